@@ -1,0 +1,38 @@
+// The entry point: one run mode chosen from the command line; failures end here as one line
+// on standard error and status 1.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/capture.hpp"
+#include "app/command_line.hpp"
+#include "app/saver.hpp"
+
+namespace {
+
+struct Dispatch {
+    int operator()(const morrowfen::CaptureMode& m) const {
+        return morrowfen::run_capture(m.dir, m.seconds, m.w, m.h);
+    }
+    int operator()(const morrowfen::VersionMode&) const {
+        std::printf("%s\n", morrowfen::version_line().c_str());
+        return 0;
+    }
+    int operator()(const morrowfen::SaverMode& m) const { return morrowfen::run_saver(m.windowed); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::vector<std::string> args(argv, argv + argc);
+        return std::visit(Dispatch{}, morrowfen::read_command_line(args));
+    } catch (const std::bad_alloc&) {
+        std::fputs("out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    return 1;
+}

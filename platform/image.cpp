@@ -1,0 +1,121 @@
+// Image files (SDL2_image), smooth scaling (stb_image_resize) and the small raster builders.
+#include "platform/image.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <stb_image_resize.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+namespace morrowfen {
+
+namespace {
+
+// Decoded paintings are bounded so that a header declaring absurd dimensions is refused before
+// the decoder tries to allocate them: 2^28 pixels is 16384 x 16384, a gigabyte at 32 bits.
+constexpr std::uint64_t MAX_PIXELS = std::uint64_t(1) << 28;
+
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+std::uint32_t be32(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// Looks at a PNG's header alone and refuses declared sizes beyond MAX_PIXELS.
+void check_declared_size(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[24] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return;  // the decoder will say
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (std::memcmp(head, sig, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return;
+    const std::uint64_t w = be32(head + 16), h = be32(head + 20);
+    if (w * h > MAX_PIXELS)
+        throw std::runtime_error("cannot read " + path + ": image of " + std::to_string(w) + "x" +
+                                 std::to_string(h) + " pixels is larger than 16384x16384");
+}
+
+}  // namespace
+
+Image::Image(int w, int h, bool alpha, std::uint32_t fill)
+    : w_(std::max(w, 0)), h_(std::max(h, 0)), alpha_(alpha),
+      pixels_(std::size_t(w_) * std::size_t(h_), fill) {}
+
+Image load_image(const std::string& path) {
+    check_declared_size(path);
+    SurfacePtr loaded(IMG_Load(path.c_str()));
+    if (!loaded) throw std::runtime_error("cannot read " + path + ": " + IMG_GetError());
+    if (std::uint64_t(loaded->w) * std::uint64_t(loaded->h) > MAX_PIXELS)
+        throw std::runtime_error("cannot read " + path + ": image larger than 16384x16384");
+    const bool alpha = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) ||
+                       SDL_HasColorKey(loaded.get()) || loaded->format->palette != nullptr;
+    SurfacePtr argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!argb) throw std::runtime_error("cannot convert " + path + ": " + SDL_GetError());
+    Image img(argb->w, argb->h, alpha);
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(img.row(y), static_cast<const char*>(argb->pixels) + y * argb->pitch,
+                    std::size_t(img.width()) * 4);
+    return img;
+}
+
+Image opaque(const Image& src) {
+    Image out(src.width(), src.height(), false);
+    const std::size_t n = std::size_t(src.width()) * std::size_t(src.height());
+    for (std::size_t i = 0; i < n; ++i) out.data()[i] = src.data()[i] | 0xff000000u;
+    return out;
+}
+
+void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h, int pitch) {
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), w, h, 32,
+                                                    pitch, SDL_PIXELFORMAT_RGB888));
+    if (!s) throw std::runtime_error("cannot write " + path + ": " + SDL_GetError());
+    if (IMG_SavePNG(s.get(), path.c_str()) != 0)
+        throw std::runtime_error("cannot write " + path + ": " + IMG_GetError());
+}
+
+Image scale(const Image& src, int w, int h) {
+    Image out(w, h, src.has_alpha());
+    if (out.empty() || src.empty()) return out;
+    const int alpha_channel = src.has_alpha() ? 3 : STBIR_ALPHA_CHANNEL_NONE;
+    const int ok = stbir_resize_uint8_generic(
+        reinterpret_cast<const unsigned char*>(src.data()), src.width(), src.height(),
+        src.width() * 4, reinterpret_cast<unsigned char*>(out.data()), w, h, w * 4, 4,
+        alpha_channel, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr);
+    if (!ok) throw std::runtime_error("cannot scale an image to " + std::to_string(w) + "x" +
+                                      std::to_string(h) + ": out of memory");
+    if (!src.has_alpha()) return opaque(out);
+    return out;
+}
+
+Image copy_rect(const Image& src, int x, int y, int w, int h) {
+    Image out(w, h, src.has_alpha());
+    for (int r = 0; r < out.height(); ++r)
+        std::memcpy(out.row(r), src.row(y + r) + x, std::size_t(out.width()) * 4);
+    return out;
+}
+
+void fill_disc(Image& img, double cx, double cy, double radius, Rgba value) {
+    const std::uint32_t v = pack(value);
+    const double r2 = radius * radius;
+    const int y_lo = std::max(0, int(std::floor(cy - radius)));
+    const int y_hi = std::min(img.height() - 1, int(std::ceil(cy + radius)));
+    for (int y = y_lo; y <= y_hi; ++y) {
+        const double dy = y + 0.5 - cy;
+        const double rem = r2 - dy * dy;
+        if (rem < 0) continue;
+        const double half = std::sqrt(rem);
+        // Pixel centres x + 0.5 within [cx - half, cx + half].
+        int x_lo = std::max(0, int(std::ceil(cx - half - 0.5)));
+        int x_hi = std::min(img.width() - 1, int(std::floor(cx + half - 0.5)));
+        for (int x = x_lo; x <= x_hi; ++x) img.at(x, y) = v;
+    }
+}
+
+}  // namespace morrowfen

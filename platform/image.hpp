@@ -1,0 +1,73 @@
+// Pixel images owned by the program: 32-bit pixels, 0xAARRGGBB in a uint32_t (B, G, R, A in
+// memory on little-endian machines). Opaque images keep A at 255 and never use it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace morrowfen {
+
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+inline constexpr std::uint32_t pack(Rgba c) {
+    return std::uint32_t(c.a) << 24 | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
+}
+
+inline constexpr Rgba unpack(std::uint32_t p) {
+    return {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p), std::uint8_t(p >> 24)};
+}
+
+// A rectangular picture. `alpha` says whether the A channel is per-pixel alpha (a sprite) or
+// unused (an opaque surface, copied rather than composited).
+class Image {
+public:
+    Image() = default;
+    Image(int w, int h, bool alpha, std::uint32_t fill = 0);
+
+    int width() const { return w_; }
+    int height() const { return h_; }
+    bool has_alpha() const { return alpha_; }
+    bool empty() const { return w_ == 0 || h_ == 0; }
+
+    std::uint32_t* row(int y) { return pixels_.data() + std::size_t(y) * std::size_t(w_); }
+    const std::uint32_t* row(int y) const {
+        return pixels_.data() + std::size_t(y) * std::size_t(w_);
+    }
+    std::uint32_t& at(int x, int y) { return row(y)[x]; }
+    std::uint32_t at(int x, int y) const { return row(y)[x]; }
+    std::uint32_t* data() { return pixels_.data(); }
+    const std::uint32_t* data() const { return pixels_.data(); }
+
+    bool operator==(const Image&) const = default;
+
+private:
+    int w_ = 0, h_ = 0;
+    bool alpha_ = false;
+    std::vector<std::uint32_t> pixels_;
+};
+
+// Reads an image file. The result is a sprite where the file has alpha or a colour key, and
+// opaque otherwise. Throws with the decoder's diagnostic.
+Image load_image(const std::string& path);
+
+// The same pixels as an opaque image: alpha is dropped, every colour channel kept as stored.
+Image opaque(const Image& src);
+
+// Writes `w` x `h` opaque pixels (rows `pitch` bytes apart) as a PNG file, replacing any file
+// there. Throws with the encoder's diagnostic.
+void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h, int pitch);
+
+// Smooth scaling to exactly w x h. Sprites are filtered alpha-weighted, so fully transparent
+// pixels lend no colour to their neighbours.
+Image scale(const Image& src, int w, int h);
+
+// A new image holding the w x h rectangle of `src` at (x, y); the rectangle lies inside `src`.
+Image copy_rect(const Image& src, int x, int y, int w, int h);
+
+// Sets every pixel whose centre lies within `radius` of (cx, cy) to `value`, unblended.
+void fill_disc(Image& img, double cx, double cy, double radius, Rgba value);
+
+}  // namespace morrowfen

@@ -1,0 +1,38 @@
+// Process environment, clocks, the file system and stop signals.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morrowfen {
+
+std::optional<std::string> get_env(const std::string& name);
+void set_env(const std::string& name, const std::string& value);
+
+// Seconds on a clock that never steps backwards, from an arbitrary origin.
+double monotonic_seconds();
+
+// The directory holding the program's own file, links resolved.
+std::string program_dir();
+// Whether the path names an existing entry; a symbolic link counts by its target.
+bool path_exists(const std::string& path);
+// Creates a directory and its missing parents; an existing directory is fine.
+void make_dirs(const std::string& path);
+
+// After this, SIGINT and SIGTERM only set a flag that stop_requested() reports.
+void catch_stop_signals();
+bool stop_requested();
+
+// Paces a loop: each wait() sleeps until at least 1/rate s has passed since the previous one
+// and gives the milliseconds since then (since construction, for the first call).
+class FrameLimiter {
+public:
+    FrameLimiter();
+    double wait(int rate);
+
+private:
+    double last_;
+};
+
+}  // namespace morrowfen

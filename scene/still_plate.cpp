@@ -1,0 +1,60 @@
+// The backdrop and the search for its painting.
+#include "scene/still_plate.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/system.hpp"
+
+#ifndef MORROWFEN_DATA_DIR
+#define MORROWFEN_DATA_DIR ""
+#endif
+
+namespace morrowfen {
+
+namespace {
+
+constexpr const char* PLATE = "plate.png";
+
+Image read_painting() {
+    const auto path = find_plate();
+    if (!path) throw std::runtime_error("plate.png not found beside the program");
+    return load_image(*path);
+}
+
+}  // namespace
+
+std::optional<std::string> first_existing(const std::vector<std::string>& candidates) {
+    for (const std::string& c : candidates)
+        if (path_exists(c)) return c;
+    return std::nullopt;
+}
+
+std::optional<std::string> find_plate() {
+    std::vector<std::string> candidates{program_dir() + "/" + PLATE};
+    const std::string data_dir = MORROWFEN_DATA_DIR;
+    if (!data_dir.empty()) candidates.push_back(data_dir + "/" + PLATE);
+    return first_existing(candidates);
+}
+
+Crop cover_crop(int pw, int ph, int cw, int ch) {
+    const double s = std::max(double(cw) / pw, double(ch) / ph);
+    // pw * s can come out a hair below cw (1080 * (748 / 1080) is 747.99...), so the scaled
+    // size is held to at least the canvas size.
+    const int vw = std::max(cw, int(pw * s));
+    const int vh = std::max(ch, int(ph * s));
+    return {vw, vh, (vw - cw) / 2, (vh - ch) / 2};
+}
+
+StillPlate::StillPlate(int w, int h) : StillPlate(read_painting(), w, h) {}
+
+StillPlate::StillPlate(const Image& painting, int w, int h) {
+    const int cw = w + 2 * MARGIN, ch = h + 2 * MARGIN;
+    const Crop crop = cover_crop(painting.width(), painting.height(), cw, ch);
+    const Image scaled = scale(opaque(painting), crop.vw, crop.vh);
+    canvas_ = copy_rect(scaled, crop.cx, crop.cy, cw, ch);
+}
+
+void StillPlate::step(Screen& screen, double) const { screen.copy(canvas_, -MARGIN, -MARGIN); }
+
+}  // namespace morrowfen
