@@ -81,6 +81,8 @@ void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h
 }
 
 Image scale(const Image& src, int w, int h) {
+    // The filter smooths even at scale 1; a picture of the right size is kept as it is.
+    if (w == src.width() && h == src.height()) return src;
     Image out(w, h, src.has_alpha());
     if (out.empty() || src.empty()) return out;
     const int alpha_channel = src.has_alpha() ? 3 : STBIR_ALPHA_CHANNEL_NONE;

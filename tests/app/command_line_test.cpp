@@ -1,0 +1,135 @@
+#include "app/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace morrowfen {
+namespace {
+
+RunMode read(std::vector<std::string> args) {
+    args.insert(args.begin(), "morrowfen");
+    return read_command_line(args);
+}
+
+struct DispatchCase {
+    std::vector<std::string> args;
+    RunMode want;
+};
+
+class Dispatch : public ::testing::TestWithParam<DispatchCase> {};
+
+TEST_P(Dispatch, ChoosesOneRunMode) { EXPECT_EQ(read(GetParam().args), GetParam().want); }
+
+CaptureMode capture(std::string dir = "capture", double s = 26, std::uint64_t w = 1280,
+                    std::uint64_t h = 720) {
+    return {dir, s, w, h};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Dispatch,
+    ::testing::Values(
+        DispatchCase{{}, SaverMode{false}},
+        DispatchCase{{"--windowed"}, SaverMode{true}},
+        DispatchCase{{"--WinDowed", "--windowed"}, SaverMode{true}},
+        DispatchCase{{"--version"}, VersionMode{}},
+        DispatchCase{{"--VeRsIoN"}, VersionMode{}},
+        DispatchCase{{"--windowed", "--version"}, VersionMode{}},
+        DispatchCase{{"--version", "--windowed"}, VersionMode{}},
+        DispatchCase{{"--version", "--capture"}, capture()},
+        DispatchCase{{"--capture", "out", "--version"}, capture("out")},
+        DispatchCase{{"--windowed", "--capture"}, capture()},
+        // Stray words, single dashes, equals forms and help requests are ignored.
+        DispatchCase{{"hello", "-windowed", "--windowed=yes", "--help", "-h"}, SaverMode{false}},
+        DispatchCase{{"--version=1", "--capture=x", "-version"}, SaverMode{false}},
+        DispatchCase{{"--root"}, SaverMode{false}},
+        DispatchCase{{"--wind"}, SaverMode{false}}));
+
+TEST(Dispatch, ProgramNameIsNeverMatched) {
+    EXPECT_EQ(read_command_line({"--version"}), RunMode(SaverMode{false}));
+    EXPECT_EQ(read_command_line({"--capture", "--windowed"}), RunMode(SaverMode{true}));
+}
+
+class CaptureArgs : public ::testing::TestWithParam<DispatchCase> {};
+
+TEST_P(CaptureArgs, DirectoryThenSizesAndSeconds) { EXPECT_EQ(read(GetParam().args), GetParam().want); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, CaptureArgs,
+    ::testing::Values(
+        DispatchCase{{"--capture"}, capture()},
+        DispatchCase{{"--capture", "640x360"}, capture("640x360")},  // the directory's name
+        DispatchCase{{"--capture", "--version"}, capture("--version")},
+        DispatchCase{{"--CAPTURE", "Proof/Frames"}, capture("Proof/Frames")},
+        DispatchCase{{"--capture", "d", "640x360", "10"}, capture("d", 10, 640, 360)},
+        DispatchCase{{"--capture", "d", "10", "20"}, capture("d", 20)},
+        DispatchCase{{"--capture", "d", "640x360", "0320x0180"}, capture("d", 26, 320, 180)},
+        DispatchCase{{"--capture", "d", "1280X720", "12x", "x720", "1x2x3", "x"}, capture("d")},
+        DispatchCase{{"--capture", "d", "1x", "inf x", "1 x2"}, capture("d")},
+        DispatchCase{{"--capture", "d", "1e1"}, capture("d", 10)},
+        DispatchCase{{"--capture", "d", " 10 "}, capture("d", 10)},
+        DispatchCase{{"--capture", "d", "1_0"}, capture("d", 10)},
+        DispatchCase{{"--capture", "d", "1__0"}, capture("d")},
+        DispatchCase{{"--capture", "d", "_1"}, capture("d")},
+        DispatchCase{{"--capture", "d", "-5"}, capture("d", -5)},
+        DispatchCase{{"--capture", "d", "0"}, capture("d", 0)},
+        DispatchCase{{"--capture", "d", "ten", "--windowed", "--version"}, capture("d")},
+        DispatchCase{{"--capture", "d", "2.04", "--capture", "e"}, capture("d", 2.04)},
+        DispatchCase{{"a", "--capture"}, capture()},
+        DispatchCase{{"--capture", "d", "\xd9\xa1\xd9\xa0"}, capture("d")},  // Arabic-Indic digits
+        DispatchCase{{"--capture", "d", "\xd9\xa1x\xd9\xa0"}, capture("d")}));
+
+TEST(CaptureArgs, InfinityAndNotANumberAreNumbers) {
+    const auto inf = std::get<CaptureMode>(read({"--capture", "d", "Infinity"}));
+    EXPECT_TRUE(std::isinf(inf.seconds));
+    const auto nan = std::get<CaptureMode>(read({"--capture", "d", "NaN"}));
+    EXPECT_TRUE(std::isnan(nan.seconds));
+}
+
+TEST(CaptureArgs, HugeSidesSaturateInsteadOfWrapping) {
+    const auto m = std::get<CaptureMode>(read({"--capture", "d", "99999999999999999999999x3000000000"}));
+    EXPECT_EQ(m.w, std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(m.h, 3000000000u);
+}
+
+struct NumberCase {
+    const char* text;
+    std::optional<double> want;
+};
+
+class Numbers : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(Numbers, FollowTheGrammar) {
+    const auto got = parse_seconds(GetParam().text);
+    ASSERT_EQ(got.has_value(), GetParam().want.has_value()) << GetParam().text;
+    if (got) {
+        EXPECT_EQ(*got, *GetParam().want) << GetParam().text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, Numbers,
+    ::testing::Values(
+        NumberCase{"10", 10}, NumberCase{"+10", 10}, NumberCase{"-2.5", -2.5},
+        NumberCase{"1.", 1}, NumberCase{".5", 0.5}, NumberCase{"007", 7},
+        NumberCase{"1e1", 10}, NumberCase{"1E+2", 100}, NumberCase{"25e-1", 2.5},
+        NumberCase{"1_000.2_5", 1000.25}, NumberCase{"1e1_0", 1e10},
+        NumberCase{" \t2.04\n", 2.04}, NumberCase{"1e999", std::numeric_limits<double>::infinity()},
+        NumberCase{"-1e999", -std::numeric_limits<double>::infinity()},
+        NumberCase{"1e-999", 0.0}, NumberCase{"0.000e999", 0.0},
+        NumberCase{"inf", std::numeric_limits<double>::infinity()},
+        NumberCase{"-INF", -std::numeric_limits<double>::infinity()},
+        NumberCase{".", std::nullopt}, NumberCase{"e5", std::nullopt}, NumberCase{"", std::nullopt},
+        NumberCase{" ", std::nullopt}, NumberCase{"1e", std::nullopt}, NumberCase{"1e+", std::nullopt},
+        NumberCase{"0x10", std::nullopt}, NumberCase{"0X1P3", std::nullopt},
+        NumberCase{"nan(1)", std::nullopt}, NumberCase{"10s", std::nullopt},
+        NumberCase{"1,5", std::nullopt}, NumberCase{"1_", std::nullopt}, NumberCase{"_1", std::nullopt},
+        NumberCase{"1__0", std::nullopt}, NumberCase{"1._5", std::nullopt}, NumberCase{"1_.5", std::nullopt},
+        NumberCase{"+-1", std::nullopt}, NumberCase{"- 1", std::nullopt}, NumberCase{"1 0", std::nullopt},
+        NumberCase{"infinit", std::nullopt}, NumberCase{"in f", std::nullopt}, NumberCase{"1e1.5", std::nullopt}));
+
+TEST(Version, LineUsesTheEmDash) { EXPECT_EQ(version_line(), "Morrowfen 1.0 \xe2\x80\x94 641 Software"); }
+
+}  // namespace
+}  // namespace morrowfen

@@ -1,0 +1,93 @@
+#include "platform/raster.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fixtures.hpp"
+
+namespace morrowfen {
+namespace {
+
+using testing::BLUE;
+using testing::letter_f;
+using testing::RED;
+
+constexpr std::uint32_t GREY = 0xff808080u;
+
+// Where each target pixel came from: the F's pixel, or untouched grey.
+void expect_f_at(const Image& target, int ox, int oy, Rect clip) {
+    const Image f = letter_f();
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x) {
+            const int fx = x - ox, fy = y - oy;
+            const bool inside_f = fx >= 0 && fy >= 0 && fx < f.width() && fy < f.height();
+            const bool inside_clip = x >= clip.x && y >= clip.y && x < clip.x + clip.w &&
+                                     y < clip.y + clip.h;
+            const std::uint32_t want = inside_f && inside_clip ? f.at(fx, fy) : GREY;
+            ASSERT_EQ(target.at(x, y), want) << "at " << x << "," << y;
+        }
+}
+
+struct CopyCase {
+    int x, y;
+};
+
+class CopyClipping : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyClipping, CopiesExactlyTheVisiblePart) {
+    Image target(8, 9, false, GREY);
+    const auto [x, y] = GetParam();
+    const Image f = letter_f();
+    copy_pixels(view_of(target), {0, 0, 8, 9}, f, {0, 0, f.width(), f.height()}, x, y);
+    expect_f_at(target, x, y, {0, 0, 8, 9});
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, CopyClipping,
+                         ::testing::Values(CopyCase{1, 1}, CopyCase{-2, 0}, CopyCase{0, -3},
+                                           CopyCase{5, 4}, CopyCase{-4, -6}, CopyCase{7, 8},
+                                           CopyCase{8, 0}, CopyCase{-5, 0}, CopyCase{0, 9}));
+
+TEST(CopyPixels, SourceRectangleLandsAtThePosition) {
+    // Rows 1 to 3 of the F, columns 1 to 3, at (-1, 2): a strip that starts left of the target.
+    Image target(6, 6, false, GREY);
+    const Image f = letter_f();
+    copy_pixels(view_of(target), {0, 0, 6, 6}, f, {1, 1, 3, 3}, -1, 2);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const int sx = x + 2, sy = y - 1;
+            const bool in = x < 2 && y >= 2 && y < 5;
+            EXPECT_EQ(target.at(x, y), in ? f.at(sx, sy) : GREY) << x << "," << y;
+        }
+}
+
+TEST(CopyPixels, ClipRectangleLimitsWhatIsWritten) {
+    Image target(8, 9, false, GREY);
+    const Image f = letter_f();
+    const Rect clip{2, 3, 3, 2};
+    copy_pixels(view_of(target), clip, f, {0, 0, 5, 7}, 1, 1);
+    expect_f_at(target, 1, 1, clip);
+}
+
+TEST(Composite, ClipsOnEverySideAndBlendsInside) {
+    Image sprite(3, 3, true, 0xffff0000u);  // opaque red sprite
+    Image target(4, 4, false, BLUE);
+    composite(view_of(target), {0, 0, 4, 4}, sprite, -1, 2, 255);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(target.at(x, y), (x < 2 && y >= 2) ? RED : BLUE) << x << "," << y;
+}
+
+TEST(Composite, OpacityZeroAndEmptySpriteChangeNothing) {
+    Image target = testing::gradient(6, 6);
+    const Image before = target;
+    composite(view_of(target), {0, 0, 6, 6}, Image(3, 3, true, 0xffffffffu), 1, 1, 0);
+    composite(view_of(target), {0, 0, 6, 6}, Image(0, 3, true), 1, 1, 255);
+    EXPECT_EQ(target, before);
+}
+
+TEST(Intersect, DisjointIsEmpty) {
+    EXPECT_TRUE(intersect({0, 0, 2, 2}, {2, 0, 2, 2}).empty());
+    EXPECT_EQ(intersect({0, 0, 4, 4}, {2, 1, 5, 1}), (Rect{2, 1, 2, 1}));
+}
+
+}  // namespace
+}  // namespace morrowfen
