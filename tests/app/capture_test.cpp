@@ -1,0 +1,216 @@
+// The capture mode run as a process: frame counts, files, lines, failures and signals.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/image.hpp"
+#include "platform/screen.hpp"
+#include "scene/scene.hpp"
+#include "tests/support/process.hpp"
+
+namespace morrowfen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EnvChanges;
+using testing::run;
+using testing::TempDir;
+
+const EnvChanges HEADLESS{{"DISPLAY", std::nullopt},
+                          {"WAYLAND_DISPLAY", std::nullopt},
+                          {"SDL_VIDEODRIVER", std::nullopt}};
+
+testing::Outcome capture(const std::vector<std::string>& args, const EnvChanges& env = HEADLESS,
+                         const std::string& cwd = "") {
+    std::vector<std::string> argv{testing::program_path(), "--capture"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, env, 120, cwd);
+}
+
+std::vector<std::string> files_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct CountCase {
+    std::string seconds;
+    std::string out;
+    std::vector<std::string> files;
+};
+
+class FrameCounts : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(FrameCounts, WriteTheShotsThatFallInsideTheRun) {
+    TempDir dir;
+    const auto c = GetParam();
+    const auto o = capture({dir / "frames", "160x90", c.seconds});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, "");
+    ASSERT_TRUE(fs::is_directory(dir / "frames"));
+    EXPECT_EQ(files_in(dir / "frames"), c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seconds, FrameCounts,
+    ::testing::Values(
+        CountCase{"2", "", {}},
+        CountCase{"0", "", {}},
+        CountCase{"-5", "", {}},
+        CountCase{"2.04", "saved frame_2s.png\n", {"frame_2s.png"}},
+        CountCase{"24", "saved frame_2s.png\nsaved frame_8s.png\nsaved frame_15s.png\n",
+                  {"frame_15s.png", "frame_2s.png", "frame_8s.png"}},
+        CountCase{"25",
+                  "saved frame_2s.png\nsaved frame_8s.png\nsaved frame_15s.png\nsaved frame_24s.png\n",
+                  {"frame_15s.png", "frame_24s.png", "frame_2s.png", "frame_8s.png"}}));
+
+TEST(Capture, DefaultsWriteFourFramesAt1280x720IntoCapture) {
+    TempDir dir;
+    const auto o = capture({}, HEADLESS, dir.path());
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "saved frame_2s.png\nsaved frame_8s.png\nsaved frame_15s.png\nsaved frame_24s.png\n");
+    for (const char* name : {"frame_2s.png", "frame_8s.png", "frame_15s.png", "frame_24s.png"}) {
+        const Image img = load_image(dir / (std::string("capture/") + name));
+        EXPECT_EQ(img.width(), 1280);
+        EXPECT_EQ(img.height(), 720);
+    }
+}
+
+TEST(Capture, FramesAreWhatTheSceneDrawsAtThatFrame) {
+    TempDir dir;
+    const auto o = capture({dir / "out/", "0160x90", "8.5"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    Scene scene(160, 90);
+    Image target(160, 90, false);
+    Screen screen(view_of(target));
+    const double dt = 1.0 / 30;
+    for (int i = 0; i <= 240; ++i) {
+        scene.step(screen, i * dt, dt);
+        if (i == 60 || i == 240) {
+            const Image saved = opaque(load_image(dir / (i == 60 ? "out/frame_2s.png" : "out/frame_8s.png")));
+            ASSERT_EQ(saved.width(), 160);
+            ASSERT_EQ(saved.height(), 90);
+            EXPECT_TRUE(saved == opaque(target)) << "frame " << i;
+        }
+    }
+}
+
+TEST(Capture, DirectoryKeepsItsCapitalsAndParentsAreCreated) {
+    TempDir dir;
+    const auto o = capture({"Proof/Of/LIGHT", "160x90", "2.04"}, HEADLESS, dir.path());
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(fs::exists(dir / "Proof/Of/LIGHT/frame_2s.png"));
+}
+
+TEST(Capture, RewritesOldFramesAndLeavesOthers) {
+    TempDir dir;
+    fs::create_directory(dir / "f");
+    testing::write_file(dir / "f/frame_2s.png", "old");
+    testing::write_file(dir / "f/frame_8s.png", "keep");
+    const auto o = capture({dir / "f", "160x90", "2.04"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(load_image(dir / "f/frame_2s.png").width(), 160);
+    EXPECT_EQ(testing::read_file(dir / "f/frame_8s.png"), "keep");
+}
+
+TEST(Capture, PresetVideoDriverIsLeftAsItIs) {
+    TempDir dir;
+    // A value that names no driver is kept, and so the screen cannot open.
+    auto env = HEADLESS;
+    env["SDL_VIDEODRIVER"] = "no-such-driver";
+    auto o = capture({dir / "b", "160x90", "1"}, env);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err, "");
+    EXPECT_FALSE(fs::exists(dir / "b"));
+    // An empty value is kept too: SDL then picks a driver of its own accord.
+    env["SDL_VIDEODRIVER"] = "";
+    o = capture({dir / "c", "160x90", "2.04"}, env);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(fs::exists(dir / "c/frame_2s.png"));
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the temporary directory
+    const char* message;            // a part of the diagnostic
+};
+
+class Failures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failures, DiagnoseAndCreateNothing) {
+    TempDir dir;
+    testing::write_file(dir / "file", "x");
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args) {
+        if (a.rfind('@', 0) == 0) a = dir.path() + a.substr(1);
+        args.push_back(a);
+    }
+    const auto o = capture(args);
+    EXPECT_EQ(o.status, 1) << GetParam().name;
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find(GetParam().message), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"file"}) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Failures,
+    ::testing::Values(
+        FailureCase{"infinite", {"@/out", "160x90", "inf"}, "finite"},
+        FailureCase{"not a number", {"@/out", "160x90", "nan"}, "finite"},
+        FailureCase{"product overflows", {"@/out", "160x90", "1e308"}, "finite"},
+        FailureCase{"zero width", {"@/out", "0x90", "1"}, "at least 1"},
+        FailureCase{"zero height", {"@/out", "160x0", "1"}, "at least 1"},
+        FailureCase{"beyond an int", {"@/out", "3000000000x2", "1"}, "3000000000x2"},
+        FailureCase{"too large to allocate", {"@/out", "100000x100000", "1"}, "100000x100000"},
+        FailureCase{"directory is a file", {"@/file", "160x90", "1"}, "file"},
+        FailureCase{"below a file", {"@/file/sub", "160x90", "1"}, "file/sub"},
+        FailureCase{"empty directory name", {"", "160x90", "1"}, "directory"}));
+
+TEST(Capture, UnwritableFrameKeepsEarlierFilesAndLines) {
+    TempDir dir;
+    fs::create_directories(dir / "f/frame_8s.png");  // a directory where the file should go
+    const auto o = capture({dir / "f", "160x90", "9"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "saved frame_2s.png\n");
+    EXPECT_NE(o.err.find("frame_8s.png"), std::string::npos) << o.err;
+    EXPECT_TRUE(fs::is_regular_file(dir / "f/frame_2s.png"));
+}
+
+TEST(Capture, MissingPaintingCreatesNoDirectory) {
+    TempDir dir;
+    fs::copy_file(testing::program_path(), dir / "morrowfen");
+    const auto o = run({dir / "morrowfen", "--capture", dir / "out", "160x90", "3"}, HEADLESS);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "plate.png not found beside the program\n");
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+class Stop : public ::testing::TestWithParam<int> {};
+
+TEST_P(Stop, SignalEndsALongCapturePromptlyKeepingItsFiles) {
+    TempDir dir;
+    testing::Child child({testing::program_path(), "--capture", dir / "f", "160x90", "1e6"}, HEADLESS);
+    // Wait for the first proof frame, then stop it.
+    const double until = testing::now_seconds() + 60;
+    while (child.out().find("saved frame_8s.png") == std::string::npos && testing::now_seconds() < until)
+        usleep(10000);
+    ASSERT_TRUE(child.running());
+    child.signal(GetParam());
+    const double sent = testing::now_seconds();
+    const auto o = child.wait(5);
+    ASSERT_TRUE(o.has_value());
+    EXPECT_LT(testing::now_seconds() - sent, 1.0);
+    EXPECT_NE(o->status, 0);
+    EXPECT_TRUE(fs::is_regular_file(dir / "f/frame_2s.png"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "f/frame_8s.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Stop, ::testing::Values(SIGTERM, SIGINT));
+
+}  // namespace
+}  // namespace morrowfen
