@@ -65,6 +65,18 @@ std::string window_title(Display* dpy, Window w) {
         title.assign(reinterpret_cast<char*>(data), n);
         XFree(data);
     }
+    if (!title.empty()) return title;
+    // Without a window manager the title may only be in WM_NAME, in any text encoding.
+    XTextProperty prop;
+    if (XGetWMName(dpy, w, &prop) && prop.value) {
+        char** list = nullptr;
+        int count = 0;
+        if (Xutf8TextPropertyToTextList(dpy, &prop, &list, &count) >= Success && count > 0) {
+            title = list[0];
+            XFreeStringList(list);
+        }
+        XFree(prop.value);
+    }
     return title;
 }
 
