@@ -91,7 +91,6 @@ int run_saver(bool windowed) {
     FrameLimiter limiter;
     const double start = monotonic_seconds();
     InputRule input;
-    bool whole = true;  // the first frame is shown whole
 
     for (;;) {
         const double dt = frame_step(limiter.wait(FPS));
@@ -99,20 +98,13 @@ int run_saver(bool windowed) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             input.take(translate(e), t);
-            if (invalidates_surface(e)) {
-                screen.retarget(window.surface());
-                whole = true;
-            }
+            if (invalidates_surface(e)) screen.retarget(window.surface());
         }
         if (stop_requested()) input.take({InputKind::Quit}, t);
 
         scene.step(screen, t, dt);
-        const auto& damage = screen.finish();
-        if (whole)
-            window.present({Rect{0, 0, screen.width(), screen.height()}});
-        else
-            window.present(damage);
-        whole = false;
+        // The first frame, and the first after the surface was recreated, comes back whole.
+        window.present(screen.finish());
         if (!input.running()) break;
     }
     return 0;

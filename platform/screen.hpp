@@ -1,6 +1,9 @@
-// The target of a frame: the layers draw through these operations and nothing else.
+// The target of a frame: the layers draw through these operations and nothing else. Draws are
+// recorded during the frame and carried out when it ends, only where something changed since
+// the previous frame; the target keeps the previous frame's pixels everywhere else.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/image.hpp"
@@ -15,8 +18,9 @@ public:
     int width() const { return target_.w; }
     int height() const { return target_.h; }
     PixelView pixels() const { return target_; }
-    // Draws from now on into other pixels of the same role (a recreated window surface).
-    void retarget(PixelView target) { target_ = target; }
+    // Draws from now on into other pixels (a recreated window surface): the next frame is
+    // drawn whole.
+    void retarget(PixelView target);
 
     // Copies an opaque image, or its `from` rectangle, with its top-left at (x, y), clipped.
     void copy(const Image& src, int x, int y) { copy(src, {0, 0, src.width(), src.height()}, x, y); }
@@ -25,12 +29,34 @@ public:
     void draw(const Image& sprite, int x, int y, int opacity);
 
     // Ends the frame: afterwards the target holds it, and the result lists the rectangles
-    // that may differ from the previous frame.
+    // that were drawn again (empty when nothing changed). The images drawn must stay alive
+    // and unchanged until the next frame ends.
     const std::vector<Rect>& finish();
 
 private:
+    struct Op {
+        const Image* image;
+        Rect from;
+        int x, y;
+        int opacity;  // -1 for an opaque copy
+        Rect bounds;  // the screen pixels it can change
+        bool operator==(const Op& o) const {
+            return image == o.image && from == o.from && x == o.x && y == o.y &&
+                   opacity == o.opacity;
+        }
+    };
+
+    void record(const Image& img, Rect from, int x, int y, int opacity);
+    void mark(Rect r);
+    void collect_damage();
+    void replay(Rect clip) const;
+
     PixelView target_;
-    std::vector<Rect> damage_;
+    bool whole_ = true;
+    std::vector<Op> ops_, previous_;
+    int tiles_x_ = 0, tiles_y_ = 0;
+    std::vector<std::uint8_t> marked_;
+    std::vector<Rect> damage_, open_, next_open_;
 };
 
 }  // namespace morrowfen

@@ -33,6 +33,12 @@ struct Running {
         const auto w = x.wait_for_window(20);
         if (!w) throw std::runtime_error("no window appeared: " + child.err());
         win = *w;
+        // The window is black until the first frame is presented, which starts the clock.
+        const double until = testing::now_seconds() + 30;
+        while ((x.grab(win.x + win.w / 2, win.y + win.h / 2, 1, 1).at(0, 0) & 0xffffff) == 0) {
+            if (testing::now_seconds() > until) throw std::runtime_error("no frame was drawn");
+            sleep_s(0.02);
+        }
     }
 };
 
@@ -87,7 +93,7 @@ TEST(Saver, PointerMotionBeyondSixPixelsEndsItAfterTheGraceTime) {
     Xvfb x(1280, 800);
     Running saver(x, {"--windowed"});
     x.xdotool({"mousemove", "300", "300"});
-    sleep_s(2.0);  // past the painting's loading and the grace time
+    sleep_s(1.0);  // past the grace time
     x.xdotool({"mousemove", "302", "302"});  // sets the anchor
     sleep_s(0.3);
     x.xdotool({"mousemove", "308", "296"});  // 6 px on both axes from the anchor

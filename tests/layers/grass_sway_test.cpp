@@ -106,6 +106,7 @@ TEST(Shear, StripsShowTheShiftedCanvasAndLeaveUncoveredColumns) {
     Screen screen(view_of(b.target));
     const double t = 2;
     grass.step(screen, t, 0);
+    screen.finish();
     const int y0 = GrassSway::shear_line(b.h);
     bool moved = false;
     for (int y = y0; y < b.h; ++y) {
@@ -139,6 +140,7 @@ TEST(Pools, AdvanceWrapAndStandStillAtZeroDt) {
     for (int n = 0; n < 20000 && !std::all_of(wrapped.begin(), wrapped.end(), [](bool w) { return w; }); ++n) {
         const auto before = grass.pool_x();
         grass.step(screen, n * 0.05, 0.05);
+        screen.finish();
         for (int i = 0; i < 5; ++i) {
             ASSERT_LE(grass.pool_x()[i], 1.35);
             if (grass.pool_x()[i] < before[i]) {
@@ -158,6 +160,7 @@ TEST(Pools, TooSmallScreenGivesAnEmptyPoolThatChangesNothing) {
     Image target(2, 3, false, 0xff000000u);
     Screen screen(view_of(target));
     tiny.step(screen, 1, 0.05);
+    screen.finish();
     // Rows above the shear line (row 2) stay; the one strip copies the canvas unmoved.
     for (int x = 0; x < 2; ++x) {
         EXPECT_EQ(target.at(x, 0), 0xff000000u);
@@ -172,6 +175,7 @@ TEST(Pools, PoolLightShowsAboveTheShearLine) {
     GrassSway grass(b.w, b.h, b.canvas, MARGIN);
     Screen screen(view_of(b.target));
     grass.step(screen, 1.181, 0);  // near the gust's peak
+    screen.finish();
     int lit = 0;
     for (int y = 0; y < GrassSway::shear_line(b.h); ++y)
         for (int x = 0; x < b.w; ++x) lit += b.target.at(x, y) != 0xff000000u;
@@ -184,11 +188,16 @@ TEST(Shear, SameTimeSameShearWhateverCameBetween) {
     GrassSway grass(b.w, b.h, b.canvas, MARGIN);
     Screen screen(view_of(b.target));
     grass.step(screen, 7, 0);
+    screen.finish();
     const Image first = b.target;
-    for (double t : {1.0, 2.0, 30.0}) grass.step(screen, t, 0);
+    for (double t : {1.0, 2.0, 30.0}) {
+        grass.step(screen, t, 0);
+        screen.finish();
+    }
     b.target = Image(b.w, b.h, false, POOL_COLOUR);
     Screen again(view_of(b.target));
     grass.step(again, 7, 0);
+    again.finish();
     EXPECT_EQ(b.target, first);
 }
 

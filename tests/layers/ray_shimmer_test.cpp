@@ -113,12 +113,16 @@ TEST(Step, SameTimeDrawsSamePixelsWhateverCameBetween) {
         Image target = base;
         Screen screen(view_of(target));
         rays.step(screen, t);
+        screen.finish();
         return target;
     };
     const Image first = frame(8);
     Image scratch = base;
     Screen other(view_of(scratch));
-    for (double t : {0.0, 3.0, 21.0}) rays.step(other, t);
+    for (double t : {0.0, 3.0, 21.0}) {
+        rays.step(other, t);
+        other.finish();
+    }
     EXPECT_EQ(frame(8), first);
     EXPECT_NE(frame(8), base) << "the lights show";
     for (const auto& s : rays.shafts()) EXPECT_EQ(s.spr, rays.shafts()[0].spr) << "sprites untouched";
@@ -129,6 +133,7 @@ TEST(Step, LightsNeverReachRightOrBottomEdge) {
     Image target(320, 180, false, 0xff000000u);
     Screen screen(view_of(target));
     rays.step(screen, 2);
+    screen.finish();
     for (int y = 0; y < 180; ++y) EXPECT_EQ(target.at(319, y), 0xff000000u);
     for (int x = 0; x < 320; ++x) EXPECT_EQ(target.at(x, 179), 0xff000000u);
 }
@@ -142,6 +147,7 @@ TEST(Step, TooSmallScreensGiveEmptySpritesThatChangeNothing) {
     const Image before = target;
     Screen screen(view_of(target));
     narrow.step(screen, 2);
+    screen.finish();
     EXPECT_EQ(target, before);
 }
 

@@ -10,7 +10,10 @@ namespace {
 Image frame_after(Scene& scene, const std::vector<std::pair<double, double>>& steps, int w, int h) {
     Image target(w, h, false, 0);
     Screen screen(view_of(target));
-    for (auto [t, dt] : steps) scene.step(screen, t, dt);
+    for (auto [t, dt] : steps) {
+        scene.step(screen, t, dt);
+        screen.finish();
+    }
     return target;
 }
 
@@ -30,6 +33,7 @@ TEST(Scene, DrawsBackdropThenLightsThenGrass) {
     Image target(160, 90, false, 0);
     Screen screen(view_of(target));
     scene.step(screen, 2, 0);
+    screen.finish();
     const Image& canvas = scene.plate().canvas();
     // Top-left corner: no light reaches it, so it is the backdrop.
     EXPECT_EQ(target.at(0, 0), canvas.at(14, 14));

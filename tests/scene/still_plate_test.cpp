@@ -69,6 +69,7 @@ TEST(StillPlate, StepShowsTheCanvasCentreWhateverT) {
         Image target(40, 20, false, 0);
         Screen screen(view_of(target));
         plate.step(screen, t);
+        screen.finish();
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 40; ++x)
                 ASSERT_EQ(target.at(x, y), plate.canvas().at(x + 14, y + 14)) << x << "," << y;
