@@ -48,6 +48,35 @@ Image::Image(int w, int h, bool alpha, std::uint32_t fill)
     : w_(std::max(w, 0)), h_(std::max(h, 0)), alpha_(alpha),
       pixels_(std::size_t(w_) * std::size_t(h_), fill) {}
 
+void Image::index_alpha() {
+    constexpr int MAX_THRESHOLD = 128;  // threshold(1)
+    spans_.assign(std::size_t(MAX_THRESHOLD) * std::size_t(h_) * 2, 0);
+    std::vector<int> top(MAX_THRESHOLD, h_), bottom(MAX_THRESHOLD, 0), left(MAX_THRESHOLD, w_),
+        right(MAX_THRESHOLD, 0);
+    for (int y = 0; y < h_; ++y) {
+        const std::uint32_t* p = row(y);
+        for (int x = 0; x < w_; ++x) {
+            const int a = std::min(int(p[x] >> 24), MAX_THRESHOLD);
+            for (int k = 1; k <= a; ++k) {
+                std::int16_t* s = &spans_[(std::size_t(k - 1) * std::size_t(h_) + std::size_t(y)) * 2];
+                if (s[1] == 0) s[0] = std::int16_t(x);
+                s[1] = std::int16_t(x + 1);
+            }
+        }
+        for (int k = 1; k <= MAX_THRESHOLD; ++k) {
+            const auto [first, last] = span(k, y);
+            if (last == 0) continue;
+            top[k - 1] = std::min(top[k - 1], y);
+            bottom[k - 1] = y + 1;
+            left[k - 1] = std::min(left[k - 1], first);
+            right[k - 1] = std::max(right[k - 1], last);
+        }
+    }
+    span_bounds_.assign(MAX_THRESHOLD, Bounds{});
+    for (int k = 0; k < MAX_THRESHOLD; ++k)
+        if (bottom[k] > top[k]) span_bounds_[k] = {left[k], top[k], right[k] - left[k], bottom[k] - top[k]};
+}
+
 Image load_image(const std::string& path) {
     check_declared_size(path);
     SurfacePtr loaded(IMG_Load(path.c_str()));
@@ -82,7 +111,11 @@ void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h
 
 Image scale(const Image& src, int w, int h) {
     // The filter smooths even at scale 1; a picture of the right size is kept as it is.
-    if (w == src.width() && h == src.height()) return src;
+    if (w == src.width() && h == src.height()) {
+        Image same = src;
+        if (same.has_alpha() && !same.indexed()) same.index_alpha();
+        return same;
+    }
     Image out(w, h, src.has_alpha());
     if (out.empty() || src.empty()) return out;
     const int alpha_channel = src.has_alpha() ? 3 : STBIR_ALPHA_CHANNEL_NONE;
@@ -93,6 +126,7 @@ Image scale(const Image& src, int w, int h) {
     if (!ok) throw std::runtime_error("cannot scale an image to " + std::to_string(w) + "x" +
                                       std::to_string(h) + ": out of memory");
     if (!src.has_alpha()) return opaque(out);
+    out.index_alpha();
     return out;
 }
 

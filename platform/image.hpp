@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morrowfen {
@@ -41,12 +42,35 @@ public:
     std::uint32_t* data() { return pixels_.data(); }
     const std::uint32_t* data() const { return pixels_.data(); }
 
-    bool operator==(const Image&) const = default;
+    // Pixels equal; the alpha index is derived from them and not compared.
+    bool operator==(const Image& o) const {
+        return w_ == o.w_ && h_ == o.h_ && alpha_ == o.alpha_ && pixels_ == o.pixels_;
+    }
+
+    // The alpha index of a sprite: for an opacity, where compositing can change a target at
+    // all. A pixel with A * opacity <= 127 moves no channel (its effective alpha times any
+    // difference stays below half a step), so only the columns with A >= threshold(opacity)
+    // count. index_alpha() builds the index; the pixels must not change afterwards.
+    static int threshold(int opacity) { return (128 + opacity - 1) / opacity; }
+    void index_alpha();
+    bool indexed() const { return !span_bounds_.empty(); }
+    // The columns [first, last) of row y whose alpha reaches `threshold`, and the bounding box
+    // of all such pixels; both empty where none does.
+    std::pair<int, int> span(int threshold, int y) const {
+        const std::size_t i = (std::size_t(threshold - 1) * std::size_t(h_) + std::size_t(y)) * 2;
+        return {spans_[i], spans_[i + 1]};
+    }
+    struct Bounds {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    const Bounds& span_bounds(int threshold) const { return span_bounds_[std::size_t(threshold - 1)]; }
 
 private:
     int w_ = 0, h_ = 0;
     bool alpha_ = false;
     std::vector<std::uint32_t> pixels_;
+    std::vector<std::int16_t> spans_;
+    std::vector<Bounds> span_bounds_;
 };
 
 // Reads an image file. The result is a sprite where the file has alpha or a colour key, and
@@ -61,7 +85,7 @@ Image opaque(const Image& src);
 void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h, int pitch);
 
 // Smooth scaling to exactly w x h. Sprites are filtered alpha-weighted, so fully transparent
-// pixels lend no colour to their neighbours.
+// pixels lend no colour to their neighbours; a scaled sprite comes with its alpha index.
 Image scale(const Image& src, int w, int h);
 
 // A new image holding the w x h rectangle of `src` at (x, y); the rectangle lies inside `src`.

@@ -48,9 +48,21 @@ void composite(PixelView dst, Rect clip, const Image& sprite, int x, int y, int 
     if (opacity == 0) return;
     const Placement p = place(dst, clip, sprite, {0, 0, sprite.width(), sprite.height()}, x, y);
     if (p.target.empty()) return;
-    for (int r = 0; r < p.target.h; ++r)
-        composite_row(dst.row(p.target.y + r) + p.target.x, sprite.row(p.sy + r) + p.sx,
-                      p.target.w, opacity);
+    if (!sprite.indexed()) {
+        for (int r = 0; r < p.target.h; ++r)
+            composite_row(dst.row(p.target.y + r) + p.target.x, sprite.row(p.sy + r) + p.sx,
+                          p.target.w, opacity);
+        return;
+    }
+    // Only the columns that can change anything at this opacity.
+    const int k = Image::threshold(opacity);
+    for (int r = 0; r < p.target.h; ++r) {
+        const auto [first, last] = sprite.span(k, p.sy + r);
+        const int a = std::max(first, p.sx), b = std::min(last, p.sx + p.target.w);
+        if (a >= b) continue;
+        composite_row(dst.row(p.target.y + r) + p.target.x + (a - p.sx), sprite.row(p.sy + r) + a,
+                      b - a, opacity);
+    }
 }
 
 }  // namespace morrowfen

@@ -38,6 +38,11 @@ void Screen::retarget(PixelView target) {
 void Screen::record(const Image& img, Rect from, int x, int y, int opacity) {
     from = intersect(from, {0, 0, img.width(), img.height()});
     Rect bounds{x + from.x, y + from.y, from.w, from.h};
+    if (opacity > 0 && img.indexed()) {
+        // Only where this opacity can change a pixel.
+        const Image::Bounds& b = img.span_bounds(Image::threshold(opacity));
+        bounds = {x + b.x, y + b.y, b.w, b.h};
+    }
     if (opacity == 0) bounds = {};
     bounds = intersect(bounds, {0, 0, target_.w, target_.h});
     ops_.push_back({&img, from, x, y, opacity, bounds});

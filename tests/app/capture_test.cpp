@@ -90,6 +90,7 @@ TEST(Capture, FramesAreWhatTheSceneDrawsAtThatFrame) {
     const double dt = 1.0 / 30;
     for (int i = 0; i <= 240; ++i) {
         scene.step(screen, i * dt, dt);
+        screen.finish();
         if (i == 60 || i == 240) {
             const Image saved = opaque(load_image(dir / (i == 60 ? "out/frame_2s.png" : "out/frame_8s.png")));
             ASSERT_EQ(saved.width(), 160);

@@ -91,3 +91,43 @@ TEST(Intersect, DisjointIsEmpty) {
 
 }  // namespace
 }  // namespace morrowfen
+
+namespace morrowfen {
+namespace {
+
+TEST(Composite, AlphaIndexSkipsOnlyPixelsThatCannotChange) {
+    // A soft sprite, drawn indexed and unindexed at every opacity, gives identical targets.
+    Image sprite(40, 30, true, 0);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            sprite.at(x, y) = std::uint32_t((x * 7 + y * 3) % 60) << 24 | 0x00f0e0c0u;
+    Image indexed = sprite;
+    indexed.index_alpha();
+    ASSERT_TRUE(indexed.indexed());
+    for (int opacity = 1; opacity <= 255; opacity += 3) {
+        Image a = testing::gradient(48, 40), b = a;
+        composite(view_of(a), {0, 0, 48, 40}, sprite, -3, 5, opacity);
+        composite(view_of(b), {0, 0, 48, 40}, indexed, -3, 5, opacity);
+        ASSERT_TRUE(a == b) << "opacity " << opacity;
+    }
+}
+
+TEST(AlphaIndex, SpansAndBoundsFollowTheThreshold) {
+    Image s(6, 3, true, 0);
+    s.at(1, 1) = 0x05000000u;
+    s.at(4, 1) = 0x40000000u;
+    s.at(2, 2) = 0x80000000u;
+    s.index_alpha();
+    EXPECT_EQ(s.span(1, 0), (std::pair{0, 0}));
+    EXPECT_EQ(s.span(1, 1), (std::pair{1, 5}));
+    EXPECT_EQ(s.span(6, 1), (std::pair{4, 5}));
+    EXPECT_EQ(s.span(128, 2), (std::pair{2, 3}));
+    const auto& b = s.span_bounds(6);
+    EXPECT_EQ((Rect{b.x, b.y, b.w, b.h}), (Rect{2, 1, 3, 2}));
+    EXPECT_EQ(Image::threshold(13), 10);  // 9 * 13 = 117 cannot move a channel, 10 * 13 can
+    EXPECT_EQ(Image::threshold(255), 1);
+    EXPECT_EQ(Image::threshold(1), 128);
+}
+
+}  // namespace
+}  // namespace morrowfen

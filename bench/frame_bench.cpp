@@ -1,0 +1,163 @@
+// The cost of a frame: 20 s of scene time at 30 frames a second, at three screen sizes, beside
+// one full-frame memcpy and the straightforward full redraw with SDL's alpha-modulated blits;
+// and the default capture beside encoding its four PNGs alone.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "app/capture.hpp"
+#include "platform/screen.hpp"
+#include "scene/scene.hpp"
+
+namespace morrowfen {
+namespace {
+
+constexpr int FRAMES = 600;  // 20 s at 30 frames a second
+constexpr double DT = 1.0 / 30;
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Reports the median and 90th percentile of the frame times of every iteration.
+void report(benchmark::State& state, std::vector<double>& times) {
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p90_ms"] = times[times.size() * 9 / 10];
+}
+
+void damage_tracked(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    Scene scene(w, h);
+    Image target(w, h, false);
+    Screen screen(view_of(target));
+    std::vector<double> times;
+    for (auto _ : state) {
+        for (int i = 0; i < FRAMES; ++i) {
+            const auto start = Clock::now();
+            scene.step(screen, i * DT, DT);
+            benchmark::DoNotOptimize(screen.finish().data());
+            times.push_back(ms_since(start));
+        }
+    }
+    report(state, times);
+}
+
+void full_memcpy(benchmark::State& state) {
+    const std::size_t n = std::size_t(state.range(0)) * std::size_t(state.range(1));
+    std::vector<std::uint32_t> a(n, 1), b(n, 2);
+    std::vector<double> times;
+    for (auto _ : state) {
+        for (int i = 0; i < FRAMES; ++i) {
+            const auto start = Clock::now();
+            std::memcpy(b.data(), a.data(), n * 4);
+            benchmark::ClobberMemory();
+            times.push_back(ms_since(start));
+        }
+    }
+    report(state, times);
+}
+
+SDL_Surface* surface_of(const Image& img) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(img.data()), img.width(), img.height(), 32, img.width() * 4,
+        img.has_alpha() ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
+    SDL_SetSurfaceBlendMode(s, img.has_alpha() ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    return s;
+}
+
+void blit(SDL_Surface* src, const SDL_Rect* from, SDL_Surface* dst, int x, int y, int opacity) {
+    if (opacity >= 0) SDL_SetSurfaceAlphaMod(src, Uint8(opacity));
+    SDL_Rect to{x, y, 0, 0};
+    SDL_BlitSurface(src, const_cast<SDL_Rect*>(from), dst, &to);
+}
+
+// The same frames drawn whole every time with SDL_BlitSurface and SDL_SetSurfaceAlphaMod.
+// The draws' values come from a second scene stepped on a 1 x 1 screen, which costs little.
+void sdl_full_redraw(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    Scene scene(w, h);
+    Image one(1, 1, false);
+    Screen tiny(view_of(one));
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* canvas = surface_of(scene.plate().canvas());
+    std::vector<SDL_Surface*> lights;
+    for (const auto& l : scene.rays().shafts()) lights.push_back(surface_of(l.spr));
+    for (const auto& l : scene.rays().pools()) lights.push_back(surface_of(l.spr));
+    SDL_Surface* pool = surface_of(scene.grass().pool());
+    const int m = StillPlate::MARGIN, pw = scene.grass().pool().width(), ph = scene.grass().pool().height();
+    std::vector<double> times;
+    for (auto _ : state) {
+        for (int i = 0; i < FRAMES; ++i) {
+            const double t = i * DT;
+            scene.step(tiny, t, DT);
+            tiny.finish();
+            const auto at = scene.rays().placements(t);
+            const int opacity = int(13 * GrassSway::gust(t));
+            const auto start = Clock::now();
+            const SDL_Rect central{m, m, w, h};
+            blit(canvas, &central, target, 0, 0, -1);
+            for (std::size_t k = 0; k < 8; ++k) blit(lights[k], nullptr, target, at[k].x, at[k].y, at[k].opacity);
+            for (int p = 0; p < 5; ++p)
+                blit(pool, nullptr, target, int(scene.grass().pool_x()[p] * w - pw / 2.0),
+                     int(scene.grass().pool_y()[p] * h - ph / 2.0), opacity);
+            for (int y = GrassSway::shear_line(h); y < h; y += GrassSway::STRIP) {
+                const SDL_Rect strip{m, y + m, w, GrassSway::STRIP};
+                blit(canvas, &strip, target, GrassSway::strip_offset(h, y, t), y, -1);
+            }
+            times.push_back(ms_since(start));
+        }
+    }
+    report(state, times);
+    for (SDL_Surface* s : lights) SDL_FreeSurface(s);
+    SDL_FreeSurface(pool);
+    SDL_FreeSurface(canvas);
+    SDL_FreeSurface(target);
+}
+
+std::string temp_dir() {
+    const auto d = std::filesystem::temp_directory_path() / "morrowfen-bench";
+    std::filesystem::create_directories(d);
+    return d.string();
+}
+
+void default_capture(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const std::string dir = temp_dir();
+    for (auto _ : state) run_capture(dir);
+}
+
+void encode_four_pngs(benchmark::State& state) {
+    Scene scene(1280, 720);
+    Image target(1280, 720, false);
+    Screen screen(view_of(target));
+    scene.step(screen, 8, DT);
+    screen.finish();
+    const std::string dir = temp_dir();
+    for (auto _ : state)
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+            save_png(dir + "/" + name, target.data(), 1280, 720, 1280 * 4);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160})->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(damage_tracked)->Apply(sizes);
+BENCHMARK(full_memcpy)->Apply(sizes);
+BENCHMARK(sdl_full_redraw)->Apply(sizes);
+BENCHMARK(default_capture)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(encode_four_pngs)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace morrowfen
+
+BENCHMARK_MAIN();
