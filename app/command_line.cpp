@@ -118,9 +118,23 @@ std::optional<double> parse_seconds(std::string_view s) {
     return negative ? -value : value;
 }
 
+std::optional<unsigned long> parse_window_id(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) return std::nullopt;
+    std::uint32_t id = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id, base);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return id;
+}
+
 std::string version_line() { return std::string(APP) + " " + VERSION + " \u2014 641 Software"; }
 
-RunMode read_command_line(const std::vector<std::string>& argv) {
+RunMode read_command_line(const std::vector<std::string>& argv,
+                          const std::optional<std::string>& xscreensaver_window) {
     std::vector<std::string> args;
     for (std::size_t i = 1; i < argv.size(); ++i) args.push_back(lower(argv[i]));
     auto find = [&](const char* opt) { return std::find(args.begin(), args.end(), opt); };
@@ -143,6 +157,13 @@ RunMode read_command_line(const std::vector<std::string>& argv) {
         return mode;
     }
     if (find("--version") != args.end()) return VersionMode{};
+    // A daemon's window: the preview's --window-id first, then the variable the daemons set.
+    if (const auto opt = find("--window-id"); opt != args.end() && opt + 1 != args.end()) {
+        const std::size_t at = std::size_t(opt - args.begin()) + 2;  // index in argv
+        if (const auto id = parse_window_id(argv[at])) return EmbeddedMode{*id};
+    }
+    if (xscreensaver_window)
+        if (const auto id = parse_window_id(*xscreensaver_window)) return EmbeddedMode{*id};
     return SaverMode{find("--windowed") != args.end()};
 }
 

@@ -28,10 +28,21 @@ struct CaptureMode {
     bool operator==(const CaptureMode&) const = default;
 };
 
-using RunMode = std::variant<SaverMode, VersionMode, CaptureMode>;
+// Drawing into a window that a screensaver daemon (or its preview) owns.
+struct EmbeddedMode {
+    unsigned long window = 0;
+    bool operator==(const EmbeddedMode&) const = default;
+};
 
-// `argv` is the whole argument vector, program name first (never examined).
-RunMode read_command_line(const std::vector<std::string>& argv);
+using RunMode = std::variant<SaverMode, VersionMode, CaptureMode, EmbeddedMode>;
+
+// `argv` is the whole argument vector, program name first (never examined);
+// `xscreensaver_window` the value of XSCREENSAVER_WINDOW, if set.
+RunMode read_command_line(const std::vector<std::string>& argv,
+                          const std::optional<std::string>& xscreensaver_window = std::nullopt);
+
+// A window id: decimal digits, or 0x and hexadecimal digits, within 32 bits.
+std::optional<unsigned long> parse_window_id(std::string_view text);
 
 // A capture size: ASCII digits, a small x, ASCII digits, nothing else. Sides too large for
 // 64 bits saturate.

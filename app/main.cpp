@@ -8,7 +8,9 @@
 
 #include "app/capture.hpp"
 #include "app/command_line.hpp"
+#include "app/embedded.hpp"
 #include "app/saver.hpp"
+#include "platform/system.hpp"
 
 namespace {
 
@@ -21,6 +23,7 @@ struct Dispatch {
         return 0;
     }
     int operator()(const morrowfen::SaverMode& m) const { return morrowfen::run_saver(m.windowed); }
+    int operator()(const morrowfen::EmbeddedMode& m) const { return morrowfen::run_embedded(m.window); }
 };
 
 }  // namespace
@@ -28,7 +31,8 @@ struct Dispatch {
 int main(int argc, char** argv) {
     try {
         const std::vector<std::string> args(argv, argv + argc);
-        return std::visit(Dispatch{}, morrowfen::read_command_line(args));
+        return std::visit(Dispatch{},
+                          morrowfen::read_command_line(args, morrowfen::get_env("XSCREENSAVER_WINDOW")));
     } catch (const std::bad_alloc&) {
         std::fputs("out of memory\n", stderr);
     } catch (const std::exception& e) {

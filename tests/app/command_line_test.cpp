@@ -129,6 +129,40 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"+-1", std::nullopt}, NumberCase{"- 1", std::nullopt}, NumberCase{"1 0", std::nullopt},
         NumberCase{"infinit", std::nullopt}, NumberCase{"in f", std::nullopt}, NumberCase{"1e1.5", std::nullopt}));
 
+struct EmbedCase {
+    std::vector<std::string> args;
+    std::optional<std::string> variable;
+    RunMode want;
+};
+
+class Embedding : public ::testing::TestWithParam<EmbedCase> {};
+
+TEST_P(Embedding, WindowIdAndVariableChooseTheEmbeddedSaver) {
+    std::vector<std::string> argv{"morrowfen"};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    EXPECT_EQ(read_command_line(argv, GetParam().variable), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Daemons, Embedding,
+    ::testing::Values(
+        EmbedCase{{"--root"}, "0x2a00007", EmbeddedMode{0x2a00007}},
+        EmbedCase{{"-root"}, "44040199", EmbeddedMode{44040199}},
+        EmbedCase{{"--root", "--window-id", "0x1c"}, std::nullopt, EmbeddedMode{0x1c}},
+        EmbedCase{{"--Window-ID", "0X1C"}, "0x99", EmbeddedMode{0x1c}},  // the preview's id wins
+        EmbedCase{{"--window-id", "junk"}, "0x99", EmbeddedMode{0x99}},
+        EmbedCase{{"--window-id", "junk"}, std::nullopt, SaverMode{false}},
+        EmbedCase{{"--window-id"}, std::nullopt, SaverMode{false}},
+        EmbedCase{{"--windowed"}, "not-an-id", SaverMode{true}},
+        EmbedCase{{}, "", SaverMode{false}},
+        EmbedCase{{}, "0x", SaverMode{false}},
+        EmbedCase{{}, "12abc", SaverMode{false}},
+        EmbedCase{{}, "-5", SaverMode{false}},
+        EmbedCase{{}, "0x1ffffffff", SaverMode{false}},  // beyond an X id's 32 bits
+        EmbedCase{{"-window-id", "5"}, std::nullopt, SaverMode{false}},
+        EmbedCase{{"--version"}, "0x5", VersionMode{}},
+        EmbedCase{{"--window-id", "5", "--capture", "d"}, "0x5", CaptureMode{"d", 26, 1280, 720}}));
+
 TEST(Version, LineUsesTheEmDash) { EXPECT_EQ(version_line(), "Morrowfen 1.0 \xe2\x80\x94 641 Software"); }
 
 }  // namespace

@@ -142,4 +142,22 @@ bool Xvfb::screensaver_on() {
     return on;
 }
 
+Window Xvfb::create_window(int x, int y, int w, int h) {
+    const Window win = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), x, y, unsigned(w),
+                                           unsigned(h), 0, 0, 0);
+    XMapWindow(dpy_, win);
+    XSync(dpy_, False);
+    return win;
+}
+
+void Xvfb::resize_window(Window w, int width, int height) {
+    XResizeWindow(dpy_, w, unsigned(width), unsigned(height));
+    XSync(dpy_, False);
+}
+
+void Xvfb::destroy_window(Window w) {
+    XDestroyWindow(dpy_, w);
+    XSync(dpy_, False);
+}
+
 }  // namespace morrowfen::testing

@@ -39,6 +39,11 @@ public:
     // Whether the server's screen saver is active now.
     bool screensaver_on();
 
+    // A plain mapped window of this client's own, as a screensaver daemon would make.
+    Window create_window(int x, int y, int w, int h);
+    void resize_window(Window w, int width, int height);
+    void destroy_window(Window w);
+
 private:
     pid_t pid_ = -1;
     std::string display_;
