@@ -45,5 +45,9 @@ test: test-unit test-asan
 bench: build
 	$(BUILD)/bench/frame_bench
 
+# A Debian package from the same install rules.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

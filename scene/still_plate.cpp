@@ -6,8 +6,8 @@
 
 #include "platform/system.hpp"
 
-#ifndef MORROWFEN_DATA_DIR
-#define MORROWFEN_DATA_DIR ""
+#ifndef MORROWFEN_DATA_FROM_BIN
+#define MORROWFEN_DATA_FROM_BIN ""
 #endif
 
 namespace morrowfen {
@@ -31,9 +31,12 @@ std::optional<std::string> first_existing(const std::vector<std::string>& candid
 }
 
 std::optional<std::string> find_plate() {
-    std::vector<std::string> candidates{program_dir() + "/" + PLATE};
-    const std::string data_dir = MORROWFEN_DATA_DIR;
-    if (!data_dir.empty()) candidates.push_back(data_dir + "/" + PLATE);
+    const std::string dir = program_dir();
+    std::vector<std::string> candidates{dir + "/" + PLATE};
+    // The installed data directory, found from the installed program so that a package or a
+    // prefix moved elsewhere still finds its painting.
+    const std::string data_from_bin = MORROWFEN_DATA_FROM_BIN;
+    if (!data_from_bin.empty()) candidates.push_back(dir + "/" + data_from_bin + "/" + PLATE);
     return first_existing(candidates);
 }
 
