@@ -39,8 +39,22 @@ test-asan: deps $(ASAN_BUILD)/Makefile
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Every test, then every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test, then every test again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a few seconds of each fuzz target.
 test: test-unit test-asan
+	$(MAKE) fuzz FUZZ_SECONDS=5
+
+# The command-line reader and the number grammar under libFuzzer, FUZZ_SECONDS each.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S tests/fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@for t in command_line numbers; do mkdir -p $(FUZZ_BUILD)/corpus/$$t; done
+	$(FUZZ_BUILD)/command_line_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		$(FUZZ_BUILD)/corpus/command_line tests/fuzz/seeds/command_line
+	$(FUZZ_BUILD)/number_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		$(FUZZ_BUILD)/corpus/numbers tests/fuzz/seeds/numbers
 
 bench: build
 	$(BUILD)/bench/frame_bench
@@ -50,4 +64,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

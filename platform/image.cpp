@@ -5,8 +5,11 @@
 #include <SDL_image.h>
 #include <stb_image_resize.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -41,6 +44,38 @@ void check_declared_size(const std::string& path) {
         throw std::runtime_error("cannot read " + path + ": image of " + std::to_string(w) + "x" +
                                  std::to_string(h) + " pixels is larger than 16384x16384");
 }
+
+// libpng, inside SDL_image, prints its own complaints on standard error. While a file is
+// decoded they are caught here, so that a failure is one line that carries them and a success
+// prints nothing.
+class StderrCatch {
+public:
+    StderrCatch() {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = file_ ? ::dup(2) : -1;
+        if (saved_ >= 0) ::dup2(::fileno(file_), 2);
+    }
+    ~StderrCatch() { release(); }
+    // What was printed, on one line.
+    std::string release() {
+        std::string text;
+        if (saved_ < 0) return text;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;) text += c == '\n' ? ' ' : char(c);
+        std::fclose(file_);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
 
 }  // namespace
 
@@ -79,8 +114,12 @@ void Image::index_alpha() {
 
 Image load_image(const std::string& path) {
     check_declared_size(path);
+    StderrCatch library_words;
     SurfacePtr loaded(IMG_Load(path.c_str()));
-    if (!loaded) throw std::runtime_error("cannot read " + path + ": " + IMG_GetError());
+    const std::string said = library_words.release();
+    if (!loaded)
+        throw std::runtime_error("cannot read " + path + ": " + IMG_GetError() +
+                                 (said.empty() ? "" : " (" + said + ")"));
     if (std::uint64_t(loaded->w) * std::uint64_t(loaded->h) > MAX_PIXELS)
         throw std::runtime_error("cannot read " + path + ": image larger than 16384x16384");
     const bool alpha = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) ||
