@@ -102,8 +102,22 @@ float cloud_density(float u, float v) {
     return n * 1.25f + top * 1.0f + side * 0.6f - hole * 1.0f - 0.05f;
 }
 
+// Thin, sunlit layers of cloud drifting across the break, below the storm's mass.
+float streak_density(float u, float v) {
+    const float q = fbm(u * 2.0f, v * 9.0f, 8.2f, 3);
+    const float n = fbm(u * 3.5f + 0.6f * q, v * 22.0f, 11.4f, 5);
+    const float band = smooth(0.12f, 0.22f, v) * (1 - smooth(0.36f, 0.43f, v));
+    return (n + 0.05f) * band;
+}
+
 Col sky_at(float u, float v, float density) {
-    const Col back = sky_background(u, v);
+    Col back = sky_background(u, v);
+    const float streak = smooth(0.02f, 0.30f, streak_density(u, v));
+    const float gx = (u - SUN_U) / 0.45f, gy = (v - SUN_V) / 0.25f;
+    const float glow = std::exp(-(gx * gx + gy * gy) * 1.3f);
+    // Lit from behind: bright where the sun stands behind them, duskier away from it.
+    const Col streak_col = mix(Col{0.30f, 0.17f, 0.13f}, Col{0.95f, 0.60f, 0.30f}, glow);
+    back = mix(back, streak_col, 0.75f * streak);
     const float cover = smooth(-0.12f, 0.22f, density);
     const float thick = smooth(0.10f, 0.75f, density);
     const float dx = (u - SUN_U) / 0.42f, dy = (v - SUN_V) / 0.30f;
@@ -165,12 +179,16 @@ float range_height(const Range& r, float u, float& slope) {
     slope = 0;
     for (const Mesa& m : r.mesas) {
         const float d = std::abs(u - m.centre);
-        const float ragged = 0.003f * fbm(u * 90.0f, m.centre * 13.0f, 7.0f, 3);
-        // A flat cap, a steep cliff down to about half its height, then a talus skirt.
+        const float ragged = 0.004f * fbm(u * 90.0f, m.centre * 13.0f, 7.0f, 3);
+        // A flat cap worn into small steps, a steep cliff down to about half its height,
+        // then a talus skirt.
         const float e = (m.half_width + ragged - d) / m.flank;
-        const float cliff = m.height * (0.45f + 0.55f * smooth(0.0f, 1.0f, e));
-        const float skirt_w = m.half_width * 0.9f + 0.01f;
-        const float skirt = m.height * 0.5f * std::pow(clamp01(1 - (d - m.half_width) / skirt_w), 1.6f);
+        const float worn = 1.0f - 0.05f * std::round(2 * clamp01(fbm(u * 9.0f, m.centre, 3.0f, 2) + 0.4f));
+        const float cliff = m.height * worn * (0.45f + 0.55f * smooth(0.0f, 1.0f, e));
+        const float skirt_w = m.half_width * 0.9f + 0.012f;
+        const float skirt = m.height * 0.52f *
+                            std::pow(clamp01(1 - (d - m.half_width) / skirt_w), 1.4f) *
+                            (1 + 0.08f * fbm(u * 120.0f, m.centre * 7.0f, 5.0f, 2));
         const float h = e > 0 ? std::max(cliff, skirt) : skirt;
         if (h > best) {
             best = h;
@@ -323,10 +341,13 @@ void underpaint(Canvas& cv, const std::vector<Range>& ranges) {
                     const float depth = (v - top) / std::max(1e-4f, r.base_v - top);
                     const bool faces_sun = (u < SUN_U) ? slope < 0 : slope > 0;
                     Col face = r.body;
-                    if (faces_sun) face = mix(r.lit, r.body, smooth(0.0f, 1.2f, depth));
-                    // Strata: bands of harder rock, a little lighter.
+                    if (faces_sun) face = mix(r.lit, r.body, smooth(0.1f, 1.3f, depth));
+                    // Strata, bands of harder rock a little lighter, cut by vertical gullies.
                     const float strata = 0.5f + 0.5f * std::sin(v * 900.0f + 3 * fbm(u * 30, v * 60, 9.0f, 2));
-                    face = face * (0.88f + 0.18f * strata);
+                    const float gully = fbm(u * 700.0f, v * 40.0f, 2.0f + ri, 3);
+                    face = face * (0.86f + 0.16f * strata) * (0.9f + 0.25f * gully);
+                    // The talus below the cliffs catches more light than the cliff faces.
+                    face = face * (1 + 0.35f * smooth(0.55f, 1.0f, depth));
                     // The top edges catch the light from the break behind them.
                     const float rim = std::exp(-(v - top) * H / 3.0f);
                     face = face + Col{0.9f, 0.55f, 0.28f} * (0.5f * rim * (1 - r.haze * 0.5f));
@@ -367,7 +388,7 @@ std::vector<Stroke> field_strokes(const Canvas& cv) {
     std::vector<Stroke> out;
     Rng rng(6412);
     const Col hues[4] = {{1.10f, 0.95f, 0.70f}, {1.0f, 1.0f, 1.0f}, {0.85f, 0.90f, 0.60f}, {1.05f, 0.78f, 0.60f}};
-    for (int i = 0; i < 300000; ++i) {
+    for (int i = 0; i < 250000; ++i) {
         const float v = HORIZON_V + 0.004f + std::pow(rng.uniform(), 0.8f) * (SHEAR_V + 0.02f - HORIZON_V);
         const float u = rng.uniform(-0.01f, 1.01f);
         const float d = (v - HORIZON_V) / (1 - HORIZON_V);

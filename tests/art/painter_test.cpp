@@ -78,6 +78,7 @@ TEST_F(Painting, HorizonLineLiesInTheMesaBand) {
         const double g = std::abs(row[y + 4] - row[y]);
         if (g > strongest) strongest = g, best = y;
     }
+    RecordProperty("horizon_row_fraction", std::to_string(double(best) / H));
     EXPECT_GE(best, int(0.42 * H));
     EXPECT_LE(best, int(0.52 * H));
 }
