@@ -73,11 +73,32 @@ TEST(Capture, DefaultsWriteFourFramesAt1280x720IntoCapture) {
     const auto o = capture({}, HEADLESS, dir.path());
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "saved frame_2s.png\nsaved frame_8s.png\nsaved frame_15s.png\nsaved frame_24s.png\n");
+    std::vector<Image> frames;
     for (const char* name : {"frame_2s.png", "frame_8s.png", "frame_15s.png", "frame_24s.png"}) {
-        const Image img = load_image(dir / (std::string("capture/") + name));
-        EXPECT_EQ(img.width(), 1280);
-        EXPECT_EQ(img.height(), 720);
+        frames.push_back(opaque(load_image(dir / (std::string("capture/") + name))));
+        EXPECT_EQ(frames.back().width(), 1280);
+        EXPECT_EQ(frames.back().height(), 720);
     }
+    // Above 0.45 H only the shafts breathe: every difference between two proof frames there
+    // lies inside a shaft's rectangle, and the shafts do show some.
+    const RayShimmer rays(1280, 720);
+    const auto at = rays.placements(0);
+    auto in_shaft = [&](int x, int y) {
+        for (int i = 0; i < 5; ++i)
+            if (x >= at[i].x && x < at[i].x + 192 && y >= at[i].y && y < at[i].y + 432) return true;
+        return false;
+    };
+    long changed = 0;
+    for (std::size_t a = 0; a < frames.size(); ++a)
+        for (std::size_t b = a + 1; b < frames.size(); ++b)
+            for (int y = 0; y < int(0.45 * 720); ++y)
+                for (int x = 0; x < 1280; ++x)
+                    if (frames[a].at(x, y) != frames[b].at(x, y)) {
+                        ASSERT_TRUE(in_shaft(x, y)) << "frames " << a << "," << b << " differ at " << x << "," << y;
+                        ++changed;
+                    }
+    EXPECT_GT(changed, 1000);
+    EXPECT_FALSE(frames[0] == frames[1]);
 }
 
 TEST(Capture, FramesAreWhatTheSceneDrawsAtThatFrame) {
