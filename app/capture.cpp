@@ -24,10 +24,8 @@ struct Shot {
     long long frame;
     const char* name;
 };
-constexpr std::array<Shot, 4> SHOTS{{{60, "frame_2s.png"},
-                                     {240, "frame_8s.png"},
-                                     {450, "frame_15s.png"},
-                                     {720, "frame_24s.png"}}};
+constexpr std::array<Shot, 4> SHOTS{
+    {{60, "frame_2s.png"}, {240, "frame_8s.png"}, {450, "frame_15s.png"}, {720, "frame_24s.png"}}};
 
 long long frame_count(double seconds) {
     const double product = seconds * CAPTURE_FPS;

@@ -13,8 +13,12 @@ namespace morrowfen {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -131,7 +135,9 @@ std::optional<unsigned long> parse_window_id(std::string_view text) {
     return id;
 }
 
-std::string version_line() { return std::string(APP) + " " + VERSION + " \u2014 641 Software"; }
+std::string version_line() {
+    return std::string(APP) + " " + VERSION + " \u2014 641 Software";
+}
 
 RunMode read_command_line(const std::vector<std::string>& argv,
                           const std::optional<std::string>& xscreensaver_window) {

@@ -23,7 +23,9 @@ struct Dispatch {
         return 0;
     }
     int operator()(const morrowfen::SaverMode& m) const { return morrowfen::run_saver(m.windowed); }
-    int operator()(const morrowfen::EmbeddedMode& m) const { return morrowfen::run_embedded(m.window); }
+    int operator()(const morrowfen::EmbeddedMode& m) const {
+        return morrowfen::run_embedded(m.window);
+    }
 };
 
 }  // namespace
@@ -31,8 +33,8 @@ struct Dispatch {
 int main(int argc, char** argv) {
     try {
         const std::vector<std::string> args(argv, argv + argc);
-        return std::visit(Dispatch{},
-                          morrowfen::read_command_line(args, morrowfen::get_env("XSCREENSAVER_WINDOW")));
+        return std::visit(Dispatch{}, morrowfen::read_command_line(
+                                          args, morrowfen::get_env("XSCREENSAVER_WINDOW")));
     } catch (const std::bad_alloc&) {
         std::fputs("out of memory\n", stderr);
     } catch (const std::exception& e) {

@@ -22,13 +22,18 @@ constexpr const char* WINDOW_POS = "60,40";
 
 InputEvent translate(const SDL_Event& e) {
     switch (e.type) {
-        case SDL_KEYDOWN: return {InputKind::Key};
+        case SDL_KEYDOWN:
+            return {InputKind::Key};
         // A turn of the wheel wakes the screen like a click.
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEWHEEL: return {InputKind::Button};
-        case SDL_MOUSEMOTION: return {InputKind::Motion, e.motion.x, e.motion.y};
-        case SDL_QUIT: return {InputKind::Quit};
-        default: return {};
+        case SDL_MOUSEWHEEL:
+            return {InputKind::Button};
+        case SDL_MOUSEMOTION:
+            return {InputKind::Motion, e.motion.x, e.motion.y};
+        case SDL_QUIT:
+            return {InputKind::Quit};
+        default:
+            return {};
     }
 }
 
@@ -40,8 +45,10 @@ bool invalidates_surface(const SDL_Event& e) {
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED: return true;
-        default: return false;
+        case SDL_WINDOWEVENT_RESTORED:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -51,7 +58,9 @@ void InputRule::take(const InputEvent& e, double t) {
     switch (e.kind) {
         case InputKind::Key:
         case InputKind::Button:
-        case InputKind::Quit: running_ = false; break;
+        case InputKind::Quit:
+            running_ = false;
+            break;
         case InputKind::Motion:
             if (!anchor_) {
                 if (t > GRACE) anchor_ = std::pair{e.x, e.y};
@@ -60,11 +69,14 @@ void InputRule::take(const InputEvent& e, double t) {
                 running_ = false;
             }
             break;
-        case InputKind::Other: break;
+        case InputKind::Other:
+            break;
     }
 }
 
-double frame_step(double elapsed_ms) { return std::min(MAX_DT, elapsed_ms / 1000.0); }
+double frame_step(double elapsed_ms) {
+    return std::min(MAX_DT, elapsed_ms / 1000.0);
+}
 
 int run_saver(bool windowed) {
     VideoSession video = open_video(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);

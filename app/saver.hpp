@@ -17,7 +17,7 @@ struct InputEvent {
 // grace time, then the first motion sets an anchor once; the run ends when the pointer is
 // reported more than TOLERANCE pixels from it on either axis.
 class InputRule {
-public:
+  public:
     static constexpr double GRACE = 0.6;
     static constexpr int TOLERANCE = 6;
 
@@ -26,7 +26,7 @@ public:
     bool running() const { return running_; }
     const std::optional<std::pair<int, int>>& anchor() const { return anchor_; }
 
-private:
+  private:
     std::optional<std::pair<int, int>> anchor_;
     bool running_ = true;
 };

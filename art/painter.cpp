@@ -29,12 +29,22 @@ constexpr float SHEAR_V = 0.84f;    // top of the foreground band
 struct Col {
     float r, g, b;
 };
-Col operator+(Col a, Col b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-Col operator*(Col a, float k) { return {a.r * k, a.g * k, a.b * k}; }
-Col operator*(Col a, Col b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
-Col mix(Col a, Col b, float t) { return a * (1 - t) + b * t; }
+Col operator+(Col a, Col b) {
+    return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+Col operator*(Col a, float k) {
+    return {a.r * k, a.g * k, a.b * k};
+}
+Col operator*(Col a, Col b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b};
+}
+Col mix(Col a, Col b, float t) {
+    return a * (1 - t) + b * t;
+}
 
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+float clamp01(float x) {
+    return std::clamp(x, 0.0f, 1.0f);
+}
 float smooth(float e0, float e1, float x) {
     const float t = clamp01((x - e0) / (e1 - e0));
     return t * t * (3 - 2 * t);
@@ -45,7 +55,7 @@ float fbm(float x, float y, float z, int octaves = 5) {
 
 // A small deterministic generator (SplitMix64), the same on every platform.
 class Rng {
-public:
+  public:
     explicit Rng(std::uint64_t seed) : s_(seed) {}
     std::uint64_t next() {
         std::uint64_t z = (s_ += 0x9e3779b97f4a7c15ull);
@@ -55,7 +65,7 @@ public:
     }
     float uniform(float a = 0, float b = 1) { return a + (b - a) * float(next() >> 40) * 0x1p-24f; }
 
-private:
+  private:
     std::uint64_t s_;
 };
 
@@ -93,7 +103,8 @@ Col sky_background(float u, float v) {
 // Cloud density: domain-warped noise stretched sideways, denser toward the top and the sides,
 // opened where the light breaks through.
 float cloud_density(float u, float v) {
-    const float qx = fbm(u * 3.0f, v * 5.0f, 0.3f, 4), qy = fbm(u * 3.0f + 5.2f, v * 5.0f + 1.3f, 2.1f, 4);
+    const float qx = fbm(u * 3.0f, v * 5.0f, 0.3f, 4),
+                qy = fbm(u * 3.0f + 5.2f, v * 5.0f + 1.3f, 2.1f, 4);
     const float n = fbm(u * 2.6f + 0.9f * qx, v * 6.5f + 0.9f * qy, 1.7f, 6);
     const float dx = (u - SUN_U) / 0.33f, dy = (v - SUN_V - 0.03f) / 0.15f;
     const float hole = std::exp(-(dx * dx + dy * dy) * 1.7f);
@@ -138,10 +149,10 @@ struct Mesa {
 };
 
 struct Range {
-    float base_v;            // foot of the range
+    float base_v;  // foot of the range
     std::vector<Mesa> mesas;
-    Col body, lit;           // the shaded face and the sun-facing flank
-    float haze;              // how much of the horizon's haze lies over it
+    Col body, lit;  // the shaded face and the sun-facing flank
+    float haze;     // how much of the horizon's haze lies over it
 };
 
 std::vector<Range> make_ranges() {
@@ -183,7 +194,8 @@ float range_height(const Range& r, float u, float& slope) {
         // A flat cap worn into small steps, a steep cliff down to about half its height,
         // then a talus skirt.
         const float e = (m.half_width + ragged - d) / m.flank;
-        const float worn = 1.0f - 0.05f * std::round(2 * clamp01(fbm(u * 9.0f, m.centre, 3.0f, 2) + 0.4f));
+        const float worn =
+            1.0f - 0.05f * std::round(2 * clamp01(fbm(u * 9.0f, m.centre, 3.0f, 2) + 0.4f));
         const float cliff = m.height * worn * (0.45f + 0.55f * smooth(0.0f, 1.0f, e));
         const float skirt_w = m.half_width * 0.9f + 0.012f;
         const float skirt = m.height * 0.52f *
@@ -343,7 +355,8 @@ void underpaint(Canvas& cv, const std::vector<Range>& ranges) {
                     Col face = r.body;
                     if (faces_sun) face = mix(r.lit, r.body, smooth(0.1f, 1.3f, depth));
                     // Strata, bands of harder rock a little lighter, cut by vertical gullies.
-                    const float strata = 0.5f + 0.5f * std::sin(v * 900.0f + 3 * fbm(u * 30, v * 60, 9.0f, 2));
+                    const float strata =
+                        0.5f + 0.5f * std::sin(v * 900.0f + 3 * fbm(u * 30, v * 60, 9.0f, 2));
                     const float gully = fbm(u * 700.0f, v * 40.0f, 2.0f + ri, 3);
                     face = face * (0.86f + 0.16f * strata) * (0.9f + 0.25f * gully);
                     // The talus below the cliffs catches more light than the cliff faces.
@@ -387,9 +400,11 @@ std::vector<Stroke> sky_strokes(const Canvas& cv) {
 std::vector<Stroke> field_strokes(const Canvas& cv) {
     std::vector<Stroke> out;
     Rng rng(6412);
-    const Col hues[4] = {{1.10f, 0.95f, 0.70f}, {1.0f, 1.0f, 1.0f}, {0.85f, 0.90f, 0.60f}, {1.05f, 0.78f, 0.60f}};
+    const Col hues[4] = {
+        {1.10f, 0.95f, 0.70f}, {1.0f, 1.0f, 1.0f}, {0.85f, 0.90f, 0.60f}, {1.05f, 0.78f, 0.60f}};
     for (int i = 0; i < 250000; ++i) {
-        const float v = HORIZON_V + 0.004f + std::pow(rng.uniform(), 0.8f) * (SHEAR_V + 0.02f - HORIZON_V);
+        const float v =
+            HORIZON_V + 0.004f + std::pow(rng.uniform(), 0.8f) * (SHEAR_V + 0.02f - HORIZON_V);
         const float u = rng.uniform(-0.01f, 1.01f);
         const float d = (v - HORIZON_V) / (1 - HORIZON_V);
         const float len = 3 + 70 * std::pow(d, 1.7f) * rng.uniform(0.6f, 1.3f);
@@ -402,8 +417,8 @@ std::vector<Stroke> field_strokes(const Canvas& cv) {
         Col c = base * hues[rng.next() % 4];
         // Backlit tips: the light comes from beyond the grass.
         c = c * rng.uniform(0.6f, 1.3f);
-        out.push_back({x, y, (x + tx) * 0.5f + bend, (y + ty) * 0.5f, tx, ty, wid, wid * 0.25f,
-                       c, 0.85f, 0.0f});
+        out.push_back({x, y, (x + tx) * 0.5f + bend, (y + ty) * 0.5f, tx, ty, wid, wid * 0.25f, c,
+                       0.85f, 0.0f});
     }
     return out;
 }
@@ -420,8 +435,11 @@ std::vector<Stroke> foreground_strokes(const Canvas& cv) {
         out.push_back({x, y, x + std::sin(lean) * len * 0.5f + 6, y - len * 0.5f,
                        x + std::sin(lean) * len, y - std::cos(lean) * len, 8, 2.0f, c, 0.85f, 0});
     }
-    const Col tones[5] = {{0.70f, 0.48f, 0.20f}, {0.40f, 0.24f, 0.08f}, {0.18f, 0.09f, 0.03f},
-                          {0.55f, 0.40f, 0.16f}, {0.08f, 0.04f, 0.015f}};
+    const Col tones[5] = {{0.70f, 0.48f, 0.20f},
+                          {0.40f, 0.24f, 0.08f},
+                          {0.18f, 0.09f, 0.03f},
+                          {0.55f, 0.40f, 0.16f},
+                          {0.08f, 0.04f, 0.015f}};
     for (int i = 0; i < 26000; ++i) {
         const float x = rng.uniform(-0.02f, 1.02f) * W;
         const float v = rng.uniform(SHEAR_V - 0.01f, 1.06f), y = v * H;
@@ -434,7 +452,8 @@ std::vector<Stroke> foreground_strokes(const Canvas& cv) {
         const Col sun = cv.at(std::clamp(int(x), 0, W - 1), int(SHEAR_V * H));
         Col c = tones[rng.next() % 5] * rng.uniform(0.75f, 1.2f);
         c = mix(c, c * (sun * 2.2f), 0.25f);
-        out.push_back({x, y, (x + tx) * 0.5f + bend, (y + ty) * 0.5f, tx, ty, wid, 0.8f, c, 0.92f, 0});
+        out.push_back(
+            {x, y, (x + tx) * 0.5f + bend, (y + ty) * 0.5f, tx, ty, wid, 0.8f, c, 0.92f, 0});
         if (rng.uniform() < 0.35f) {
             // A seed head: a spray of small grains along the blade's tip.
             const Col head = Col{0.85f, 0.62f, 0.30f} * rng.uniform(0.5f, 1.1f);

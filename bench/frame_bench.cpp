@@ -93,7 +93,8 @@ void sdl_full_redraw(benchmark::State& state) {
     for (const auto& l : scene.rays().shafts()) lights.push_back(surface_of(l.spr));
     for (const auto& l : scene.rays().pools()) lights.push_back(surface_of(l.spr));
     SDL_Surface* pool = surface_of(scene.grass().pool());
-    const int m = StillPlate::MARGIN, pw = scene.grass().pool().width(), ph = scene.grass().pool().height();
+    const int m = StillPlate::MARGIN, pw = scene.grass().pool().width(),
+              ph = scene.grass().pool().height();
     std::vector<double> times;
     for (auto _ : state) {
         for (int i = 0; i < FRAMES; ++i) {
@@ -105,7 +106,8 @@ void sdl_full_redraw(benchmark::State& state) {
             const auto start = Clock::now();
             const SDL_Rect central{m, m, w, h};
             blit(canvas, &central, target, 0, 0, -1);
-            for (std::size_t k = 0; k < 8; ++k) blit(lights[k], nullptr, target, at[k].x, at[k].y, at[k].opacity);
+            for (std::size_t k = 0; k < 8; ++k)
+                blit(lights[k], nullptr, target, at[k].x, at[k].y, at[k].opacity);
             for (int p = 0; p < 5; ++p)
                 blit(pool, nullptr, target, int(scene.grass().pool_x()[p] * w - pw / 2.0),
                      int(scene.grass().pool_y()[p] * h - ph / 2.0), opacity);
@@ -148,7 +150,11 @@ void encode_four_pngs(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    b->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160})->Iterations(1)->Unit(benchmark::kMillisecond);
+    b->Args({1280, 720})
+        ->Args({1920, 1080})
+        ->Args({3840, 2160})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(damage_tracked)->Apply(sizes);

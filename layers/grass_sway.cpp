@@ -27,14 +27,14 @@ constexpr double GUST_PERIOD = 13;
 // mt19937_64's output sequence is fixed by the C++ standard; the standard library's
 // distributions are not, so the top 53 bits become a double in [0, 1) here.
 class Uniform {
-public:
+  public:
     explicit Uniform(unsigned seed) : engine_(seed) {}
     double operator()(double a, double b) {
         const double u = double(engine_() >> 11) * 0x1p-53;
         return a + (b - a) * u;
     }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 
@@ -53,7 +53,9 @@ double GrassSway::gust(double t) {
     return 0.45 + 0.55 * (0.5 + 0.5 * std::sin(2 * pi * t / GUST_PERIOD + 1));
 }
 
-int GrassSway::shear_line(int h) { return int(0.84 * h); }
+int GrassSway::shear_line(int h) {
+    return int(0.84 * h);
+}
 
 int GrassSway::strip_offset(int h, int y, double t) {
     const int y0 = shear_line(h);

@@ -11,7 +11,7 @@
 namespace morrowfen {
 
 class GrassSway {
-public:
+  public:
     static constexpr int STRIP = 6;
 
     GrassSway(int w, int h, const Image& canvas, int margin);
@@ -30,7 +30,7 @@ public:
     const std::array<double, 5>& pool_y() const { return pool_y_; }
     const std::array<double, 5>& pool_v() const { return pool_v_; }
 
-private:
+  private:
     int w_, h_;
     const Image& canvas_;
     int margin_;

@@ -18,7 +18,7 @@ struct BreathingLight {
 };
 
 class RayShimmer {
-public:
+  public:
     static constexpr std::array<double, 5> SHAFT_X{0.2, 0.33, 0.45, 0.58, 0.71};
     static constexpr std::array<double, 5> PERIODS{13.7, 9.3, 17.9, 11.3, 21.4};
     static constexpr std::array<double, 5> PHASES{0.0, 1.7, 3.4, 5.1, 2.6};
@@ -40,7 +40,7 @@ public:
     const std::array<BreathingLight, 5>& shafts() const { return shafts_; }
     const std::array<BreathingLight, 3>& pools() const { return pools_; }
 
-private:
+  private:
     int w_, h_;
     std::array<BreathingLight, 5> shafts_;
     std::array<BreathingLight, 3> pools_;

@@ -23,16 +23,16 @@ inline void composite_loop(std::uint32_t* __restrict dst, const std::uint32_t* _
         const int r = dr + int((float(sr - dr) * a + ROUNDER) - ROUNDER);
         const int g = dg + int((float(sg - dg) * a + ROUNDER) - ROUNDER);
         const int b = db + int((float(sb - db) * a + ROUNDER) - ROUNDER);
-        dst[i] = (d & 0xff000000u) | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 |
-                 std::uint32_t(b);
+        dst[i] =
+            (d & 0xff000000u) | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
     }
 }
 
 }  // namespace
 
 __attribute__((target_clones("avx2", "default"))) void composite_row(std::uint32_t* dst,
-                                                                      const std::uint32_t* src,
-                                                                      int n, int opacity) {
+                                                                     const std::uint32_t* src,
+                                                                     int n, int opacity) {
     composite_loop(dst, src, n, opacity);
 }
 

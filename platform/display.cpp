@@ -24,8 +24,8 @@ std::string VideoSession::driver() const {
 
 Window::Window(const std::string& title, int x, int y, int w, int h, Uint32 flags)
     : window_(SDL_CreateWindow(title.c_str(), x, y, w, h, flags)) {
-    if (!window_) throw_sdl_error("cannot open a " + std::to_string(w) + "x" + std::to_string(h) +
-                                  " screen");
+    if (!window_)
+        throw_sdl_error("cannot open a " + std::to_string(w) + "x" + std::to_string(h) + " screen");
     rects_.reserve(64);
 }
 
@@ -35,13 +35,16 @@ Window::Window(unsigned long foreign_id)
     rects_.reserve(64);
 }
 
-void Window::set_title(const std::string& title) { SDL_SetWindowTitle(window_.get(), title.c_str()); }
+void Window::set_title(const std::string& title) {
+    SDL_SetWindowTitle(window_.get(), title.c_str());
+}
 
 PixelView Window::surface() {
     surface_ = SDL_GetWindowSurface(window_.get());
     if (!surface_) throw_sdl_error("cannot get the window's surface");
     const Uint32 f = surface_->format->format;
-    if ((f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) && surface_->pitch % 4 == 0) {
+    if ((f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) &&
+        surface_->pitch % 4 == 0) {
         shadow_ = Image();
         return {static_cast<std::uint32_t*>(surface_->pixels), surface_->w, surface_->h,
                 surface_->pitch / 4};
@@ -55,9 +58,9 @@ void Window::present(const std::vector<Rect>& rects) {
     rects_.clear();
     for (const Rect& r : rects) rects_.push_back({r.x, r.y, r.w, r.h});
     if (!shadow_.empty()) {
-        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
-            shadow_.data(), shadow_.width(), shadow_.height(), 32, shadow_.width() * 4,
-            SDL_PIXELFORMAT_RGB888);
+        SDL_Surface* src =
+            SDL_CreateRGBSurfaceWithFormatFrom(shadow_.data(), shadow_.width(), shadow_.height(),
+                                               32, shadow_.width() * 4, SDL_PIXELFORMAT_RGB888);
         if (!src) throw_sdl_error("cannot present the frame");
         for (SDL_Rect& r : rects_) {
             SDL_Rect d = r;

@@ -17,7 +17,7 @@ namespace morrowfen {
 
 // SDL initialised for the whole run; shut down when it ends.
 class VideoSession {
-public:
+  public:
     explicit VideoSession(Uint32 subsystems);
     ~VideoSession();
     VideoSession(VideoSession&& other) noexcept : active_(other.active_) { other.active_ = false; }
@@ -25,13 +25,13 @@ public:
 
     std::string driver() const;
 
-private:
+  private:
     bool active_ = true;
 };
 
 // A window whose surface is the screen the frames are drawn on.
 class Window {
-public:
+  public:
     Window(const std::string& title, int x, int y, int w, int h, Uint32 flags);
     // Draws into a window that another program owns.
     explicit Window(unsigned long foreign_id);
@@ -45,7 +45,7 @@ public:
     // Shows the given rectangles of what was drawn on surface().
     void present(const std::vector<Rect>& rects);
 
-private:
+  private:
     struct Destroy {
         void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
     };

@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <stb_image_resize.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,7 +48,7 @@ void check_declared_size(const std::string& path) {
 // decoded they are caught here, so that a failure is one line that carries them and a success
 // prints nothing.
 class StderrCatch {
-public:
+  public:
     StderrCatch() {
         std::fflush(stderr);
         file_ = std::tmpfile();
@@ -72,7 +71,7 @@ public:
         return text;
     }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     int saved_ = -1;
 };
@@ -80,7 +79,9 @@ private:
 }  // namespace
 
 Image::Image(int w, int h, bool alpha, std::uint32_t fill)
-    : w_(std::max(w, 0)), h_(std::max(h, 0)), alpha_(alpha),
+    : w_(std::max(w, 0)),
+      h_(std::max(h, 0)),
+      alpha_(alpha),
       pixels_(std::size_t(w_) * std::size_t(h_), fill) {}
 
 void Image::index_alpha() {
@@ -93,7 +94,8 @@ void Image::index_alpha() {
         for (int x = 0; x < w_; ++x) {
             const int a = std::min(int(p[x] >> 24), MAX_THRESHOLD);
             for (int k = 1; k <= a; ++k) {
-                std::int16_t* s = &spans_[(std::size_t(k - 1) * std::size_t(h_) + std::size_t(y)) * 2];
+                std::int16_t* s =
+                    &spans_[(std::size_t(k - 1) * std::size_t(h_) + std::size_t(y)) * 2];
                 if (s[1] == 0) s[0] = std::int16_t(x);
                 s[1] = std::int16_t(x + 1);
             }
@@ -109,7 +111,8 @@ void Image::index_alpha() {
     }
     span_bounds_.assign(MAX_THRESHOLD, Bounds{});
     for (int k = 0; k < MAX_THRESHOLD; ++k)
-        if (bottom[k] > top[k]) span_bounds_[k] = {left[k], top[k], right[k] - left[k], bottom[k] - top[k]};
+        if (bottom[k] > top[k])
+            span_bounds_[k] = {left[k], top[k], right[k] - left[k], bottom[k] - top[k]};
 }
 
 Image load_image(const std::string& path) {
@@ -162,8 +165,9 @@ Image scale(const Image& src, int w, int h) {
         reinterpret_cast<const unsigned char*>(src.data()), src.width(), src.height(),
         src.width() * 4, reinterpret_cast<unsigned char*>(out.data()), w, h, w * 4, 4,
         alpha_channel, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr);
-    if (!ok) throw std::runtime_error("cannot scale an image to " + std::to_string(w) + "x" +
-                                      std::to_string(h) + ": out of memory");
+    if (!ok)
+        throw std::runtime_error("cannot scale an image to " + std::to_string(w) + "x" +
+                                 std::to_string(h) + ": out of memory");
     if (!src.has_alpha()) return opaque(out);
     out.index_alpha();
     return out;

@@ -24,7 +24,7 @@ inline constexpr Rgba unpack(std::uint32_t p) {
 // A rectangular picture. `alpha` says whether the A channel is per-pixel alpha (a sprite) or
 // unused (an opaque surface, copied rather than composited).
 class Image {
-public:
+  public:
     Image() = default;
     Image(int w, int h, bool alpha, std::uint32_t fill = 0);
 
@@ -63,9 +63,11 @@ public:
     struct Bounds {
         int x = 0, y = 0, w = 0, h = 0;
     };
-    const Bounds& span_bounds(int threshold) const { return span_bounds_[std::size_t(threshold - 1)]; }
+    const Bounds& span_bounds(int threshold) const {
+        return span_bounds_[std::size_t(threshold - 1)];
+    }
 
-private:
+  private:
     int w_ = 0, h_ = 0;
     bool alpha_ = false;
     std::vector<std::uint32_t> pixels_;

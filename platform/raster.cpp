@@ -15,14 +15,16 @@ Rect intersect(Rect a, Rect b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-PixelView view_of(Image& img) { return {img.data(), img.width(), img.height(), img.width()}; }
+PixelView view_of(Image& img) {
+    return {img.data(), img.width(), img.height(), img.width()};
+}
 
 namespace {
 
 // Where the source rectangle lands once clipped to the target, the clip and the source.
 struct Placement {
-    Rect target;   // in target coordinates
-    int sx, sy;    // the source pixel that lands at target.x, target.y
+    Rect target;  // in target coordinates
+    int sx, sy;   // the source pixel that lands at target.x, target.y
 };
 
 // (ox, oy) is where the source's own origin lands on the target.

@@ -113,7 +113,8 @@ void Screen::replay(Rect clip) const {
 const std::vector<Rect>& Screen::finish() {
     bool whole = whole_ || ops_.size() != previous_.size();
     for (std::size_t i = 0; !whole && i < ops_.size(); ++i)
-        whole = ops_[i].image != previous_[i].image || (ops_[i].opacity < 0) != (previous_[i].opacity < 0);
+        whole = ops_[i].image != previous_[i].image ||
+                (ops_[i].opacity < 0) != (previous_[i].opacity < 0);
 
     damage_.clear();
     if (whole) {

@@ -12,7 +12,7 @@
 namespace morrowfen {
 
 class Screen {
-public:
+  public:
     explicit Screen(PixelView target);
 
     int width() const { return target_.w; }
@@ -23,7 +23,9 @@ public:
     void retarget(PixelView target);
 
     // Copies an opaque image, or its `from` rectangle, with its top-left at (x, y), clipped.
-    void copy(const Image& src, int x, int y) { copy(src, {0, 0, src.width(), src.height()}, x, y); }
+    void copy(const Image& src, int x, int y) {
+        copy(src, {0, 0, src.width(), src.height()}, x, y);
+    }
     void copy(const Image& src, Rect from, int x, int y);
     // Composites a sprite with a whole-sprite opacity 0 to 255 at (x, y), clipped.
     void draw(const Image& sprite, int x, int y, int opacity);
@@ -33,7 +35,7 @@ public:
     // and unchanged until the next frame ends.
     const std::vector<Rect>& finish();
 
-private:
+  private:
     struct Op {
         const Image* image;
         Rect from;

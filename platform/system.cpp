@@ -48,8 +48,7 @@ void make_dirs(const std::string& path) {
     std::error_code ec;
     if (path.empty()) throw std::runtime_error("cannot create directory '': empty name");
     fs::create_directories(path, ec);
-    if (!ec && !fs::is_directory(path, ec))
-        ec = std::make_error_code(std::errc::not_a_directory);
+    if (!ec && !fs::is_directory(path, ec)) ec = std::make_error_code(std::errc::not_a_directory);
     if (ec) throw std::runtime_error("cannot create directory " + path + ": " + ec.message());
 }
 
@@ -57,7 +56,9 @@ namespace {
 
 volatile sig_atomic_t stop_flag = 0;
 
-extern "C" void on_stop_signal(int) { stop_flag = 1; }
+extern "C" void on_stop_signal(int) {
+    stop_flag = 1;
+}
 
 }  // namespace
 
@@ -69,7 +70,9 @@ void catch_stop_signals() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-bool stop_requested() { return stop_flag != 0; }
+bool stop_requested() {
+    return stop_flag != 0;
+}
 
 FrameLimiter::FrameLimiter() : last_(monotonic_seconds()) {}
 

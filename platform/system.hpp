@@ -27,11 +27,11 @@ bool stop_requested();
 // Paces a loop: each wait() sleeps until at least 1/rate s has passed since the previous one
 // and gives the milliseconds since then (since construction, for the first call).
 class FrameLimiter {
-public:
+  public:
     FrameLimiter();
     double wait(int rate);
 
-private:
+  private:
     double last_;
 };
 

@@ -22,7 +22,9 @@ ForeignWindowProbe::ForeignWindowProbe() : dpy_(XOpenDisplay(nullptr)) {
     if (!dpy_) throw std::runtime_error("cannot open the X display to find the saver's window");
 }
 
-ForeignWindowProbe::~ForeignWindowProbe() { XCloseDisplay(dpy_); }
+ForeignWindowProbe::~ForeignWindowProbe() {
+    XCloseDisplay(dpy_);
+}
 
 std::optional<std::pair<int, int>> ForeignWindowProbe::size(unsigned long id) {
     // Xlib's default handler ends the process on an error; this one only notes it.

@@ -10,7 +10,7 @@ struct _XDisplay;
 namespace morrowfen {
 
 class ForeignWindowProbe {
-public:
+  public:
     ForeignWindowProbe();  // connects to $DISPLAY; throws when it cannot
     ~ForeignWindowProbe();
     ForeignWindowProbe(const ForeignWindowProbe&) = delete;
@@ -19,7 +19,7 @@ public:
     // The window's size, or nullopt where no such window exists.
     std::optional<std::pair<int, int>> size(unsigned long id);
 
-private:
+  private:
     _XDisplay* dpy_;
 };
 

@@ -9,7 +9,7 @@
 namespace morrowfen {
 
 class Scene {
-public:
+  public:
     // Reads the painting that find_plate gives.
     Scene(int w, int h);
     Scene(const Image& painting, int w, int h);
@@ -22,7 +22,7 @@ public:
     const RayShimmer& rays() const { return rays_; }
     const GrassSway& grass() const { return grass_; }
 
-private:
+  private:
     // Declaration order is construction order: the grass layer reads the backdrop's canvas.
     StillPlate plate_;
     RayShimmer rays_;

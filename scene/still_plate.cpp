@@ -58,6 +58,8 @@ StillPlate::StillPlate(const Image& painting, int w, int h) {
     canvas_ = copy_rect(scaled, crop.cx, crop.cy, cw, ch);
 }
 
-void StillPlate::step(Screen& screen, double) const { screen.copy(canvas_, -MARGIN, -MARGIN); }
+void StillPlate::step(Screen& screen, double) const {
+    screen.copy(canvas_, -MARGIN, -MARGIN);
+}
 
 }  // namespace morrowfen

@@ -24,7 +24,7 @@ struct Crop {
 Crop cover_crop(int pw, int ph, int cw, int ch);
 
 class StillPlate {
-public:
+  public:
     static constexpr int MARGIN = 14;
 
     // Reads the painting that find_plate gives.
@@ -34,7 +34,7 @@ public:
     void step(Screen& screen, double t) const;
     const Image& canvas() const { return canvas_; }
 
-private:
+  private:
     Image canvas_;
 };
 

@@ -18,9 +18,7 @@ using testing::EnvChanges;
 using testing::run;
 using testing::TempDir;
 
-const EnvChanges HEADLESS{{"DISPLAY", std::nullopt},
-                          {"WAYLAND_DISPLAY", std::nullopt},
-                          {"SDL_VIDEODRIVER", std::nullopt}};
+const EnvChanges HEADLESS = testing::headless(std::nullopt);
 
 testing::Outcome capture(const std::vector<std::string>& args, const EnvChanges& env = HEADLESS,
                          const std::string& cwd = "") {
@@ -58,21 +56,22 @@ TEST_P(FrameCounts, WriteTheShotsThatFallInsideTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Seconds, FrameCounts,
     ::testing::Values(
-        CountCase{"2", "", {}},
-        CountCase{"0", "", {}},
-        CountCase{"-5", "", {}},
+        CountCase{"2", "", {}}, CountCase{"0", "", {}}, CountCase{"-5", "", {}},
         CountCase{"2.04", "saved frame_2s.png\n", {"frame_2s.png"}},
-        CountCase{"24", "saved frame_2s.png\nsaved frame_8s.png\nsaved frame_15s.png\n",
+        CountCase{"24",
+                  "saved frame_2s.png\nsaved frame_8s.png\nsaved frame_15s.png\n",
                   {"frame_15s.png", "frame_2s.png", "frame_8s.png"}},
-        CountCase{"25",
-                  "saved frame_2s.png\nsaved frame_8s.png\nsaved frame_15s.png\nsaved frame_24s.png\n",
-                  {"frame_15s.png", "frame_24s.png", "frame_2s.png", "frame_8s.png"}}));
+        CountCase{
+            "25",
+            "saved frame_2s.png\nsaved frame_8s.png\nsaved frame_15s.png\nsaved frame_24s.png\n",
+            {"frame_15s.png", "frame_24s.png", "frame_2s.png", "frame_8s.png"}}));
 
 TEST(Capture, DefaultsWriteFourFramesAt1280x720IntoCapture) {
     TempDir dir;
     const auto o = capture({}, HEADLESS, dir.path());
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "saved frame_2s.png\nsaved frame_8s.png\nsaved frame_15s.png\nsaved frame_24s.png\n");
+    EXPECT_EQ(o.out,
+              "saved frame_2s.png\nsaved frame_8s.png\nsaved frame_15s.png\nsaved frame_24s.png\n");
     std::vector<Image> frames;
     for (const char* name : {"frame_2s.png", "frame_8s.png", "frame_15s.png", "frame_24s.png"}) {
         frames.push_back(opaque(load_image(dir / (std::string("capture/") + name))));
@@ -94,7 +93,8 @@ TEST(Capture, DefaultsWriteFourFramesAt1280x720IntoCapture) {
             for (int y = 0; y < int(0.45 * 720); ++y)
                 for (int x = 0; x < 1280; ++x)
                     if (frames[a].at(x, y) != frames[b].at(x, y)) {
-                        ASSERT_TRUE(in_shaft(x, y)) << "frames " << a << "," << b << " differ at " << x << "," << y;
+                        ASSERT_TRUE(in_shaft(x, y))
+                            << "frames " << a << "," << b << " differ at " << x << "," << y;
                         ++changed;
                     }
     EXPECT_GT(changed, 1000);
@@ -113,7 +113,8 @@ TEST(Capture, FramesAreWhatTheSceneDrawsAtThatFrame) {
         scene.step(screen, i * dt, dt);
         screen.finish();
         if (i == 60 || i == 240) {
-            const Image saved = opaque(load_image(dir / (i == 60 ? "out/frame_2s.png" : "out/frame_8s.png")));
+            const Image saved =
+                opaque(load_image(dir / (i == 60 ? "out/frame_2s.png" : "out/frame_8s.png")));
             ASSERT_EQ(saved.width(), 160);
             ASSERT_EQ(saved.height(), 90);
             EXPECT_TRUE(saved == opaque(target)) << "frame " << i;
@@ -216,10 +217,12 @@ class Stop : public ::testing::TestWithParam<int> {};
 
 TEST_P(Stop, SignalEndsALongCapturePromptlyKeepingItsFiles) {
     TempDir dir;
-    testing::Child child({testing::program_path(), "--capture", dir / "f", "160x90", "1e6"}, HEADLESS);
+    testing::Child child({testing::program_path(), "--capture", dir / "f", "160x90", "1e6"},
+                         HEADLESS);
     // Wait for the first proof frame, then stop it.
     const double until = testing::now_seconds() + 60;
-    while (child.out().find("saved frame_8s.png") == std::string::npos && testing::now_seconds() < until)
+    while (child.out().find("saved frame_8s.png") == std::string::npos &&
+           testing::now_seconds() < until)
         usleep(10000);
     ASSERT_TRUE(child.running());
     child.signal(GetParam());

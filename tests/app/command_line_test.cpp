@@ -20,7 +20,9 @@ struct DispatchCase {
 
 class Dispatch : public ::testing::TestWithParam<DispatchCase> {};
 
-TEST_P(Dispatch, ChoosesOneRunMode) { EXPECT_EQ(read(GetParam().args), GetParam().want); }
+TEST_P(Dispatch, ChoosesOneRunMode) {
+    EXPECT_EQ(read(GetParam().args), GetParam().want);
+}
 
 CaptureMode capture(std::string dir = "capture", double s = 26, std::uint64_t w = 1280,
                     std::uint64_t h = 720) {
@@ -30,11 +32,9 @@ CaptureMode capture(std::string dir = "capture", double s = 26, std::uint64_t w 
 INSTANTIATE_TEST_SUITE_P(
     Options, Dispatch,
     ::testing::Values(
-        DispatchCase{{}, SaverMode{false}},
-        DispatchCase{{"--windowed"}, SaverMode{true}},
+        DispatchCase{{}, SaverMode{false}}, DispatchCase{{"--windowed"}, SaverMode{true}},
         DispatchCase{{"--WinDowed", "--windowed"}, SaverMode{true}},
-        DispatchCase{{"--version"}, VersionMode{}},
-        DispatchCase{{"--VeRsIoN"}, VersionMode{}},
+        DispatchCase{{"--version"}, VersionMode{}}, DispatchCase{{"--VeRsIoN"}, VersionMode{}},
         DispatchCase{{"--windowed", "--version"}, VersionMode{}},
         DispatchCase{{"--version", "--windowed"}, VersionMode{}},
         DispatchCase{{"--version", "--capture"}, capture()},
@@ -43,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Stray words, single dashes, equals forms and help requests are ignored.
         DispatchCase{{"hello", "-windowed", "--windowed=yes", "--help", "-h"}, SaverMode{false}},
         DispatchCase{{"--version=1", "--capture=x", "-version"}, SaverMode{false}},
-        DispatchCase{{"--root"}, SaverMode{false}},
-        DispatchCase{{"--wind"}, SaverMode{false}}));
+        DispatchCase{{"--root"}, SaverMode{false}}, DispatchCase{{"--wind"}, SaverMode{false}}));
 
 TEST(Dispatch, ProgramNameIsNeverMatched) {
     EXPECT_EQ(read_command_line({"--version"}), RunMode(SaverMode{false}));
@@ -53,7 +52,9 @@ TEST(Dispatch, ProgramNameIsNeverMatched) {
 
 class CaptureArgs : public ::testing::TestWithParam<DispatchCase> {};
 
-TEST_P(CaptureArgs, DirectoryThenSizesAndSeconds) { EXPECT_EQ(read(GetParam().args), GetParam().want); }
+TEST_P(CaptureArgs, DirectoryThenSizesAndSeconds) {
+    EXPECT_EQ(read(GetParam().args), GetParam().want);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, CaptureArgs,
@@ -88,7 +89,8 @@ TEST(CaptureArgs, InfinityAndNotANumberAreNumbers) {
 }
 
 TEST(CaptureArgs, HugeSidesSaturateInsteadOfWrapping) {
-    const auto m = std::get<CaptureMode>(read({"--capture", "d", "99999999999999999999999x3000000000"}));
+    const auto m =
+        std::get<CaptureMode>(read({"--capture", "d", "99999999999999999999999x3000000000"}));
     EXPECT_EQ(m.w, std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(m.h, 3000000000u);
 }
@@ -111,23 +113,23 @@ TEST_P(Numbers, FollowTheGrammar) {
 INSTANTIATE_TEST_SUITE_P(
     Grammar, Numbers,
     ::testing::Values(
-        NumberCase{"10", 10}, NumberCase{"+10", 10}, NumberCase{"-2.5", -2.5},
-        NumberCase{"1.", 1}, NumberCase{".5", 0.5}, NumberCase{"007", 7},
-        NumberCase{"1e1", 10}, NumberCase{"1E+2", 100}, NumberCase{"25e-1", 2.5},
-        NumberCase{"1_000.2_5", 1000.25}, NumberCase{"1e1_0", 1e10},
+        NumberCase{"10", 10}, NumberCase{"+10", 10}, NumberCase{"-2.5", -2.5}, NumberCase{"1.", 1},
+        NumberCase{".5", 0.5}, NumberCase{"007", 7}, NumberCase{"1e1", 10}, NumberCase{"1E+2", 100},
+        NumberCase{"25e-1", 2.5}, NumberCase{"1_000.2_5", 1000.25}, NumberCase{"1e1_0", 1e10},
         NumberCase{" \t2.04\n", 2.04}, NumberCase{"1e999", std::numeric_limits<double>::infinity()},
-        NumberCase{"-1e999", -std::numeric_limits<double>::infinity()},
-        NumberCase{"1e-999", 0.0}, NumberCase{"0.000e999", 0.0},
-        NumberCase{"inf", std::numeric_limits<double>::infinity()},
-        NumberCase{"-INF", -std::numeric_limits<double>::infinity()},
-        NumberCase{".", std::nullopt}, NumberCase{"e5", std::nullopt}, NumberCase{"", std::nullopt},
-        NumberCase{" ", std::nullopt}, NumberCase{"1e", std::nullopt}, NumberCase{"1e+", std::nullopt},
+        NumberCase{"-1e999", -std::numeric_limits<double>::infinity()}, NumberCase{"1e-999", 0.0},
+        NumberCase{"0.000e999", 0.0}, NumberCase{"inf", std::numeric_limits<double>::infinity()},
+        NumberCase{"-INF", -std::numeric_limits<double>::infinity()}, NumberCase{".", std::nullopt},
+        NumberCase{"e5", std::nullopt}, NumberCase{"", std::nullopt}, NumberCase{" ", std::nullopt},
+        NumberCase{"1e", std::nullopt}, NumberCase{"1e+", std::nullopt},
         NumberCase{"0x10", std::nullopt}, NumberCase{"0X1P3", std::nullopt},
         NumberCase{"nan(1)", std::nullopt}, NumberCase{"10s", std::nullopt},
-        NumberCase{"1,5", std::nullopt}, NumberCase{"1_", std::nullopt}, NumberCase{"_1", std::nullopt},
-        NumberCase{"1__0", std::nullopt}, NumberCase{"1._5", std::nullopt}, NumberCase{"1_.5", std::nullopt},
-        NumberCase{"+-1", std::nullopt}, NumberCase{"- 1", std::nullopt}, NumberCase{"1 0", std::nullopt},
-        NumberCase{"infinit", std::nullopt}, NumberCase{"in f", std::nullopt}, NumberCase{"1e1.5", std::nullopt}));
+        NumberCase{"1,5", std::nullopt}, NumberCase{"1_", std::nullopt},
+        NumberCase{"_1", std::nullopt}, NumberCase{"1__0", std::nullopt},
+        NumberCase{"1._5", std::nullopt}, NumberCase{"1_.5", std::nullopt},
+        NumberCase{"+-1", std::nullopt}, NumberCase{"- 1", std::nullopt},
+        NumberCase{"1 0", std::nullopt}, NumberCase{"infinit", std::nullopt},
+        NumberCase{"in f", std::nullopt}, NumberCase{"1e1.5", std::nullopt}));
 
 struct EmbedCase {
     std::vector<std::string> args;
@@ -154,16 +156,16 @@ INSTANTIATE_TEST_SUITE_P(
         EmbedCase{{"--window-id", "junk"}, std::nullopt, SaverMode{false}},
         EmbedCase{{"--window-id"}, std::nullopt, SaverMode{false}},
         EmbedCase{{"--windowed"}, "not-an-id", SaverMode{true}},
-        EmbedCase{{}, "", SaverMode{false}},
-        EmbedCase{{}, "0x", SaverMode{false}},
-        EmbedCase{{}, "12abc", SaverMode{false}},
-        EmbedCase{{}, "-5", SaverMode{false}},
+        EmbedCase{{}, "", SaverMode{false}}, EmbedCase{{}, "0x", SaverMode{false}},
+        EmbedCase{{}, "12abc", SaverMode{false}}, EmbedCase{{}, "-5", SaverMode{false}},
         EmbedCase{{}, "0x1ffffffff", SaverMode{false}},  // beyond an X id's 32 bits
         EmbedCase{{"-window-id", "5"}, std::nullopt, SaverMode{false}},
         EmbedCase{{"--version"}, "0x5", VersionMode{}},
         EmbedCase{{"--window-id", "5", "--capture", "d"}, "0x5", CaptureMode{"d", 26, 1280, 720}}));
 
-TEST(Version, LineUsesTheEmDash) { EXPECT_EQ(version_line(), "Morrowfen 1.0 \xe2\x80\x94 641 Software"); }
+TEST(Version, LineUsesTheEmDash) {
+    EXPECT_EQ(version_line(), "Morrowfen 1.0 \xe2\x80\x94 641 Software");
+}
 
 }  // namespace
 }  // namespace morrowfen

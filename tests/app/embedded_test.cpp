@@ -15,7 +15,9 @@ namespace {
 using testing::Child;
 using testing::Xvfb;
 
-void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+void sleep_s(double s) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(s));
+}
 
 std::string hex(unsigned long id) {
     char buf[32];
@@ -39,7 +41,8 @@ void expect_backdrop(Xvfb& x, int wx, int wy, int w, int h) {
     const Image shot = x.grab(wx, wy, 40, 40);
     for (int j = 0; j < 40; ++j)
         for (int i = 0; i < 40; ++i)
-            ASSERT_EQ(shot.at(i, j) & 0xffffff, plate.canvas().at(i + 14, j + 14) & 0xffffff) << i << "," << j;
+            ASSERT_EQ(shot.at(i, j) & 0xffffff, plate.canvas().at(i + 14, j + 14) & 0xffffff)
+                << i << "," << j;
 }
 
 struct Launch {

@@ -12,22 +12,23 @@ namespace fs = std::filesystem;
 
 TEST(Install, LaysOutASaverThatFindsItsPainting) {
     testing::TempDir prefix;
-    const auto inst = testing::run({"/usr/bin/env", "cmake", "--install", MORROWFEN_BUILD_DIR,
-                                    "--prefix", prefix.path()}, {}, 120);
+    const auto inst = testing::run(
+        {"/usr/bin/env", "cmake", "--install", MORROWFEN_BUILD_DIR, "--prefix", prefix.path()}, {},
+        120);
     ASSERT_EQ(inst.status, 0) << inst.err;
-    for (const char* f : {"bin/morrowfen", "share/morrowfen/plate.png",
-                          "share/xscreensaver/config/morrowfen.xml",
-                          "share/applications/screensavers/morrowfen.desktop",
-                          "share/man/man6/morrowfen.6"})
+    for (const char* f :
+         {"bin/morrowfen", "share/morrowfen/plate.png", "share/xscreensaver/config/morrowfen.xml",
+          "share/applications/screensavers/morrowfen.desktop", "share/man/man6/morrowfen.6"})
         EXPECT_TRUE(fs::is_regular_file(prefix / f)) << f;
     EXPECT_TRUE(fs::is_symlink(prefix / "libexec/xscreensaver/morrowfen"));
     EXPECT_EQ(fs::canonical(prefix / "libexec/xscreensaver/morrowfen"),
               fs::canonical(prefix / "bin/morrowfen"));
 
-    const testing::EnvChanges headless{{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
+    const testing::EnvChanges headless = testing::headless(std::nullopt);
     for (const char* exe : {"bin/morrowfen", "libexec/xscreensaver/morrowfen"}) {
         testing::TempDir out;
-        const auto o = testing::run({prefix / exe, "--capture", out / "f", "160x90", "2.04"}, headless);
+        const auto o =
+            testing::run({prefix / exe, "--capture", out / "f", "160x90", "2.04"}, headless);
         EXPECT_EQ(o.status, 0) << exe << ": " << o.err;
         EXPECT_EQ(o.out, "saved frame_2s.png\n");
     }

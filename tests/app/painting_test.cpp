@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 using testing::PngKind;
 using testing::TempDir;
 
-const testing::EnvChanges DUMMY{{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "dummy"}};
+const testing::EnvChanges DUMMY = testing::headless("dummy");
 
 // A copy of the program with `make` putting something at plate.png beside it.
 struct LoneCopy {
@@ -40,26 +40,37 @@ struct Damage {
 };
 
 const Damage DAMAGES[] = {
-    {"empty file", [](const std::string& p, const TempDir&) { testing::write_file(p, ""); }, "plate.png"},
-    {"truncated", [](const std::string& p, const TempDir& d) {
+    {"empty file", [](const std::string& p, const TempDir&) { testing::write_file(p, ""); },
+     "plate.png"},
+    {"truncated",
+     [](const std::string& p, const TempDir& d) {
          const std::string png = good_png(d);
          testing::write_file(p, png.substr(0, png.size() / 2));
-     }, "plate.png"},
-    {"corrupt checksum", [](const std::string& p, const TempDir& d) {
+     },
+     "plate.png"},
+    {"corrupt checksum",
+     [](const std::string& p, const TempDir& d) {
          std::string png = good_png(d);
          png[29] = char(png[29] ^ 0x5a);  // the IHDR chunk's CRC
          testing::write_file(p, png);
-     }, "plate.png"},
-    {"text file", [](const std::string& p, const TempDir&) { testing::write_file(p, "not a painting\n"); }, "plate.png"},
-    {"huge header", [](const std::string& p, const TempDir& d) {
+     },
+     "plate.png"},
+    {"text file",
+     [](const std::string& p, const TempDir&) { testing::write_file(p, "not a painting\n"); },
+     "plate.png"},
+    {"huge header",
+     [](const std::string& p, const TempDir& d) {
          std::string png = good_png(d);
          const char big[8] = {0, 1, char(0x86), char(0xa0), 0, 1, char(0x86), char(0xa0)};
          png.replace(16, 8, big, 8);  // 100000 x 100000
          testing::write_file(p, png);
-     }, "16384x16384"},
-    {"dangling link", [](const std::string& p, const TempDir& d) { fs::create_symlink(d / "gone.png", p); },
+     },
+     "16384x16384"},
+    {"dangling link",
+     [](const std::string& p, const TempDir& d) { fs::create_symlink(d / "gone.png", p); },
      "plate.png not found beside the program"},
-    {"directory", [](const std::string& p, const TempDir&) { fs::create_directory(p); }, "plate.png"},
+    {"directory", [](const std::string& p, const TempDir&) { fs::create_directory(p); },
+     "plate.png"},
 };
 
 class Damaged : public ::testing::TestWithParam<std::size_t> {};
@@ -99,7 +110,8 @@ class Kinds : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(Kinds, EveryColourTypeAndAspectWorks) {
     const Kind k = GetParam();
-    LoneCopy s([&](const std::string& p, const TempDir&) { testing::write_png(p, k.w, k.h, k.kind); });
+    LoneCopy s(
+        [&](const std::string& p, const TempDir&) { testing::write_png(p, k.w, k.h, k.kind); });
     const auto o = testing::run({s.exe, "--capture", s.dir / "out", "160x90", "2.04"}, DUMMY, 60);
     ASSERT_EQ(o.status, 0) << k.name << ": " << o.err;
     const Image frame = load_image(s.dir / "out/frame_2s.png");

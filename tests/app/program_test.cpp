@@ -14,10 +14,8 @@ using testing::run;
 using testing::TempDir;
 
 // No display of any kind reachable, and a video driver that cannot start.
-const EnvChanges NO_DISPLAY{{"DISPLAY", std::nullopt},
-                            {"WAYLAND_DISPLAY", std::nullopt},
-                            {"SDL_VIDEODRIVER", "no-such-driver"}};
-const EnvChanges DUMMY{{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "dummy"}};
+const EnvChanges NO_DISPLAY = testing::headless("no-such-driver");
+const EnvChanges DUMMY = testing::headless("dummy");
 
 const std::string VERSION_LINE = "Morrowfen 1.0 \xe2\x80\x94 641 Software\n";
 

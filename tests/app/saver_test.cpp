@@ -24,32 +24,38 @@ TEST_P(Rule, DecidesWhetherTheRunGoesOn) {
     EXPECT_EQ(rule.running(), GetParam().running) << GetParam().name;
 }
 
-InputEvent motion(int x, int y) { return {InputKind::Motion, x, y}; }
+InputEvent motion(int x, int y) {
+    return {InputKind::Motion, x, y};
+}
 const InputEvent key{InputKind::Key}, button{InputKind::Button}, quit{InputKind::Quit},
     other{InputKind::Other};
 
 INSTANTIATE_TEST_SUITE_P(
     Events, Rule,
     ::testing::Values(
-        RuleCase{"nothing", {}, true},
-        RuleCase{"key before the first frame", {{key, 0.0}}, false},
-        RuleCase{"button", {{button, 3}}, false},
-        RuleCase{"quit", {{quit, 0.1}}, false},
+        RuleCase{"nothing", {}, true}, RuleCase{"key before the first frame", {{key, 0.0}}, false},
+        RuleCase{"button", {{button, 3}}, false}, RuleCase{"quit", {{quit, 0.1}}, false},
         RuleCase{"other types", {{other, 1}, {other, 5}}, true},
         RuleCase{"motion in the grace time, however far",
-                 {{motion(0, 0), 0.1}, {motion(900, 900), 0.6}}, true},
+                 {{motion(0, 0), 0.1}, {motion(900, 900), 0.6}},
+                 true},
         RuleCase{"first motion after grace sets the anchor only",
-                 {{motion(0, 0), 0.2}, {motion(800, 500), 0.7}}, true},
+                 {{motion(0, 0), 0.2}, {motion(800, 500), 0.7}},
+                 true},
         RuleCase{"6 px on both axes", {{motion(100, 100), 1}, {motion(106, 94), 2}}, true},
         RuleCase{"7 px on x", {{motion(100, 100), 1}, {motion(107, 100), 2}}, false},
         RuleCase{"7 px on y", {{motion(100, 100), 1}, {motion(100, 93), 2}}, false},
         RuleCase{"slow drift adds up against the anchor",
-                 {{motion(50, 50), 1}, {motion(52, 50), 2}, {motion(54, 50), 3},
-                  {motion(56, 50), 4}, {motion(57, 50), 5}},
+                 {{motion(50, 50), 1},
+                  {motion(52, 50), 2},
+                  {motion(54, 50), 3},
+                  {motion(56, 50), 4},
+                  {motion(57, 50), 5}},
                  false},
         RuleCase{"anchor at the origin", {{motion(0, 0), 0.61}, {motion(7, 0), 0.7}}, false},
         RuleCase{"anchor at the origin within tolerance",
-                 {{motion(0, 0), 0.61}, {motion(6, 6), 0.7}}, true},
+                 {{motion(0, 0), 0.61}, {motion(6, 6), 0.7}},
+                 true},
         RuleCase{"stays ended", {{key, 1}, {motion(0, 0), 2}, {other, 3}}, false}));
 
 TEST(Rule, AnchorIsSetOnceAndNeverMoves) {

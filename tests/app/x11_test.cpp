@@ -18,7 +18,9 @@ using testing::Xvfb;
 
 const std::string TITLE = "The Morrowfen \xe2\x80\x94 641 Software";
 
-void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+void sleep_s(double s) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(s));
+}
 
 // The saver, started and shown in its window.
 struct Running {
@@ -26,10 +28,13 @@ struct Running {
     Child child;
     WindowInfo win;
     Running(Xvfb& x_, std::vector<std::string> args)
-        : x(x_), child([&] {
-              args.insert(args.begin(), testing::program_path());
-              return args;
-          }(), x_.env()) {
+        : x(x_),
+          child(
+              [&] {
+                  args.insert(args.begin(), testing::program_path());
+                  return args;
+              }(),
+              x_.env()) {
         const auto w = x.wait_for_window(20);
         if (!w) throw std::runtime_error("no window appeared: " + child.err());
         win = *w;
@@ -93,7 +98,7 @@ TEST(Saver, PointerMotionBeyondSixPixelsEndsItAfterTheGraceTime) {
     Xvfb x(1280, 800);
     Running saver(x, {"--windowed"});
     x.xdotool({"mousemove", "300", "300"});
-    sleep_s(1.0);  // past the grace time
+    sleep_s(1.0);                            // past the grace time
     x.xdotool({"mousemove", "302", "302"});  // sets the anchor
     sleep_s(0.3);
     x.xdotool({"mousemove", "308", "296"});  // 6 px on both axes from the anchor

@@ -17,7 +17,7 @@ TEST(Painter, PaintsTheSameBytesEveryRun) {
 }
 
 class Painting : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { plate = new Image(load_image(testing::plate_path())); }
     static void TearDownTestSuite() { delete plate; }
     static Image* plate;

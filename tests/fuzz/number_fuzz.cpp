@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string s(reinterpret_cast<const char*>(data), size);
     const auto got = morrowfen::parse_seconds(s);
     const auto want = morrowfen::reference::seconds(s);
-    if (got.has_value() != want.has_value() ||
-        (got && !morrowfen::reference::same(*got, *want))) {
+    if (got.has_value() != want.has_value() || (got && !morrowfen::reference::same(*got, *want))) {
         std::fprintf(stderr, "mismatch on [%s]: got %s %.17g, reference %s %.17g\n", s.c_str(),
                      got ? "number" : "none", got.value_or(0), want ? "number" : "none",
                      want.value_or(0));

@@ -55,7 +55,8 @@ inline std::optional<unsigned long> window_id(const std::string& s) {
     std::string digits = hex ? s.substr(2) : s;
     digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
     if (digits.size() > 10) return std::nullopt;
-    const unsigned long long v = std::strtoull(digits.empty() ? "0" : digits.c_str(), nullptr, hex ? 16 : 10);
+    const unsigned long long v =
+        std::strtoull(digits.empty() ? "0" : digits.c_str(), nullptr, hex ? 16 : 10);
     if (v > 0xffffffffull) return std::nullopt;
     return (unsigned long)v;
 }

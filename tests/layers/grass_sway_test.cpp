@@ -29,17 +29,22 @@ TEST_P(SwayTable, GustOpacityAmplitudeAndStripOffsets) {
     EXPECT_EQ(int(13 * g), c.opacity);
     EXPECT_NEAR(3.2 * (0.5 + 0.5 * g), c.amp, 1e-4);
     for (int k = 0; k < 20; ++k)
-        EXPECT_EQ(GrassSway::strip_offset(720, 604 + 6 * k, c.t), c.offsets[k]) << "strip " << k + 1;
+        EXPECT_EQ(GrassSway::strip_offset(720, 604 + 6 * k, c.t), c.offsets[k])
+            << "strip " << k + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     H720, SwayTable,
-    ::testing::Values(
-        SwayCase{0, 0.9564, 12, 3.1302, {0, 0, 0, 0, -1, -1, -1, -1, -1, 0, 0, 1, 2, 2, 2, 2, 2, 1, 0, -1}},
-        SwayCase{2, 0.9787, 12, 3.1659, {0, 0, 0, 0, 1, 0, 0, 0, -1, -1, -1, -2, -2, -2, -1, -1, 0, 1, 2, 3}},
-        SwayCase{8, 0.4532, 5, 2.3252, {0, 0, 0, 0, 0, 1, 1, 0, 0, 0, -1, -1, -1, -2, -2, -1, -1, 0, 0, 1}},
-        SwayCase{15, 0.9787, 12, 3.1659, {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 1, 1, 0, 0, -1, -2, -3, -3, -3}},
-        SwayCase{24, 0.7341, 9, 2.7746, {0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -2, -2, -2, -1, -1, 0, 1, 2, 2}}));
+    ::testing::Values(SwayCase{0, 0.9564, 12, 3.1302, {0, 0, 0, 0, -1, -1, -1, -1, -1, 0,
+                                                       0, 1, 2, 2, 2,  2,  2,  1,  0,  -1}},
+                      SwayCase{2, 0.9787, 12, 3.1659, {0,  0,  0,  0,  1,  0,  0, 0, -1, -1,
+                                                       -1, -2, -2, -2, -1, -1, 0, 1, 2,  3}},
+                      SwayCase{8, 0.4532, 5, 2.3252, {0,  0,  0,  0,  0,  1,  1,  0, 0, 0,
+                                                      -1, -1, -1, -2, -2, -1, -1, 0, 0, 1}},
+                      SwayCase{15, 0.9787, 12, 3.1659, {0, 0, 0, 0, 0, 0,  1,  1,  1,  1,
+                                                        2, 1, 1, 0, 0, -1, -2, -3, -3, -3}},
+                      SwayCase{24, 0.7341, 9, 2.7746, {0,  0,  0,  0,  0,  0,  0, 0, 0, -1,
+                                                       -1, -2, -2, -2, -1, -1, 0, 1, 2, 2}}));
 
 struct SizeCase {
     int w, h, pool_w, pool_h, y0, strips;
@@ -96,8 +101,11 @@ struct Bench {
     int w, h;
     Image canvas;
     Image target;
-    Bench(int w_, int h_) : w(w_), h(h_), canvas(testing::gradient(w_ + 28, h_ + 28)),
-                              target(w_, h_, false, POOL_COLOUR) {}
+    Bench(int w_, int h_)
+        : w(w_),
+          h(h_),
+          canvas(testing::gradient(w_ + 28, h_ + 28)),
+          target(w_, h_, false, POOL_COLOUR) {}
 };
 
 TEST(Shear, StripsShowTheShiftedCanvasAndLeaveUncoveredColumns) {
@@ -116,7 +124,8 @@ TEST(Shear, StripsShowTheShiftedCanvasAndLeaveUncoveredColumns) {
         for (int x = 0; x < b.w; ++x) {
             const bool covered = x - off >= 0 && x - off < b.w;
             if (covered)
-                ASSERT_EQ(b.target.at(x, y), b.canvas.at(x - off + MARGIN, y + MARGIN)) << x << "," << y;
+                ASSERT_EQ(b.target.at(x, y), b.canvas.at(x - off + MARGIN, y + MARGIN))
+                    << x << "," << y;
             else
                 ASSERT_EQ(b.target.at(x, y), POOL_COLOUR) << "uncovered " << x << "," << y;
         }
@@ -137,7 +146,8 @@ TEST(Pools, AdvanceWrapAndStandStillAtZeroDt) {
         EXPECT_DOUBLE_EQ(grass.pool_x()[i], x0[i] + grass.pool_v()[i] * g * 0.05 / 1280);
     // Run until every pool has wrapped once; none ever lies beyond 1.35 after a step.
     std::array<bool, 5> wrapped{};
-    for (int n = 0; n < 20000 && !std::all_of(wrapped.begin(), wrapped.end(), [](bool w) { return w; }); ++n) {
+    for (int n = 0;
+         n < 20000 && !std::all_of(wrapped.begin(), wrapped.end(), [](bool w) { return w; }); ++n) {
         const auto before = grass.pool_x();
         grass.step(screen, n * 0.05, 0.05);
         screen.finish();
@@ -180,7 +190,8 @@ TEST(Pools, PoolLightShowsAboveTheShearLine) {
     for (int y = 0; y < GrassSway::shear_line(b.h); ++y)
         for (int x = 0; x < b.w; ++x) lit += b.target.at(x, y) != 0xff000000u;
     EXPECT_GT(lit, 0);
-    for (int x = 0; x < b.w; ++x) EXPECT_EQ(b.target.at(x, 0), 0xff000000u) << "pools start below 0.45 H";
+    for (int x = 0; x < b.w; ++x)
+        EXPECT_EQ(b.target.at(x, 0), 0xff000000u) << "pools start below 0.45 H";
 }
 
 TEST(Shear, SameTimeSameShearWhateverCameBetween) {

@@ -23,13 +23,12 @@ TEST_P(Opacities, MatchTheBreathingCurves) {
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(got[i].opacity, c.opacity[i]) << "light " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ProofTimes, Opacities,
-    ::testing::Values(OpacityCase{0, {15, 29, 19, 12, 16, 10, 3, 8}},
-                      OpacityCase{2, {22, 21, 11, 17, 13, 6, 3, 11}},
-                      OpacityCase{8, {10, 25, 21, 17, 8, 14, 11, 4}},
-                      OpacityCase{15, {20, 12, 32, 25, 18, 9, 8, 14}},
-                      OpacityCase{24, {9, 11, 16, 13, 11, 8, 9, 10}}));
+INSTANTIATE_TEST_SUITE_P(ProofTimes, Opacities,
+                         ::testing::Values(OpacityCase{0, {15, 29, 19, 12, 16, 10, 3, 8}},
+                                           OpacityCase{2, {22, 21, 11, 17, 13, 6, 3, 11}},
+                                           OpacityCase{8, {10, 25, 21, 17, 8, 14, 11, 4}},
+                                           OpacityCase{15, {20, 12, 32, 25, 18, 9, 8, 14}},
+                                           OpacityCase{24, {9, 11, 16, 13, 11, 8, 9, 10}}));
 
 struct GeometryCase {
     int w, h;
@@ -64,8 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, Geometry,
     ::testing::Values(
         // The odd pool width 435 halves to 217.5: x = 166, not 167.
-        GeometryCase{1280, 720, 192, 432, 435, 93, {160, 326, 480, 646, 812}, -72, {166, 486, 780}, 392},
-        GeometryCase{1100, 640, 165, 384, 374, 83, {137, 280, 412, 555, 698}, -64, {143, 418, 671}, 348}));
+        GeometryCase{
+            1280, 720, 192, 432, 435, 93, {160, 326, 480, 646, 812}, -72, {166, 486, 780}, 392},
+        GeometryCase{
+            1100, 640, 165, 384, 374, 83, {137, 280, 412, 555, 698}, -64, {143, 418, 671}, 348}));
 
 TEST(Geometry, ShaftThreeFallsJustShortOfTheWholeNumber) {
     // 0.58 * W in doubles lies just below 464 and 928.
@@ -75,7 +76,8 @@ TEST(Geometry, ShaftThreeFallsJustShortOfTheWholeNumber) {
 
 TEST(Level, StaysStrictlyInsideItsBoundsOverAWholeRepeat) {
     std::vector<std::pair<double, double>> lights;
-    for (std::size_t i = 0; i < 5; ++i) lights.push_back({RayShimmer::PERIODS[i], RayShimmer::PHASES[i]});
+    for (std::size_t i = 0; i < 5; ++i)
+        lights.push_back({RayShimmer::PERIODS[i], RayShimmer::PHASES[i]});
     for (std::size_t j = 0; j < 3; ++j)
         lights.push_back({RayShimmer::PERIODS[j + 1], RayShimmer::PHASES[j + 1] + 0.9});
     for (auto [period, phase] : lights) {
@@ -125,7 +127,8 @@ TEST(Step, SameTimeDrawsSamePixelsWhateverCameBetween) {
     }
     EXPECT_EQ(frame(8), first);
     EXPECT_NE(frame(8), base) << "the lights show";
-    for (const auto& s : rays.shafts()) EXPECT_EQ(s.spr, rays.shafts()[0].spr) << "sprites untouched";
+    for (const auto& s : rays.shafts())
+        EXPECT_EQ(s.spr, rays.shafts()[0].spr) << "sprites untouched";
 }
 
 TEST(Step, LightsNeverReachRightOrBottomEdge) {

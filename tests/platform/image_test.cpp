@@ -95,7 +95,10 @@ TEST(Png, UnwritablePathThrowsWithThePath) {
 TEST(Png, HugeDeclaredSizeIsRefusedBeforeDecoding) {
     // A PNG signature and an IHDR chunk declaring 100000 x 100000, and nothing else.
     std::string png = "\x89PNG\r\n\x1a\n";
-    png += std::string("\0\0\0\x0d" "IHDR", 8);
+    png += std::string(
+        "\0\0\0\x0d"
+        "IHDR",
+        8);
     png += std::string("\x00\x01\x86\xa0\x00\x01\x86\xa0\x08\x02\x00\x00\x00", 13);
     png += std::string("\0\0\0\0", 4);
     testing::TempDir dir;

@@ -20,8 +20,8 @@ void expect_f_at(const Image& target, int ox, int oy, Rect clip) {
         for (int x = 0; x < target.width(); ++x) {
             const int fx = x - ox, fy = y - oy;
             const bool inside_f = fx >= 0 && fy >= 0 && fx < f.width() && fy < f.height();
-            const bool inside_clip = x >= clip.x && y >= clip.y && x < clip.x + clip.w &&
-                                     y < clip.y + clip.h;
+            const bool inside_clip =
+                x >= clip.x && y >= clip.y && x < clip.x + clip.w && y < clip.y + clip.h;
             const std::uint32_t want = inside_f && inside_clip ? f.at(fx, fy) : GREY;
             ASSERT_EQ(target.at(x, y), want) << "at " << x << "," << y;
         }

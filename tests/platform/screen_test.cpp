@@ -92,8 +92,8 @@ TEST_P(DamageEqualsFullRedraw, ForSixHundredFramesWithAJumpAndAStall) {
     Screen screen(view_of(kept));
     for (int i = 0; i < 600; ++i) {
         double t = i / 30.0, dt = 1 / 30.0;
-        if (i >= 300) t += 40;      // a jump in t
-        if (i % 97 == 0) dt = 0;    // frames that move nothing
+        if (i >= 300) t += 40;    // a jump in t
+        if (i % 97 == 0) dt = 0;  // frames that move nothing
         tracked.step(screen, t, dt);
         screen.finish();
         // The same frame drawn whole on a fresh target.
@@ -106,7 +106,8 @@ TEST_P(DamageEqualsFullRedraw, ForSixHundredFramesWithAJumpAndAStall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DamageEqualsFullRedraw,
-                         ::testing::Values(SizeCase{333, 187}, SizeCase{7, 5}, SizeCase{1280, 720}));
+                         ::testing::Values(SizeCase{333, 187}, SizeCase{7, 5},
+                                           SizeCase{1280, 720}));
 
 TEST(DamageEqualsFullRedraw, MostFramesRedrawOnlyPartOfTheScreen) {
     const Image painting = testing::gradient(255, 143);

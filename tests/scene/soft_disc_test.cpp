@@ -7,7 +7,9 @@
 namespace morrowfen {
 namespace {
 
-int alpha_at(const Image& img, int x, int y) { return unpack(img.at(x, y)).a; }
+int alpha_at(const Image& img, int x, int y) {
+    return unpack(img.at(x, y)).a;
+}
 
 // The alpha on the ring row through the centre, at distance r (pixel centre r + 0.5 away
 // from the disc's centre at a pixel corner).

@@ -33,8 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CropCase{3000, 2000, 1280, 720, {1308, 872, 0, 62}},
                       // 1080 * (748 / 1080) is 747.99...: the canvas must still be covered.
                       CropCase{1920, 1080, 1280, 720, {1329, 748, 10, 0}},
-                      CropCase{1308, 748, 1280, 720, {1308, 748, 0, 0}},   // same aspect
-                      CropCase{100, 50, 1100, 640, {1336, 668, 104, 0}},   // scaled up
+                      CropCase{1308, 748, 1280, 720, {1308, 748, 0, 0}},  // same aspect
+                      CropCase{100, 50, 1100, 640, {1336, 668, 104, 0}},  // scaled up
                       CropCase{3840, 2160, 1100, 640, {1187, 668, 29, 0}}));
 
 TEST(CoverCrop, NoShortfallOverManySizes) {

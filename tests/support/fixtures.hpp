@@ -24,7 +24,8 @@ inline Image gradient(int w, int h) {
     Image img(w, h, false);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.at(x, y) = pack({std::uint8_t(x), std::uint8_t(y), std::uint8_t(x * 7 + y * 13), 255});
+            img.at(x, y) =
+                pack({std::uint8_t(x), std::uint8_t(y), std::uint8_t(x * 7 + y * 13), 255});
     return img;
 }
 

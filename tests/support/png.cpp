@@ -22,11 +22,20 @@ void write_png(const std::string& path, int w, int h, PngKind kind) {
     png_init_io(png, f);
     int type = PNG_COLOR_TYPE_RGB, depth = 8, channels = 3;
     switch (kind) {
-        case PngKind::Rgb8: break;
-        case PngKind::Rgba8: type = PNG_COLOR_TYPE_RGB_ALPHA, channels = 4; break;
-        case PngKind::Palette: type = PNG_COLOR_TYPE_PALETTE, channels = 1; break;
-        case PngKind::Grey8: type = PNG_COLOR_TYPE_GRAY, channels = 1; break;
-        case PngKind::Rgb16: depth = 16; break;
+        case PngKind::Rgb8:
+            break;
+        case PngKind::Rgba8:
+            type = PNG_COLOR_TYPE_RGB_ALPHA, channels = 4;
+            break;
+        case PngKind::Palette:
+            type = PNG_COLOR_TYPE_PALETTE, channels = 1;
+            break;
+        case PngKind::Grey8:
+            type = PNG_COLOR_TYPE_GRAY, channels = 1;
+            break;
+        case PngKind::Rgb16:
+            depth = 16;
+            break;
     }
     png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), depth, type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -43,7 +52,8 @@ void write_png(const std::string& path, int w, int h, PngKind kind) {
         const bool sky = y < h / 2;
         for (int x = 0; x < w; ++x) {
             png_byte* p = &row[std::size_t(x) * channels * bytes];
-            const int v[4] = {sky ? 40 + x % 50 : 200, sky ? 40 : 150 - y % 40, sky ? 70 : 80, 100 + x % 100};
+            const int v[4] = {sky ? 40 + x % 50 : 200, sky ? 40 : 150 - y % 40, sky ? 70 : 80,
+                              100 + x % 100};
             if (kind == PngKind::Palette) {
                 p[0] = png_byte(sky ? 0 : 1 + (x + y) % 3);
                 continue;

@@ -115,8 +115,12 @@ std::optional<Outcome> Child::wait(double timeout) {
     }
 }
 
-std::string Child::out() const { return read_file(dir_ + "/out"); }
-std::string Child::err() const { return read_file(dir_ + "/err"); }
+std::string Child::out() const {
+    return read_file(dir_ + "/out");
+}
+std::string Child::err() const {
+    return read_file(dir_ + "/err");
+}
 
 Outcome run(const std::vector<std::string>& argv, const EnvChanges& env, double timeout,
             const std::string& cwd) {
@@ -128,8 +132,14 @@ Outcome run(const std::vector<std::string>& argv, const EnvChanges& env, double 
     return *o;
 }
 
-std::string program_path() { return MORROWFEN_BIN; }
-std::string painter_path() { return PAINTER_BIN; }
-std::string plate_path() { return fs::path(MORROWFEN_BIN).parent_path() / "plate.png"; }
+std::string program_path() {
+    return MORROWFEN_BIN;
+}
+std::string painter_path() {
+    return PAINTER_BIN;
+}
+std::string plate_path() {
+    return fs::path(MORROWFEN_BIN).parent_path() / "plate.png";
+}
 
 }  // namespace morrowfen::testing

@@ -11,22 +11,28 @@
 namespace morrowfen::testing {
 
 struct Outcome {
-    int status = -1;         // exit status, or -1 when killed by a signal
-    int signal = 0;          // the signal that ended it, if any
+    int status = -1;  // exit status, or -1 when killed by a signal
+    int signal = 0;   // the signal that ended it, if any
     std::string out, err;
-    double seconds = 0;      // wall time until it ended
+    double seconds = 0;  // wall time until it ended
 };
 
 // Environment changes for a child: a value sets the variable, nullopt removes it.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+// No display server reachable, and SDL_VIDEODRIVER set to `driver` (nullopt: unset).
+inline EnvChanges headless(std::optional<std::string> driver) {
+    return {
+        {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", driver}};
+}
+
 // Runs argv to completion (killing it after `timeout` seconds), in `cwd` if given.
-Outcome run(const std::vector<std::string>& argv, const EnvChanges& env = {},
-            double timeout = 60, const std::string& cwd = "");
+Outcome run(const std::vector<std::string>& argv, const EnvChanges& env = {}, double timeout = 60,
+            const std::string& cwd = "");
 
 // A child left running, its output collected into files; killed on destruction.
 class Child {
-public:
+  public:
     Child(const std::vector<std::string>& argv, const EnvChanges& env = {},
           const std::string& cwd = "");
     ~Child();
@@ -41,7 +47,7 @@ public:
     std::string out() const;
     std::string err() const;
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string dir_;
     double started_ = 0;
@@ -50,13 +56,13 @@ private:
 
 // A fresh temporary directory, removed with its contents on destruction.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

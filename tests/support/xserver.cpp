@@ -45,8 +45,10 @@ Xvfb::~Xvfb() {
 }
 
 EnvChanges Xvfb::env() const {
-    return {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", std::nullopt},
-            {"SDL_VIDEODRIVER", std::nullopt}, {"XAUTHORITY", std::nullopt}};
+    return {{"DISPLAY", display_},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"SDL_VIDEODRIVER", std::nullopt},
+            {"XAUTHORITY", std::nullopt}};
 }
 
 namespace {
@@ -143,8 +145,8 @@ bool Xvfb::screensaver_on() {
 }
 
 Window Xvfb::create_window(int x, int y, int w, int h) {
-    const Window win = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), x, y, unsigned(w),
-                                           unsigned(h), 0, 0, 0);
+    const Window win =
+        XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), x, y, unsigned(w), unsigned(h), 0, 0, 0);
     XMapWindow(dpy_, win);
     XSync(dpy_, False);
     return win;

@@ -20,7 +20,7 @@ struct WindowInfo {
 };
 
 class Xvfb {
-public:
+  public:
     Xvfb(int w, int h);
     ~Xvfb();
 
@@ -44,7 +44,7 @@ public:
     void resize_window(Window w, int width, int height);
     void destroy_window(Window w);
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string display_;
     Display* dpy_ = nullptr;
