@@ -163,12 +163,12 @@ std::vector<Range> make_ranges() {
         int count;
         Col body, lit;
         float haze;
-    } spec[3] = {
+    } layout[3] = {
         {0.478f, 0.045f, 8, {0.20f, 0.16f, 0.22f}, {0.55f, 0.36f, 0.26f}, 0.50f},
         {0.486f, 0.060f, 6, {0.11f, 0.07f, 0.08f}, {0.50f, 0.26f, 0.12f}, 0.28f},
         {0.492f, 0.075f, 4, {0.050f, 0.030f, 0.028f}, {0.42f, 0.18f, 0.07f}, 0.08f},
     };
-    for (const auto& s : spec) {
+    for (const auto& s : layout) {
         Range r{s.base, {}, s.body, s.lit, s.haze};
         for (int i = 0; i < s.count; ++i) {
             Mesa m;
