@@ -23,13 +23,14 @@ constexpr std::array<double, 3> POOL_X{0.3, 0.55, 0.78};
 
 RayShimmer::RayShimmer(int w, int h) : w_(w), h_(h) {
     const Image disc = soft_disc(DISC_RADIUS, DISC_COLOR, DISC_PEAK);
+    // The five shafts are equal, and so are the three pools: each is scaled once and copied.
+    const Image shaft = scale(disc, int(w * 0.15), int(h * 0.6));
+    const Image pool = scale(disc, int(w * 0.34), int(h * 0.13));
     for (std::size_t i = 0; i < shafts_.size(); ++i)
-        shafts_[i] = {scale(disc, int(w * 0.15), int(h * 0.6)), SHAFT_X[i], PERIODS[i], PHASES[i],
-                      PEAKS[i]};
+        shafts_[i] = {shaft, SHAFT_X[i], PERIODS[i], PHASES[i], PEAKS[i]};
     // Lit pool j borrows the rhythm of shaft j + 1, shifted in phase.
     for (std::size_t j = 0; j < pools_.size(); ++j)
-        pools_[j] = {scale(disc, int(w * 0.34), int(h * 0.13)), POOL_X[j], PERIODS[j + 1],
-                     PHASES[j + 1] + POOL_PHASE_SHIFT, POOL_PEAK};
+        pools_[j] = {pool, POOL_X[j], PERIODS[j + 1], PHASES[j + 1] + POOL_PHASE_SHIFT, POOL_PEAK};
 }
 
 double RayShimmer::level(double t, double period, double phase) {

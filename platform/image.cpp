@@ -161,10 +161,15 @@ Image scale(const Image& src, int w, int h) {
     Image out(w, h, src.has_alpha());
     if (out.empty() || src.empty()) return out;
     const int alpha_channel = src.has_alpha() ? 3 : STBIR_ALPHA_CHANNEL_NONE;
+    // A painting reduced to a screen is averaged over each target pixel's area (the box
+    // filter): as crisp as the default Mitchell filter at such reductions, at half the cost.
+    const bool reduces = w < src.width() && h < src.height();
+    const stbir_filter filter =
+        !src.has_alpha() && reduces ? STBIR_FILTER_BOX : STBIR_FILTER_DEFAULT;
     const int ok = stbir_resize_uint8_generic(
         reinterpret_cast<const unsigned char*>(src.data()), src.width(), src.height(),
         src.width() * 4, reinterpret_cast<unsigned char*>(out.data()), w, h, w * 4, 4,
-        alpha_channel, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr);
+        alpha_channel, 0, STBIR_EDGE_CLAMP, filter, STBIR_COLORSPACE_LINEAR, nullptr);
     if (!ok)
         throw std::runtime_error("cannot scale an image to " + std::to_string(w) + "x" +
                                  std::to_string(h) + ": out of memory");
