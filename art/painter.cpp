@@ -357,7 +357,7 @@ void underpaint(Canvas& cv, const std::vector<Range>& ranges) {
                     // Strata, bands of harder rock a little lighter, cut by vertical gullies.
                     const float strata =
                         0.5f + 0.5f * std::sin(v * 900.0f + 3 * fbm(u * 30, v * 60, 9.0f, 2));
-                    const float gully = fbm(u * 700.0f, v * 40.0f, 2.0f + ri, 3);
+                    const float gully = fbm(u * 260.0f, v * 30.0f, 2.0f + ri, 3);
                     face = face * (0.86f + 0.16f * strata) * (0.9f + 0.25f * gully);
                     // The talus below the cliffs catches more light than the cliff faces.
                     face = face * (1 + 0.35f * smooth(0.55f, 1.0f, depth));
@@ -435,11 +435,10 @@ std::vector<Stroke> foreground_strokes(const Canvas& cv) {
         out.push_back({x, y, x + std::sin(lean) * len * 0.5f + 6, y - len * 0.5f,
                        x + std::sin(lean) * len, y - std::cos(lean) * len, 8, 2.0f, c, 0.85f, 0});
     }
-    const Col tones[5] = {{0.70f, 0.48f, 0.20f},
-                          {0.40f, 0.24f, 0.08f},
-                          {0.18f, 0.09f, 0.03f},
-                          {0.55f, 0.40f, 0.16f},
-                          {0.08f, 0.04f, 0.015f}};
+    // Mostly shadowed stems, a few catching the light: the band in front reads darker and
+    // deeper than the sunlit field behind it.
+    const Col tones[6] = {{0.66f, 0.45f, 0.18f}, {0.30f, 0.18f, 0.06f}, {0.14f, 0.07f, 0.025f},
+                          {0.42f, 0.30f, 0.12f}, {0.06f, 0.03f, 0.012f}, {0.20f, 0.11f, 0.04f}};
     for (int i = 0; i < 26000; ++i) {
         const float x = rng.uniform(-0.02f, 1.02f) * W;
         const float v = rng.uniform(SHEAR_V - 0.01f, 1.06f), y = v * H;
@@ -450,13 +449,13 @@ std::vector<Stroke> foreground_strokes(const Canvas& cv) {
         const float tx = x + std::sin(lean) * len, ty = y - std::cos(lean) * len;
         const float bend = rng.uniform(-0.15f, 0.3f) * len;
         const Col sun = cv.at(std::clamp(int(x), 0, W - 1), int(SHEAR_V * H));
-        Col c = tones[rng.next() % 5] * rng.uniform(0.75f, 1.2f);
+        Col c = tones[rng.next() % 6] * rng.uniform(0.75f, 1.2f);
         c = mix(c, c * (sun * 2.2f), 0.25f);
         out.push_back(
             {x, y, (x + tx) * 0.5f + bend, (y + ty) * 0.5f, tx, ty, wid, 0.8f, c, 0.92f, 0});
-        if (rng.uniform() < 0.35f) {
+        if (rng.uniform() < 0.22f) {
             // A seed head: a spray of small grains along the blade's tip.
-            const Col head = Col{0.85f, 0.62f, 0.30f} * rng.uniform(0.5f, 1.1f);
+            const Col head = Col{0.72f, 0.50f, 0.24f} * rng.uniform(0.5f, 1.1f);
             for (int k = 0; k < 7; ++k) {
                 const float t = 0.80f + 0.03f * k;
                 const float a = (1 - t) * (1 - t), b = 2 * (1 - t) * t, cc = t * t;
