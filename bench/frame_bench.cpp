@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/capture.hpp"
+#include "platform/composite.hpp"
 #include "platform/screen.hpp"
 #include "scene/scene.hpp"
 
@@ -149,6 +150,19 @@ void encode_four_pngs(benchmark::State& state) {
             save_png(dir + "/" + name, target.data(), 1280, 720, 1280 * 4);
 }
 
+// The compositing loop alone, on one 1920-pixel row of a soft light: the dispatched path
+// (AVX2 where the processor has it) and the SSE2 baseline.
+template <void (*Row)(std::uint32_t*, const std::uint32_t*, int, int)>
+void composite_loop(benchmark::State& state) {
+    std::vector<std::uint32_t> src(1920), dst(1920, 0xff406080u);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::uint32_t(i % 52) << 24 | 0xfff0c8u;
+    for (auto _ : state) {
+        Row(dst.data(), src.data(), int(src.size()), 30);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(src.size()));
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->Args({1280, 720})
         ->Args({1920, 1080})
@@ -160,6 +174,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(damage_tracked)->Apply(sizes);
 BENCHMARK(full_memcpy)->Apply(sizes);
 BENCHMARK(sdl_full_redraw)->Apply(sizes);
+BENCHMARK(composite_loop<composite_row>)->Name("composite_row/dispatched");
+BENCHMARK(composite_loop<composite_row_baseline>)->Name("composite_row/sse2_baseline");
 BENCHMARK(default_capture)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(encode_four_pngs)->Iterations(3)->Unit(benchmark::kMillisecond);
 
