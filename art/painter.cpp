@@ -121,9 +121,9 @@ float streak_density(float u, float v) {
     return (n + 0.05f) * band;
 }
 
-Col sky_at(float u, float v, float density) {
+Col sky_at(float u, float v, float density, float streak_dens) {
     Col back = sky_background(u, v);
-    const float streak = smooth(0.02f, 0.30f, streak_density(u, v));
+    const float streak = smooth(0.02f, 0.30f, streak_dens);
     const float gx = (u - SUN_U) / 0.45f, gy = (v - SUN_V) / 0.25f;
     const float glow = std::exp(-(gx * gx + gy * gy) * 1.3f);
     // Lit from behind: bright where the sun stands behind them, duskier away from it.
@@ -322,13 +322,17 @@ void underpaint(Canvas& cv, const std::vector<Range>& ranges) {
         for (int x = 0; x < W; ++x)
             tops[r * W + x] =
                 ranges[r].base_v - range_height(ranges[r], (x + 0.5f) / W, slopes[r * W + x]);
-    // Cloud density at half resolution, then filled in bilinearly: it is smooth at that scale.
-    constexpr int CW = W / 2 + 1, CH = H / 2 + 1;
-    std::vector<float> dens(std::size_t(CW) * CH);
+    // Cloud and streak density at half resolution over the sky's rows, then filled in
+    // bilinearly: both are smooth at that scale.
+    constexpr int CW = W / 2 + 1, CH = int((HORIZON_V + 0.01f) * H / 2) + 2;
+    std::vector<float> dens(std::size_t(CW) * CH), streaks(std::size_t(CW) * CH);
     parallel_rows(0, CH, [&](int a, int b) {
         for (int y = a; y < b; ++y)
-            for (int x = 0; x < CW; ++x)
-                dens[std::size_t(y) * CW + x] = cloud_density(2.0f * x / W, 2.0f * y / H);
+            for (int x = 0; x < CW; ++x) {
+                const float u = 2.0f * x / W, v = 2.0f * y / H;
+                dens[std::size_t(y) * CW + x] = cloud_density(u, v);
+                streaks[std::size_t(y) * CW + x] = streak_density(u, v);
+            }
     });
     parallel_rows(0, H, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
@@ -340,10 +344,12 @@ void underpaint(Canvas& cv, const std::vector<Range>& ranges) {
                     const float gx = x * 0.5f, gy = y * 0.5f;
                     const int ix = std::min(CW - 2, int(gx)), iy = std::min(CH - 2, int(gy));
                     const float fx = gx - ix, fy = gy - iy;
-                    auto D = [&](int i, int j) { return dens[std::size_t(j) * CW + i]; };
-                    const float d = (D(ix, iy) * (1 - fx) + D(ix + 1, iy) * fx) * (1 - fy) +
-                                    (D(ix, iy + 1) * (1 - fx) + D(ix + 1, iy + 1) * fx) * fy;
-                    c = sky_at(u, v, d);
+                    auto lerp = [&](const std::vector<float>& g) {
+                        auto at = [&](int i, int j) { return g[std::size_t(j) * CW + i]; };
+                        return (at(ix, iy) * (1 - fx) + at(ix + 1, iy) * fx) * (1 - fy) +
+                               (at(ix, iy + 1) * (1 - fx) + at(ix + 1, iy + 1) * fx) * fy;
+                    };
+                    c = sky_at(u, v, lerp(dens), lerp(streaks));
                 }
                 // Mesas, far to near, each over what lies behind it.
                 for (std::size_t ri = 0; ri < ranges.size(); ++ri) {
