@@ -1,3 +1,4 @@
+// Option matching, the capture tokens, window ids and the number grammar, as tables.
 #include "app/command_line.hpp"
 
 #include <gtest/gtest.h>

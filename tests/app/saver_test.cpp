@@ -1,3 +1,4 @@
+// The saver's input rule and frame step, driven by synthetic events and times.
 #include "app/saver.hpp"
 
 #include <gtest/gtest.h>

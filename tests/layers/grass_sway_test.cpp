@@ -1,3 +1,4 @@
+// The sway's gust, pools and strips: the tables of its values and the pixels it draws.
 #include "layers/grass_sway.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The breathing lights: opacities, positions, the level's bounds and the pixels drawn.
 #include "layers/ray_shimmer.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The compositing loop on both paths against a double-precision reference.
 #include "platform/composite.hpp"
 
 #include <gtest/gtest.h>

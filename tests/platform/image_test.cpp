@@ -1,3 +1,4 @@
+// Scaling, the small raster builders and PNG files.
 #include "platform/image.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Clipped copies and compositing onto pixel views, and the alpha index.
 #include "platform/raster.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Damage tracking: frames drawn only where something changed equal frames drawn whole.
 #include "platform/screen.hpp"
 
 #include <gtest/gtest.h>

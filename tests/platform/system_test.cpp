@@ -1,3 +1,4 @@
+// The environment, the file system and the frame limiter.
 #include "platform/system.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The scene: its layers in their order, and frames that repeat for equal steps.
 #include "scene/scene.hpp"
 
 #include <gtest/gtest.h>

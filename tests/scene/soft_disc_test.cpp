@@ -1,3 +1,4 @@
+// The soft disc: its rings, rim and centre.
 #include "scene/soft_disc.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The backdrop: the cover crop, the canvas and the search for the painting.
 #include "scene/still_plate.hpp"
 
 #include <gtest/gtest.h>
