@@ -12,8 +12,8 @@ VideoSession open_video(Uint32 subsystems) {
     // Xlib encodes the window title by the character type of the locale; in the C locale the
     // em dash of the title would reach the window manager garbled. Only LC_CTYPE is changed:
     // nothing else here reads it.
-    if (!std::setlocale(LC_CTYPE, "")) std::setlocale(LC_CTYPE, "C.UTF-8");
-    if (const char* l = std::setlocale(LC_CTYPE, nullptr); l && std::string(l) == "C")
+    const char* locale = std::setlocale(LC_CTYPE, "");
+    if (!locale || std::string(locale) == "C" || std::string(locale) == "POSIX")
         std::setlocale(LC_CTYPE, "C.UTF-8");
     catch_stop_signals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
