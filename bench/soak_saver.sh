@@ -35,5 +35,5 @@ kill "$xpid"; wait "$xpid" 2>/dev/null || true
 
 awk '{ if ($1 == 5 || NR == 1) r5 = $2; last = $2 }
      END { printf "rss growth from minute 5 (or the first sample) to the end: %d pages\n", last - r5 }' "$work/rss"
-awk -v pid="$spid" '$1 == pid && $3 ~ /^clock_nanosleep/ { t = $2 + 0; if (prev) { g = t - prev; if (g > max) max = g; n++ } prev = t }
-     END { printf "frames traced: %d, largest gap between limiter sleeps: %.4f s\n", n, max }' "$work/sleeps"
+awk -v pid="$spid" '$1 == pid && $3 ~ /^clock_nanosleep/ { t = $2 + 0; if (prev) { g = t - prev; if (g > max) max = g; if (g > 0.05) over++; n++ } prev = t }
+     END { printf "frames traced: %d, largest gap between limiter sleeps: %.4f s, gaps over 0.05 s: %d\n", n, max, over }' "$work/sleeps"
