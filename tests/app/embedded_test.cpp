@@ -25,16 +25,6 @@ std::string hex(unsigned long id) {
     return buf;
 }
 
-// Waits until the pixel at (x, y) of the screen is no longer the window's black.
-bool wait_drawn(Xvfb& x, int px, int py, double timeout = 30) {
-    const double until = testing::now_seconds() + timeout;
-    while (testing::now_seconds() < until) {
-        if ((x.grab(px, py, 1, 1).at(0, 0) & 0xffffff) != 0) return true;
-        sleep_s(0.02);
-    }
-    return false;
-}
-
 // Top-left corner of the window as the backdrop shows it (no light, no sway there).
 void expect_backdrop(Xvfb& x, int wx, int wy, int w, int h) {
     const StillPlate plate(w, h);
@@ -63,7 +53,7 @@ TEST_P(Embedded, DrawsIntoTheWindowThroughInputUntilSigterm) {
     std::vector<std::string> argv{testing::program_path()};
     for (const std::string& a : l.args) argv.push_back(a == "ID" ? hex(win) : a);
     Child saver(argv, env);
-    ASSERT_TRUE(wait_drawn(x, 300, 200)) << l.name << ": " << saver.err();
+    ASSERT_TRUE(x.wait_drawn(300, 200)) << l.name << ": " << saver.err();
     expect_backdrop(x, 100, 50, 400, 300);
     EXPECT_EQ(x.titled_windows().size(), 0u) << "no window of its own";
     // The daemon owns input: nothing of it ends the saver.
@@ -120,9 +110,9 @@ TEST(Embedded, FollowsTheWindowsNewSize) {
     auto env = x.env();
     env["XSCREENSAVER_WINDOW"] = hex(win);
     Child saver({testing::program_path(), "--root"}, env);
-    ASSERT_TRUE(wait_drawn(x, 100, 75)) << saver.err();
+    ASSERT_TRUE(x.wait_drawn(100, 75)) << saver.err();
     x.resize_window(win, 640, 480);
-    ASSERT_TRUE(wait_drawn(x, 600, 440, 10)) << "the new area is never drawn";
+    ASSERT_TRUE(x.wait_drawn(600, 440, 10)) << "the new area is never drawn";
     sleep_s(0.5);
     expect_backdrop(x, 0, 0, 640, 480);
     saver.signal(SIGTERM);

@@ -39,11 +39,8 @@ struct Running {
         if (!w) throw std::runtime_error("no window appeared: " + child.err());
         win = *w;
         // The window is black until the first frame is presented, which starts the clock.
-        const double until = testing::now_seconds() + 30;
-        while ((x.grab(win.x + win.w / 2, win.y + win.h / 2, 1, 1).at(0, 0) & 0xffffff) == 0) {
-            if (testing::now_seconds() > until) throw std::runtime_error("no frame was drawn");
-            sleep_s(0.02);
-        }
+        if (!x.wait_drawn(win.x + win.w / 2, win.y + win.h / 2))
+            throw std::runtime_error("no frame was drawn");
     }
 };
 

@@ -129,6 +129,15 @@ Image Xvfb::grab(int x, int y, int w, int h) {
     return out;
 }
 
+bool Xvfb::wait_drawn(int x, int y, double timeout) {
+    const double until = now_seconds() + timeout;
+    while (now_seconds() < until) {
+        if ((grab(x, y, 1, 1).at(0, 0) & 0xffffff) != 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 void Xvfb::xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"/usr/bin/xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());

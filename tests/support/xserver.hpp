@@ -34,6 +34,8 @@ class Xvfb {
     std::optional<WindowInfo> wait_for_window(double timeout);
     // The pixels of a rectangle of the root window, as an opaque image.
     Image grab(int x, int y, int w, int h);
+    // Waits until the screen pixel at (x, y) is no longer black (a new window's colour).
+    bool wait_drawn(int x, int y, double timeout = 30);
     // xdotool, run against this server.
     void xdotool(const std::vector<std::string>& args);
     // Whether the server's screen saver is active now.
