@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace morrowfen {
 
@@ -136,11 +137,16 @@ Image load_image(const std::string& path) {
     return img;
 }
 
-Image opaque(const Image& src) {
-    Image out(src.width(), src.height(), false);
-    const std::size_t n = std::size_t(src.width()) * std::size_t(src.height());
-    for (std::size_t i = 0; i < n; ++i) out.data()[i] = src.data()[i] | 0xff000000u;
-    return out;
+void Image::drop_alpha() {
+    alpha_ = false;
+    for (std::uint32_t& p : pixels_) p |= 0xff000000u;
+    spans_.clear();
+    span_bounds_.clear();
+}
+
+Image opaque(Image src) {
+    src.drop_alpha();
+    return src;
 }
 
 void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h, int pitch) {
@@ -173,7 +179,7 @@ Image scale(const Image& src, int w, int h) {
     if (!ok)
         throw std::runtime_error("cannot scale an image to " + std::to_string(w) + "x" +
                                  std::to_string(h) + ": out of memory");
-    if (!src.has_alpha()) return opaque(out);
+    if (!src.has_alpha()) return opaque(std::move(out));
     out.index_alpha();
     return out;
 }

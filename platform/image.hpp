@@ -53,6 +53,8 @@ class Image {
     // count. index_alpha() builds the index; the pixels must not change afterwards.
     static int threshold(int opacity) { return (128 + opacity - 1) / opacity; }
     void index_alpha();
+    // Makes this an opaque image in place: alpha and its index dropped, colours kept.
+    void drop_alpha();
     bool indexed() const { return !span_bounds_.empty(); }
     // The columns [first, last) of row y whose alpha reaches `threshold`, and the bounding box
     // of all such pixels; both empty where none does.
@@ -80,7 +82,8 @@ class Image {
 Image load_image(const std::string& path);
 
 // The same pixels as an opaque image: alpha is dropped, every colour channel kept as stored.
-Image opaque(const Image& src);
+// Passing an image that is no longer needed (std::move) reuses its pixels.
+Image opaque(Image src);
 
 // Writes `w` x `h` opaque pixels (rows `pitch` bytes apart) as a PNG file, replacing any file
 // there. Throws with the encoder's diagnostic.

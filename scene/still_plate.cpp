@@ -54,7 +54,9 @@ StillPlate::StillPlate(int w, int h) : StillPlate(read_painting(), w, h) {}
 StillPlate::StillPlate(const Image& painting, int w, int h) {
     const int cw = w + 2 * MARGIN, ch = h + 2 * MARGIN;
     const Crop crop = cover_crop(painting.width(), painting.height(), cw, ch);
-    const Image scaled = scale(opaque(painting), crop.vw, crop.vh);
+    // Only a painting with alpha needs an opaque copy before scaling.
+    const Image scaled = painting.has_alpha() ? scale(opaque(painting), crop.vw, crop.vh)
+                                              : scale(painting, crop.vw, crop.vh);
     canvas_ = copy_rect(scaled, crop.cx, crop.cy, cw, ch);
 }
 
