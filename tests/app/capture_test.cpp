@@ -14,15 +14,15 @@ namespace morrowfen {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::EnvChanges;
-using testing::run;
-using testing::TempDir;
+using support::EnvChanges;
+using support::run;
+using support::TempDir;
 
-const EnvChanges HEADLESS = testing::headless(std::nullopt);
+const EnvChanges HEADLESS = support::headless(std::nullopt);
 
-testing::Outcome capture(const std::vector<std::string>& args, const EnvChanges& env = HEADLESS,
+support::Outcome capture(const std::vector<std::string>& args, const EnvChanges& env = HEADLESS,
                          const std::string& cwd = "") {
-    std::vector<std::string> argv{testing::program_path(), "--capture"};
+    std::vector<std::string> argv{support::program_path(), "--capture"};
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv, env, 120, cwd);
 }
@@ -132,12 +132,12 @@ TEST(Capture, DirectoryKeepsItsCapitalsAndParentsAreCreated) {
 TEST(Capture, RewritesOldFramesAndLeavesOthers) {
     TempDir dir;
     fs::create_directory(dir / "f");
-    testing::write_file(dir / "f/frame_2s.png", "old");
-    testing::write_file(dir / "f/frame_8s.png", "keep");
+    support::write_file(dir / "f/frame_2s.png", "old");
+    support::write_file(dir / "f/frame_8s.png", "keep");
     const auto o = capture({dir / "f", "160x90", "2.04"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(load_image(dir / "f/frame_2s.png").width(), 160);
-    EXPECT_EQ(testing::read_file(dir / "f/frame_8s.png"), "keep");
+    EXPECT_EQ(support::read_file(dir / "f/frame_8s.png"), "keep");
 }
 
 TEST(Capture, PresetVideoDriverIsLeftAsItIs) {
@@ -166,7 +166,7 @@ class Failures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(Failures, DiagnoseAndCreateNothing) {
     TempDir dir;
-    testing::write_file(dir / "file", "x");
+    support::write_file(dir / "file", "x");
     std::vector<std::string> args;
     for (std::string a : GetParam().args) {
         if (a.rfind('@', 0) == 0) a = dir.path() + a.substr(1);
@@ -206,7 +206,7 @@ TEST(Capture, UnwritableFrameKeepsEarlierFilesAndLines) {
 
 TEST(Capture, MissingPaintingCreatesNoDirectory) {
     TempDir dir;
-    fs::copy_file(testing::program_path(), dir / "morrowfen");
+    fs::copy_file(support::program_path(), dir / "morrowfen");
     const auto o = run({dir / "morrowfen", "--capture", dir / "out", "160x90", "3"}, HEADLESS);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "plate.png not found beside the program\n");
@@ -217,19 +217,19 @@ class Stop : public ::testing::TestWithParam<int> {};
 
 TEST_P(Stop, SignalEndsALongCapturePromptlyKeepingItsFiles) {
     TempDir dir;
-    testing::Child child({testing::program_path(), "--capture", dir / "f", "160x90", "1e6"},
+    support::Child child({support::program_path(), "--capture", dir / "f", "160x90", "1e6"},
                          HEADLESS);
     // Wait for the first proof frame, then stop it.
-    const double until = testing::now_seconds() + 60;
+    const double until = support::now_seconds() + 60;
     while (child.out().find("saved frame_8s.png") == std::string::npos &&
-           testing::now_seconds() < until)
+           support::now_seconds() < until)
         usleep(10000);
     ASSERT_TRUE(child.running());
     child.signal(GetParam());
-    const double sent = testing::now_seconds();
+    const double sent = support::now_seconds();
     const auto o = child.wait(5);
     ASSERT_TRUE(o.has_value());
-    EXPECT_LT(testing::now_seconds() - sent, 1.0);
+    EXPECT_LT(support::now_seconds() - sent, 1.0);
     EXPECT_NE(o->status, 0);
     EXPECT_TRUE(fs::is_regular_file(dir / "f/frame_2s.png"));
     EXPECT_TRUE(fs::is_regular_file(dir / "f/frame_8s.png"));

@@ -12,8 +12,8 @@
 namespace morrowfen {
 namespace {
 
-using testing::Child;
-using testing::Xvfb;
+using support::Child;
+using support::Xvfb;
 
 void sleep_s(double s) {
     std::this_thread::sleep_for(std::chrono::duration<double>(s));
@@ -50,7 +50,7 @@ TEST_P(Embedded, DrawsIntoTheWindowThroughInputUntilSigterm) {
     const Launch l = GetParam();
     if (std::string(l.variable) == "hex") env["XSCREENSAVER_WINDOW"] = hex(win);
     if (std::string(l.variable) == "dec") env["XSCREENSAVER_WINDOW"] = std::to_string(win);
-    std::vector<std::string> argv{testing::program_path()};
+    std::vector<std::string> argv{support::program_path()};
     for (const std::string& a : l.args) argv.push_back(a == "ID" ? hex(win) : a);
     Child saver(argv, env);
     ASSERT_TRUE(x.wait_drawn(300, 200)) << l.name << ": " << saver.err();
@@ -65,10 +65,10 @@ TEST_P(Embedded, DrawsIntoTheWindowThroughInputUntilSigterm) {
     sleep_s(0.5);
     EXPECT_TRUE(saver.running()) << l.name;
     saver.signal(SIGTERM);
-    const double sent = testing::now_seconds();
+    const double sent = support::now_seconds();
     const auto o = saver.wait(3);
     ASSERT_TRUE(o);
-    EXPECT_LT(testing::now_seconds() - sent, 0.5);
+    EXPECT_LT(support::now_seconds() - sent, 0.5);
     EXPECT_EQ(o->status, 0);
     EXPECT_EQ(o->err, "");
 }
@@ -86,7 +86,7 @@ TEST(Embedded, StaleIdFailsWithADiagnostic) {
     x.destroy_window(win);
     auto env = x.env();
     env["XSCREENSAVER_WINDOW"] = hex(win);
-    const auto o = testing::run({testing::program_path(), "--root"}, env, 30);
+    const auto o = support::run({support::program_path(), "--root"}, env, 30);
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find(hex(win)), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
@@ -96,7 +96,7 @@ TEST(Embedded, UnparseableIdRunsTheStandaloneSaver) {
     Xvfb x(1280, 800);
     auto env = x.env();
     env["XSCREENSAVER_WINDOW"] = "not-a-window";
-    Child saver({testing::program_path(), "--windowed"}, env);
+    Child saver({support::program_path(), "--windowed"}, env);
     const auto w = x.wait_for_window(20);
     ASSERT_TRUE(w) << saver.err();
     EXPECT_EQ(w->w, 1100);
@@ -109,7 +109,7 @@ TEST(Embedded, FollowsTheWindowsNewSize) {
     const Window win = x.create_window(0, 0, 200, 150);
     auto env = x.env();
     env["XSCREENSAVER_WINDOW"] = hex(win);
-    Child saver({testing::program_path(), "--root"}, env);
+    Child saver({support::program_path(), "--root"}, env);
     ASSERT_TRUE(x.wait_drawn(100, 75)) << saver.err();
     x.resize_window(win, 640, 480);
     ASSERT_TRUE(x.wait_drawn(600, 440, 10)) << "the new area is never drawn";

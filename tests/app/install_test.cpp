@@ -11,8 +11,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Install, LaysOutASaverThatFindsItsPainting) {
-    testing::TempDir prefix;
-    const auto inst = testing::run(
+    support::TempDir prefix;
+    const auto inst = support::run(
         {"/usr/bin/env", "cmake", "--install", MORROWFEN_BUILD_DIR, "--prefix", prefix.path()}, {},
         120);
     ASSERT_EQ(inst.status, 0) << inst.err;
@@ -24,23 +24,23 @@ TEST(Install, LaysOutASaverThatFindsItsPainting) {
     EXPECT_EQ(fs::canonical(prefix / "libexec/xscreensaver/morrowfen"),
               fs::canonical(prefix / "bin/morrowfen"));
 
-    const testing::EnvChanges headless = testing::headless(std::nullopt);
+    const support::EnvChanges headless = support::headless(std::nullopt);
     for (const char* exe : {"bin/morrowfen", "libexec/xscreensaver/morrowfen"}) {
-        testing::TempDir out;
+        support::TempDir out;
         const auto o =
-            testing::run({prefix / exe, "--capture", out / "f", "160x90", "2.04"}, headless);
+            support::run({prefix / exe, "--capture", out / "f", "160x90", "2.04"}, headless);
         EXPECT_EQ(o.status, 0) << exe << ": " << o.err;
         EXPECT_EQ(o.out, "saved frame_2s.png\n");
     }
 }
 
 TEST(Install, DesktopEntryAndSettingsRunTheSaverWithRoot) {
-    const std::string desktop = testing::read_file(MORROWFEN_SOURCE_DIR "/data/morrowfen.desktop");
+    const std::string desktop = support::read_file(MORROWFEN_SOURCE_DIR "/data/morrowfen.desktop");
     EXPECT_NE(desktop.find("Exec=morrowfen --root\n"), std::string::npos);
     EXPECT_NE(desktop.find("TryExec=morrowfen\n"), std::string::npos);
     EXPECT_NE(desktop.find("Categories=Screensaver;\n"), std::string::npos);
     EXPECT_NE(desktop.find("OnlyShowIn=MATE;XFCE;\n"), std::string::npos);
-    const std::string xml = testing::read_file(MORROWFEN_SOURCE_DIR "/data/morrowfen.xml");
+    const std::string xml = support::read_file(MORROWFEN_SOURCE_DIR "/data/morrowfen.xml");
     EXPECT_NE(xml.find("<command arg=\"--root\"/>"), std::string::npos);
 }
 

@@ -11,10 +11,10 @@ namespace morrowfen {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PngKind;
-using testing::TempDir;
+using support::PngKind;
+using support::TempDir;
 
-const testing::EnvChanges DUMMY = testing::headless("dummy");
+const support::EnvChanges DUMMY = support::headless("dummy");
 
 // A copy of the program with `make` putting something at plate.png beside it.
 struct LoneCopy {
@@ -22,15 +22,15 @@ struct LoneCopy {
     std::string exe;
     template <class Make>
     explicit LoneCopy(Make make) : exe(dir / "morrowfen") {
-        fs::copy_file(testing::program_path(), exe);
+        fs::copy_file(support::program_path(), exe);
         make(dir / "plate.png", dir);
     }
 };
 
 std::string good_png(const TempDir& dir) {
     const std::string p = dir / "good.png";
-    testing::write_png(p, 96, 54, PngKind::Rgb8);
-    return testing::read_file(p);
+    support::write_png(p, 96, 54, PngKind::Rgb8);
+    return support::read_file(p);
 }
 
 struct Damage {
@@ -40,30 +40,30 @@ struct Damage {
 };
 
 const Damage DAMAGES[] = {
-    {"empty file", [](const std::string& p, const TempDir&) { testing::write_file(p, ""); },
+    {"empty file", [](const std::string& p, const TempDir&) { support::write_file(p, ""); },
      "plate.png"},
     {"truncated",
      [](const std::string& p, const TempDir& d) {
          const std::string png = good_png(d);
-         testing::write_file(p, png.substr(0, png.size() / 2));
+         support::write_file(p, png.substr(0, png.size() / 2));
      },
      "plate.png"},
     {"corrupt checksum",
      [](const std::string& p, const TempDir& d) {
          std::string png = good_png(d);
          png[29] = char(png[29] ^ 0x5a);  // the IHDR chunk's CRC
-         testing::write_file(p, png);
+         support::write_file(p, png);
      },
      "plate.png"},
     {"text file",
-     [](const std::string& p, const TempDir&) { testing::write_file(p, "not a painting\n"); },
+     [](const std::string& p, const TempDir&) { support::write_file(p, "not a painting\n"); },
      "plate.png"},
     {"huge header",
      [](const std::string& p, const TempDir& d) {
          std::string png = good_png(d);
          const char big[8] = {0, 1, char(0x86), char(0xa0), 0, 1, char(0x86), char(0xa0)};
          png.replace(16, 8, big, 8);  // 100000 x 100000
-         testing::write_file(p, png);
+         support::write_file(p, png);
      },
      "16384x16384"},
     {"dangling link",
@@ -82,7 +82,7 @@ TEST_P(Damaged, EachModeGivesADiagnosticAndStatusOne) {
         LoneCopy s(d.make);
         std::vector<std::string> argv{s.exe};
         for (const auto& a : mode) argv.push_back(a == "OUT" ? s.dir / "out" : a);
-        const auto o = testing::run(argv, DUMMY, 60);
+        const auto o = support::run(argv, DUMMY, 60);
         EXPECT_EQ(o.signal, 0) << d.name << ": crashed";
         EXPECT_EQ(o.status, 1) << d.name;
         EXPECT_NE(o.err.find(d.message), std::string::npos) << d.name << ": " << o.err;
@@ -111,8 +111,8 @@ class Kinds : public ::testing::TestWithParam<Kind> {};
 TEST_P(Kinds, EveryColourTypeAndAspectWorks) {
     const Kind k = GetParam();
     LoneCopy s(
-        [&](const std::string& p, const TempDir&) { testing::write_png(p, k.w, k.h, k.kind); });
-    const auto o = testing::run({s.exe, "--capture", s.dir / "out", "160x90", "2.04"}, DUMMY, 60);
+        [&](const std::string& p, const TempDir&) { support::write_png(p, k.w, k.h, k.kind); });
+    const auto o = support::run({s.exe, "--capture", s.dir / "out", "160x90", "2.04"}, DUMMY, 60);
     ASSERT_EQ(o.status, 0) << k.name << ": " << o.err;
     const Image frame = load_image(s.dir / "out/frame_2s.png");
     EXPECT_EQ(frame.width(), 160);

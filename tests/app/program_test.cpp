@@ -9,27 +9,27 @@ namespace morrowfen {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::EnvChanges;
-using testing::run;
-using testing::TempDir;
+using support::EnvChanges;
+using support::run;
+using support::TempDir;
 
 // No display of any kind reachable, and a video driver that cannot start.
-const EnvChanges NO_DISPLAY = testing::headless("no-such-driver");
-const EnvChanges DUMMY = testing::headless("dummy");
+const EnvChanges NO_DISPLAY = support::headless("no-such-driver");
+const EnvChanges DUMMY = support::headless("dummy");
 
 const std::string VERSION_LINE = "Morrowfen 1.0 \xe2\x80\x94 641 Software\n";
 
 // A copy of the program (not a link: it looks beside its real file) in a directory of its own.
 std::string lone_copy(const TempDir& dir) {
     const std::string exe = dir / "morrowfen";
-    fs::copy_file(testing::program_path(), exe);
+    fs::copy_file(support::program_path(), exe);
     return exe;
 }
 
 class VersionLine : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(VersionLine, PrintsExactlyTheLineWithoutOpeningADisplay) {
-    std::vector<std::string> argv{testing::program_path()};
+    std::vector<std::string> argv{support::program_path()};
     argv.insert(argv.end(), GetParam().begin(), GetParam().end());
     const auto o = run(argv, NO_DISPLAY);
     EXPECT_EQ(o.status, 0);
@@ -93,7 +93,7 @@ TEST(UnreadablePainting, DirectoryGivesTheReadersDiagnostic) {
 TEST(UnreadablePainting, LinkedProgramLooksBesideItsRealFile) {
     // A link to the program elsewhere finds the painting beside the real program.
     TempDir dir;
-    fs::create_symlink(testing::program_path(), dir / "morrowfen");
+    fs::create_symlink(support::program_path(), dir / "morrowfen");
     const auto o = run({dir / "morrowfen", "--capture", dir / "out", "160x90", "0"}, DUMMY);
     EXPECT_EQ(o.status, 0) << o.err;
 }
@@ -101,7 +101,7 @@ TEST(UnreadablePainting, LinkedProgramLooksBesideItsRealFile) {
 class NoDisplay : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(NoDisplay, SaverGivesTheDisplaysDiagnostic) {
-    std::vector<std::string> argv{testing::program_path()};
+    std::vector<std::string> argv{support::program_path()};
     argv.insert(argv.end(), GetParam().begin(), GetParam().end());
     const auto o = run(argv, NO_DISPLAY);
     EXPECT_EQ(o.status, 1);

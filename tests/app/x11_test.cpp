@@ -12,9 +12,9 @@
 namespace morrowfen {
 namespace {
 
-using testing::Child;
-using testing::WindowInfo;
-using testing::Xvfb;
+using support::Child;
+using support::WindowInfo;
+using support::Xvfb;
 
 const std::string TITLE = "The Morrowfen \xe2\x80\x94 641 Software";
 
@@ -31,7 +31,7 @@ struct Running {
         : x(x_),
           child(
               [&] {
-                  args.insert(args.begin(), testing::program_path());
+                  args.insert(args.begin(), support::program_path());
                   return args;
               }(),
               x_.env()) {
@@ -69,10 +69,10 @@ TEST(Saver, KeyPressEndsItWithinASecond) {
     x.xdotool({"mousemove", "400", "300"});
     sleep_s(0.3);
     x.xdotool({"key", "space"});
-    const double sent = testing::now_seconds();
+    const double sent = support::now_seconds();
     const auto o = saver.child.wait(5);
     ASSERT_TRUE(o) << "still running";
-    EXPECT_LT(testing::now_seconds() - sent, 1.0);
+    EXPECT_LT(support::now_seconds() - sent, 1.0);
     EXPECT_EQ(o->status, 0);
     EXPECT_EQ(o->err, "");
     EXPECT_EQ(o->out, "");
@@ -158,7 +158,7 @@ TEST(Saver, SignalsEndItLikeAQuitRequest) {
 TEST(Saver, SystemBlankingStillFiresWhileItRuns) {
     Xvfb x(1280, 800);
     Running saver(x, {"--windowed"});
-    testing::run({"/usr/bin/xset", "s", "1", "1"}, x.env());
+    support::run({"/usr/bin/xset", "s", "1", "1"}, x.env());
     bool on = false;
     for (int i = 0; i < 40 && !on; ++i) {
         sleep_s(0.1);

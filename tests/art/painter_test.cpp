@@ -10,15 +10,15 @@ namespace morrowfen {
 namespace {
 
 TEST(Painter, PaintsTheSameBytesEveryRun) {
-    testing::TempDir dir;
-    const auto o = testing::run({testing::painter_path(), dir / "again.png"}, {}, 120);
+    support::TempDir dir;
+    const auto o = support::run({support::painter_path(), dir / "again.png"}, {}, 120);
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(testing::read_file(dir / "again.png") == testing::read_file(testing::plate_path()));
+    EXPECT_TRUE(support::read_file(dir / "again.png") == support::read_file(support::plate_path()));
 }
 
 class Painting : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { plate = new Image(load_image(testing::plate_path())); }
+    static void SetUpTestSuite() { plate = new Image(load_image(support::plate_path())); }
     static void TearDownTestSuite() { delete plate; }
     static Image* plate;
 

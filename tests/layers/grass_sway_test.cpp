@@ -105,7 +105,7 @@ struct Bench {
     Bench(int w_, int h_)
         : w(w_),
           h(h_),
-          canvas(testing::gradient(w_ + 28, h_ + 28)),
+          canvas(support::gradient(w_ + 28, h_ + 28)),
           target(w_, h_, false, POOL_COLOUR) {}
 };
 
@@ -164,7 +164,7 @@ TEST(Pools, AdvanceWrapAndStandStillAtZeroDt) {
 }
 
 TEST(Pools, TooSmallScreenGivesAnEmptyPoolThatChangesNothing) {
-    const Image canvas = testing::gradient(2 + 28, 3 + 28);
+    const Image canvas = support::gradient(2 + 28, 3 + 28);
     GrassSway tiny(2, 3, canvas, MARGIN);
     EXPECT_EQ(tiny.pool().width(), 0);
     EXPECT_EQ(tiny.pool().height(), 0);

@@ -111,7 +111,7 @@ TEST(Opacities, NeverReachPeakNorFallBelowAFifth) {
 
 TEST(Step, SameTimeDrawsSamePixelsWhateverCameBetween) {
     const RayShimmer rays(160, 90);
-    const Image base = testing::gradient(160, 90);
+    const Image base = support::gradient(160, 90);
     auto frame = [&](double t) {
         Image target = base;
         Screen screen(view_of(target));
@@ -147,7 +147,7 @@ TEST(Step, TooSmallScreensGiveEmptySpritesThatChangeNothing) {
     EXPECT_EQ(narrow.shafts()[0].spr.width(), 0);
     EXPECT_EQ(narrow.shafts()[0].spr.height(), 0);
     EXPECT_EQ(narrow.pools()[0].spr.height(), 0);
-    Image target = testing::gradient(6, 1);
+    Image target = support::gradient(6, 1);
     const Image before = target;
     Screen screen(view_of(target));
     narrow.step(screen, 2);

@@ -41,7 +41,7 @@ TEST(Scale, TransparentPixelsLendNoDarkFringe) {
 }
 
 TEST(Scale, SameSizeKeepsThePicture) {
-    const Image f = testing::letter_f();
+    const Image f = support::letter_f();
     EXPECT_EQ(scale(f, 5, 7), f);
 }
 
@@ -56,13 +56,13 @@ TEST(Opaque, DropsAlphaAndKeepsStoredColours) {
 }
 
 TEST(CopyRect, IsIndependentOfItsSource) {
-    Image src = testing::gradient(10, 8);
+    Image src = support::gradient(10, 8);
     const Image part = copy_rect(src, 3, 2, 4, 5);
     src.at(3, 2) = 0;
     EXPECT_EQ(part.width(), 4);
     EXPECT_EQ(part.height(), 5);
-    EXPECT_EQ(part.at(0, 0), testing::gradient(10, 8).at(3, 2));
-    EXPECT_EQ(part.at(3, 4), testing::gradient(10, 8).at(6, 6));
+    EXPECT_EQ(part.at(0, 0), support::gradient(10, 8).at(3, 2));
+    EXPECT_EQ(part.at(3, 4), support::gradient(10, 8).at(6, 6));
 }
 
 TEST(FillDisc, WritesTheValueUnblendedInsideOnly) {
@@ -76,15 +76,15 @@ TEST(FillDisc, WritesTheValueUnblendedInsideOnly) {
 }
 
 TEST(Png, SavedPixelsReadBackExactly) {
-    testing::TempDir dir;
-    const Image f = testing::letter_f();
+    support::TempDir dir;
+    const Image f = support::letter_f();
     save_png(dir / "f.png", f.data(), f.width(), f.height(), f.width() * 4);
     const Image back = load_image(dir / "f.png");
     EXPECT_EQ(opaque(back), f);
 }
 
 TEST(Png, UnwritablePathThrowsWithThePath) {
-    const Image f = testing::letter_f();
+    const Image f = support::letter_f();
     try {
         save_png("/nonexistent-dir/f.png", f.data(), 5, 7, 20);
         FAIL() << "no exception";
@@ -102,8 +102,8 @@ TEST(Png, HugeDeclaredSizeIsRefusedBeforeDecoding) {
         8);
     png += std::string("\x00\x01\x86\xa0\x00\x01\x86\xa0\x08\x02\x00\x00\x00", 13);
     png += std::string("\0\0\0\0", 4);
-    testing::TempDir dir;
-    testing::write_file(dir / "big.png", png);
+    support::TempDir dir;
+    support::write_file(dir / "big.png", png);
     try {
         load_image(dir / "big.png");
         FAIL() << "no exception";

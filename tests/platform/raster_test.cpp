@@ -8,9 +8,9 @@
 namespace morrowfen {
 namespace {
 
-using testing::BLUE;
-using testing::letter_f;
-using testing::RED;
+using support::BLUE;
+using support::letter_f;
+using support::RED;
 
 constexpr std::uint32_t GREY = 0xff808080u;
 
@@ -78,7 +78,7 @@ TEST(Composite, ClipsOnEverySideAndBlendsInside) {
 }
 
 TEST(Composite, OpacityZeroAndEmptySpriteChangeNothing) {
-    Image target = testing::gradient(6, 6);
+    Image target = support::gradient(6, 6);
     const Image before = target;
     composite(view_of(target), {0, 0, 6, 6}, Image(3, 3, true, 0xffffffffu), 1, 1, 0);
     composite(view_of(target), {0, 0, 6, 6}, Image(0, 3, true), 1, 1, 255);
@@ -106,7 +106,7 @@ TEST(Composite, AlphaIndexSkipsOnlyPixelsThatCannotChange) {
     indexed.index_alpha();
     ASSERT_TRUE(indexed.indexed());
     for (int opacity = 1; opacity <= 255; opacity += 3) {
-        Image a = testing::gradient(48, 40), b = a;
+        Image a = support::gradient(48, 40), b = a;
         composite(view_of(a), {0, 0, 48, 40}, sprite, -3, 5, opacity);
         composite(view_of(b), {0, 0, 48, 40}, indexed, -3, 5, opacity);
         ASSERT_TRUE(a == b) << "opacity " << opacity;

@@ -9,7 +9,7 @@
 namespace morrowfen {
 namespace {
 
-using testing::letter_f;
+using support::letter_f;
 
 TEST(Screen, DrawsNothingUntilTheFrameEndsThenAll) {
     Image target(8, 9, false, 0xff808080u);
@@ -43,7 +43,7 @@ TEST(Screen, UnchangedFrameDrawsAndReportsNothing) {
 TEST(Screen, ChangedDrawDamagesItsOldAndNewPlaceOnly) {
     Image target(256, 96, false, 0);
     Screen screen(view_of(target));
-    const Image backdrop = testing::gradient(256, 96);
+    const Image backdrop = support::gradient(256, 96);
     const Image light(20, 20, true, 0xffffffffu);
     auto frame = [&](int lx, int opacity) {
         screen.copy(backdrop, 0, 0);
@@ -87,7 +87,7 @@ class DamageEqualsFullRedraw : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(DamageEqualsFullRedraw, ForSixHundredFramesWithAJumpAndAStall) {
     const auto [w, h] = GetParam();
-    const Image painting = testing::gradient(255, 143);
+    const Image painting = support::gradient(255, 143);
     Scene tracked(painting, w, h), full(painting, w, h);
     Image kept(w, h, false, 0);
     Screen screen(view_of(kept));
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DamageEqualsFullRedraw,
                                            SizeCase{1280, 720}));
 
 TEST(DamageEqualsFullRedraw, MostFramesRedrawOnlyPartOfTheScreen) {
-    const Image painting = testing::gradient(255, 143);
+    const Image painting = support::gradient(255, 143);
     Scene scene(painting, 1280, 720);
     Image kept(1280, 720, false, 0);
     Screen screen(view_of(kept));

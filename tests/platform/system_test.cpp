@@ -15,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PathExists, LinksCountByTheirTarget) {
-    testing::TempDir dir;
-    testing::write_file(dir / "file", "x");
+    support::TempDir dir;
+    support::write_file(dir / "file", "x");
     fs::create_symlink(dir / "file", dir / "good");
     fs::create_symlink(dir / "missing", dir / "dangling");
     fs::create_directory(dir / "sub");
@@ -28,7 +28,7 @@ TEST(PathExists, LinksCountByTheirTarget) {
 }
 
 TEST(MakeDirs, CreatesParentsAndAcceptsExisting) {
-    testing::TempDir dir;
+    support::TempDir dir;
     make_dirs(dir / "a/b/c");
     EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
     make_dirs(dir / "a/b/c");
@@ -37,8 +37,8 @@ TEST(MakeDirs, CreatesParentsAndAcceptsExisting) {
 }
 
 TEST(MakeDirs, FailsOnEmptyNameAndOnFiles) {
-    testing::TempDir dir;
-    testing::write_file(dir / "file", "x");
+    support::TempDir dir;
+    support::write_file(dir / "file", "x");
     EXPECT_THROW(make_dirs(""), std::runtime_error);
     EXPECT_THROW(make_dirs(dir / "file"), std::runtime_error);
     EXPECT_THROW(make_dirs(dir / "file/below"), std::runtime_error);

@@ -19,7 +19,7 @@ Image frame_after(Scene& scene, const std::vector<std::pair<double, double>>& st
 }
 
 TEST(Scene, TwoScenesWithTheSameStepsDrawTheSameFrames) {
-    const Image painting = testing::gradient(240, 135);
+    const Image painting = support::gradient(240, 135);
     Scene a(painting, 160, 90), b(painting, 160, 90);
     std::vector<std::pair<double, double>> steps;
     for (int i = 0; i < 90; ++i) steps.push_back({i / 30.0, 1 / 30.0});
@@ -29,7 +29,7 @@ TEST(Scene, TwoScenesWithTheSameStepsDrawTheSameFrames) {
 }
 
 TEST(Scene, DrawsBackdropThenLightsThenGrass) {
-    const Image painting = testing::gradient(240, 135);
+    const Image painting = support::gradient(240, 135);
     Scene scene(painting, 160, 90);
     Image target(160, 90, false, 0);
     Screen screen(view_of(target));

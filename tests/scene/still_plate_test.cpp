@@ -52,7 +52,7 @@ TEST(CoverCrop, NoShortfallOverManySizes) {
 
 TEST(StillPlate, CanvasHasMarginAndCoversWithAnOpaqueCopy) {
     // A 2:1 painting with a transparent pixel, on a 100 x 50 screen: the canvas is 128 x 78.
-    Image painting = testing::gradient(256, 128);
+    Image painting = support::gradient(256, 128);
     Image with_alpha(256, 128, true);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 256; ++x) with_alpha.at(x, y) = painting.at(x, y) & 0x00ffffffu;
@@ -65,7 +65,7 @@ TEST(StillPlate, CanvasHasMarginAndCoversWithAnOpaqueCopy) {
 }
 
 TEST(StillPlate, StepShowsTheCanvasCentreWhateverT) {
-    const StillPlate plate(testing::gradient(200, 120), 40, 20);
+    const StillPlate plate(support::gradient(200, 120), 40, 20);
     for (double t : {0.0, 3.5, 1000.0}) {
         Image target(40, 20, false, 0);
         Screen screen(view_of(target));
@@ -79,10 +79,10 @@ TEST(StillPlate, StepShowsTheCanvasCentreWhateverT) {
 
 TEST(FirstExisting, TakesTheFirstCandidateThatExists) {
     namespace fs = std::filesystem;
-    testing::TempDir a, b;
-    testing::write_file(b / "plate.png", "b");
+    support::TempDir a, b;
+    support::write_file(b / "plate.png", "b");
     EXPECT_EQ(first_existing({a / "plate.png", b / "plate.png"}), b / "plate.png");
-    testing::write_file(a / "plate.png", "a");
+    support::write_file(a / "plate.png", "a");
     EXPECT_EQ(first_existing({a / "plate.png", b / "plate.png"}), a / "plate.png");
     fs::create_directory(a / "dir.png");
     EXPECT_EQ(first_existing({a / "dir.png", b / "plate.png"}), a / "dir.png");

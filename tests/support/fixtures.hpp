@@ -5,7 +5,7 @@
 
 #include "platform/image.hpp"
 
-namespace morrowfen::testing {
+namespace morrowfen::support {
 
 inline constexpr std::uint32_t RED = 0xffff0000u, BLUE = 0xff0000ffu;
 
@@ -29,4 +29,4 @@ inline Image gradient(int w, int h) {
     return img;
 }
 
-}  // namespace morrowfen::testing
+}  // namespace morrowfen::support

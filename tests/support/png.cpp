@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace morrowfen::testing {
+namespace morrowfen::support {
 
 void write_png(const std::string& path, int w, int h, PngKind kind) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -75,4 +75,4 @@ void write_png(const std::string& path, int w, int h, PngKind kind) {
     std::fclose(f);
 }
 
-}  // namespace morrowfen::testing
+}  // namespace morrowfen::support

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace morrowfen::testing {
+namespace morrowfen::support {
 
 namespace fs = std::filesystem;
 
@@ -142,4 +142,4 @@ std::string plate_path() {
     return fs::path(MORROWFEN_BIN).parent_path() / "plate.png";
 }
 
-}  // namespace morrowfen::testing
+}  // namespace morrowfen::support

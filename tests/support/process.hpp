@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace morrowfen::testing {
+namespace morrowfen::support {
 
 struct Outcome {
     int status = -1;  // exit status, or -1 when killed by a signal
@@ -75,4 +75,4 @@ std::string program_path();
 std::string painter_path();
 std::string plate_path();
 
-}  // namespace morrowfen::testing
+}  // namespace morrowfen::support

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace morrowfen::testing {
+namespace morrowfen::support {
 
 Xvfb::Xvfb(int w, int h) {
     int fds[2];
@@ -171,4 +171,4 @@ void Xvfb::destroy_window(Window w) {
     XSync(dpy_, False);
 }
 
-}  // namespace morrowfen::testing
+}  // namespace morrowfen::support

@@ -11,7 +11,7 @@
 #include "platform/image.hpp"
 #include "tests/support/process.hpp"
 
-namespace morrowfen::testing {
+namespace morrowfen::support {
 
 struct WindowInfo {
     Window id = 0;
@@ -52,4 +52,4 @@ class Xvfb {
     Display* dpy_ = nullptr;
 };
 
-}  // namespace morrowfen::testing
+}  // namespace morrowfen::support
