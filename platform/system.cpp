@@ -74,6 +74,10 @@ bool stop_requested() {
     return stop_flag != 0;
 }
 
+void throw_if_stopped() {
+    if (stop_flag) throw StopRequested{};
+}
+
 FrameLimiter::FrameLimiter() : last_(monotonic_seconds()) {}
 
 double FrameLimiter::wait(int rate) {

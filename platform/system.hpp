@@ -1,6 +1,7 @@
 // Process environment, clocks, the file system and stop signals.
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ void make_dirs(const std::string& path);
 // After this, SIGINT and SIGTERM only set a flag that stop_requested() reports.
 void catch_stop_signals();
 bool stop_requested();
+
+// Long work (decoding, scaling, encoding) calls throw_if_stopped() now and then, so that a stop
+// signal abandons it within moments instead of after it; the run mode decides what a stop means.
+struct StopRequested : std::exception {
+    const char* what() const noexcept override { return "stopped by a signal"; }
+};
+void throw_if_stopped();
 
 // Paces a loop: each wait() sleeps until at least 1/rate s has passed since the previous one
 // and gives the milliseconds since then (since construction, for the first call).
