@@ -76,6 +76,22 @@ TEST(Install, ManualCarriesTheProjectVersion) {
     EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << "the gzip header carries a time";
 }
 
+// The README and the manual quote the program's own version line and the package's name.
+TEST(Install, ReadmeAndManualQuoteTheVersionTheProgramPrints) {
+    const auto v =
+        support::run({support::program_path(), "--version"}, support::headless(std::nullopt));
+    ASSERT_EQ(v.status, 0) << v.err;
+    ASSERT_FALSE(v.out.empty());
+    const std::string line = v.out.substr(0, v.out.size() - 1);
+    const std::string readme = support::read_file(MORROWFEN_SOURCE_DIR "/README.md");
+    EXPECT_NE(readme.find("prints `" + line + "`"), std::string::npos) << line;
+    EXPECT_NE(readme.find("morrowfen_" MORROWFEN_VERSION "_amd64.deb"), std::string::npos);
+    const std::string manual = support::read_file(MORROWFEN_BUILD_DIR "/morrowfen.6");
+    EXPECT_NE(manual.find("Print \"Morrowfen " MORROWFEN_VERSION " \\(em 641 Software\""),
+              std::string::npos);
+    EXPECT_EQ(line, "Morrowfen " MORROWFEN_VERSION " \xe2\x80\x94 641 Software");
+}
+
 // A pkg-config that knows nothing of the given modules, and asks the real one for the rest.
 std::string pkg_config_without(const support::TempDir& dir, const std::string& modules) {
     const std::string path = dir / "pkg-config";
