@@ -17,7 +17,7 @@ using support::TempDir;
 const EnvChanges NO_DISPLAY = support::headless("no-such-driver");
 const EnvChanges DUMMY = support::headless("dummy");
 
-const std::string VERSION_LINE = "Morrowfen 1.0 \xe2\x80\x94 641 Software\n";
+const std::string VERSION_LINE = "Morrowfen " MORROWFEN_VERSION " \xe2\x80\x94 641 Software\n";
 
 // A copy of the program (not a link: it looks beside its real file) in a directory of its own.
 std::string lone_copy(const TempDir& dir) {
