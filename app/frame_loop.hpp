@@ -149,6 +149,7 @@ class FrameLoop {
     FrameLimiter limiter_;
     double start_ = 0, t_ = 0, dt_ = 0;
     InputRule rule_;
+    bool drawn_ = false;
     std::vector<Output> live_, next_;
 };
 
