@@ -93,8 +93,8 @@ std::string geometry_row(int w, int h) {
     for (std::size_t i = 0; i < 5; ++i) shaft_x[i] = at[i].x;
     for (std::size_t j = 0; j < 3; ++j) pool_x[j] = at[5 + j].x;
     return support::format("GeometryCase{%d, %d, %d, %d, %d, %d, {%s}, %d, {%s}, %d},", w, h,
-                           rays.shafts()[0].spr.width(), rays.shafts()[0].spr.height(),
-                           rays.pools()[0].spr.width(), rays.pools()[0].spr.height(),
+                           rays.shafts()[0].spr->width(), rays.shafts()[0].spr->height(),
+                           rays.pools()[0].spr->width(), rays.pools()[0].spr->height(),
                            list(shaft_x).c_str(), at[0].y, list(pool_x).c_str(), at[5].y);
 }
 
