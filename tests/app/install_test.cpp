@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "tests/support/process.hpp"
@@ -90,6 +92,85 @@ TEST(Install, ReadmeAndManualQuoteTheVersionTheProgramPrints) {
     EXPECT_NE(manual.find("Print \"Morrowfen " MORROWFEN_VERSION " \\(em 641 Software\""),
               std::string::npos);
     EXPECT_EQ(line, "Morrowfen " MORROWFEN_VERSION " \xe2\x80\x94 641 Software");
+}
+
+// The packages of an install-deps set, as it would install them.
+std::set<std::string> deps_set(const std::string& set) {
+    const auto o = support::run(
+        {"/usr/bin/env", "bash", MORROWFEN_SOURCE_DIR "/scripts/install-deps", "--list", set});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::set<std::string> out;
+    std::istringstream lines(o.out);
+    for (std::string line; std::getline(lines, line);) out.insert(line);
+    return out;
+}
+
+// The Debian package that installed a file.
+std::string owner(const std::string& path) {
+    const auto o = support::run({"/usr/bin/env", "dpkg-query", "-S", path});
+    if (o.status != 0) return "(none: " + path + ")";
+    return o.out.substr(0, o.out.find_first_of(":"));
+}
+
+// The modules of every REQUIRED pkg_check_modules in a CMake file.
+std::vector<std::string> required_modules(const std::string& cmake_file) {
+    const std::string text = support::read_file(cmake_file);
+    const std::regex call(R"(pkg_check_modules\(\s*\w+\s+REQUIRED([^)]*)\))");
+    std::vector<std::string> out;
+    for (std::sregex_iterator i(text.begin(), text.end(), call), end; i != end; ++i) {
+        std::istringstream words((*i)[1].str());
+        for (std::string w; words >> w;)
+            if (w != "IMPORTED_TARGET" && w != "QUIET") out.push_back(w);
+    }
+    return out;
+}
+
+std::string cache_entry(const std::string& name) {
+    const std::string cache = support::read_file(MORROWFEN_BUILD_DIR "/CMakeCache.txt");
+    const std::regex entry("\n" + name + ":[A-Z]+=([^\n]*)");
+    std::smatch m;
+    return std::regex_search(cache, m, entry) ? m[1].str() : "";
+}
+
+// `run` holds what the program's build looks up and nothing of the tests'; `test` holds that
+// and what the tests look up, lintian, clang and the clang runtime of the same version.
+TEST(InstallDeps, EachSetHoldsThePackagesItsBuildLooksUp) {
+    if (!fs::exists("/usr/bin/dpkg-query")) GTEST_SKIP() << "not a Debian system";
+    const auto run = deps_set("run"), test = deps_set("test");
+    ASSERT_FALSE(run.empty());
+    for (const std::string& p : run) EXPECT_TRUE(test.count(p)) << p << " is in run, not in test";
+
+    auto pc_owner = [](const std::string& module) {
+        const auto dir =
+            support::run({"/usr/bin/env", "pkg-config", "--variable=pcfiledir", module});
+        return owner(dir.out.substr(0, dir.out.find('\n')) + "/" + module + ".pc");
+    };
+    const auto program = required_modules(MORROWFEN_SOURCE_DIR "/CMakeLists.txt");
+    EXPECT_FALSE(program.empty());
+    for (const std::string& m : program)
+        EXPECT_TRUE(run.count(pc_owner(m))) << m << ": " << pc_owner(m);
+    for (const std::string& m : required_modules(MORROWFEN_SOURCE_DIR "/tests/CMakeLists.txt"))
+        EXPECT_TRUE(test.count(pc_owner(m))) << m << ": " << pc_owner(m);
+
+    const std::vector<std::string> test_only = {
+        owner(cache_entry("GTest_DIR") + "/GTestConfig.cmake"),
+        owner(cache_entry("benchmark_DIR") + "/benchmarkConfig.cmake"),
+        owner(cache_entry("VALGRIND")),
+        "libxss-dev",
+        "lintian",
+        "clang"};
+    for (const std::string& p : test_only) {
+        EXPECT_TRUE(test.count(p)) << p;
+        EXPECT_FALSE(run.count(p)) << p << " is not needed by a plain build";
+    }
+    const auto clang = support::run({"/usr/bin/env", "clang", "-dumpversion"});
+    ASSERT_EQ(clang.status, 0);
+    const std::string runtime = "libclang-rt-" + clang.out.substr(0, clang.out.find('.')) + "-dev";
+    EXPECT_TRUE(test.count(runtime)) << runtime;
+    for (const std::string& p : test)
+        if (p.starts_with("libclang-rt-")) {
+            EXPECT_EQ(p, runtime) << "a runtime of another clang";
+        }
 }
 
 // A pkg-config that knows nothing of the given modules, and asks the real one for the rest.
