@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -115,21 +114,26 @@ std::string owner(const std::string& path) {
 // The modules of every REQUIRED pkg_check_modules in a CMake file.
 std::vector<std::string> required_modules(const std::string& cmake_file) {
     const std::string text = support::read_file(cmake_file);
-    const std::regex call(R"(pkg_check_modules\(\s*\w+\s+REQUIRED([^)]*)\))");
+    const std::string call = "pkg_check_modules(";
     std::vector<std::string> out;
-    for (std::sregex_iterator i(text.begin(), text.end(), call), end; i != end; ++i) {
-        std::istringstream words((*i)[1].str());
+    for (auto at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+        const auto open = at + call.size();
+        std::istringstream words(text.substr(open, text.find(')', open) - open));
+        std::string prefix, required;
+        words >> prefix >> required;
+        if (required != "REQUIRED") continue;
         for (std::string w; words >> w;)
-            if (w != "IMPORTED_TARGET" && w != "QUIET") out.push_back(w);
+            if (w != "IMPORTED_TARGET") out.push_back(w);
     }
     return out;
 }
 
+// The value of an entry of this build's CMake cache, "" when it has none.
 std::string cache_entry(const std::string& name) {
-    const std::string cache = support::read_file(MORROWFEN_BUILD_DIR "/CMakeCache.txt");
-    const std::regex entry("\n" + name + ":[A-Z]+=([^\n]*)");
-    std::smatch m;
-    return std::regex_search(cache, m, entry) ? m[1].str() : "";
+    std::istringstream lines(support::read_file(MORROWFEN_BUILD_DIR "/CMakeCache.txt"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(name + ":")) return line.substr(line.find('=') + 1);
+    return "";
 }
 
 // `run` holds what the program's build looks up and nothing of the tests'; `test` holds that
@@ -152,13 +156,12 @@ TEST(InstallDeps, EachSetHoldsThePackagesItsBuildLooksUp) {
     for (const std::string& m : required_modules(MORROWFEN_SOURCE_DIR "/tests/CMakeLists.txt"))
         EXPECT_TRUE(test.count(pc_owner(m))) << m << ": " << pc_owner(m);
 
-    const std::vector<std::string> test_only = {
-        owner(cache_entry("GTest_DIR") + "/GTestConfig.cmake"),
-        owner(cache_entry("benchmark_DIR") + "/benchmarkConfig.cmake"),
-        owner(cache_entry("VALGRIND")),
-        "libxss-dev",
-        "lintian",
-        "clang"};
+    // The sanitized build looks up neither Google Benchmark nor valgrind.
+    std::vector<std::string> test_only = {owner(cache_entry("GTest_DIR") + "/GTestConfig.cmake"),
+                                          "libxss-dev", "lintian", "clang"};
+    if (!cache_entry("benchmark_DIR").empty())
+        test_only.push_back(owner(cache_entry("benchmark_DIR") + "/benchmarkConfig.cmake"));
+    if (!cache_entry("VALGRIND").empty()) test_only.push_back(owner(cache_entry("VALGRIND")));
     for (const std::string& p : test_only) {
         EXPECT_TRUE(test.count(p)) << p;
         EXPECT_FALSE(run.count(p)) << p << " is not needed by a plain build";

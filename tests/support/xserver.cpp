@@ -45,10 +45,13 @@ Xvfb::~Xvfb() {
 }
 
 EnvChanges Xvfb::env() const {
+    // No session bus: libdbus would autolaunch one through the X display, forking while the
+    // painting decodes on another thread, and under ASan that child can deadlock for good.
     return {{"DISPLAY", display_},
             {"WAYLAND_DISPLAY", std::nullopt},
             {"SDL_VIDEODRIVER", std::nullopt},
-            {"XAUTHORITY", std::nullopt}};
+            {"XAUTHORITY", std::nullopt},
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/morrowfen-test-bus"}};
 }
 
 namespace {
