@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/capture.hpp"
+#include "platform/system.hpp"
 
 namespace {
 
@@ -30,6 +31,7 @@ long rss_pages() {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
+    morrowfen::return_large_blocks();  // as the program's main does
     const auto dir = std::filesystem::temp_directory_path() / "morrowfen-capture-soak";
     morrowfen::run_capture(dir.string(), 2, 320, 180);  // the first run loads the libraries
     const int fds0 = open_fds();
