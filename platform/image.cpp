@@ -59,6 +59,7 @@ void Image::index_alpha() {
 }
 
 void Image::drop_alpha() {
+    touch();
     alpha_ = false;
     for (std::uint32_t& p : pixels_) p |= 0xff000000u;
     spans_.clear();

@@ -161,6 +161,10 @@ void catch_stop_signals() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
+void ignore_reset_signal() {
+    signal(SIGUSR1, SIG_IGN);
+}
+
 bool stop_requested() {
     return stop_flag != 0;
 }

@@ -71,6 +71,8 @@ std::string base_name(const std::string& path);
 
 // After this, SIGINT and SIGTERM only set a flag that stop_requested() reports.
 void catch_stop_signals();
+// After this, SIGUSR1 (xsecurelock's request to reset its saver) is ignored: drawing goes on.
+void ignore_reset_signal();
 bool stop_requested();
 
 // Long work (decoding, scaling, encoding) calls throw_if_stopped() now and then, so that a stop
