@@ -193,6 +193,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind{"needle_1x20000", PngKind::Rgb8, 1, 20000, "64x36", 64, 36}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Painting, LibraryWarningsStayOffStandardError) {
+    // A text chunk with a broken checksum after the header: libpng warns and reads on.
+    LoneCopy s([](const std::string& p, const TempDir& d) {
+        std::string png = good_png(d);
+        png.insert(33, std::string("\0\0\0\x03tEXta\0b\x12\x34\x56\x78", 15));
+        support::write_file(p, png);
+    });
+    const auto o = support::run({s.exe, "--capture", s.dir / "out", "160x90", "2.04"}, DUMMY);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "saved frame_2s.png\n");
+}
+
 #ifndef __SANITIZE_ADDRESS__
 // libpng and zlib must never read memory they were not given: valgrind's memcheck over a run
 // with a painting cut short. (Not in the sanitizer build: the two do not mix.)

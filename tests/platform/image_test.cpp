@@ -2,6 +2,7 @@
 #include "platform/image.hpp"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -296,6 +297,37 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Decode,
                                            DecodeKind{"sixteen_bit", support::PngKind::Rgb16,
                                                       false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Writes `img` as an Adam7-interlaced RGBA PNG with libpng's whole-image interface.
+void write_interlaced(const std::string& path, const Image& img) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, img.width(), img.height(), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < img.height(); ++y)
+        rows.push_back(reinterpret_cast<png_bytep>(const_cast<std::uint32_t*>(img.row(y))));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+TEST(Decode, InterlacedFileGivesEveryPixelInPlace) {
+    Image img(23, 17, true);
+    const Image colours = noise(23, 17, 9);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x)
+            img.at(x, y) = (colours.at(x, y) & 0x00ffffffu) | std::uint32_t(x * 11 + y) << 24;
+    support::TempDir dir;
+    write_interlaced(dir / "i.png", img);
+    EXPECT_TRUE(load_image(dir / "i.png") == img);
+}
 
 TEST(Decode, FromMemoryOnceReadNeedsNoFile) {
     support::TempDir dir;
