@@ -278,6 +278,15 @@ Image load_image(const std::string& path) {
 void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h, int pitch) {
     const std::string name = base_name(path);
     auto [fd, temp] = create_temporary(path, name);
+    // The temporary goes on every way out but the rename, an exception from libpng's set-up
+    // included.
+    struct Remover {
+        const std::string& path;
+        bool keep = false;
+        ~Remover() {
+            if (!keep) ::unlink(path.c_str());
+        }
+    } remover{temp};
     Session s;
     s.fd = fd.get();
     s.out.reserve(WRITE_CHUNK);
@@ -287,6 +296,7 @@ void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h
         png_set_write_fn(write.png, &s, write_to_file, flush_file);
         r = encode_rows(write.png, write.info, pixels, w, h, pitch);
     }
+    if (r == Result::stopped) throw StopRequested{};
     int error = s.error;
     if (r == Result::done && !flush_out(s)) error = s.error;
     // The data reach the disk before the name does: a crash leaves the old frame or the new.
@@ -294,9 +304,10 @@ void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h
     const int closed = fd.close();
     if (r == Result::done && error == 0) error = closed;
     if (r == Result::done && error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (r == Result::done && error == 0) return;
-    ::unlink(temp.c_str());
-    if (r == Result::stopped) throw StopRequested{};
+    if (r == Result::done && error == 0) {
+        remover.keep = true;
+        return;
+    }
     throw std::runtime_error("cannot write " + name + ": " +
                              (error != 0 ? std::strerror(error) : s.message));
 }
