@@ -1,11 +1,12 @@
 // The cost of a frame: 20 s of scene time at 30 frames a second, at three screen sizes, beside
 // one full-frame memcpy and the straightforward full redraw with SDL's alpha-modulated blits;
-// the default and the 4K capture, their four PNGs encoded by the frame writer beside
-// SDL_image's writer, how soon a stop ends a 4K capture, and the backdrop of extreme paintings.
+// the default and the 4K capture, their four PNGs encoded by the frame writer beside libpng
+// at its default settings (as the frames were written before), how soon a stop ends a 4K capture,
+// and the backdrop of extreme paintings.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,17 +176,30 @@ void encode_four_pngs(benchmark::State& state) {
     state.counters["bytes"] = double(std::filesystem::file_size(dir + "/a.png"));
 }
 
-// The writer the frames had before: SDL_image's, at zlib's default level, unchecked.
-void encode_four_pngs_sdl_image(benchmark::State& state) {
+// The frames as they were written before: libpng at zlib's default level and its adaptive
+// filters, through stdio, unchecked.
+void encode_four_pngs_default_settings(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
-    Image frame = frame_at_8s(w, h);
-    SDL_Surface* s =
-        SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGB888);
+    const Image frame = frame_at_8s(w, h);
     const std::string dir = temp_dir();
     for (auto _ : state)
-        for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
-            IMG_SavePNG(s, (dir + "/" + name).c_str());
-    SDL_FreeSurface(s);
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+            std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+            png_structp png =
+                png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+            png_infop info = png_create_info_struct(png);
+            png_init_io(png, f);
+            png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
+                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+            png_write_info(png, info);
+            png_set_bgr(png);
+            png_set_filler(png, 0, PNG_FILLER_AFTER);
+            for (int y = 0; y < h; ++y)
+                png_write_row(png, reinterpret_cast<png_const_bytep>(frame.row(y)));
+            png_write_end(png, info);
+            png_destroy_write_struct(&png, &info);
+            std::fclose(f);
+        }
     state.counters["bytes"] = double(std::filesystem::file_size(dir + "/a.png"));
 }
 
@@ -280,7 +294,7 @@ BENCHMARK(encode_four_pngs)
     ->Args({3840, 2160})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(encode_four_pngs_sdl_image)
+BENCHMARK(encode_four_pngs_default_settings)
     ->Args({1280, 720})
     ->Args({3840, 2160})
     ->Iterations(1)
