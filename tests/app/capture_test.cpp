@@ -234,7 +234,19 @@ TEST(FullDisk, FileSizeLimitFailsTheFrameAndKeepsTheEarlierOne) {
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "cannot write frame_2s.png: File too large\n");
     EXPECT_EQ(files_in(dir / "f"), std::vector<std::string>{"frame_2s.png"}) << "no temporary";
-    EXPECT_EQ(support::read_file(dir / "f/frame_2s.png"), before);
+    EXPECT_TRUE(support::read_file(dir / "f/frame_2s.png") == before)
+        << "the earlier frame changed";
+}
+
+TEST(FullDisk, FileSizeSignalDuringAWriteLeavesTheEarlierFrameWhole) {
+    // `ulimit -f` with SIGXFSZ left to kill: the process dies inside the write.
+    TempDir dir;
+    const std::string before = earlier_frame(dir, dir / "f");
+    const auto o = run(through_shell("ulimit -f 16", {dir / "f", "320x180", "2.04"}), HEADLESS);
+    EXPECT_EQ(o.signal, SIGXFSZ);
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(support::read_file(dir / "f/frame_2s.png") == before)
+        << "the earlier frame changed";
 }
 
 // A small tmpfs mounted for one test, unmounted on destruction.
@@ -270,8 +282,8 @@ TEST(FullDisk, NoSpaceLeftFailsTheFrameWithoutItsLine) {
     EXPECT_EQ(o.out, "saved frame_2s.png\n");
     EXPECT_EQ(o.err, "cannot write frame_8s.png: No space left on device\n");
     EXPECT_EQ(files_in(dir / "small/c"), std::vector<std::string>{"frame_2s.png"});
-    EXPECT_EQ(support::read_file(dir / "small/c/frame_2s.png"),
-              support::read_file(dir / "sized/frame_2s.png"));
+    EXPECT_TRUE(support::read_file(dir / "small/c/frame_2s.png") ==
+                support::read_file(dir / "sized/frame_2s.png"));
 }
 
 TEST(Capture, FrameNameThatIsALinkIsReplacedAndItsTargetKept) {
@@ -313,7 +325,8 @@ TEST(Capture, KilledDuringAWriteLeavesTheEarlierFrameWhole) {
     ASSERT_TRUE(wait_for_temporary(child, dir / "f")) << child.err();
     child.signal(SIGKILL);
     ASSERT_TRUE(child.wait(20).has_value());
-    EXPECT_EQ(support::read_file(dir / "f/frame_2s.png"), before);
+    EXPECT_TRUE(support::read_file(dir / "f/frame_2s.png") == before)
+        << "the earlier frame changed";
     const auto left = others_in(dir / "f");
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].rfind(".frame_2s.png.", 0), 0u) << left[0];
