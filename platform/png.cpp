@@ -32,8 +32,9 @@ constexpr std::uint64_t ANCILLARY_ALLOWANCE = std::uint64_t(64) << 20;
 // Rows between two looks at the stop request, while decoding and encoding.
 constexpr int STOP_BAND = 32;
 // Proof frames favour speed. Measured on the default capture's frames: the Sub filter with
-// zlib's run-length strategy encodes in about a fifth of the time of libpng's defaults for a
-// file about 10 % larger; adaptive filters or Paeth cost a third more for 4-7 % less.
+// zlib's run-length strategy at level 1 encodes in about a tenth of the time of libpng's
+// defaults, for a file 10 % larger; Paeth takes a third longer for 6 % less, and libpng's
+// adaptive filters at level 1 nearly twice as long for 4 % less.
 constexpr int FRAME_ZLIB_LEVEL = 1;
 constexpr int FRAME_ZLIB_STRATEGY = Z_RLE;
 constexpr int FRAME_FILTERS = PNG_FILTER_SUB;
