@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind{"needle_1x20000", PngKind::Rgb8, 1, 20000, "64x36", 64, 36}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Painting, LibraryWarningsStayOffStandardError) {
+TEST(PaintingFile, LibraryWarningsStayOffStandardError) {
     // A text chunk with a broken checksum after the header: libpng warns and reads on.
     LoneCopy s([](const std::string& p, const TempDir& d) {
         std::string png = good_png(d);
