@@ -329,6 +329,48 @@ TEST(Decode, InterlacedFileGivesEveryPixelInPlace) {
     EXPECT_TRUE(load_image(dir / "i.png") == img);
 }
 
+// PNG's CRC-32 of `n` bytes.
+std::uint32_t crc32_of(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t c = 0xffffffffu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xffffffffu;
+}
+
+TEST(Decode, HugeDeclaredSizeInBytesIsRefusedBeforeDecoding) {
+    // Bytes that never went through read_png_file: a well-formed header declaring too much.
+    support::TempDir dir;
+    support::write_png(dir / "k.png", 4, 4, support::PngKind::Rgb8);
+    std::vector<std::uint8_t> bytes = read_png_file(dir / "k.png");
+    const std::uint8_t big[8] = {0, 1, 0x86, 0xa0, 0, 0, 0x27, 0x10};  // 100000 x 10000
+    std::copy(big, big + 8, bytes.begin() + 16);
+    const std::uint32_t crc = crc32_of(bytes.data() + 12, 17);  // "IHDR" and its data
+    for (int i = 0; i < 4; ++i) bytes[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
+    try {
+        decode_png(bytes, "k.png");
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "cannot read k.png: image of 100000x10000 pixels is larger than 16384x16384");
+    }
+}
+
+TEST(ReadPngFile, FileFarLargerThanItsImageIsRefusedFromItsSize) {
+    // A 4 x 4 image followed by 200 MB of nothing (a sparse file): refused before reading.
+    support::TempDir dir;
+    support::write_png(dir / "k.png", 4, 4, support::PngKind::Rgb8);
+    fs::resize_file(dir / "k.png", std::uintmax_t(200) << 20);
+    try {
+        read_png_file(dir / "k.png");
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("k.png is damaged: 209715200 bytes", 0), 0u)
+            << e.what();
+    }
+}
+
 TEST(Decode, FromMemoryOnceReadNeedsNoFile) {
     support::TempDir dir;
     support::write_png(dir / "k.png", 40, 30, support::PngKind::Rgb8);
