@@ -1,5 +1,5 @@
 // Soak of the capture mode: 200 captures of 2 s at 320 x 180 in one process, counting the
-// open file descriptors before and after, and the resident set.
+// open file descriptors before and after, and the resident set; either growing fails it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,5 +40,7 @@ int main(int argc, char** argv) {
     std::printf("%d captures: open descriptors %d -> %d, resident %ld -> %ld pages\n", runs, fds0,
                 open_fds(), rss0, rss_pages());
     std::filesystem::remove_all(dir);
-    return open_fds() == fds0 ? 0 : 1;
+    // A little slack for the allocator's bookkeeping; a leak of one frame would be far more.
+    constexpr long RSS_SLACK_PAGES = 256;
+    return open_fds() == fds0 && rss_pages() <= rss0 + RSS_SLACK_PAGES ? 0 : 1;
 }
