@@ -301,7 +301,8 @@ void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h
     int error = s.error;
     if (r == Result::done && !flush_out(s)) error = s.error;
     // The data reach the disk before the name does: a crash leaves the old frame or the new.
-    if (r == Result::done && error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    // EINVAL is a file system that has no such thing as syncing.
+    if (r == Result::done && error == 0 && ::fsync(fd.get()) != 0 && errno != EINVAL) error = errno;
     const int closed = fd.close();
     if (r == Result::done && error == 0) error = closed;
     if (r == Result::done && error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
