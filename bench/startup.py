@@ -5,8 +5,8 @@ to the first painted frame, and peak and steady resident memory, at 1920x1080 an
     bench/startup.py [build/morrowfen] [runs]
 
 Each size runs `runs` times (default 5) on a fresh Xvfb and prints the median and the range.
-Xvfb's root shows its black-and-white weave, so the screen reads as covered once every sample
-point is black, and as painted once none is black or white. Needs Xvfb and libX11 only.
+Xvfb's root is white here (-wr), so the screen reads as covered once every sample point is
+black, and as painted once none is black or white. Needs Xvfb and libX11 only.
 """
 import ctypes
 import os
@@ -36,7 +36,7 @@ ZPIXMAP = 2
 def start_xvfb(w, h):
     r, wfd = os.pipe()
     proc = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", f"{w}x{h}x24",
-                             "-nolisten", "tcp", "-retro"], pass_fds=[wfd], stderr=subprocess.DEVNULL)
+                             "-nolisten", "tcp", "-wr"], pass_fds=[wfd], stderr=subprocess.DEVNULL)
     os.close(wfd)
     number = b""
     while not number.endswith(b"\n"):
@@ -49,12 +49,11 @@ def start_xvfb(w, h):
 
 
 def sample_points(w, h):
-    # Pairs of neighbours, so that the weave always shows one white pixel of each pair.
     pts = []
     for fx in (0.1, 0.5, 0.9):
         for fy in (0.1, 0.5, 0.9):
             x, y = int(w * fx), int(h * fy)
-            pts += [(x, y), (x + 1, y)]
+            pts.append((x, y))
     return pts
 
 

@@ -117,6 +117,43 @@ TEST(Embedded, FollowsTheWindowsNewSize) {
     EXPECT_EQ(o->status, 0);
 }
 
+TEST(Embedded, ResizeToAnExtremeAspectNeitherStallsNorHoldsOffAStop) {
+    Xvfb x(800, 600);
+    const Window win = x.create_window(0, 0, 320, 240);
+    auto env = x.env();
+    env["XSCREENSAVER_WINDOW"] = hex(win);
+    Child saver({support::program_path(), "--root"}, env);
+    ASSERT_TRUE(x.wait_drawn(160, 120)) << saver.err();
+    // 16384 x 16: the scene for it costs about one canvas of that size, so the first frame at
+    // the new size comes soon; then a stop ends the run.
+    x.resize_window(win, 16384, 16);
+    ASSERT_TRUE(support::shows_backdrop(x, 0, 0, 16384, 16, {700, 0, 90, 2}, 20))
+        << "the new size is never drawn";
+    saver.signal(SIGTERM);
+    auto o = saver.wait(10);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->status, 0);
+    EXPECT_EQ(o->err, "");
+}
+
+TEST(Embedded, StopDuringTheRebuildForANewSizeEndsTheRunPromptly) {
+    Xvfb x(800, 600);
+    const Window win = x.create_window(0, 0, 320, 240);
+    auto env = x.env();
+    env["XSCREENSAVER_WINDOW"] = hex(win);
+    Child saver({support::program_path(), "--root"}, env);
+    ASSERT_TRUE(x.wait_drawn(160, 120)) << saver.err();
+    x.resize_window(win, 16384, 16);
+    sleep_s(0.2);
+    saver.signal(SIGTERM);
+    // Building a scene for the whole painting's width at that aspect took seconds; bounded by
+    // the canvas, the stop lands long before. (A generous bound: sanitizer builds are slow.)
+    const auto o = saver.wait(3);
+    ASSERT_TRUE(o) << "the rebuild held off the stop";
+    EXPECT_EQ(o->status, 0);
+    EXPECT_EQ(o->err, "");
+}
+
 struct VanishCase {
     const char* name;
     bool owner_killed;  // the owner's connection closes (the server destroys its windows)
