@@ -71,7 +71,9 @@ EnvChanges XServer::env() const {
     return {{"DISPLAY", display_},
             {"WAYLAND_DISPLAY", std::nullopt},
             {"SDL_VIDEODRIVER", std::nullopt},
-            {"XAUTHORITY", std::nullopt}};
+            {"XAUTHORITY", std::nullopt},
+            // Every frame the program draws is checked against the screen's contract.
+            {"MORROWFEN_CHECK_FRAMES", "1"}};
 }
 
 namespace {
