@@ -32,6 +32,10 @@ struct Launch {
     const char* variable;           // XSCREENSAVER_WINDOW's form: "hex", "dec" or ""
 };
 
+void PrintTo(const Launch& l, std::ostream* os) {
+    *os << l.name;
+}
+
 class Embedded : public ::testing::TestWithParam<Launch> {};
 
 TEST_P(Embedded, DrawsIntoTheWindowThroughInputUntilSigterm) {
