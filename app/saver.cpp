@@ -97,13 +97,7 @@ class SaverWindows {
         return {o.key, o.pixels.w, o.pixels.h, o.pixels, fresh, true};
     }
 
-    void present(std::size_t i, const std::vector<Rect>& rects) {
-        outs_[i].window->present(rects);
-        // Fullscreen only after the first painted frame is shown: SDL waits up to a tenth of a
-        // second for the window manager to agree, which neither the black cover nor the
-        // painting need wait for. Until then the window lies borderless over its display.
-        make_fullscreen(outs_[i]);
-    }
+    void present(std::size_t i, const std::vector<Rect>& rects) { outs_[i].window->present(rects); }
 
     void cover() {
         for (Out& o : outs_) o.window->cover();
@@ -116,7 +110,6 @@ class SaverWindows {
         std::unique_ptr<Window> window;
         PixelView pixels;
         bool fresh = true;
-        bool to_fullscreen = false;
     };
 
     Out* find(Uint32 window_id) {
@@ -167,9 +160,9 @@ class SaverWindows {
             set_env("SDL_VIDEO_WINDOW_POS", WINDOW_POS);
             w = std::make_unique<Window>(TITLE, bounds.x, bounds.y, bounds.w, bounds.h, 0);
         } else if (display >= 0) {
-            // Borderless over the display first; made fullscreen once it is covered.
-            w = std::make_unique<Window>(TITLE, bounds.x, bounds.y, bounds.w, bounds.h,
-                                         SDL_WINDOW_BORDERLESS);
+            w = std::make_unique<Window>(TITLE, int(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display)),
+                                         int(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display)), bounds.w,
+                                         bounds.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else {
             // A monitor SDL does not know as a display: a borderless window over its bounds,
             // kept above the others.
@@ -177,15 +170,7 @@ class SaverWindows {
                                          SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
         }
         w->set_title(TITLE);
-        outs_.push_back({++last_key_, bounds, std::move(w), {}, true, display >= 0});
-    }
-
-    void make_fullscreen(Out& o) {
-        if (!o.to_fullscreen) return;
-        if (SDL_SetWindowFullscreen(o.window->get(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-            throw_sdl_error("cannot make the window fullscreen");
-        o.to_fullscreen = false;
-        o.fresh = true;  // SDL may have made the surface anew
+        outs_.push_back({++last_key_, bounds, std::move(w), {}, true});
     }
 
     VideoSession& video_;
