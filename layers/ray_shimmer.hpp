@@ -3,14 +3,16 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include "platform/image.hpp"
 #include "platform/screen.hpp"
 
 namespace morrowfen {
 
+// Equal lights share one sprite.
 struct BreathingLight {
-    Image spr;
+    std::shared_ptr<const Image> spr;
     double nx;
     double period;
     double phase;

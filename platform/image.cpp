@@ -138,6 +138,7 @@ Image load_image(const std::string& path) {
 }
 
 void Image::drop_alpha() {
+    touch();
     alpha_ = false;
     for (std::uint32_t& p : pixels_) p |= 0xff000000u;
     spans_.clear();

@@ -2,6 +2,7 @@
 // memory on little-endian machines). Opaque images keep A at 255 and never use it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -33,14 +34,31 @@ class Image {
     bool has_alpha() const { return alpha_; }
     bool empty() const { return w_ == 0 || h_ == 0; }
 
-    std::uint32_t* row(int y) { return pixels_.data() + std::size_t(y) * std::size_t(w_); }
+    // Every non-const access to the pixels counts as a change of content (see generation()).
+    std::uint32_t* row(int y) {
+        touch();
+        return pixels_.data() + std::size_t(y) * std::size_t(w_);
+    }
     const std::uint32_t* row(int y) const {
         return pixels_.data() + std::size_t(y) * std::size_t(w_);
     }
     std::uint32_t& at(int x, int y) { return row(y)[x]; }
     std::uint32_t at(int x, int y) const { return row(y)[x]; }
-    std::uint32_t* data() { return pixels_.data(); }
+    std::uint32_t* data() {
+        touch();
+        return pixels_.data();
+    }
     const std::uint32_t* data() const { return pixels_.data(); }
+
+    // A number that names this content: it changes whenever the pixels may have changed, and
+    // no two different contents share one, so a draw of new content at the same address is
+    // told apart from the previous frame's. Copies keep it (same content).
+    std::uint64_t generation() const {
+        if (generation_ == 0) generation_ = next_generation();
+        return generation_;
+    }
+    // Declares new content written through a pointer kept from earlier.
+    void touch() { generation_ = 0; }
 
     // Pixels equal; the alpha index is derived from them and not compared.
     bool operator==(const Image& o) const {
@@ -70,7 +88,13 @@ class Image {
     }
 
   private:
+    static std::uint64_t next_generation() {
+        static std::atomic<std::uint64_t> last{0};
+        return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+
     int w_ = 0, h_ = 0;
+    mutable std::uint64_t generation_ = 0;  // 0: to be numbered when next asked
     bool alpha_ = false;
     std::vector<std::uint32_t> pixels_;
     std::vector<std::int16_t> spans_;

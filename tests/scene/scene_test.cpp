@@ -44,7 +44,7 @@ TEST(Scene, DrawsBackdropThenLightsThenGrass) {
     EXPECT_EQ(target.at(80, y), canvas.at(80 - off + 14, y + 14));
     // Under the brightest shaft, the light shows over the backdrop.
     const auto where = scene.rays().placements(2);
-    const int sx = where[2].x + scene.rays().shafts()[2].spr.width() / 2, sy = 20;
+    const int sx = where[2].x + scene.rays().shafts()[2].spr->width() / 2, sy = 20;
     EXPECT_NE(target.at(sx, sy), canvas.at(sx + 14, sy + 14));
 }
 
