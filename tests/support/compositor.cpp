@@ -113,9 +113,9 @@ bool have_program(const std::string& name) {
 
 Sway::Sway(int w, int h) {
     runtime_ = dir_ / "run";
-    std::vector<std::string> argv = prepare(
-        runtime_, {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-                   "WLR_HEADLESS_OUTPUTS=1"});
+    std::vector<std::string> argv =
+        prepare(runtime_, {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
+                           "WLR_LIBINPUT_NO_DEVICES=1", "WLR_HEADLESS_OUTPUTS=1"});
     const std::string config = runtime_ + "/config";
     write_config(config, "output HEADLESS-1 mode " + std::to_string(w) + "x" + std::to_string(h) +
                              " position 0 0\nxwayland disable\n");
@@ -137,12 +137,9 @@ Sway::~Sway() {
 }
 
 EnvChanges Sway::env() const {
-    return {{"XDG_RUNTIME_DIR", runtime_},
-            {"WAYLAND_DISPLAY", socket_},
-            {"WAYLAND_SOCKET", std::nullopt},
-            {"DISPLAY", std::nullopt},
-            {"SDL_VIDEODRIVER", std::nullopt},
-            {"SWAYSOCK", ipc_}};
+    return {{"XDG_RUNTIME_DIR", runtime_},     {"WAYLAND_DISPLAY", socket_},
+            {"WAYLAND_SOCKET", std::nullopt},  {"DISPLAY", std::nullopt},
+            {"SDL_VIDEODRIVER", std::nullopt}, {"SWAYSOCK", ipc_}};
 }
 
 std::string Sway::msg(const std::vector<std::string>& args) {
@@ -227,8 +224,8 @@ struct VirtualPointer::State {
 };
 
 VirtualPointer::VirtualPointer(const EnvChanges& env) : s_(std::make_unique<State>()) {
-    const std::string path = env.at("XDG_RUNTIME_DIR").value() + "/" +
-                             env.at("WAYLAND_DISPLAY").value();
+    const std::string path =
+        env.at("XDG_RUNTIME_DIR").value() + "/" + env.at("WAYLAND_DISPLAY").value();
     s_->display = wl_display_connect(path.c_str());
     if (!s_->display) throw std::runtime_error("cannot connect to " + path);
     wl_registry* reg = wl_display_get_registry(s_->display);
@@ -265,9 +262,8 @@ void VirtualPointer::click() {
 
 void VirtualPointer::wheel() {
     zwlr_virtual_pointer_v1_axis_source(s_->pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
-    zwlr_virtual_pointer_v1_axis_discrete(s_->pointer, s_->now_ms(),
-                                          WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_int(15),
-                                          1);
+    zwlr_virtual_pointer_v1_axis_discrete(
+        s_->pointer, s_->now_ms(), WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_int(15), 1);
     s_->send();
 }
 
