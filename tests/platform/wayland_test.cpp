@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -303,54 +302,54 @@ struct SurfaceLog {
 };
 
 std::map<std::string, SurfaceLog> read_debug_log(const std::string& log) {
-    static const std::regex output_name(R"(wl_output@(\d+)\.name\("([^"]+)\"\))");
-    static const std::regex layer(
-        R"(-> zwlr_layer_shell_v1@\d+\.get_layer_surface\(new id zwlr_layer_surface_v1@\d+, wl_surface@(\d+), wl_output@(\d+))");
-    static const std::regex buffer(
-        R"(-> wl_shm_pool@\d+\.create_buffer\(new id wl_buffer@(\d+), 0, (\d+), (\d+))");
-    static const std::regex attach(R"(-> wl_surface@(\d+)\.attach\(wl_buffer@(\d+))");
-    static const std::regex damage(
-        R"(-> wl_surface@(\d+)\.damage_buffer\((\d+), (\d+), (\d+), (\d+)\))");
-    static const std::regex frame(R"(-> wl_surface@(\d+)\.frame\(new id wl_callback@(\d+)\))");
-    static const std::regex commit(R"(-> wl_surface@(\d+)\.commit\(\))");
-    static const std::regex done(R"(wl_callback@(\d+)\.done\()");
-    std::map<std::string, std::string> outputs;    // wl_output id to name
-    std::map<std::string, SurfaceLog> surfaces;    // by wl_surface id
-    std::map<std::string, std::string> awaiting;   // surface id to its unfinished callback
-    std::map<std::string, std::string> requested;  // surface id to the callback of the next commit
-    std::map<std::string, long> pending_damage;
-    std::map<std::string, std::pair<int, int>> buffers;  // wl_buffer id to its size
+    std::map<int, std::string> outputs;          // wl_output id to name
+    std::map<int, SurfaceLog> surfaces;          // by wl_surface id
+    std::map<int, std::pair<int, int>> buffers;  // wl_buffer id to size
+    std::map<int, int> awaiting;                 // surface id to its unfinished frame callback
+    std::map<int, int> requested;  // surface id to the callback its next commit asks for
+    std::map<int, long> damage;    // surface id to the area damaged since its last commit
     std::istringstream lines(log);
-    std::smatch m;
     for (std::string line; std::getline(lines, line);) {
-        if (std::regex_search(line, m, output_name)) {
-            outputs[m[1]] = m[2];
-        } else if (std::regex_search(line, m, layer)) {
-            surfaces[m[1]].output = outputs[m[2]];
-        } else if (std::regex_search(line, m, buffer)) {
-            buffers[m[1]] = {std::stoi(m[2]), std::stoi(m[3])};
-        } else if (std::regex_search(line, m, attach)) {
-            std::tie(surfaces[m[1]].w, surfaces[m[1]].h) = buffers[m[2]];
-        } else if (std::regex_search(line, m, damage)) {
-            pending_damage[m[1]] += std::stol(m[4]) * std::stol(m[5]);
-        } else if (std::regex_search(line, m, frame)) {
-            requested[m[1]] = m[2];
-        } else if (std::regex_search(line, m, commit)) {
-            SurfaceLog& s = surfaces[m[1]];
-            if (!pending_damage.count(m[1])) continue;  // the first commit, without a buffer
+        const std::size_t stamp = line.find("] ");
+        if (line.empty() || line[0] != '[' || stamp == std::string::npos) continue;
+        const char* l = line.c_str() + stamp + 2;
+        int a = 0, b = 0, c = 0;
+        long x = 0, y = 0, w = 0, h = 0;
+        char name[64] = {};
+        if (std::sscanf(l, "wl_output@%d.name(\"%63[^\"]", &a, name) == 2) {
+            outputs[a] = name;
+        } else if (std::sscanf(l,
+                               " -> zwlr_layer_shell_v1@%*d.get_layer_surface(new id "
+                               "zwlr_layer_surface_v1@%*d, wl_surface@%d, wl_output@%d",
+                               &a, &b) == 2) {
+            surfaces[a].output = outputs[b];
+        } else if (std::sscanf(l,
+                               " -> wl_shm_pool@%*d.create_buffer(new id wl_buffer@%d, 0, %d, %d",
+                               &a, &b, &c) == 3) {
+            buffers[a] = {b, c};
+        } else if (std::sscanf(l, " -> wl_surface@%d.attach(wl_buffer@%d", &a, &b) == 2) {
+            std::tie(surfaces[a].w, surfaces[a].h) = buffers[b];
+        } else if (std::sscanf(l, " -> wl_surface@%d.damage_buffer(%ld, %ld, %ld, %ld)", &a, &x, &y,
+                               &w, &h) == 5) {
+            damage[a] += w * h;
+        } else if (std::sscanf(l, " -> wl_surface@%d.frame(new id wl_callback@%d)", &a, &b) == 2) {
+            requested[a] = b;
+        } else if (std::sscanf(l, " -> wl_surface@%d.commi%c", &a, name) == 2 && name[0] == 't') {
+            if (!damage.count(a)) continue;  // the first commit, before any buffer
+            SurfaceLog& s = surfaces[a];
             ++s.commits;
-            s.damaged += pending_damage[m[1]];
-            if (pending_damage[m[1]] >= long(s.w) * s.h) ++s.whole_commits;
-            pending_damage.erase(m[1]);
-            if (awaiting.count(m[1])) ++s.waited;
-            if (requested.count(m[1])) {
-                awaiting[m[1]] = requested[m[1]];
-                requested.erase(m[1]);
+            s.damaged += damage[a];
+            if (damage[a] >= long(s.w) * s.h) ++s.whole_commits;
+            damage.erase(a);
+            if (awaiting.count(a)) ++s.waited;
+            if (requested.count(a)) {
+                awaiting[a] = requested[a];
+                requested.erase(a);
             }
-        } else if (std::regex_search(line, m, done)) {
+        } else if (std::sscanf(l, "wl_callback@%d.done(", &a) == 1) {
             // Callback ids are reused once done, so a done clears the surface that awaits it.
             for (auto it = awaiting.begin(); it != awaiting.end(); ++it)
-                if (it->second == m[1]) {
+                if (it->second == a) {
                     awaiting.erase(it);
                     break;
                 }
