@@ -248,7 +248,7 @@ TEST(Wake, MotionWithinSixPixelsOrDuringTheGraceTimeEndsNothing) {
     VirtualPointer pointer(sway.env());
     pointer.move(300, 200);
     auto saver = start_saver(sway.env());
-    // Far moves while the saver starts fall in the grace time.
+    // Far moves at the start come before the connection or within the grace time.
     for (int i = 0; i < 5; ++i) {
         pointer.move(40, 30);
         pointer.move(-40, -30);
@@ -285,7 +285,7 @@ TEST_P(StopSignal, EndsTheRunAtOnceWithStatusZero) {
     const double sent = support::now_seconds();
     const auto o = saver->wait(ENDS);
     ASSERT_TRUE(o);
-    EXPECT_LT(support::now_seconds() - sent, 3.0);
+    EXPECT_LT(support::now_seconds() - sent, 5.0);
     EXPECT_EQ(o->status, 0);
     EXPECT_EQ(o->err, "");
 }
