@@ -116,16 +116,22 @@ Image PaintingSource::image() {
     return decode_painting(bytes_, name_);
 }
 
-FrameLoop::FrameLoop(PaintingSource& painting, bool ends_on_input, bool check_frames)
-    : painting_(painting), ends_on_input_(ends_on_input), check_frames_(check_frames) {
+FrameLoop::FrameLoop(PaintingSource& painting, bool ends_on_input, bool check_frames, Clock clock)
+    : painting_(painting),
+      ends_on_input_(ends_on_input),
+      check_frames_(check_frames),
+      clock_(clock) {
     live_.reserve(16);
     next_.reserve(16);
-    start_ = monotonic_seconds();
+    start_ = last_ = clock_();
 }
 
 void FrameLoop::wait() {
-    dt_ = frame_step(limiter_.wait(FPS));
-    t_ = monotonic_seconds() - start_;
+    limiter_.wait(FPS);
+    const double now = clock_();
+    dt_ = frame_step((now - last_) * 1000.0);
+    last_ = now;
+    t_ = now - start_;
 }
 
 bool FrameLoop::take(const std::vector<InputEvent>& input) {
@@ -156,7 +162,7 @@ void FrameLoop::sync(const std::vector<OutputState>& outputs) {
     next_.clear();
     // The clock starts with the first painted frame, however long its scene took to build.
     if (!drawn_ && decoded) {
-        start_ = monotonic_seconds();
+        start_ = last_ = clock_();
         t_ = dt_ = 0;
     }
 }

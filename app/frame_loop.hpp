@@ -121,11 +121,16 @@ class PaintingSource {
 // output key.
 class FrameLoop {
   public:
-    FrameLoop(PaintingSource& painting, bool ends_on_input, bool check_frames);
+    // Seconds on a clock that never steps back; the scene time starts at the first frame.
+    using Clock = double (*)();
+
+    FrameLoop(PaintingSource& painting, bool ends_on_input, bool check_frames,
+              Clock clock = monotonic_seconds);
 
     // Paces the frame and advances the clock.
     void wait();
     double time() const { return t_; }
+    double step() const { return dt_; }
     // Feeds the frame's input to the rule (it ends nothing unless ends_on_input); true while
     // the run goes on.
     bool take(const std::vector<InputEvent>& input);
@@ -146,8 +151,9 @@ class FrameLoop {
 
     PaintingSource& painting_;
     bool ends_on_input_, check_frames_;
+    Clock clock_;
     FrameLimiter limiter_;
-    double start_ = 0, t_ = 0, dt_ = 0;
+    double start_ = 0, last_ = 0, t_ = 0, dt_ = 0;
     InputRule rule_;
     bool drawn_ = false;
     std::vector<Output> live_, next_;
@@ -160,10 +166,11 @@ bool check_frames_by_default();
 // Runs frames until input (when ends_on_input), a stop signal, or gone(); returns the exit
 // status (0 for all of these).
 template <class Presenter>
-int run_frames(Presenter& p, PaintingSource& painting, bool ends_on_input) {
+int run_frames(Presenter& p, PaintingSource& painting, bool ends_on_input,
+               FrameLoop::Clock clock = monotonic_seconds) {
     p.cover();
     try {
-        FrameLoop loop(painting, ends_on_input, check_frames_by_default());
+        FrameLoop loop(painting, ends_on_input, check_frames_by_default(), clock);
         std::vector<InputEvent> input;
         std::vector<OutputState> outputs;
         input.reserve(64);

@@ -21,6 +21,7 @@ VideoSession open_video(Uint32 subsystems) {
     if (!locale || std::string(locale) == "C" || std::string(locale) == "POSIX")
         std::setlocale(LC_CTYPE, "C.UTF-8");
     catch_stop_signals();
+    ignore_reset_signal();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // SDL keeps the screen awake by default; a saver must never hold off blanking or DPMS.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

@@ -101,21 +101,40 @@ class Image {
     std::vector<Bounds> span_bounds_;
 };
 
-// Reads an image file. The result is a sprite where the file has alpha or a colour key, and
-// opaque otherwise. Throws with the decoder's diagnostic.
+// The painting's whole file, checked to be a regular file that holds a PNG image within the
+// pixel bound; the size is checked from the header before the rest is read. Diagnostics name
+// the file by its last component ("plate.png is not a PNG image").
+std::vector<std::uint8_t> read_png_file(const std::string& path);
+// Decodes PNG bytes straight into an image: a sprite where the file has alpha or a
+// transparent colour, opaque otherwise. `name` is used in diagnostics ("plate.png is damaged:
+// ..."). A stop request abandons it (StopRequested).
+Image decode_png(const std::vector<std::uint8_t>& bytes, const std::string& name);
+// Both of the above.
 Image load_image(const std::string& path);
 
 // The same pixels as an opaque image: alpha is dropped, every colour channel kept as stored.
 // Passing an image that is no longer needed (std::move) reuses its pixels.
 Image opaque(Image src);
 
-// Writes `w` x `h` opaque pixels (rows `pitch` bytes apart) as a PNG file, replacing any file
-// there. Throws with the encoder's diagnostic.
+// Writes `w` x `h` opaque pixels (rows `pitch` bytes apart) as a PNG file. The file is written
+// beside `path` under a temporary name, flushed to disk and then renamed to `path`, replacing
+// whatever entry is there (a link itself, never its target); on any failure the temporary is
+// removed and the message names the file and the system's reason. A stop request abandons
+// it (StopRequested).
 void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h, int pitch);
 
 // Smooth scaling to exactly w x h. Sprites are filtered alpha-weighted, so fully transparent
 // pixels lend no colour to their neighbours; a scaled sprite comes with its alpha index.
 Image scale(const Image& src, int w, int h);
+
+// The w x h window at (x, y) of `src` smoothly scaled to sw x sh, as an opaque image (any
+// alpha is ignored, colours kept as stored): the pixels of copy_rect(scale(opaque(src), sw,
+// sh), x, y, w, h) at a cost bounded by the window, not by sw x sh. At sw x sh equal to the
+// source size it is a plain copy. It is worked out in bands of rows, and a stop request
+// between two bands abandons it (StopRequested). The window lies inside sw x sh, which may
+// exceed an int on one side.
+Image scale_window(const Image& src, std::int64_t sw, std::int64_t sh, std::int64_t x,
+                   std::int64_t y, int w, int h);
 
 // A new image holding the w x h rectangle of `src` at (x, y); the rectangle lies inside `src`.
 Image copy_rect(const Image& src, int x, int y, int w, int h);

@@ -48,6 +48,18 @@ TEST(Scene, DrawsBackdropThenLightsThenGrass) {
     EXPECT_NE(target.at(sx, sy), canvas.at(sx + 14, sy + 14));
 }
 
+TEST(Scene, EqualLightsShareOneSprite) {
+    const Image painting = support::gradient(240, 135);
+    Scene scene(painting, 320, 180);
+    const auto& shafts = scene.rays().shafts();
+    const auto& pools = scene.rays().pools();
+    for (const auto& s : shafts) EXPECT_EQ(s.spr.get(), shafts[0].spr.get());
+    for (const auto& p : pools) EXPECT_EQ(p.spr.get(), pools[0].spr.get());
+    EXPECT_NE(shafts[0].spr.get(), pools[0].spr.get());
+    EXPECT_EQ(shafts[0].spr->width(), 48);
+    EXPECT_EQ(pools[0].spr->width(), 108);
+}
+
 TEST(Scene, ReadsThePaintingBesideTheProgram) {
     Scene scene(64, 36);
     EXPECT_EQ(scene.plate().canvas().width(), 92);
