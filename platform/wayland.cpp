@@ -202,6 +202,7 @@ struct WaylandDisplay::State {
     std::uint64_t next_key = 1;
     bool covering = false;
     bool lost = false;
+    bool just_closed = false;  // a surface was closed since the last settle()
 
     ~State() {
         all.clear();
@@ -465,11 +466,12 @@ struct WaylandDisplay::State {
         o->asked_h = int(h);
         o->st->reshape(*o);
     }
+    // A compositor closes the surfaces of an output it is about to remove, perhaps before it
+    // withdraws the output: settle() tells that apart from a close request.
     static void layer_closed(void* data, zwlr_layer_surface_v1*) {
         auto* o = static_cast<Output*>(data);
-        // The compositor took the surface away while its output remains: like a close request.
         o->closed = true;
-        o->st->input.push_back({WaylandInput::Kind::Close});
+        o->st->just_closed = true;
     }
     static constexpr zwlr_layer_surface_v1_listener layer_listener{layer_configure, layer_closed};
 
@@ -593,6 +595,15 @@ struct WaylandDisplay::State {
     // Surfaces for outputs that have described themselves, closed ones dropped, and the list
     // of configured outputs rebuilt.
     void settle() {
+        if (just_closed) {
+            // Whatever the compositor sent with the close has arrived after a round trip: an
+            // output withdrawn by then is gone with its surface, and a surface closed on an
+            // output that remains is a close request.
+            just_closed = false;
+            roundtrip();
+            for (auto& o : all)
+                if (o->closed && o->surface) input.push_back({WaylandInput::Kind::Close});
+        }
         for (auto& o : all) {
             if (o->described && !o->surface && !o->closed) make_surface(*o);
             if (o->closed && o->surface) {
