@@ -161,6 +161,7 @@ struct WaylandDisplay::State {
         Owned<xdg_toplevel, xdg_toplevel_destroy> toplevel;
         int asked_w = 0, asked_h = 0;  // the size the last configure proposed, surface units
         bool configured = false;
+        bool reshape = false;  // configured anew, or the scale changed: settle() applies it
         bool closed = false;
         Owned<wl_callback, wl_callback_destroy> frame;
 
@@ -341,7 +342,7 @@ struct WaylandDisplay::State {
         o->described = true;
         if (o->pending_scale != o->scale) {
             o->scale = o->pending_scale;
-            if (o->configured) o->st->reshape(*o);
+            if (o->configured) o->reshape = true;
         }
     }
     static void output_scale(void* data, wl_output*, std::int32_t factor) {
@@ -387,7 +388,7 @@ struct WaylandDisplay::State {
 
     // Applies a configure (or a new output scale): the native size is the proposed size times
     // the scale, or the output's mode where the compositor leaves the size to the client.
-    void reshape(Output& o) {
+    void apply_shape(Output& o) {
         int w = o.asked_w * o.scale, h = o.asked_h * o.scale;
         if (o.asked_w <= 0 || o.asked_h <= 0) {
             w = o.mode_w > 0 ? o.mode_w : 640;
@@ -464,7 +465,7 @@ struct WaylandDisplay::State {
         zwlr_layer_surface_v1_ack_configure(l, serial);
         o->asked_w = int(w);
         o->asked_h = int(h);
-        o->st->reshape(*o);
+        o->reshape = true;
     }
     // A compositor closes the surfaces of an output it is about to remove, perhaps before it
     // withdraws the output: settle() tells that apart from a close request.
@@ -492,7 +493,7 @@ struct WaylandDisplay::State {
     static void xdg_configure(void* data, xdg_surface* s, std::uint32_t serial) {
         auto* o = static_cast<Output*>(data);
         xdg_surface_ack_configure(s, serial);
-        o->st->reshape(*o);
+        o->reshape = true;
     }
     static constexpr xdg_surface_listener role_listener{xdg_configure};
 
@@ -606,6 +607,12 @@ struct WaylandDisplay::State {
         }
         for (auto& o : all) {
             if (o->described && !o->surface && !o->closed) make_surface(*o);
+            // Buffers are made here rather than in a listener, so that a failure unwinds
+            // through this program's frames only.
+            if (o->reshape && o->surface && !o->closed) {
+                o->reshape = false;
+                apply_shape(*o);
+            }
             if (o->closed && o->surface) {
                 o->frame.reset();
                 o->layer.reset();
