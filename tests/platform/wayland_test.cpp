@@ -14,6 +14,7 @@
 #include "scene/scene.hpp"
 #include "tests/support/compositor.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/xserver.hpp"
 
 namespace morrowfen {
 namespace {
@@ -421,6 +422,56 @@ TEST(NativeWayland, NoCompositorIsOneLineAndStatusOne) {
               std::string::npos)
         << o.err;
 }
+
+// Which way the saver goes when both an X display and a Wayland name are in the environment:
+// the Wayland name here leads nowhere, so a window on the X display shows that SDL was used,
+// and status 1 that the native surfaces were tried.
+struct ChoiceCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<std::string> driver;  // SDL_VIDEODRIVER
+    bool native;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Choice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(Choice, OfSurfacesFollowsTheSessionAndTheNamedDriver) {
+    const ChoiceCase c = GetParam();
+    support::Xvfb x(800, 600);
+    TempDir run;
+    support::EnvChanges env = x.env();
+    env["XDG_RUNTIME_DIR"] = run.path();
+    env["WAYLAND_DISPLAY"] = "wayland-nothing";
+    env["SDL_VIDEODRIVER"] = c.driver;
+    std::vector<std::string> argv{support::program_path()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Child saver(argv, env);
+    if (c.native) {
+        const auto o = saver.wait(ENDS);
+        ASSERT_TRUE(o) << "still running";
+        EXPECT_EQ(o->status, 1);
+        EXPECT_NE(o->err.find("Wayland compositor"), std::string::npos) << o->err;
+        EXPECT_TRUE(x.titled_windows().empty());
+    } else {
+        EXPECT_TRUE(x.wait_for_window(FIRST_FRAME)) << saver.err();
+        saver.signal(SIGTERM);
+        const auto o = saver.wait(ENDS);
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->status, 0) << o->err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, Choice,
+    ::testing::Values(ChoiceCase{"FullscreenOnWaylandIsNative", {}, std::nullopt, true},
+                      ChoiceCase{"NamedWaylandDriverIsNative", {}, "wayland", true},
+                      ChoiceCase{"WindowedStaysWithSdl", {"--windowed"}, std::nullopt, false},
+                      ChoiceCase{"NamedX11DriverStaysWithSdl", {}, "x11", false}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace morrowfen
