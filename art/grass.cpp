@@ -1,0 +1,264 @@
+// The grass: short strokes over the middle prairie that grow with nearness, then the tall
+// foreground grass rising in an uneven edge, backlit by the break, with seed heads of several
+// kinds. Every blade takes its colour from the ground it grows from.
+#include <algorithm>
+#include <array>
+
+#include "art/parts.hpp"
+
+namespace morrowfen::art {
+
+namespace {
+
+struct MidfieldGrass {
+    int count;
+    float top, bottom;              // rows the roots lie in, screen fractions
+    float far_length, near_length;  // blade length in pixels at the far and near ends
+    float far_width, near_width;
+    float lean;  // the wind's mean lean, radians
+    float lean_spread;
+    float root_shade, tip_light;  // darker roots, lighter tips
+    float backlight;              // sunlit tips glow
+    float alpha;
+    std::uint64_t seed;
+};
+
+constexpr MidfieldGrass MIDFIELD{
+    .count = 320000,
+    .top = 0.492f,
+    .bottom = 0.90f,
+    .far_length = 3.0f,
+    .near_length = 95.0f,
+    .far_width = 1.0f,
+    .near_width = 4.2f,
+    .lean = 0.10f,
+    .lean_spread = 0.30f,
+    .root_shade = 0.70f,
+    .tip_light = 1.22f,
+    .backlight = 0.10f,
+    .alpha = 0.85f,
+    .seed = 6412,
+};
+
+// The kinds of seed head on the tall grass.
+enum class Head { none, spike, plume, nodding };
+
+struct ForegroundGrass {
+    int ground_strokes;  // the dark, soft tangle at the roots
+    int blades;
+    float root_top, root_bottom;   // rows the roots lie in
+    float min_length, max_length;  // in screen heights
+    float clump_scale;             // clumps, cycles per screen width: an uneven top edge
+    float min_width, max_width;    // in pixels at the root
+    float lean, lean_spread;
+    Col stalk;  // the shaded lower stalks
+    Col lit;    // tips and heads catching the light from behind
+    float spike_share, plume_share, nodding_share;
+    std::uint64_t seed;
+};
+
+constexpr ForegroundGrass FOREGROUND{
+    .ground_strokes = 60000,
+    .blades = 55000,
+    .root_top = 0.80f,
+    .root_bottom = 1.10f,
+    .min_length = 0.05f,
+    .max_length = 0.15f,
+    .clump_scale = 9.0f,
+    .min_width = 2.5f,
+    .max_width = 6.5f,
+    .lean = 0.08f,
+    .lean_spread = 0.40f,
+    .stalk = {0.060f, 0.032f, 0.012f},
+    .lit = {0.78f, 0.46f, 0.16f},
+    .spike_share = 0.20f,
+    .plume_share = 0.10f,
+    .nodding_share = 0.10f,
+    .seed = 6413,
+};
+
+// A blade from a root, `length` pixels long, leaning by `lean` radians and bowing by `bow`
+// (a fraction of its length, to the right for positive values).
+Blade blade(Pt root, float length, float lean, float bow, float root_width, float tip_width,
+            Col root_col, Col tip_col, float alpha, float soft = 0) {
+    const Pt tip{root.x + std::sin(lean) * length, root.y - std::cos(lean) * length};
+    const Pt bend{(root.x + tip.x) * 0.5f + bow * length, (root.y + tip.y) * 0.5f};
+    return {.root = root,
+            .bend = bend,
+            .tip = tip,
+            .root_width = root_width,
+            .tip_width = tip_width,
+            .root_col = root_col,
+            .tip_col = tip_col,
+            .alpha = alpha,
+            .soft = soft};
+}
+
+// The light the break gives grass at screen column u, from the ground just behind it.
+float light_behind(float u) {
+    return 0.35f + 0.65f * sunlight_on_ground(u, 0.80f);
+}
+
+// Seed heads at the tip of a blade: a tight spike, a feathery plume, or spikelets nodding
+// from a drooping tip. `size` scales them, `value` their brightness.
+void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, Col col, Rng& rng) {
+    const Pt tip = b.tip, before = along(b, 0.9f);
+    const float dx = tip.x - before.x, dy = tip.y - before.y;
+    const float len = std::sqrt(dx * dx + dy * dy) + 1e-3f;
+    const float ax = dx / len, ay = dy / len;  // along the stem, toward the tip
+    const Col dark = col * 0.55f;
+    switch (kind) {
+        case Head::none:
+            return;
+        case Head::spike: {
+            // A slim spindle along the stem's end, lit along one edge.
+            const float l = size * rng.uniform(30, 55), w = size * rng.uniform(4, 7);
+            const Pt a{tip.x - ax * l, tip.y - ay * l};
+            const Pt m{tip.x - ax * l * 0.5f + rng.uniform(-2, 2), tip.y - ay * l * 0.5f};
+            out.push_back({.root = a,
+                           .bend = m,
+                           .tip = tip,
+                           .root_width = w,
+                           .tip_width = w * 0.3f,
+                           .root_col = dark,
+                           .tip_col = col,
+                           .alpha = 0.95f,
+                           .soft = 0.6f});
+            out.push_back({.root = a,
+                           .bend = {m.x + w * 0.25f, m.y},
+                           .tip = tip,
+                           .root_width = w * 0.35f,
+                           .tip_width = 0.8f,
+                           .root_col = col,
+                           .tip_col = col * 1.25f,
+                           .alpha = 0.8f,
+                           .soft = 0.4f});
+            return;
+        }
+        case Head::plume: {
+            // Fine hairs fanning out of the tip.
+            const int n = 5 + int(rng.uniform(0, 5));
+            for (int k = 0; k < n; ++k) {
+                const float spread = rng.uniform(-0.7f, 0.7f);
+                const float l = size * rng.uniform(18, 40);
+                const float c = std::cos(spread), s = std::sin(spread);
+                const Pt end{tip.x + (ax * c - ay * s) * l, tip.y + (ax * s + ay * c) * l};
+                out.push_back({.root = before,
+                               .bend = {(tip.x + end.x) * 0.5f, (tip.y + end.y) * 0.5f + l * 0.1f},
+                               .tip = end,
+                               .root_width = size * 2.2f,
+                               .tip_width = 0.6f,
+                               .root_col = col * 0.8f,
+                               .tip_col = col * 1.2f,
+                               .alpha = 0.7f,
+                               .soft = 0.8f});
+            }
+            return;
+        }
+        case Head::nodding: {
+            // Small oval spikelets hanging from a stem that droops over.
+            const float droop = rng.chance(0.5f) ? 1.0f : -1.0f;
+            const int n = 4 + int(rng.uniform(0, 5));
+            for (int k = 0; k < n; ++k) {
+                const float t = float(k) / n;
+                const Pt at{tip.x + droop * size * 22 * t, tip.y + size * 14 * t * t};
+                const float l = size * rng.uniform(9, 15);
+                out.push_back({.root = at,
+                               .bend = {at.x + droop * l * 0.3f, at.y + l * 0.5f},
+                               .tip = {at.x + droop * l * 0.2f, at.y + l},
+                               .root_width = size * 4.5f,
+                               .tip_width = size * 1.5f,
+                               .root_col = col,
+                               .tip_col = dark,
+                               .alpha = 0.92f,
+                               .soft = 0.5f});
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void paint_midfield_grass(Canvas& cv) {
+    const MidfieldGrass& p = MIDFIELD;
+    std::vector<Blade> blades;
+    blades.reserve(std::size_t(p.count));
+    Rng rng(p.seed);
+    for (int i = 0; i < p.count; ++i) {
+        // More blades nearer, where each covers more of the ground.
+        const float v = p.top + std::pow(rng.uniform(), 0.85f) * (p.bottom - p.top);
+        const float u = rng.uniform(-0.01f, 1.01f);
+        const float d = (v - p.top) / (1 - p.top);
+        const float length =
+            lerp(p.far_length, p.near_length, std::pow(d, 1.6f)) * rng.uniform(0.6f, 1.35f);
+        const float width = lerp(p.far_width, p.near_width, d) * rng.uniform(0.8f, 1.2f);
+        const Pt root{x_at(u), y_at(v)};
+        const Col ground = cv.sample(root.x, root.y);
+        const float sun = sunlight_on_ground(u, v);
+        const float tone = rng.uniform(0.75f, 1.25f);
+        const Col root_col = ground * (p.root_shade * tone);
+        const Col tip_col = ground * (p.tip_light * tone) + LIGHT.sun * (p.backlight * sun * tone);
+        const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
+        blades.push_back(blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
+                               root_col, tip_col, p.alpha));
+    }
+    lay(cv, blades);
+}
+
+void paint_foreground_grass(Canvas& cv) {
+    const ForegroundGrass& p = FOREGROUND;
+    std::vector<Blade> strokes;
+    Rng rng(p.seed);
+    // The tangle at the roots: soft, dark, short strokes that hide the ground.
+    for (int i = 0; i < p.ground_strokes; ++i) {
+        const float u = rng.uniform(-0.01f, 1.01f), v = rng.uniform(p.root_top + 0.04f, 1.04f);
+        const float near = clamp01((v - p.root_top) / (1 - p.root_top));
+        const Col ground = cv.sample(x_at(u), y_at(v));
+        const Col c = mix(ground * 0.7f, p.stalk, 0.4f + 0.4f * near) * rng.uniform(0.7f, 1.3f);
+        strokes.push_back(blade({x_at(u), y_at(v)}, rng.uniform(40, 140), rng.uniform(-0.5f, 0.6f),
+                                rng.uniform(-0.1f, 0.2f), rng.uniform(6, 12), 2, c, c * 1.3f, 0.85f,
+                                1.5f));
+    }
+    // The tall blades, far to near so the nearer overlap the farther.
+    struct Root {
+        float u, v;
+    };
+    std::vector<Root> roots(std::size_t(p.blades));
+    for (Root& r : roots) {
+        r.u = rng.uniform(-0.02f, 1.02f);
+        r.v = p.root_top + (p.root_bottom - p.root_top) * std::pow(rng.uniform(), 1.3f);
+    }
+    std::sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) { return a.v < b.v; });
+    for (const Root& r : roots) {
+        const float near = clamp01((r.v - p.root_top) / (p.root_bottom - p.root_top));
+        // Clumps of taller grass make the top edge rise and fall.
+        const float clump = 0.5f + 0.5f * fbm(r.u * p.clump_scale, 0.7f, float(p.seed), 3);
+        const float length =
+            float(SCREEN_H) *
+            lerp(p.min_length, p.max_length, clamp01(clump * rng.uniform(0.5f, 1.2f))) *
+            (0.35f + 0.9f * near);
+        const float width = lerp(p.min_width, p.max_width, rng.uniform()) * (0.8f + 0.5f * near);
+        const float light = light_behind(r.u);
+        const float value = rng.uniform(0.45f, 1.45f);
+        // Each blade takes the colour of the field it stands in, darker and cooler toward the
+        // root, its tip lit from behind.
+        const Col ground = cv.sample(x_at(r.u), y_at(std::min(r.v, 0.99f)));
+        const Col stalk = mix(ground * 0.6f, p.stalk, 0.5f + 0.4f * near) * rng.uniform(0.5f, 1.3f);
+        const Col tip = mix(ground * 1.2f, p.lit * (0.3f + 0.5f * light), 0.4f) * value;
+        const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
+        const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
+                              width, 0.9f, stalk, tip, 0.95f, near * 0.5f);
+        strokes.push_back(b);
+        const float pick = rng.uniform();
+        const Head kind = pick < p.spike_share                                     ? Head::spike
+                          : pick < p.spike_share + p.plume_share                   ? Head::plume
+                          : pick < p.spike_share + p.plume_share + p.nodding_share ? Head::nodding
+                                                                                   : Head::none;
+        const Col head = p.lit * ((0.35f + 0.65f * light) * rng.uniform(0.45f, 1.1f));
+        add_head(strokes, b, kind, (0.7f + 0.6f * near) * rng.uniform(0.7f, 1.3f), head, rng);
+    }
+    lay(cv, strokes);
+}
+
+}  // namespace morrowfen::art

@@ -1,0 +1,418 @@
+// The sky: the clear sky behind everything, the storm's masses built from billows and lit from
+// the break, and the glow of the break laid over them.
+#include <array>
+#include <span>
+
+#include "art/parts.hpp"
+
+namespace morrowfen::art {
+
+namespace {
+
+struct SkyParams {
+    Col zenith, horizon;  // the clear sky's gradient, top to horizon
+    Col glow;             // the wide glow about the sun
+    float glow_radius;    // screen heights
+    Col core;             // the bright heart of the break
+    float core_radius;
+};
+
+constexpr SkyParams SKY{
+    .zenith = {0.08f, 0.065f, 0.08f},
+    .horizon = {0.56f, 0.32f, 0.15f},
+    .glow = {0.70f, 0.40f, 0.16f},
+    .glow_radius = 0.36f,
+    .core = {0.55f, 0.45f, 0.28f},
+    .core_radius = 0.085f,
+};
+
+// One mass of cloud: rows of billows stacked on an underside that slants and sags, with a
+// solid body above them, its edges torn by turbulence. Masses are listed far to near.
+struct CloudMass {
+    float u0, u1;                  // horizontal extent
+    float base_mid;                // the underside's height halfway along
+    float base_slope;              // its fall per unit of width, left to right
+    float base_sag;                // and its sag toward the ends
+    float billow_min, billow_max;  // billow radii, in screen heights
+    int rows;                      // rows of billows above the underside
+    float thickness;               // from the underside up to the top of the mass
+    float feather;                 // edge softness, in units of density
+    float tear;                    // how far turbulence moves the edges
+    float tear_scale;              // its frequency, cycles per screen height
+    Col belly, body;               // the heavy dark underside and the upper body
+    Col rim;                       // the light caught by edges facing the break
+    float rim_gain;                // strength of that rim light
+    float under_gain;              // warm light on undersides facing down toward the lit land
+    float haze;                    // how much distance fades it toward the sky
+    std::uint64_t seed;
+};
+
+constexpr std::array<CloudMass, 5> STORM{{
+    // The high overcast, far and flat, closing the top of the sky.
+    {.u0 = -0.15f,
+     .u1 = 1.15f,
+     .base_mid = 0.095f,
+     .base_slope = 0.02f,
+     .base_sag = 0.34f,
+     .billow_min = 0.030f,
+     .billow_max = 0.070f,
+     .rows = 4,
+     .thickness = 1.0f,
+     .feather = 0.07f,
+     .tear = 0.40f,
+     .tear_scale = 2.6f,
+     .belly = {0.011f, 0.010f, 0.016f},
+     .body = {0.018f, 0.017f, 0.025f},
+     .rim = {0.95f, 0.62f, 0.34f},
+     .rim_gain = 0.8f,
+     .under_gain = 0.6f,
+     .haze = 0.0f,
+     .seed = 101},
+    // The left wing of the storm, hanging low over the left mesas.
+    {.u0 = -0.20f,
+     .u1 = 0.33f,
+     .base_mid = 0.36f,
+     .base_slope = -0.63f,
+     .base_sag = 0.3f,
+     .billow_min = 0.035f,
+     .billow_max = 0.085f,
+     .rows = 8,
+     .thickness = 1.0f,
+     .feather = 0.06f,
+     .tear = 0.36f,
+     .tear_scale = 3.0f,
+     .belly = {0.010f, 0.009f, 0.015f},
+     .body = {0.022f, 0.020f, 0.030f},
+     .rim = {1.00f, 0.64f, 0.34f},
+     .rim_gain = 0.85f,
+     .under_gain = 0.45f,
+     .haze = 0.0f,
+     .seed = 202},
+    // A shelf of lower cloud under the overcast, across the top of the break.
+    {.u0 = 0.20f,
+     .u1 = 0.82f,
+     .base_mid = 0.150f,
+     .base_slope = 0.05f,
+     .base_sag = 0.45f,
+     .billow_min = 0.020f,
+     .billow_max = 0.048f,
+     .rows = 2,
+     .thickness = 0.10f,
+     .feather = 0.08f,
+     .tear = 0.45f,
+     .tear_scale = 3.6f,
+     .belly = {0.022f, 0.018f, 0.024f},
+     .body = {0.036f, 0.030f, 0.037f},
+     .rim = {1.00f, 0.70f, 0.40f},
+     .rim_gain = 1.05f,
+     .under_gain = 0.85f,
+     .haze = 0.015f,
+     .seed = 303},
+    // The right wing: the heaviest, nearest mass, its belly reaching down toward the mesas.
+    {.u0 = 0.63f,
+     .u1 = 1.22f,
+     .base_mid = 0.37f,
+     .base_slope = 0.65f,
+     .base_sag = 0.0f,
+     .billow_min = 0.040f,
+     .billow_max = 0.095f,
+     .rows = 8,
+     .thickness = 1.0f,
+     .feather = 0.06f,
+     .tear = 0.34f,
+     .tear_scale = 2.8f,
+     .belly = {0.012f, 0.012f, 0.020f},
+     .body = {0.034f, 0.031f, 0.045f},
+     .rim = {1.00f, 0.62f, 0.32f},
+     .rim_gain = 0.85f,
+     .under_gain = 0.40f,
+     .haze = 0.0f,
+     .seed = 404},
+    // Ragged scud drifting low in front of the left wing.
+    {.u0 = -0.10f,
+     .u1 = 0.16f,
+     .base_mid = 0.40f,
+     .base_slope = -0.20f,
+     .base_sag = 0.0f,
+     .billow_min = 0.018f,
+     .billow_max = 0.040f,
+     .rows = 1,
+     .thickness = 0.07f,
+     .feather = 0.10f,
+     .tear = 0.80f,
+     .tear_scale = 4.2f,
+     .belly = {0.040f, 0.034f, 0.044f},
+     .body = {0.070f, 0.060f, 0.070f},
+     .rim = {0.90f, 0.56f, 0.30f},
+     .rim_gain = 0.55f,
+     .under_gain = 0.35f,
+     .haze = 0.03f,
+     .seed = 505},
+}};
+
+// Thin sunlit strata drifting across the break, far behind the storm.
+struct BreakGlow {
+    float strata_top, strata_bottom;  // the band the strata lie in
+    float strata_stretch;             // how much wider than tall their features are
+    float strata_cover;               // how much of the band they cover
+    Col strata_lit, strata_dusk;      // lit from behind near the sun, duskier away from it
+    float strata_lit_radius;
+};
+
+constexpr BreakGlow BREAK{
+    .strata_top = 0.20f,
+    .strata_bottom = 0.44f,
+    .strata_stretch = 7.0f,
+    .strata_cover = 0.55f,
+    .strata_lit = {1.00f, 0.72f, 0.42f},
+    .strata_dusk = {0.30f, 0.21f, 0.20f},
+    .strata_lit_radius = 0.30f,
+};
+
+constexpr float SKY_BOTTOM = 0.54f;  // the sky is painted down to here, under the land
+constexpr float UNION_SHARPNESS = 9.0f;
+constexpr int GRAIN_OCTAVES = 7;
+constexpr float LUMP_SCALE = 1.1f, LUMP_STEP = 0.004f;  // the body's lumps
+constexpr float LUMP_RELIEF = 0.14f;
+// The sun's light marched through a mass: steps (screen heights), and how quickly cloud
+// swallows it.
+constexpr int MARCH_STEPS = 14, MARCH_OCTAVES = 5;
+constexpr float MARCH_STEP = 0.009f, MARCH_ABSORB = 20.0f;
+constexpr float MARCH_FEATHER = 0.35f;  // the march sees soft edges, so no contours show
+constexpr int LIGHT_GRID = 4;           // pixels between the march's samples
+
+float underside(const CloudMass& m, float u) {
+    const float mid = 0.5f * (m.u0 + m.u1), d = u - mid;
+    return m.base_mid + m.base_slope * d + m.base_sag * d * d;
+}
+
+// A billow: a round lump of cloud, in screen heights.
+struct Billow {
+    float x, y, r;
+};
+
+std::vector<Billow> make_billows(const CloudMass& m) {
+    std::vector<Billow> out;
+    Rng rng(m.seed);
+    for (int row = 0; row < m.rows; ++row) {
+        // Lower rows are the bellies: bigger lumps hanging below the underside's line.
+        float x = m.u0 * ASPECT - rng.uniform(0, m.billow_max);
+        const float lift = row * 0.7f * m.billow_max;
+        while (x < m.u1 * ASPECT + m.billow_max) {
+            const float r = rng.uniform(m.billow_min, m.billow_max) * (row == 0 ? 1.0f : 1.3f);
+            const float u = x / ASPECT;
+            const float sag = rng.uniform(-0.35f, 0.55f) * r;
+            out.push_back({x, underside(m, u) - lift - r * 0.55f + sag, r});
+            x += r * rng.uniform(0.9f, 1.6f);
+        }
+    }
+    return out;
+}
+
+// A mass made ready to evaluate: its billows sorted into columns for quick lookup.
+class Mass {
+  public:
+    explicit Mass(const CloudMass& p) : p_(p), billows_(make_billows(p)) {
+        for (std::size_t i = 0; i < billows_.size(); ++i) {
+            const Billow& b = billows_[i];
+            const int c0 = column(b.x - 2 * b.r), c1 = column(b.x + 2 * b.r);
+            for (int c = c0; c <= c1; ++c) columns_[c].push_back(int(i));
+        }
+    }
+
+    struct Sample {
+        float alpha;   // coverage
+        float nx, ny;  // the surface's slant at this point: outward from the billow
+        float belly;   // 1 at the underside, 0 high in the body
+        float grain;   // the turbulence, for the body's texture
+        float sx, sy;  // the slope of the body's lumps, for the light on them
+    };
+
+    // The mass at a point; `octaves` of turbulence (fewer for the light's march).
+    Sample at(float u, float v, int octaves = GRAIN_OCTAVES, float feather = 0) const {
+        const float X = u * ASPECT, Y = v;
+        const float wx = 0.032f * fbm(X * 4.0f, Y * 4.0f, float(p_.seed), 3);
+        const float wy = 0.032f * fbm(X * 4.0f + 9.1f, Y * 4.0f, float(p_.seed) + 3, 3);
+        const float px = X + wx, py = Y + wy;
+        // The solid body sits above the top row of billows.
+        const float base = underside(p_, px / ASPECT);
+        const float body_line = base - (p_.rows - 0.2f) * 0.7f * p_.billow_max - p_.billow_min;
+        // The body reaches up to the mass's top, and it ends where the billows end.
+        const float body =
+            std::min({body_line - py, py - (base - p_.thickness), p_.billow_max}) / p_.billow_max;
+        float sum = std::exp(UNION_SHARPNESS * body);
+        float nx = 0, ny = 0;
+        for (int i : columns_[column(px)]) {
+            const Billow& b = billows_[i];
+            const float dx = (px - b.x) / b.r, dy = (py - b.y) / b.r;
+            const float q2 = dx * dx + dy * dy;
+            if (q2 > 4) continue;
+            const float w = std::exp(UNION_SHARPNESS * (1 - std::sqrt(q2)));
+            sum += w;
+            nx += w * dx, ny += w * dy;
+        }
+        // The ends of the mass thin out.
+        const float ends =
+            smooth(p_.u0 - 0.02f, p_.u0 + 0.10f, u) * (1 - smooth(p_.u1 - 0.10f, p_.u1 + 0.02f, u));
+        const float grain =
+            fbm(X * p_.tear_scale, Y * p_.tear_scale * 1.3f, float(p_.seed) + 7, octaves, 0.6f);
+        const float d = std::log(sum) / UNION_SHARPNESS + p_.tear * grain - (1 - ends) * 1.2f;
+        const float inv = 1.0f / std::max(sum, 1e-20f);
+        const float f = feather > 0 ? feather : p_.feather;
+        Sample s{smooth(-f, f, d),
+                 nx * inv,
+                 ny * inv,
+                 clamp01(1 - (base - py) / (2.2f * p_.billow_max)),
+                 grain,
+                 0,
+                 0};
+        if (feather == 0 && s.alpha > 0) {
+            // The lumps of the body: a height field of the turbulence, sloped where it rises.
+            const float k = p_.tear_scale * LUMP_SCALE, sd = float(p_.seed) + 11;
+            const float h = fbm(px * k, py * k, sd, 3);
+            s.sx = (fbm((px + LUMP_STEP) * k, py * k, sd, 3) - h) / (LUMP_STEP * k);
+            s.sy = (fbm(px * k, (py + LUMP_STEP) * k, sd, 3) - h) / (LUMP_STEP * k);
+        }
+        return s;
+    }
+
+    // How much of the sun's light reaches a point through the mass, marching toward it.
+    float transmittance(float u, float v) const {
+        const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
+        const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
+        const float step = std::min(MARCH_STEP, sd / MARCH_STEPS);
+        float depth = 0;
+        for (int i = 1; i <= MARCH_STEPS; ++i) {
+            const float t = step * (float(i) - 0.5f) / sd;
+            depth += at(u + sx * t / ASPECT, v + sy * t, MARCH_OCTAVES, MARCH_FEATHER).alpha * step;
+        }
+        return std::exp(-MARCH_ABSORB * depth);
+    }
+
+    Col shade(float u, float v, const Sample& s, float light) const {
+        // Lit from the break: the side of the mass turned to the sun and not shaded by the
+        // rest of it glows warm, the crescents of billows facing the sun catch it, undersides
+        // take the light of the lit land, and thin torn edges glow through.
+        const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
+        const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
+        const float facing = clamp01((s.nx * sx + s.ny * sy) / sd);
+        const float edge = std::sqrt(std::min(1.0f, s.nx * s.nx + s.ny * s.ny));
+        const float near_sun = gauss(sd * sd / (0.55f * 0.55f));
+        const float reach = 0.25f + 0.75f * near_sun;
+        const float rim = facing * std::pow(edge, 3.0f) * reach * (0.15f + 0.85f * light);
+        const float glow = (1 - s.alpha) * facing * reach;
+        const float under =
+            clamp01(s.ny) * std::pow(edge, 4.0f) * p_.under_gain * reach * (0.2f + 0.8f * light);
+        // The lumps take the storm's dim light from above, and the sun's on their sunward side.
+        const float lx = -s.sx * LUMP_RELIEF, ly = -s.sy * LUMP_RELIEF;
+        const float nl = 1.0f / std::sqrt(lx * lx + ly * ly + 1);
+        const float from_above = clamp01((-ly * 0.8f + 0.6f) * nl);
+        const float from_sun = clamp01((lx * sx + ly * sy) / sd * nl);
+        Col c = mix(p_.body, p_.belly, s.belly * (1 - 0.5f * light));
+        c = c * (0.60f + 0.55f * from_above) * (0.9f + 0.15f * s.grain);
+        c = c + p_.rim * (p_.rim_gain * 0.10f * from_sun * reach * (0.1f + 0.9f * light));
+        c = c +
+            p_.rim * (p_.rim_gain * (0.40f * light * light * reach + 0.10f * rim + 0.12f * glow)) +
+            LIGHT.sun * (0.10f * under);
+        return mix(c, haze_at(u, v), p_.haze);
+    }
+
+    float lowest() const {
+        float y = 0;
+        for (const Billow& b : billows_) y = std::max(y, b.y + b.r);
+        return y + p_.tear * 0.2f;
+    }
+
+  private:
+    static constexpr int COLUMNS = 256;
+    static int column(float X) {
+        const float t = (X / ASPECT + 0.3f) / 1.6f;
+        return std::clamp(int(t * COLUMNS), 0, COLUMNS - 1);
+    }
+
+    const CloudMass& p_;
+    std::vector<Billow> billows_;
+    std::array<std::vector<int>, COLUMNS> columns_;
+};
+
+}  // namespace
+
+Col sky_behind(float u, float v) {
+    const float t = smooth(0.0f, LIGHT.horizon, v);
+    Col c = mix(SKY.zenith, SKY.horizon, t * t);
+    const float d = sun_distance(u, v);
+    c = c + SKY.glow * gauss(d * d / (SKY.glow_radius * SKY.glow_radius));
+    c = c + SKY.core * gauss(d * d / (SKY.core_radius * SKY.core_radius));
+    return c;
+}
+
+Col haze_at(float u, float v) {
+    // The haze takes the sky's colour at the horizon, a little greyed by dust.
+    const Col h = sky_behind(u, std::min(v, LIGHT.horizon));
+    return mix(h, Col{0.30f, 0.25f, 0.24f}, 0.25f);
+}
+
+void paint_sky(Canvas& cv) {
+    paint_rows(cv, -0.01f, SKY_BOTTOM,
+               [](int x, int y, Col) { return sky_behind(u_at(x), v_at(y)); });
+}
+
+void paint_storm(Canvas& cv) {
+    for (const CloudMass& p : STORM) {
+        const Mass m(p);
+        const int y0 = 0, y1 = std::min(H, int(std::ceil(y_at(std::min(SKY_BOTTOM, m.lowest())))));
+        // The light's march is smooth at the scale of a few pixels: it is made on a coarse grid
+        // and interpolated, while the mass itself is evaluated at every pixel.
+        const int gw = W / LIGHT_GRID + 2, gh = (y1 - y0) / LIGHT_GRID + 2;
+        std::vector<float> light(std::size_t(gw) * gh);
+        parallel_rows(0, gh, [&](int a, int b) {
+            for (int j = a; j < b; ++j)
+                for (int i = 0; i < gw; ++i)
+                    light[std::size_t(j) * gw + i] =
+                        m.transmittance(u_at(i * LIGHT_GRID), v_at(y0 + j * LIGHT_GRID));
+        });
+        parallel_rows(y0, y1, [&](int a, int b) {
+            for (int y = a; y < b; ++y) {
+                const float gy = float(y - y0) / LIGHT_GRID;
+                const int j = std::min(gh - 2, int(gy));
+                const float fy = gy - j;
+                for (int x = 0; x < W; ++x) {
+                    const float u = u_at(x), v = v_at(y);
+                    const Mass::Sample s = m.at(u, v);
+                    if (s.alpha <= 0) continue;
+                    const float gx = float(x) / LIGHT_GRID;
+                    const int i = std::min(gw - 2, int(gx));
+                    const float fx = gx - i;
+                    const float* l0 = &light[std::size_t(j) * gw + i];
+                    const float* l1 = l0 + gw;
+                    const float l = (l0[0] * (1 - fx) + l0[1] * fx) * (1 - fy) +
+                                    (l1[0] * (1 - fx) + l1[1] * fx) * fy;
+                    Col& c = cv.at(x, y);
+                    c = mix(c, m.shade(u, v, s, l), s.alpha);
+                }
+            }
+        });
+    }
+}
+
+void paint_break_glow(Canvas& cv) {
+    const BreakGlow& g = BREAK;
+    paint_rows(cv, -0.01f, SKY_BOTTOM, [&](int x, int y, Col c) {
+        const float u = u_at(x), v = v_at(y);
+        const float X = u * ASPECT;
+        const float band = smooth(g.strata_top, g.strata_top + 0.06f, v) *
+                           (1 - smooth(g.strata_bottom - 0.08f, g.strata_bottom, v));
+        const float d = sun_distance(u, v);
+        if (band > 0) {
+            const float warp = fbm(X * 1.5f, v * 6.0f, 31, 3);
+            const float n = fbm(X * 2.2f + 0.5f * warp, v * 2.2f * g.strata_stretch, 37, 6);
+            const float cover = smooth(0.0f, 0.55f, n + g.strata_cover - 0.5f) * band;
+            const float lit = gauss(d * d / (g.strata_lit_radius * g.strata_lit_radius));
+            const Col strata = mix(g.strata_dusk, g.strata_lit, lit) * (0.85f + 0.3f * n);
+            c = mix(c, strata, 0.55f * cover);
+        }
+        return c;
+    });
+}
+
+}  // namespace morrowfen::art
