@@ -227,25 +227,29 @@ void paint_foreground_grass(Canvas& cv) {
     std::vector<Root> roots(std::size_t(p.blades));
     for (Root& r : roots) {
         r.u = rng.uniform(-0.02f, 1.02f);
-        r.v = p.root_top + (p.root_bottom - p.root_top) * std::pow(rng.uniform(), 1.3f);
+        // The far edge of the tall grass wanders, and thins out toward it.
+        const float edge = p.root_top + 0.035f * fbm(r.u * 6.0f, 2.5f, float(p.seed) + 1, 3);
+        r.v = edge + (p.root_bottom - edge) * std::pow(rng.uniform(), 1.15f);
     }
     std::sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) { return a.v < b.v; });
     for (const Root& r : roots) {
         const float near = clamp01((r.v - p.root_top) / (p.root_bottom - p.root_top));
         // Clumps of taller grass make the top edge rise and fall.
-        const float clump = 0.5f + 0.5f * fbm(r.u * p.clump_scale, 0.7f, float(p.seed), 3);
+        const float clump = smooth(-0.6f, 0.7f, fbm(r.u * p.clump_scale, 0.7f, float(p.seed), 4));
+        // A few stalks stand well above the rest.
+        const float tall = rng.chance(0.06f) ? 1.5f : 1.0f;
         const float length =
             float(SCREEN_H) *
             lerp(p.min_length, p.max_length, clamp01(clump * rng.uniform(0.5f, 1.2f))) *
-            (0.35f + 0.9f * near);
+            (0.35f + 0.9f * near) * tall;
         const float width = lerp(p.min_width, p.max_width, rng.uniform()) * (0.8f + 0.5f * near);
         const float light = light_behind(r.u);
-        const float value = rng.uniform(0.45f, 1.45f);
+        const float value = rng.uniform(0.45f, 1.2f);
         // Each blade takes the colour of the field it stands in, darker and cooler toward the
         // root, its tip lit from behind.
         const Col ground = cv.sample(x_at(r.u), y_at(std::min(r.v, 0.99f)));
         const Col stalk = mix(ground * 0.6f, p.stalk, 0.5f + 0.4f * near) * rng.uniform(0.5f, 1.3f);
-        const Col tip = mix(ground * 1.2f, p.lit * (0.3f + 0.5f * light), 0.4f) * value;
+        const Col tip = (ground * 1.15f + p.lit * (0.06f * light)) * value;
         const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
                               width, 0.9f, stalk, tip, 0.95f, near * 0.5f);

@@ -46,7 +46,7 @@ struct SunPatch {
 
 constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
     // Far off under the break, where the sun falls most fully.
-    {.u = 0.47f, .v = 0.522f, .half_width = 0.20f, .half_height = 0.020f, .gain = 1.0f, .seed = 1},
+    {.u = 0.47f, .v = 0.522f, .half_width = 0.20f, .half_height = 0.022f, .gain = 1.15f, .seed = 1},
     {.u = 0.30f,
      .v = 0.612f,
      .half_width = 0.125f,
@@ -70,7 +70,9 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .seed = 7},
 }};
 
-constexpr float TRUE_HORIZON = 0.482f;  // where the ground plane would meet the sky
+constexpr float TRUE_HORIZON = 0.482f;
+constexpr float SHADOW_SCALE = 0.22f;  // cloud shadows, cycles per unit of ground  // where the
+                                       // ground plane would meet the sky
 
 // Ground-plane coordinates of a screen point below the horizon: across and into the view.
 struct GroundPt {
@@ -88,16 +90,17 @@ float top_at(float u) {
 }  // namespace
 
 float sunlight_on_ground(float u, float v) {
+    // Where the clouds' gaps let the sun through: a field of cloud shadow laid on the ground
+    // plane, so that it foreshortens with distance, pushed open around each patch.
     const GroundPt g = on_ground(u, v);
-    float light = 0;
+    float open = 0;
     for (const SunPatch& p : LIGHT_PATCHES) {
         const float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
-        const float r2 = dx * dx + dy * dy;
-        if (r2 > 6) continue;
-        const float torn = 0.75f * fbm(g.x * 0.16f, g.z * 0.45f, p.seed * 7.3f, 5);
-        light = std::max(light, p.gain * smooth(1.25f, 0.35f, std::sqrt(r2) + torn));
+        open = std::max(open, p.gain * gauss(1.3f * (dx * dx + dy * dy)));
     }
-    return clamp01(light);
+    const float clouds = fbm(g.x * SHADOW_SCALE, g.z * SHADOW_SCALE * 2.2f, 53, 5);
+    const float edge = fbm(g.x * SHADOW_SCALE * 4, g.z * SHADOW_SCALE * 9, 59, 3);
+    return smooth(0.12f, 0.88f, open + 0.6f * clouds + 0.15f * edge);
 }
 
 void paint_ground(Canvas& cv) {

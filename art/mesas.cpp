@@ -65,32 +65,36 @@ constexpr std::array<Landform, 7> MID_FORMS{{
     {.u = 0.905f, .half_width = 0.045f, .height = 0.075f, .lean = -0.006f},
 }};
 
-constexpr std::array<Landform, 7> NEAR_FORMS{{
-    {.u = 0.010f,
-     .half_width = 0.065f,
-     .height = 0.115f,
+constexpr std::array<Landform, 9> NEAR_FORMS{{
+    {.u = 0.015f,
+     .half_width = 0.060f,
+     .height = 0.110f,
      .cliff = 0.6f,
      .apron = 0.04f,
-     .notch_at = 0.55f,
-     .notch_depth = 0.019f},
-    {.u = 0.098f, .half_width = 0.022f, .height = 0.058f, .cliff = 0.45f, .apron = 0.03f},
-    {.u = 0.290f, .half_width = 0.030f, .height = 0.064f, .cliff = 0.5f, .lean = 0.005f},
+     .notch_at = 0.5f,
+     .notch_depth = 0.015f,
+     .notch_width = 0.15f},
+    // A lower bench stepping down from it, and a spire standing off its end.
+    {.u = 0.088f, .half_width = 0.028f, .height = 0.062f, .cliff = 0.45f, .apron = 0.03f},
+    {.u = 0.135f, .half_width = 0.006f, .height = 0.075f, .cliff = 0.7f, .apron = 0.018f},
+    {.u = 0.290f, .half_width = 0.032f, .height = 0.060f, .cliff = 0.5f, .lean = 0.010f},
     {.u = 0.455f,
-     .half_width = 0.040f,
-     .height = 0.038f,
+     .half_width = 0.045f,
+     .height = 0.036f,
      .cliff = 0.4f,
      .apron = 0.035f,
-     .ragged = 0.5f},
-    {.u = 0.775f,
-     .half_width = 0.080f,
-     .height = 0.096f,
+     .ragged = 0.6f},
+    {.u = 0.705f, .half_width = 0.038f, .height = 0.052f, .cliff = 0.5f, .apron = 0.04f},
+    {.u = 0.800f,
+     .half_width = 0.055f,
+     .height = 0.094f,
      .cliff = 0.58f,
      .apron = 0.045f,
-     .notch_at = -0.4f,
-     .notch_depth = 0.026f,
-     .notch_width = 0.1f},
-    {.u = 0.885f, .half_width = 0.016f, .height = 0.120f, .cliff = 0.66f, .apron = 0.03f},
-    {.u = 0.975f, .half_width = 0.035f, .height = 0.080f, .lean = 0.006f},
+     .notch_at = -0.35f,
+     .notch_depth = 0.020f,
+     .notch_width = 0.18f},
+    {.u = 0.885f, .half_width = 0.014f, .height = 0.118f, .cliff = 0.68f, .apron = 0.03f},
+    {.u = 0.975f, .half_width = 0.035f, .height = 0.078f, .lean = -0.008f},
 }};
 
 constexpr std::array<MesaLayer, 3> MESA_LAYERS{{
@@ -106,7 +110,7 @@ constexpr std::array<MesaLayer, 3> MESA_LAYERS{{
      .light = 0.7f,
      .cap_px = 3,
      .strata_px = 9,
-     .flute_px = 20,
+     .flute_px = 12,
      .streak_px = 5,
      .seed = 11,
      .forms = FAR_FORMS},
@@ -122,7 +126,7 @@ constexpr std::array<MesaLayer, 3> MESA_LAYERS{{
      .light = 0.85f,
      .cap_px = 5,
      .strata_px = 13,
-     .flute_px = 30,
+     .flute_px = 18,
      .streak_px = 7,
      .seed = 22,
      .forms = MID_FORMS},
@@ -138,7 +142,7 @@ constexpr std::array<MesaLayer, 3> MESA_LAYERS{{
      .light = 1.0f,
      .cap_px = 7,
      .strata_px = 18,
-     .flute_px = 44,
+     .flute_px = 26,
      .streak_px = 10,
      .seed = 33,
      .forms = NEAR_FORMS},
@@ -167,8 +171,8 @@ Profile profile(const Landform& f, float u, std::uint64_t seed) {
     const float s = (u - f.u) / hw;
     const float talus_h = f.height * (1 - f.cliff);
     // Talus climbs in cones into the gullies between buttresses.
-    const float cones = 0.5f + 0.5f * fbm(u * 140.0f, id, 5, 3);
-    const float talus_top = talus_h * (0.85f + 0.5f * cones * cones);
+    const float cones = 0.5f + 0.5f * fbm(u * 70.0f, id, 5, 3);
+    const float talus_top = talus_h * (0.9f + 0.35f * cones * cones);
     const float out = std::abs(u - f.u) - hw;
     // A concave apron: steep under the cliff, flattening out toward the plain.
     const float t = clamp01(out / f.apron);
@@ -178,10 +182,10 @@ Profile profile(const Landform& f, float u, std::uint64_t seed) {
     const float batter = 1 + CLIFF_BATTER * (0.5f + 0.5f * fbm(u * 90.0f, id, 11, 2));
     if (std::abs(s) <= batter) {
         const float sc = std::clamp(s, -1.0f, 1.0f);
-        const float notch = f.notch_depth *
-                            std::max(0.0f, 1 - std::abs(sc - f.notch_at) / f.notch_width) *
-                            (f.notch_depth > 0);
-        const float broken = f.ragged * 0.08f * f.height * fbm(u * 220.0f, id, 9, 4);
+        // A notch: a cleft with a rounded floor, worn into the rim.
+        const float notch =
+            f.notch_depth * smooth(f.notch_width, f.notch_width * 0.35f, std::abs(sc - f.notch_at));
+        const float broken = f.ragged * 0.06f * f.height * fbm(u * 120.0f, id, 9, 3);
         // The cliff's top corners are worn round.
         const float shoulder = f.height * 0.08f * smooth(0.85f, 1.0f, std::abs(sc));
         top = f.height - f.lean * sc - notch - shoulder + broken;
@@ -227,44 +231,41 @@ Col rock_at(const MesaLayer& l, const Column& c, int x, float u, float e) {
     const float side = smooth(0.55f, 1.05f, std::abs(turn)) * (turn > 0 ? 1.0f : -1.0f);
 
     if (std::abs(c.across) <= 1.0f && e > c.talus) {
-        {
-            // Cliff: strata bands of harder and softer rock, cut by tapering erosion flutes.
-            const float depth = clamp01(below_top / std::max(1.0f, (c.top - c.talus) * px));
-            const float wander = 0.5f * fbm(u * 5.0f, 0.3f, sd + 3, 2);
-            const float strata = fbm_aligned(u * 0.8f, e * px / l.strata_px + wander, sd + 5, 3);
-            // Flutes narrow downward, toward the landform's middle.
-            const float fx = ((float(x) - x_at(f.u)) / l.flute_px) * (1 + 0.12f * depth) +
-                             0.8f * fbm(u * 12.0f, e * 25.0f, sd + 7, 2);
-            const float fy = e * px / (l.flute_px * 16.0f);
-            const float flute = 1 - 2 * std::abs(fbm_aligned(fx, fy, sd + 9, 2) * 0.6f);
-            const float flute_r = 1 - 2 * std::abs(fbm_aligned(fx + 0.25f, fy, sd + 9, 2) * 0.6f);
-            const float flute_slope = (flute_r - flute) * 4.0f * (1 - 0.5f * depth);
-            float lit = clamp01(side * toward_sun * 0.9f + flute_slope * toward_sun * 0.25f);
-            lit *= l.light * (0.55f + 0.45f * (1 - depth));
-            Col col = mix(l.shadow, l.rock, lit * lit);
-            col = col * (0.80f + 0.28f * strata) * (0.88f + 0.12f * flute);
-            // The gullies between flutes are in deeper shadow.
-            col = col * (0.82f + 0.18f * smooth(-0.6f, 0.2f, flute));
-            // The caprock: a thin pale ledge lit from the sky, then its shadow line below.
-            const float cap = 1 - smooth(l.cap_px * 0.7f, l.cap_px, below_top);
-            const float ledge_shadow = smooth(l.cap_px * 0.8f, l.cap_px * 1.1f, below_top) *
-                                       (1 - smooth(l.cap_px * 1.2f, l.cap_px * 2.6f, below_top));
-            Col cap_col = mix(l.rock * 0.5f, l.cap, 0.7f) *
-                          (0.75f + 0.35f * clamp01(0.4f + side * toward_sun)) *
-                          (0.9f + 0.1f * fbm(float(x) / (l.cap_px * 3), 0.5f, sd + 13, 2));
-            col = mix(col, cap_col, cap);
-            col = col * (1 - 0.55f * ledge_shadow);
-            // The rim itself glows where the light from behind grazes it.
-            const float rim = gauss(below_top * below_top / 2.5f) *
-                              gauss(sun_distance(u, LIGHT.v) * sun_distance(u, LIGHT.v) / 0.25f);
-            return col + LIGHT.sun * (0.12f * rim * l.light);
-        }
+        // Cliff: strata bands of harder and softer rock, cut by erosion flutes that start
+        // under the caprock and deepen and widen toward the talus.
+        const float depth = clamp01(below_top / std::max(1.0f, (c.top - c.talus) * px));
+        const float wander = 0.35f * fbm(u * 5.0f, 0.3f, sd + 3, 2);
+        const float strata = fbm_aligned(u * 0.6f, e * px / l.strata_px + wander, sd + 5, 3);
+        const float fine = fbm_aligned(u * 2.0f, e * px / (l.strata_px * 0.35f), sd + 6, 2);
+        const float fx = ((float(x) - x_at(f.u)) / l.flute_px) * (1 - 0.35f * depth) +
+                         0.35f * fbm(u * 10.0f, e * 12.0f, sd + 7, 2);
+        const float fy = e * px / (l.flute_px * 14.0f);
+        const float flute = 1 - std::abs(fbm_aligned(fx, fy, sd + 9, 3));
+        const float groove = smooth(0.35f, 0.85f, flute) * smooth(0.0f, 0.35f, depth);
+        float lit = clamp01(side * toward_sun * 0.9f);
+        lit *= l.light * (0.6f + 0.4f * (1 - depth));
+        Col col = mix(l.shadow, l.rock, lit * lit * 0.9f + 0.06f);
+        col = mix(col, col * Col{1.25f, 1.15f, 1.0f}, 0.5f * smooth(-0.1f, 0.5f, strata));
+        col =
+            col * (0.86f + 0.14f * fine) * (1 - 0.40f * (1 - groove) * smooth(0.0f, 0.35f, depth));
+        // The caprock: a thin ledge lit from the sky, then its shadow line below.
+        const float cap = 1 - smooth(l.cap_px * 0.7f, l.cap_px, below_top);
+        const float ledge_shadow = smooth(l.cap_px * 0.8f, l.cap_px * 1.1f, below_top) *
+                                   (1 - smooth(l.cap_px * 1.2f, l.cap_px * 2.8f, below_top));
+        const Col cap_col =
+            mix(l.rock * 0.6f, l.cap, 0.55f) * (0.8f + 0.3f * clamp01(0.4f + side * toward_sun));
+        col = mix(col, cap_col, cap);
+        col = col * (1 - 0.5f * ledge_shadow);
+        // The rim itself glows faintly where the light from behind grazes it.
+        const float sdist = sun_distance(u, LIGHT.v);
+        const float rim = gauss(below_top * below_top / 2.0f) * gauss(sdist * sdist / 0.25f);
+        return col + LIGHT.sun * (0.08f * rim * l.light);
     }
     // Talus: scree streaked down the fall lines, which fan out from under the cliffs.
     const float below_talus = (c.talus - e) * px;
     const float fan = std::clamp(c.across, -2.5f, 2.5f) * 0.45f;
     const float w = float(x) + below_talus * fan;
-    const float streak = fbm(w / l.streak_px, (e * px) / (l.streak_px * 10.0f), sd + 17, 3);
+    const float streak = fbm_aligned(w / l.streak_px, (e * px) / (l.streak_px * 10.0f), sd + 17, 3);
     const float rocks =
         fbm(float(x) / (l.streak_px * 0.6f), e * px / (l.streak_px * 0.6f), sd + 19, 2);
     const float lit = l.light * clamp01(0.25f + 0.5f * side * toward_sun);

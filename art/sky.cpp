@@ -68,26 +68,6 @@ constexpr std::array<CloudMass, 5> STORM{{
      .under_gain = 0.6f,
      .haze = 0.0f,
      .seed = 101},
-    // The left wing of the storm, hanging low over the left mesas.
-    {.u0 = -0.20f,
-     .u1 = 0.33f,
-     .base_mid = 0.36f,
-     .base_slope = -0.63f,
-     .base_sag = 0.3f,
-     .billow_min = 0.035f,
-     .billow_max = 0.085f,
-     .rows = 8,
-     .thickness = 1.0f,
-     .feather = 0.06f,
-     .tear = 0.36f,
-     .tear_scale = 3.0f,
-     .belly = {0.010f, 0.009f, 0.015f},
-     .body = {0.022f, 0.020f, 0.030f},
-     .rim = {1.00f, 0.64f, 0.34f},
-     .rim_gain = 0.85f,
-     .under_gain = 0.45f,
-     .haze = 0.0f,
-     .seed = 202},
     // A shelf of lower cloud under the overcast, across the top of the break.
     {.u0 = 0.20f,
      .u1 = 0.82f,
@@ -108,6 +88,26 @@ constexpr std::array<CloudMass, 5> STORM{{
      .under_gain = 0.85f,
      .haze = 0.015f,
      .seed = 303},
+    // The left wing of the storm, hanging low over the left mesas.
+    {.u0 = -0.20f,
+     .u1 = 0.33f,
+     .base_mid = 0.36f,
+     .base_slope = -0.63f,
+     .base_sag = 0.3f,
+     .billow_min = 0.035f,
+     .billow_max = 0.085f,
+     .rows = 8,
+     .thickness = 1.0f,
+     .feather = 0.06f,
+     .tear = 0.36f,
+     .tear_scale = 3.0f,
+     .belly = {0.010f, 0.009f, 0.015f},
+     .body = {0.022f, 0.020f, 0.030f},
+     .rim = {1.00f, 0.64f, 0.34f},
+     .rim_gain = 0.85f,
+     .under_gain = 0.45f,
+     .haze = 0.0f,
+     .seed = 202},
     // The right wing: the heaviest, nearest mass, its belly reaching down toward the mesas.
     {.u0 = 0.63f,
      .u1 = 1.22f,
@@ -162,7 +162,7 @@ struct BreakGlow {
 constexpr BreakGlow BREAK{
     .strata_top = 0.20f,
     .strata_bottom = 0.44f,
-    .strata_stretch = 7.0f,
+    .strata_stretch = 10.0f,
     .strata_cover = 0.55f,
     .strata_lit = {1.00f, 0.72f, 0.42f},
     .strata_dusk = {0.30f, 0.21f, 0.20f},
@@ -174,12 +174,13 @@ constexpr float UNION_SHARPNESS = 9.0f;
 constexpr int GRAIN_OCTAVES = 7;
 constexpr float LUMP_SCALE = 1.1f, LUMP_STEP = 0.004f;  // the body's lumps
 constexpr float LUMP_RELIEF = 0.14f;
+constexpr Col AMBIENT{0.016f, 0.016f, 0.022f};  // the storm's own dim light from above
 // The sun's light marched through a mass: steps (screen heights), and how quickly cloud
 // swallows it.
-constexpr int MARCH_STEPS = 14, MARCH_OCTAVES = 5;
-constexpr float MARCH_STEP = 0.009f, MARCH_ABSORB = 20.0f;
+constexpr int MARCH_STEPS = 14, MARCH_OCTAVES = 4;
+constexpr float MARCH_STEP = 0.006f, MARCH_ABSORB = 42.0f;
 constexpr float MARCH_FEATHER = 0.35f;  // the march sees soft edges, so no contours show
-constexpr int LIGHT_GRID = 4;           // pixels between the march's samples
+constexpr int LIGHT_GRID = 6;           // pixels between the march's samples
 
 float underside(const CloudMass& m, float u) {
     const float mid = 0.5f * (m.u0 + m.u1), d = u - mid;
@@ -217,6 +218,7 @@ class Mass {
             const Billow& b = billows_[i];
             const int c0 = column(b.x - 2 * b.r), c1 = column(b.x + 2 * b.r);
             for (int c = c0; c <= c1; ++c) columns_[c].push_back(int(i));
+            lowest_ = std::max(lowest_, b.y + b.r + p.tear * 0.2f);
         }
     }
 
@@ -233,7 +235,10 @@ class Mass {
         const float X = u * ASPECT, Y = v;
         const float wx = 0.032f * fbm(X * 4.0f, Y * 4.0f, float(p_.seed), 3);
         const float wy = 0.032f * fbm(X * 4.0f + 9.1f, Y * 4.0f, float(p_.seed) + 3, 3);
-        const float px = X + wx, py = Y + wy;
+        // Fine eddies tear the edges into wisps.
+        const float ex = 0.006f * fbm(X * 38.0f, Y * 30.0f, float(p_.seed) + 5, 3);
+        const float ey = 0.006f * fbm(X * 38.0f + 4.4f, Y * 30.0f, float(p_.seed) + 6, 3);
+        const float px = X + wx + ex, py = Y + wy + ey;
         // The solid body sits above the top row of billows.
         const float base = underside(p_, px / ASPECT);
         const float body_line = base - (p_.rows - 0.2f) * 0.7f * p_.billow_max - p_.billow_min;
@@ -276,19 +281,6 @@ class Mass {
         return s;
     }
 
-    // How much of the sun's light reaches a point through the mass, marching toward it.
-    float transmittance(float u, float v) const {
-        const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
-        const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
-        const float step = std::min(MARCH_STEP, sd / MARCH_STEPS);
-        float depth = 0;
-        for (int i = 1; i <= MARCH_STEPS; ++i) {
-            const float t = step * (float(i) - 0.5f) / sd;
-            depth += at(u + sx * t / ASPECT, v + sy * t, MARCH_OCTAVES, MARCH_FEATHER).alpha * step;
-        }
-        return std::exp(-MARCH_ABSORB * depth);
-    }
-
     Col shade(float u, float v, const Sample& s, float light) const {
         // Lit from the break: the side of the mass turned to the sun and not shaded by the
         // rest of it glows warm, the crescents of billows facing the sun catch it, undersides
@@ -310,6 +302,9 @@ class Mass {
         const float from_sun = clamp01((lx * sx + ly * sy) / sd * nl);
         Col c = mix(p_.body, p_.belly, s.belly * (1 - 0.5f * light));
         c = c * (0.60f + 0.55f * from_above) * (0.9f + 0.15f * s.grain);
+        // Each billow is lit dimly from the storm's sky above and darker beneath.
+        const float top = clamp01(-s.ny) * edge, bottom = clamp01(s.ny) * edge;
+        c = c * (1 - 0.35f * bottom) + AMBIENT * (0.5f * from_above + 0.9f * top);
         c = c + p_.rim * (p_.rim_gain * 0.10f * from_sun * reach * (0.1f + 0.9f * light));
         c = c +
             p_.rim * (p_.rim_gain * (0.40f * light * light * reach + 0.10f * rim + 0.12f * glow)) +
@@ -317,11 +312,8 @@ class Mass {
         return mix(c, haze_at(u, v), p_.haze);
     }
 
-    float lowest() const {
-        float y = 0;
-        for (const Billow& b : billows_) y = std::max(y, b.y + b.r);
-        return y + p_.tear * 0.2f;
-    }
+    // The lowest row the mass reaches, in screen heights.
+    float lowest() const { return lowest_; }
 
   private:
     static constexpr int COLUMNS = 256;
@@ -332,6 +324,7 @@ class Mass {
 
     const CloudMass& p_;
     std::vector<Billow> billows_;
+    float lowest_ = 0;
     std::array<std::vector<int>, COLUMNS> columns_;
 };
 
@@ -357,42 +350,71 @@ void paint_sky(Canvas& cv) {
                [](int x, int y, Col) { return sky_behind(u_at(x), v_at(y)); });
 }
 
+namespace {
+
+// How much of the sun's light reaches a point through all the storm's masses, marching from
+// the point toward the sun: each mass shades the others as well as itself.
+float transmittance(const std::vector<Mass>& masses, float u, float v) {
+    const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
+    const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
+    const float step = std::min(MARCH_STEP, sd / MARCH_STEPS);
+    float depth = 0;
+    for (int i = 1; i <= MARCH_STEPS; ++i) {
+        const float t = step * (float(i) - 0.5f) / sd;
+        const float mu = u + sx * t / ASPECT, mv = v + sy * t;
+        float a = 0;
+        for (const Mass& m : masses)
+            if (mv <= m.lowest()) a += m.at(mu, mv, MARCH_OCTAVES, MARCH_FEATHER).alpha;
+        depth += std::min(1.0f, a) * step;
+    }
+    return std::exp(-MARCH_ABSORB * depth);
+}
+
+}  // namespace
+
 void paint_storm(Canvas& cv) {
+    std::vector<Mass> masses;
+    masses.reserve(STORM.size());
+    float lowest = 0;
     for (const CloudMass& p : STORM) {
-        const Mass m(p);
-        const int y0 = 0, y1 = std::min(H, int(std::ceil(y_at(std::min(SKY_BOTTOM, m.lowest())))));
-        // The light's march is smooth at the scale of a few pixels: it is made on a coarse grid
-        // and interpolated, while the mass itself is evaluated at every pixel.
-        const int gw = W / LIGHT_GRID + 2, gh = (y1 - y0) / LIGHT_GRID + 2;
-        std::vector<float> light(std::size_t(gw) * gh);
-        parallel_rows(0, gh, [&](int a, int b) {
-            for (int j = a; j < b; ++j)
-                for (int i = 0; i < gw; ++i)
-                    light[std::size_t(j) * gw + i] =
-                        m.transmittance(u_at(i * LIGHT_GRID), v_at(y0 + j * LIGHT_GRID));
-        });
-        parallel_rows(y0, y1, [&](int a, int b) {
-            for (int y = a; y < b; ++y) {
-                const float gy = float(y - y0) / LIGHT_GRID;
-                const int j = std::min(gh - 2, int(gy));
-                const float fy = gy - j;
-                for (int x = 0; x < W; ++x) {
-                    const float u = u_at(x), v = v_at(y);
+        masses.emplace_back(p);
+        lowest = std::max(lowest, masses.back().lowest());
+    }
+    const int y1 = std::min(H, int(std::ceil(y_at(std::min(SKY_BOTTOM, lowest)))));
+    // The light's march is smooth at the scale of a few pixels: it is made on a coarse grid
+    // and interpolated, while the masses themselves are evaluated at every pixel.
+    const int gw = W / LIGHT_GRID + 2, gh = y1 / LIGHT_GRID + 2;
+    std::vector<float> light(std::size_t(gw) * gh);
+    parallel_rows(0, gh, [&](int a, int b) {
+        for (int j = a; j < b; ++j)
+            for (int i = 0; i < gw; ++i)
+                light[std::size_t(j) * gw + i] =
+                    transmittance(masses, u_at(i * LIGHT_GRID), v_at(j * LIGHT_GRID));
+    });
+    parallel_rows(0, y1, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            const float gy = float(y) / LIGHT_GRID;
+            const int j = std::min(gh - 2, int(gy));
+            const float fy = gy - j;
+            for (int x = 0; x < W; ++x) {
+                const float u = u_at(x), v = v_at(y);
+                const float gx = float(x) / LIGHT_GRID;
+                const int i = std::min(gw - 2, int(gx));
+                const float fx = gx - i;
+                const float* l0 = &light[std::size_t(j) * gw + i];
+                const float* l1 = l0 + gw;
+                const float l = (l0[0] * (1 - fx) + l0[1] * fx) * (1 - fy) +
+                                (l1[0] * (1 - fx) + l1[1] * fx) * fy;
+                // Far to near, each mass over what lies behind it.
+                Col& c = cv.at(x, y);
+                for (const Mass& m : masses) {
+                    if (v > m.lowest()) continue;
                     const Mass::Sample s = m.at(u, v);
-                    if (s.alpha <= 0) continue;
-                    const float gx = float(x) / LIGHT_GRID;
-                    const int i = std::min(gw - 2, int(gx));
-                    const float fx = gx - i;
-                    const float* l0 = &light[std::size_t(j) * gw + i];
-                    const float* l1 = l0 + gw;
-                    const float l = (l0[0] * (1 - fx) + l0[1] * fx) * (1 - fy) +
-                                    (l1[0] * (1 - fx) + l1[1] * fx) * fy;
-                    Col& c = cv.at(x, y);
-                    c = mix(c, m.shade(u, v, s, l), s.alpha);
+                    if (s.alpha > 0) c = mix(c, m.shade(u, v, s, l), s.alpha);
                 }
             }
-        });
-    }
+        }
+    });
 }
 
 void paint_break_glow(Canvas& cv) {
@@ -406,10 +428,10 @@ void paint_break_glow(Canvas& cv) {
         if (band > 0) {
             const float warp = fbm(X * 1.5f, v * 6.0f, 31, 3);
             const float n = fbm(X * 2.2f + 0.5f * warp, v * 2.2f * g.strata_stretch, 37, 6);
-            const float cover = smooth(0.0f, 0.55f, n + g.strata_cover - 0.5f) * band;
+            const float cover = smooth(0.05f, 0.40f, n + g.strata_cover - 0.5f) * band;
             const float lit = gauss(d * d / (g.strata_lit_radius * g.strata_lit_radius));
             const Col strata = mix(g.strata_dusk, g.strata_lit, lit) * (0.85f + 0.3f * n);
-            c = mix(c, strata, 0.55f * cover);
+            c = mix(c, strata, 0.8f * cover);
         }
         return c;
     });
