@@ -69,11 +69,11 @@ constexpr ForegroundGrass FOREGROUND{
     .max_width = 6.5f,
     .lean = 0.08f,
     .lean_spread = 0.40f,
-    .stalk = {0.060f, 0.032f, 0.012f},
+    .stalk = {0.062f, 0.028f, 0.008f},
     .lit = {0.78f, 0.46f, 0.16f},
-    .spike_share = 0.20f,
-    .plume_share = 0.10f,
-    .nodding_share = 0.10f,
+    .spike_share = 0.14f,
+    .plume_share = 0.09f,
+    .nodding_share = 0.09f,
     .seed = 6413,
 };
 
@@ -112,7 +112,7 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, Co
             return;
         case Head::spike: {
             // A slim spindle along the stem's end, lit along one edge.
-            const float l = size * rng.uniform(30, 55), w = size * rng.uniform(4, 7);
+            const float l = size * rng.uniform(35, 70), w = size * rng.uniform(2.5f, 4.5f);
             const Pt a{tip.x - ax * l, tip.y - ay * l};
             const Pt m{tip.x - ax * l * 0.5f + rng.uniform(-2, 2), tip.y - ay * l * 0.5f};
             out.push_back({.root = a,
@@ -136,22 +136,26 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, Co
             return;
         }
         case Head::plume: {
-            // Fine hairs fanning out of the tip.
-            const int n = 5 + int(rng.uniform(0, 5));
+            // Fine hairs swept to one side by the wind, drooping as they go.
+            const int n = 4 + int(rng.uniform(0, 6));
+            const float side = rng.chance(0.7f) ? 1.0f : -1.0f;
             for (int k = 0; k < n; ++k) {
-                const float spread = rng.uniform(-0.7f, 0.7f);
-                const float l = size * rng.uniform(18, 40);
-                const float c = std::cos(spread), s = std::sin(spread);
-                const Pt end{tip.x + (ax * c - ay * s) * l, tip.y + (ax * s + ay * c) * l};
-                out.push_back({.root = before,
-                               .bend = {(tip.x + end.x) * 0.5f, (tip.y + end.y) * 0.5f + l * 0.1f},
-                               .tip = end,
-                               .root_width = size * 2.2f,
-                               .tip_width = 0.6f,
-                               .root_col = col * 0.8f,
-                               .tip_col = col * 1.2f,
-                               .alpha = 0.7f,
-                               .soft = 0.8f});
+                const Pt from = along(b, rng.uniform(0.82f, 1.0f));
+                const float turn = side * rng.uniform(0.2f, 1.1f);
+                const float l = size * rng.uniform(16, 42);
+                const float c = std::cos(turn), sn = std::sin(turn);
+                const Pt end{from.x + (ax * c - ay * sn) * l,
+                             from.y + (ax * sn + ay * c) * l + l * 0.35f};
+                out.push_back(
+                    {.root = from,
+                     .bend = {(from.x + end.x) * 0.5f, (from.y + end.y) * 0.5f - l * 0.15f},
+                     .tip = end,
+                     .root_width = size * 1.4f,
+                     .tip_width = 0.5f,
+                     .root_col = col * 0.75f,
+                     .tip_col = col * rng.uniform(0.9f, 1.3f),
+                     .alpha = 0.75f,
+                     .soft = 0.6f});
             }
             return;
         }
@@ -244,12 +248,13 @@ void paint_foreground_grass(Canvas& cv) {
             (0.35f + 0.9f * near) * tall;
         const float width = lerp(p.min_width, p.max_width, rng.uniform()) * (0.8f + 0.5f * near);
         const float light = light_behind(r.u);
-        const float value = rng.uniform(0.45f, 1.2f);
+        // The storm's shadow deepens toward the bottom of the picture.
+        const float value = rng.uniform(0.45f, 1.15f) * (1 - 0.35f * near);
         // Each blade takes the colour of the field it stands in, darker and cooler toward the
         // root, its tip lit from behind.
         const Col ground = cv.sample(x_at(r.u), y_at(std::min(r.v, 0.99f)));
         const Col stalk = mix(ground * 0.6f, p.stalk, 0.5f + 0.4f * near) * rng.uniform(0.5f, 1.3f);
-        const Col tip = (ground * 1.15f + p.lit * (0.06f * light)) * value;
+        const Col tip = (ground * Col{1.10f, 1.0f, 0.85f} + p.lit * (0.05f * light)) * value;
         const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
                               width, 0.9f, stalk, tip, 0.95f, near * 0.5f);
@@ -259,7 +264,11 @@ void paint_foreground_grass(Canvas& cv) {
                           : pick < p.spike_share + p.plume_share                   ? Head::plume
                           : pick < p.spike_share + p.plume_share + p.nodding_share ? Head::nodding
                                                                                    : Head::none;
-        const Col head = p.lit * ((0.35f + 0.65f * light) * rng.uniform(0.45f, 1.1f));
+        // Some heads stand in the light from behind and glow; most stay in the shade.
+        const float glow = rng.chance(0.45f) ? rng.uniform(0.3f, 1.0f) : 0.0f;
+        const Col head =
+            (ground * 1.4f + p.lit * ((0.04f + 0.34f * glow) * (0.5f + 0.5f * light))) *
+            rng.uniform(0.6f, 1.2f);
         add_head(strokes, b, kind, (0.7f + 0.6f * near) * rng.uniform(0.7f, 1.3f), head, rng);
     }
     lay(cv, strokes);

@@ -26,7 +26,7 @@ constexpr GroundParams GROUND{
     .top = 0.491f,
     .roll = 0.0035f,
     .sunlit = {0.64f, 0.40f, 0.14f},
-    .shade = {0.150f, 0.085f, 0.035f},
+    .shade = {0.165f, 0.080f, 0.026f},
     .side_shadow = 0.55f,
     .near_shadow = 0.45f,
     .haze_depth = 0.022f,
@@ -122,7 +122,10 @@ void paint_ground(Canvas& cv) {
         const float stria = fbm(g.x * p.stria_scale * 0.25f, g.z * p.stria_scale, 47, 4);
         c = c * (1 + p.swath_depth * swath) * (1 + p.stria_depth * stria);
         // Haze and dust swallow the far field.
-        const float haze = gauss((v - top) * (v - top) / (p.haze_depth * p.haze_depth)) * 0.55f;
+        // Drifts of dust: thicker in some places than others.
+        const float drift = 0.6f + 0.8f * (0.5f + 0.5f * fbm(u * 5.0f, 7.5f, 61, 3));
+        const float depth = p.haze_depth * drift;
+        const float haze = gauss((v - top) * (v - top) / (depth * depth)) * 0.5f;
         c = mix(c, haze_at(u, v), haze);
         return mix(under, c, cover);
     });
