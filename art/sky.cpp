@@ -94,12 +94,12 @@ constexpr std::array<CloudMass, 5> STORM{{
      .base_mid = 0.36f,
      .base_slope = -0.63f,
      .base_sag = 0.3f,
-     .billow_min = 0.035f,
+     .billow_min = 0.022f,
      .billow_max = 0.085f,
      .rows = 8,
      .thickness = 1.0f,
      .feather = 0.06f,
-     .tear = 0.36f,
+     .tear = 0.50f,
      .tear_scale = 3.0f,
      .belly = {0.010f, 0.009f, 0.015f},
      .body = {0.022f, 0.020f, 0.030f},
@@ -114,12 +114,12 @@ constexpr std::array<CloudMass, 5> STORM{{
      .base_mid = 0.37f,
      .base_slope = 0.65f,
      .base_sag = 0.0f,
-     .billow_min = 0.040f,
+     .billow_min = 0.024f,
      .billow_max = 0.095f,
      .rows = 8,
      .thickness = 1.0f,
      .feather = 0.06f,
-     .tear = 0.34f,
+     .tear = 0.48f,
      .tear_scale = 2.8f,
      .belly = {0.012f, 0.012f, 0.020f},
      .body = {0.034f, 0.031f, 0.045f},
@@ -170,11 +170,11 @@ constexpr BreakGlow BREAK{
 };
 
 constexpr float SKY_BOTTOM = 0.54f;  // the sky is painted down to here, under the land
-constexpr float UNION_SHARPNESS = 9.0f;
+constexpr float UNION_SHARPNESS = 9.0f, FORM_SHARPNESS = 24.0f;
 constexpr int GRAIN_OCTAVES = 7;
 constexpr float LUMP_SCALE = 1.1f, LUMP_STEP = 0.004f;  // the body's lumps
 constexpr float LUMP_RELIEF = 0.14f;
-constexpr Col AMBIENT{0.016f, 0.016f, 0.022f};  // the storm's own dim light from above
+constexpr Col AMBIENT{0.021f, 0.020f, 0.027f};  // the storm's own dim light from above
 // The sun's light marched through a mass: steps (screen heights), and how quickly cloud
 // swallows it.
 constexpr int MARCH_STEPS = 14, MARCH_OCTAVES = 4;
@@ -200,9 +200,11 @@ std::vector<Billow> make_billows(const CloudMass& m) {
         float x = m.u0 * ASPECT - rng.uniform(0, m.billow_max);
         const float lift = row * 0.7f * m.billow_max;
         while (x < m.u1 * ASPECT + m.billow_max) {
-            const float r = rng.uniform(m.billow_min, m.billow_max) * (row == 0 ? 1.0f : 1.3f);
+            // Many small billows and a few big ones.
+            const float r = lerp(m.billow_min, m.billow_max, std::pow(rng.uniform(), 1.6f)) *
+                            (row == 0 ? 1.0f : 1.3f);
             const float u = x / ASPECT;
-            const float sag = rng.uniform(-0.35f, 0.55f) * r;
+            const float sag = rng.uniform(-0.35f, 0.30f) * r;
             out.push_back({x, underside(m, u) - lift - r * 0.55f + sag, r});
             x += r * rng.uniform(0.9f, 1.6f);
         }
@@ -233,8 +235,8 @@ class Mass {
     // The mass at a point; `octaves` of turbulence (fewer for the light's march).
     Sample at(float u, float v, int octaves = GRAIN_OCTAVES, float feather = 0) const {
         const float X = u * ASPECT, Y = v;
-        const float wx = 0.032f * fbm(X * 4.0f, Y * 4.0f, float(p_.seed), 3);
-        const float wy = 0.032f * fbm(X * 4.0f + 9.1f, Y * 4.0f, float(p_.seed) + 3, 3);
+        const float wx = 0.045f * fbm(X * 3.5f, Y * 3.5f, float(p_.seed), 3);
+        const float wy = 0.040f * fbm(X * 3.5f + 9.1f, Y * 3.5f, float(p_.seed) + 3, 3);
         // Fine eddies tear the edges into wisps.
         const float ex = 0.006f * fbm(X * 38.0f, Y * 30.0f, float(p_.seed) + 5, 3);
         const float ey = 0.006f * fbm(X * 38.0f + 4.4f, Y * 30.0f, float(p_.seed) + 6, 3);
@@ -246,23 +248,29 @@ class Mass {
         const float body =
             std::min({body_line - py, py - (base - p_.thickness), p_.billow_max}) / p_.billow_max;
         float sum = std::exp(UNION_SHARPNESS * body);
-        float nx = 0, ny = 0;
+        // The slant is blended more sharply than the density, so that each billow keeps its
+        // own rounded form where it overlaps the others.
+        float nx = 0, ny = 0, wn = 1e-20f;
         for (int i : columns_[column(px)]) {
             const Billow& b = billows_[i];
             const float dx = (px - b.x) / b.r, dy = (py - b.y) / b.r;
             const float q2 = dx * dx + dy * dy;
             if (q2 > 4) continue;
-            const float w = std::exp(UNION_SHARPNESS * (1 - std::sqrt(q2)));
-            sum += w;
+            const float q = std::sqrt(q2);
+            sum += std::exp(UNION_SHARPNESS * (1 - q));
+            const float w = std::exp(FORM_SHARPNESS * (1 - q));
+            wn += w;
             nx += w * dx, ny += w * dy;
         }
         // The ends of the mass thin out.
         const float ends =
-            smooth(p_.u0 - 0.02f, p_.u0 + 0.10f, u) * (1 - smooth(p_.u1 - 0.10f, p_.u1 + 0.02f, u));
+            smooth(p_.u0 - 0.02f, p_.u0 + 0.16f, u) * (1 - smooth(p_.u1 - 0.16f, p_.u1 + 0.02f, u));
         const float grain =
             fbm(X * p_.tear_scale, Y * p_.tear_scale * 1.3f, float(p_.seed) + 7, octaves, 0.6f);
-        const float d = std::log(sum) / UNION_SHARPNESS + p_.tear * grain - (1 - ends) * 1.2f;
-        const float inv = 1.0f / std::max(sum, 1e-20f);
+        // Toward its ends the mass thins and tears apart into wisps rather than lumps.
+        const float d =
+            std::log(sum) / UNION_SHARPNESS + p_.tear * grain * (2 - ends) - (1 - ends) * 1.2f;
+        const float inv = 1.0f / (wn + std::exp(FORM_SHARPNESS * body));
         const float f = feather > 0 ? feather : p_.feather;
         Sample s{smooth(-f, f, d),
                  nx * inv,
@@ -305,6 +313,8 @@ class Mass {
         // Each billow is lit dimly from the storm's sky above and darker beneath.
         const float top = clamp01(-s.ny) * edge, bottom = clamp01(s.ny) * edge;
         c = c * (1 - 0.35f * bottom) + AMBIENT * (0.5f * from_above + 0.9f * top);
+        // The break's light, scattered inside the storm, warms the sides turned to it.
+        c = c + p_.rim * (0.035f * near_sun * near_sun);
         c = c + p_.rim * (p_.rim_gain * 0.10f * from_sun * reach * (0.1f + 0.9f * light));
         c = c +
             p_.rim * (p_.rim_gain * (0.40f * light * light * reach + 0.10f * rim + 0.12f * glow)) +
