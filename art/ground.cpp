@@ -24,8 +24,8 @@ struct GroundParams {
 
 constexpr GroundParams GROUND{
     .top = 0.491f,
-    .roll = 0.0035f,
-    .sunlit = {0.64f, 0.40f, 0.14f},
+    .roll = 0.007f,
+    .sunlit = {0.70f, 0.41f, 0.12f},
     .shade = {0.165f, 0.080f, 0.026f},
     .side_shadow = 0.55f,
     .near_shadow = 0.45f,
@@ -84,7 +84,7 @@ GroundPt on_ground(float u, float v) {
 }
 
 float top_at(float u) {
-    return GROUND.top + GROUND.roll * fbm(u * 7.0f, 3.5f, 41, 3);
+    return GROUND.top + GROUND.roll * fbm(u * 4.5f, 3.5f, 41, 3);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ float sunlight_on_ground(float u, float v) {
 
 void paint_ground(Canvas& cv) {
     const GroundParams& p = GROUND;
-    paint_rows(cv, p.top - p.roll - 0.004f, 1.01f, [&](int x, int y, Col under) {
+    paint_rows(cv, p.top - 2 * p.roll - 0.004f, 1.01f, [&](int x, int y, Col under) {
         const float u = u_at(x), v = v_at(y);
         const float top = top_at(u);
         const float cover = clamp01((v - top) * SCREEN_H + 0.5f);

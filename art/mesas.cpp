@@ -233,7 +233,7 @@ Col rock_at(const MesaLayer& l, const Column& c, int x, float u, float e) {
     // sun catches its light.
     const float toward_sun = LIGHT.u > f.u ? 1.0f : -1.0f;
     const float turn = std::clamp(c.across, -1.6f, 1.6f);
-    const float side = smooth(0.55f, 1.05f, std::abs(turn)) * (turn > 0 ? 1.0f : -1.0f);
+    const float side = smooth(0.72f, 1.05f, std::abs(turn)) * (turn > 0 ? 1.0f : -1.0f);
 
     if (std::abs(c.across) <= 1.0f && e > c.talus) {
         // Cliff: strata bands of harder and softer rock, cut by erosion flutes that start
@@ -258,7 +258,7 @@ Col rock_at(const MesaLayer& l, const Column& c, int x, float u, float e) {
         const float ledge_shadow = smooth(l.cap_px * 0.8f, l.cap_px * 1.1f, below_top) *
                                    (1 - smooth(l.cap_px * 1.2f, l.cap_px * 2.8f, below_top));
         const Col cap_col =
-            mix(l.rock * 0.6f, l.cap, 0.55f) * (0.8f + 0.3f * clamp01(0.4f + side * toward_sun));
+            mix(l.rock * 0.5f, l.cap, 0.45f) * (0.7f + 0.3f * clamp01(0.4f + side * toward_sun));
         col = mix(col, cap_col, cap);
         col = col * (1 - 0.5f * ledge_shadow);
         // The rim itself glows faintly where the light from behind grazes it.

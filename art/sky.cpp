@@ -19,8 +19,8 @@ struct SkyParams {
 
 constexpr SkyParams SKY{
     .zenith = {0.08f, 0.065f, 0.08f},
-    .horizon = {0.56f, 0.32f, 0.15f},
-    .glow = {0.70f, 0.40f, 0.16f},
+    .horizon = {0.60f, 0.31f, 0.12f},
+    .glow = {0.74f, 0.40f, 0.14f},
     .glow_radius = 0.36f,
     .core = {0.55f, 0.45f, 0.28f},
     .core_radius = 0.085f,
