@@ -54,6 +54,15 @@ struct ForegroundGrass {
     Col stalk;  // the shaded lower stalks
     Col lit;    // tips and heads catching the light from behind
     float spike_share, plume_share, nodding_share;
+    float edge_wander;              // how far the far edge of the tall grass wanders
+    float far_size, near_growth;    // blades shrink with distance: far share, and growth
+    float tall_share, tall_growth;  // a few stalks stand well above the rest
+    float value_min, value_max;     // each blade's own brightness
+    float near_dark;                // the storm's shadow deepens toward the bottom
+    Col tip_tint;                   // tips a little warmer than the ground they stand in
+    float tip_backlight;
+    float glow_share, head_glow;  // heads standing in the light from behind, and how bright
+    float head_lift;              // heads are paler than the ground they stand in
     std::uint64_t seed;
 };
 
@@ -74,6 +83,19 @@ constexpr ForegroundGrass FOREGROUND{
     .spike_share = 0.14f,
     .plume_share = 0.09f,
     .nodding_share = 0.09f,
+    .edge_wander = 0.035f,
+    .far_size = 0.35f,
+    .near_growth = 0.9f,
+    .tall_share = 0.06f,
+    .tall_growth = 1.5f,
+    .value_min = 0.45f,
+    .value_max = 1.15f,
+    .near_dark = 0.35f,
+    .tip_tint = {1.10f, 1.0f, 0.85f},
+    .tip_backlight = 0.05f,
+    .glow_share = 0.45f,
+    .head_glow = 0.34f,
+    .head_lift = 1.4f,
     .seed = 6413,
 };
 
@@ -232,7 +254,7 @@ void paint_foreground_grass(Canvas& cv) {
     for (Root& r : roots) {
         r.u = rng.uniform(-0.02f, 1.02f);
         // The far edge of the tall grass wanders, and thins out toward it.
-        const float edge = p.root_top + 0.035f * fbm(r.u * 6.0f, 2.5f, float(p.seed) + 1, 3);
+        const float edge = p.root_top + p.edge_wander * fbm(r.u * 6.0f, 2.5f, float(p.seed) + 1, 3);
         r.v = edge + (p.root_bottom - edge) * std::pow(rng.uniform(), 1.15f);
     }
     std::sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) { return a.v < b.v; });
@@ -241,20 +263,20 @@ void paint_foreground_grass(Canvas& cv) {
         // Clumps of taller grass make the top edge rise and fall.
         const float clump = smooth(-0.6f, 0.7f, fbm(r.u * p.clump_scale, 0.7f, float(p.seed), 4));
         // A few stalks stand well above the rest.
-        const float tall = rng.chance(0.06f) ? 1.5f : 1.0f;
+        const float tall = rng.chance(p.tall_share) ? p.tall_growth : 1.0f;
         const float length =
             float(SCREEN_H) *
             lerp(p.min_length, p.max_length, clamp01(clump * rng.uniform(0.5f, 1.2f))) *
-            (0.35f + 0.9f * near) * tall;
+            (p.far_size + p.near_growth * near) * tall;
         const float width = lerp(p.min_width, p.max_width, rng.uniform()) * (0.8f + 0.5f * near);
         const float light = light_behind(r.u);
         // The storm's shadow deepens toward the bottom of the picture.
-        const float value = rng.uniform(0.45f, 1.15f) * (1 - 0.35f * near);
+        const float value = rng.uniform(p.value_min, p.value_max) * (1 - p.near_dark * near);
         // Each blade takes the colour of the field it stands in, darker and cooler toward the
         // root, its tip lit from behind.
         const Col ground = cv.sample(x_at(r.u), y_at(std::min(r.v, 0.99f)));
         const Col stalk = mix(ground * 0.6f, p.stalk, 0.5f + 0.4f * near) * rng.uniform(0.5f, 1.3f);
-        const Col tip = (ground * Col{1.10f, 1.0f, 0.85f} + p.lit * (0.05f * light)) * value;
+        const Col tip = (ground * p.tip_tint + p.lit * (p.tip_backlight * light)) * value;
         const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
                               width, 0.9f, stalk, tip, 0.95f, near * 0.5f);
@@ -265,10 +287,10 @@ void paint_foreground_grass(Canvas& cv) {
                           : pick < p.spike_share + p.plume_share + p.nodding_share ? Head::nodding
                                                                                    : Head::none;
         // Some heads stand in the light from behind and glow; most stay in the shade.
-        const float glow = rng.chance(0.45f) ? rng.uniform(0.3f, 1.0f) : 0.0f;
-        const Col head =
-            (ground * 1.4f + p.lit * ((0.04f + 0.34f * glow) * (0.5f + 0.5f * light))) *
-            rng.uniform(0.6f, 1.2f);
+        const float glow = rng.chance(p.glow_share) ? rng.uniform(0.3f, 1.0f) : 0.0f;
+        const Col head = (ground * p.head_lift +
+                          p.lit * ((0.04f + p.head_glow * glow) * (0.5f + 0.5f * light))) *
+                         rng.uniform(0.6f, 1.2f);
         add_head(strokes, b, kind, (0.7f + 0.6f * near) * rng.uniform(0.7f, 1.3f), head, rng);
     }
     lay(cv, strokes);

@@ -153,13 +153,55 @@ constexpr std::array<MesaLayer, 3> MESA_LAYERS{{
      .forms = NEAR_FORMS},
 }};
 
-constexpr float GROUND_DEPTH = 0.06f;
-constexpr float CLIFF_BATTER = 0.10f;  // how far cliffs lean out at their feet, in half widths  //
-                                       // each layer's plain reaches this far below its foot
+// How every landform is shaped and how its rock takes the light: the same in every layer,
+// whose own table gives the colours and the texture scales.
+struct RockParams {
+    float ground_depth;     // each layer's plain reaches this far below its foot
+    float foot_roll_scale;  // how quickly the feet roll, cycles per screen width
+    float edge_wander;      // the cliff edges wander by this share of the half width
+    float cone_scale;       // talus cones climbing into the gullies, per screen width
+    float cone_height;      // how high they climb, as a share of the talus
+    float batter;           // how far cliffs lean out at their feet, in half widths
+    float notch_floor;      // a notch's rounded floor, as a share of its width
+    float broken_rim;       // how broken a rim is, as a share of the height (times ragged)
+    float shoulder;         // the worn top corners, as a share of the height
+    float turn_start;       // the face turns sideways from this far across the top
+    float lit_floor;        // the shaded faces still take this much of the rock's colour
+    float lit_full;         // and the faces in full light this much
+    Col strata_tint;        // harder bands, a little paler and yellower
+    float groove_depth;     // how dark the erosion grooves are
+    float cap_fade;         // the ledge fades out over its last share
+    float ledge_shadow;     // how dark the shadow line under the caprock is
+    float rim_glow;         // the rim's glow where the light from behind grazes it
+    float talus_fan;        // how far the fall lines fan out, per unit of width outside
+    float dust_share;       // the most dust can hide
+};
+
+constexpr RockParams ROCK{
+    .ground_depth = 0.06f,
+    .foot_roll_scale = 9.0f,
+    .edge_wander = 0.25f,
+    .cone_scale = 70.0f,
+    .cone_height = 0.35f,
+    .batter = 0.10f,
+    .notch_floor = 0.35f,
+    .broken_rim = 0.06f,
+    .shoulder = 0.08f,
+    .turn_start = 0.72f,
+    .lit_floor = 0.06f,
+    .lit_full = 0.96f,
+    .strata_tint = {1.25f, 1.15f, 1.0f},
+    .groove_depth = 0.40f,
+    .cap_fade = 0.3f,
+    .ledge_shadow = 0.5f,
+    .rim_glow = 0.08f,
+    .talus_fan = 0.45f,
+    .dust_share = 0.55f,
+};
 
 // The layer's foot at u: a rolling line, so no two bases sit on one ruler-straight horizon.
 float foot_at(const MesaLayer& l, float u) {
-    return l.foot + l.roll * fbm(u * 9.0f, 0.5f, float(l.seed), 3);
+    return l.foot + l.roll * fbm(u * ROCK.foot_roll_scale, 0.5f, float(l.seed), 3);
 }
 
 // One landform's outline at u: the top of its rock and the top of its talus, as heights
@@ -172,27 +214,27 @@ struct Profile {
 Profile profile(const Landform& f, float u, std::uint64_t seed) {
     const float id = float(seed) + f.u * 37.0f;
     // The cliff edges wander, so the caprock is never a clean rectangle.
-    const float hw = f.half_width * (1 + f.ragged * 0.25f * fbm(u * 60.0f, id, 2, 3));
+    const float hw = f.half_width * (1 + f.ragged * ROCK.edge_wander * fbm(u * 60.0f, id, 2, 3));
     const float s = (u - f.u) / hw;
     const float talus_h = f.height * (1 - f.cliff);
     // Talus climbs in cones into the gullies between buttresses.
-    const float cones = 0.5f + 0.5f * fbm(u * 70.0f, id, 5, 3);
-    const float talus_top = talus_h * (0.9f + 0.35f * cones * cones);
+    const float cones = 0.5f + 0.5f * fbm(u * ROCK.cone_scale, id, 5, 3);
+    const float talus_top = talus_h * (0.9f + ROCK.cone_height * cones * cones);
     const float out = std::abs(u - f.u) - hw;
     // A concave apron: steep under the cliff, flattening out toward the plain.
     const float t = clamp01(out / f.apron);
     const float apron = out <= 0 ? talus_top : talus_h * (1 - t) * (1 - t);
     float top = 0;
     // The cliffs are not quite sheer: they batter out a little, unevenly, to the talus.
-    const float batter = 1 + CLIFF_BATTER * (0.5f + 0.5f * fbm(u * 90.0f, id, 11, 2));
+    const float batter = 1 + ROCK.batter * (0.5f + 0.5f * fbm(u * 90.0f, id, 11, 2));
     if (std::abs(s) <= batter) {
         const float sc = std::clamp(s, -1.0f, 1.0f);
         // A notch: a cleft with a rounded floor, worn into the rim.
-        const float notch =
-            f.notch_depth * smooth(f.notch_width, f.notch_width * 0.35f, std::abs(sc - f.notch_at));
-        const float broken = f.ragged * 0.06f * f.height * fbm(u * 120.0f, id, 9, 3);
+        const float notch = f.notch_depth * smooth(f.notch_width, f.notch_width * ROCK.notch_floor,
+                                                   std::abs(sc - f.notch_at));
+        const float broken = f.ragged * ROCK.broken_rim * f.height * fbm(u * 120.0f, id, 9, 3);
         // The cliff's top corners are worn round.
-        const float shoulder = f.height * 0.08f * smooth(0.85f, 1.0f, std::abs(sc));
+        const float shoulder = f.height * ROCK.shoulder * smooth(0.85f, 1.0f, std::abs(sc));
         top = f.height - f.lean * sc - notch - shoulder + broken;
         const float drop = smooth(1.0f, batter, std::abs(s));
         top = lerp(top, talus_top, drop);
@@ -223,68 +265,83 @@ std::vector<Column> columns(const MesaLayer& l) {
     return out;
 }
 
-// The colour of rock at pixel (x, y) in a column, `e` screen heights above the foot.
-Col rock_at(const MesaLayer& l, const Column& c, int x, float u, float e) {
-    const float px = float(SCREEN_H);
-    const float below_top = (c.top - e) * px;  // pixels under the rim
-    const Landform& f = l.forms[std::size_t(c.form)];
-    const float sd = float(l.seed);
-    // Which way the face turns: the ends of a landform turn sideways, and the side toward the
-    // sun catches its light.
-    const float toward_sun = LIGHT.u > f.u ? 1.0f : -1.0f;
-    const float turn = std::clamp(c.across, -1.6f, 1.6f);
-    const float side = smooth(0.72f, 1.05f, std::abs(turn)) * (turn > 0 ? 1.0f : -1.0f);
+// Where a pixel lies on a landform's face, and which way that face turns.
+struct FacePoint {
+    int x;
+    float u, e;        // screen column, and height above the foot
+    float below_top;   // pixels under the rim
+    float side;        // -1 to 1: how far the face turns left or right
+    float toward_sun;  // 1 where the sun lies to the right of the landform, -1 to the left
+};
 
-    if (std::abs(c.across) <= 1.0f && e > c.talus) {
-        // Cliff: strata bands of harder and softer rock, cut by erosion flutes that start
-        // under the caprock and deepen and widen toward the talus.
-        const float depth = clamp01(below_top / std::max(1.0f, (c.top - c.talus) * px));
-        const float wander = 0.35f * fbm(u * 5.0f, 0.3f, sd + 3, 2);
-        const float strata = fbm_aligned(u * 0.6f, e * px / l.strata_px + wander, sd + 5, 3);
-        const float fine = fbm_aligned(u * 2.0f, e * px / (l.strata_px * 0.35f), sd + 6, 2);
-        const float fx = ((float(x) - x_at(f.u)) / l.flute_px) * (1 - 0.35f * depth) +
-                         0.35f * fbm(u * 10.0f, e * 12.0f, sd + 7, 2);
-        const float fy = e * px / (l.flute_px * 14.0f);
-        const float flute = 1 - std::abs(fbm_aligned(fx, fy, sd + 9, 3));
-        const float groove = smooth(0.35f, 0.85f, flute) * smooth(0.0f, 0.35f, depth);
-        float lit = clamp01(side * toward_sun * 0.9f);
-        lit *= l.light * (0.6f + 0.4f * (1 - depth));
-        Col col = mix(l.shadow, l.rock, lit * lit * 0.9f + 0.06f);
-        col = mix(col, col * Col{1.25f, 1.15f, 1.0f}, 0.5f * smooth(-0.1f, 0.5f, strata));
-        col =
-            col * (0.86f + 0.14f * fine) * (1 - 0.40f * (1 - groove) * smooth(0.0f, 0.35f, depth));
-        // The caprock: a thin ledge lit from the sky, then its shadow line below.
-        const float cap = 1 - smooth(l.cap_px * 0.7f, l.cap_px, below_top);
-        const float ledge_shadow = smooth(l.cap_px * 0.8f, l.cap_px * 1.1f, below_top) *
-                                   (1 - smooth(l.cap_px * 1.2f, l.cap_px * 2.8f, below_top));
-        const Col cap_col =
-            mix(l.rock * 0.5f, l.cap, 0.45f) * (0.7f + 0.3f * clamp01(0.4f + side * toward_sun));
-        col = mix(col, cap_col, cap);
-        col = col * (1 - 0.5f * ledge_shadow);
-        // The rim itself glows faintly where the light from behind grazes it.
-        const float sdist = sun_distance(u, LIGHT.v);
-        const float rim = gauss(below_top * below_top / 2.0f) * gauss(sdist * sdist / 0.25f);
-        return col + LIGHT.sun * (0.08f * rim * l.light);
-    }
-    // Talus: scree streaked down the fall lines, which fan out from under the cliffs.
-    const float below_talus = (c.talus - e) * px;
-    const float fan = std::clamp(c.across, -2.5f, 2.5f) * 0.45f;
-    const float w = float(x) + below_talus * fan;
-    const float streak = fbm_aligned(w / l.streak_px, (e * px) / (l.streak_px * 10.0f), sd + 17, 3);
+// A mesa face: strata bands of harder and softer rock, cut by erosion flutes that start under
+// the caprock and deepen and widen toward the talus, under a thin pale ledge.
+Col cliff_face(const MesaLayer& l, const Landform& f, const Column& c, const FacePoint& p) {
+    const float px = float(SCREEN_H), sd = float(l.seed);
+    const float depth = clamp01(p.below_top / std::max(1.0f, (c.top - c.talus) * px));
+    const float wander = 0.35f * fbm(p.u * 5.0f, 0.3f, sd + 3, 2);
+    const float strata = fbm_aligned(p.u * 0.6f, p.e * px / l.strata_px + wander, sd + 5, 3);
+    const float fine = fbm_aligned(p.u * 2.0f, p.e * px / (l.strata_px * 0.35f), sd + 6, 2);
+    const float fx = ((float(p.x) - x_at(f.u)) / l.flute_px) * (1 - 0.35f * depth) +
+                     0.35f * fbm(p.u * 10.0f, p.e * 12.0f, sd + 7, 2);
+    const float fy = p.e * px / (l.flute_px * 14.0f);
+    const float flute = 1 - std::abs(fbm_aligned(fx, fy, sd + 9, 3));
+    const float deep = smooth(0.0f, 0.35f, depth);
+    const float groove = smooth(0.35f, 0.85f, flute) * deep;
+    const float lit = clamp01(p.side * p.toward_sun * 0.9f) * l.light * (1 - 0.4f * depth);
+    Col col = mix(l.shadow, l.rock, lerp(ROCK.lit_floor, ROCK.lit_full, lit * lit));
+    col = mix(col, col * ROCK.strata_tint, 0.5f * smooth(-0.1f, 0.5f, strata));
+    col = col * (0.86f + 0.14f * fine) * (1 - ROCK.groove_depth * (1 - groove) * deep);
+    // The caprock, lit from the sky, then its shadow line below.
+    const float cap = 1 - smooth(l.cap_px * (1 - ROCK.cap_fade), l.cap_px, p.below_top);
+    const float ledge = smooth(l.cap_px * 0.8f, l.cap_px * 1.1f, p.below_top) *
+                        (1 - smooth(l.cap_px * 1.2f, l.cap_px * 2.8f, p.below_top));
+    const Col cap_col =
+        mix(l.rock * 0.5f, l.cap, 0.45f) * (0.7f + 0.3f * clamp01(0.4f + p.side * p.toward_sun));
+    col = mix(col, cap_col, cap) * (1 - ROCK.ledge_shadow * ledge);
+    const float sdist = sun_distance(p.u, LIGHT.v);
+    const float rim = gauss(p.below_top * p.below_top / 2.0f) * gauss(sdist * sdist / 0.25f);
+    return col + LIGHT.sun * (ROCK.rim_glow * rim * l.light);
+}
+
+// A talus apron: scree streaked down the fall lines, which fan out from under the cliffs.
+Col talus_apron(const MesaLayer& l, const Column& c, const FacePoint& p) {
+    const float px = float(SCREEN_H), sd = float(l.seed);
+    const float below_talus = (c.talus - p.e) * px;
+    const float fan = std::clamp(c.across, -2.5f, 2.5f) * ROCK.talus_fan;
+    const float w = float(p.x) + below_talus * fan;
+    const float streak =
+        fbm_aligned(w / l.streak_px, (p.e * px) / (l.streak_px * 10.0f), sd + 17, 3);
     const float rocks =
-        fbm(float(x) / (l.streak_px * 0.6f), e * px / (l.streak_px * 0.6f), sd + 19, 2);
-    const float lit = l.light * clamp01(0.25f + 0.5f * side * toward_sun);
+        fbm(float(p.x) / (l.streak_px * 0.6f), p.e * px / (l.streak_px * 0.6f), sd + 19, 2);
+    const float lit = l.light * clamp01(0.25f + 0.5f * p.side * p.toward_sun);
     Col col = mix(l.shadow, l.talus, 0.55f + 0.45f * lit);
     col = col * (0.82f + 0.20f * streak + 0.14f * smooth(0.2f, 0.7f, rocks));
-    // The apron is darker near its top, in the cliff's shadow.
+    // Darker near its top, in the cliff's shadow.
     return col * (0.80f + 0.2f * smooth(0.0f, 12.0f, below_talus));
+}
+
+Col rock_at(const MesaLayer& l, const Column& c, int x, float u, float e) {
+    const Landform& f = l.forms[std::size_t(c.form)];
+    // The ends of a landform turn sideways, and the side toward the sun catches its light.
+    const float turn = std::clamp(c.across, -1.6f, 1.6f);
+    const FacePoint p{
+        .x = x,
+        .u = u,
+        .e = e,
+        .below_top = (c.top - e) * float(SCREEN_H),
+        .side = smooth(ROCK.turn_start, 1.05f, std::abs(turn)) * (turn > 0 ? 1.0f : -1.0f),
+        .toward_sun = LIGHT.u > f.u ? 1.0f : -1.0f,
+    };
+    if (std::abs(c.across) <= 1.0f && e > c.talus) return cliff_face(l, f, c, p);
+    return talus_apron(l, c, p);
 }
 
 void paint_layer(Canvas& cv, const MesaLayer& l) {
     const std::vector<Column> cols = columns(l);
     float highest = 1;
     for (const Column& c : cols) highest = std::min(highest, c.foot - c.top);
-    paint_rows(cv, highest - 0.004f, l.foot + GROUND_DEPTH, [&](int x, int y, Col under) {
+    paint_rows(cv, highest - 0.004f, l.foot + ROCK.ground_depth, [&](int x, int y, Col under) {
         const Column& c = cols[std::size_t(x)];
         const float u = u_at(x), v = v_at(y);
         const float e = c.foot - v;  // height above the foot
@@ -302,7 +359,7 @@ void paint_layer(Canvas& cv, const MesaLayer& l) {
         // Aerial perspective, and dust that swallows the foot to a height that wanders.
         const float dust_h =
             l.dust * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * 6.0f, 1.5f, float(l.seed) + 29, 3)));
-        const float dust = smooth(dust_h, -0.004f, e) * 0.55f;
+        const float dust = smooth(dust_h, -0.004f, e) * ROCK.dust_share;
         const float haze = l.haze + (1 - l.haze) * dust;
         col = mix(col, haze_at(u, v), haze);
         return mix(under, col, cover);

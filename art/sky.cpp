@@ -170,17 +170,112 @@ constexpr BreakGlow BREAK{
 };
 
 constexpr float SKY_BOTTOM = 0.54f;  // the sky is painted down to here, under the land
-constexpr float UNION_SHARPNESS = 9.0f, FORM_SHARPNESS = 24.0f;
-constexpr int GRAIN_OCTAVES = 7;
-constexpr float LUMP_SCALE = 1.1f, LUMP_STEP = 0.004f;  // the body's lumps
-constexpr float LUMP_RELIEF = 0.14f;
-constexpr Col AMBIENT{0.021f, 0.020f, 0.027f};  // the storm's own dim light from above
-// The sun's light marched through a mass: steps (screen heights), and how quickly cloud
-// swallows it.
-constexpr int MARCH_STEPS = 14, MARCH_OCTAVES = 4;
-constexpr float MARCH_STEP = 0.006f, MARCH_ABSORB = 42.0f;
-constexpr float MARCH_FEATHER = 0.35f;  // the march sees soft edges, so no contours show
-constexpr int LIGHT_GRID = 6;           // pixels between the march's samples
+// How every storm mass is built from its billows and torn by turbulence (screen heights and
+// cycles per screen height).
+struct StormForm {
+    float union_sharpness;           // how smoothly neighbouring billows merge into one mass
+    float form_sharpness;            // how sharply each billow keeps its own slant inside the mass
+    float row_lift;                  // rows of billows rise by this share of the largest billow
+    float upper_growth;              // billows above the lowest row are this much larger
+    float size_bias;                 // > 1: many small billows and a few big ones
+    float sag_min, sag_max;          // how far each billow hangs below or rides above its row
+    float spacing_min, spacing_max;  // gaps between billows, in radii
+    float warp, warp_scale;          // broad swirls in the mass's shape
+    float eddy, eddy_scale;          // fine eddies that tear the edges into wisps
+    float grain_stretch;             // turbulence is flatter than wide
+    float grain_gain;
+    int grain_octaves;
+    float end_fade;                            // the ends of a mass thin out over this width
+    float end_cut;                             // and lose this much density at the very end
+    float belly_depth;                         // the dark belly reaches this many billows up
+    float lump_scale, lump_step, lump_relief;  // the body's broad lumps, lit as relief
+};
+
+constexpr StormForm FORM{
+    .union_sharpness = 9.0f,
+    .form_sharpness = 24.0f,
+    .row_lift = 0.7f,
+    .upper_growth = 1.3f,
+    .size_bias = 1.6f,
+    .sag_min = -0.35f,
+    .sag_max = 0.30f,
+    .spacing_min = 0.9f,
+    .spacing_max = 1.6f,
+    .warp = 0.045f,
+    .warp_scale = 3.5f,
+    .eddy = 0.006f,
+    .eddy_scale = 34.0f,
+    .grain_stretch = 1.3f,
+    .grain_gain = 0.6f,
+    .grain_octaves = 7,
+    .end_fade = 0.16f,
+    .end_cut = 1.2f,
+    .belly_depth = 2.2f,
+    .lump_scale = 1.1f,
+    .lump_step = 0.004f,
+    .lump_relief = 0.14f,
+};
+
+// How the break lights the storm. The sun's light is marched through all the masses toward
+// the sun on a coarse grid: steps in screen heights, and how quickly cloud swallows it.
+struct StormLight {
+    int march_steps, march_octaves;
+    float march_step, march_absorb;
+    float march_feather;                // the march sees soft edges, so no contours show
+    int grid;                           // pixels between the march's samples
+    float reach_radius;                 // the break's light fades with distance from the sun
+    float reach_floor;                  // but never quite to nothing
+    float rim_floor;                    // billow crescents shaded by cloud keep this much
+    float under_floor;                  // and so do undersides
+    float sky_from_above;               // the storm's dim sky lights the lumps' upper sides
+    float sky_slant;                    // slopes turned up catch more of the dim sky
+    Col ambient;                        // the storm's own dim light from above
+    float lump_base;                    // the lumps leave this much of the body's colour
+    float lump_shade;                   // the lumps' shading, as a share of the body's colour
+    float grain_shade;                  // the turbulence's mottling
+    float grain_base;                   // the mottling leaves this much
+    float ambient_lumps, ambient_tops;  // the dim sky on the lumps and on billow tops
+    float belly_shade;                  // the underside of each billow darkens by this much
+    float belly_lit;                    // light that reaches the bellies lifts them
+    float scatter;                      // the break's light scattered inside the storm
+    float sunward_lumps;                // lumps turned to the sun catch it
+    float sunward_floor;                // even where cloud shades them
+    float lit_side;                     // the side of a mass that the light reaches
+    float crescent;                     // billow crescents facing the sun
+    float torn_glow;                    // thin torn edges glowing through
+    float underside_glow;               // undersides lit by the land
+};
+
+constexpr StormLight STORM_LIGHT{
+    .march_steps = 14,
+    .march_octaves = 4,
+    .march_step = 0.006f,
+    .march_absorb = 42.0f,
+    .march_feather = 0.35f,
+    .grid = 6,
+    .reach_radius = 0.55f,
+    .reach_floor = 0.25f,
+    .rim_floor = 0.15f,
+    .under_floor = 0.2f,
+    .sky_from_above = 0.6f,
+    .sky_slant = 0.8f,
+    .ambient = {0.021f, 0.020f, 0.027f},
+    .lump_base = 0.60f,
+    .lump_shade = 0.55f,
+    .grain_shade = 0.15f,
+    .grain_base = 0.9f,
+    .ambient_lumps = 0.5f,
+    .ambient_tops = 0.9f,
+    .belly_shade = 0.35f,
+    .belly_lit = 0.5f,
+    .scatter = 0.035f,
+    .sunward_lumps = 0.10f,
+    .sunward_floor = 0.1f,
+    .lit_side = 0.40f,
+    .crescent = 0.10f,
+    .torn_glow = 0.12f,
+    .underside_glow = 0.10f,
+};
 
 float underside(const CloudMass& m, float u) {
     const float mid = 0.5f * (m.u0 + m.u1), d = u - mid;
@@ -198,15 +293,17 @@ std::vector<Billow> make_billows(const CloudMass& m) {
     for (int row = 0; row < m.rows; ++row) {
         // Lower rows are the bellies: bigger lumps hanging below the underside's line.
         float x = m.u0 * ASPECT - rng.uniform(0, m.billow_max);
-        const float lift = row * 0.7f * m.billow_max;
+        const float lift = row * FORM.row_lift * m.billow_max;
         while (x < m.u1 * ASPECT + m.billow_max) {
             // Many small billows and a few big ones.
-            const float r = lerp(m.billow_min, m.billow_max, std::pow(rng.uniform(), 1.6f)) *
-                            (row == 0 ? 1.0f : 1.3f);
+            const float r =
+                lerp(m.billow_min, m.billow_max, std::pow(rng.uniform(), FORM.size_bias)) *
+                (row == 0 ? 1.0f : FORM.upper_growth);
             const float u = x / ASPECT;
-            const float sag = rng.uniform(-0.35f, 0.30f) * r;
+            // A billow's centre sits about half a radius above its row's line.
+            const float sag = rng.uniform(FORM.sag_min, FORM.sag_max) * r;
             out.push_back({x, underside(m, u) - lift - r * 0.55f + sag, r});
-            x += r * rng.uniform(0.9f, 1.6f);
+            x += r * rng.uniform(FORM.spacing_min, FORM.spacing_max);
         }
     }
     return out;
@@ -233,21 +330,23 @@ class Mass {
     };
 
     // The mass at a point; `octaves` of turbulence (fewer for the light's march).
-    Sample at(float u, float v, int octaves = GRAIN_OCTAVES, float feather = 0) const {
-        const float X = u * ASPECT, Y = v;
-        const float wx = 0.045f * fbm(X * 3.5f, Y * 3.5f, float(p_.seed), 3);
-        const float wy = 0.040f * fbm(X * 3.5f + 9.1f, Y * 3.5f, float(p_.seed) + 3, 3);
+    Sample at(float u, float v, int octaves = FORM.grain_octaves, float feather = 0) const {
+        const float X = u * ASPECT, Y = v, seed = float(p_.seed);
+        const float ws = FORM.warp_scale, es = FORM.eddy_scale;
+        const float wx = FORM.warp * fbm(X * ws, Y * ws, seed, 3);
+        const float wy = FORM.warp * fbm(X * ws + 9.1f, Y * ws, seed + 3, 3);
         // Fine eddies tear the edges into wisps.
-        const float ex = 0.006f * fbm(X * 38.0f, Y * 30.0f, float(p_.seed) + 5, 3);
-        const float ey = 0.006f * fbm(X * 38.0f + 4.4f, Y * 30.0f, float(p_.seed) + 6, 3);
+        const float ex = FORM.eddy * fbm(X * es, Y * es, seed + 5, 3);
+        const float ey = FORM.eddy * fbm(X * es + 4.4f, Y * es, seed + 6, 3);
         const float px = X + wx + ex, py = Y + wy + ey;
         // The solid body sits above the top row of billows.
         const float base = underside(p_, px / ASPECT);
-        const float body_line = base - (p_.rows - 0.2f) * 0.7f * p_.billow_max - p_.billow_min;
+        const float body_line =
+            base - (p_.rows - 0.2f) * FORM.row_lift * p_.billow_max - p_.billow_min;
         // The body reaches up to the mass's top, and it ends where the billows end.
         const float body =
             std::min({body_line - py, py - (base - p_.thickness), p_.billow_max}) / p_.billow_max;
-        float sum = std::exp(UNION_SHARPNESS * body);
+        float sum = std::exp(FORM.union_sharpness * body);
         // The slant is blended more sharply than the density, so that each billow keeps its
         // own rounded form where it overlaps the others.
         float nx = 0, ny = 0, wn = 1e-20f;
@@ -257,34 +356,34 @@ class Mass {
             const float q2 = dx * dx + dy * dy;
             if (q2 > 4) continue;
             const float q = std::sqrt(q2);
-            sum += std::exp(UNION_SHARPNESS * (1 - q));
-            const float w = std::exp(FORM_SHARPNESS * (1 - q));
+            sum += std::exp(FORM.union_sharpness * (1 - q));
+            const float w = std::exp(FORM.form_sharpness * (1 - q));
             wn += w;
             nx += w * dx, ny += w * dy;
         }
         // The ends of the mass thin out.
-        const float ends =
-            smooth(p_.u0 - 0.02f, p_.u0 + 0.16f, u) * (1 - smooth(p_.u1 - 0.16f, p_.u1 + 0.02f, u));
-        const float grain =
-            fbm(X * p_.tear_scale, Y * p_.tear_scale * 1.3f, float(p_.seed) + 7, octaves, 0.6f);
+        const float ends = smooth(p_.u0 - 0.02f, p_.u0 + FORM.end_fade, u) *
+                           (1 - smooth(p_.u1 - FORM.end_fade, p_.u1 + 0.02f, u));
+        const float grain = fbm(X * p_.tear_scale, Y * p_.tear_scale * FORM.grain_stretch, seed + 7,
+                                octaves, FORM.grain_gain);
         // Toward its ends the mass thins and tears apart into wisps rather than lumps.
-        const float d =
-            std::log(sum) / UNION_SHARPNESS + p_.tear * grain * (2 - ends) - (1 - ends) * 1.2f;
-        const float inv = 1.0f / (wn + std::exp(FORM_SHARPNESS * body));
+        const float d = std::log(sum) / FORM.union_sharpness + p_.tear * grain * (2 - ends) -
+                        (1 - ends) * FORM.end_cut;
+        const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
         const float f = feather > 0 ? feather : p_.feather;
         Sample s{smooth(-f, f, d),
                  nx * inv,
                  ny * inv,
-                 clamp01(1 - (base - py) / (2.2f * p_.billow_max)),
+                 clamp01(1 - (base - py) / (FORM.belly_depth * p_.billow_max)),
                  grain,
                  0,
                  0};
         if (feather == 0 && s.alpha > 0) {
             // The lumps of the body: a height field of the turbulence, sloped where it rises.
-            const float k = p_.tear_scale * LUMP_SCALE, sd = float(p_.seed) + 11;
+            const float k = p_.tear_scale * FORM.lump_scale, e = FORM.lump_step, sd = seed + 11;
             const float h = fbm(px * k, py * k, sd, 3);
-            s.sx = (fbm((px + LUMP_STEP) * k, py * k, sd, 3) - h) / (LUMP_STEP * k);
-            s.sy = (fbm(px * k, (py + LUMP_STEP) * k, sd, 3) - h) / (LUMP_STEP * k);
+            s.sx = (fbm((px + e) * k, py * k, sd, 3) - h) / (e * k);
+            s.sy = (fbm(px * k, (py + e) * k, sd, 3) - h) / (e * k);
         }
         return s;
     }
@@ -293,32 +392,37 @@ class Mass {
         // Lit from the break: the side of the mass turned to the sun and not shaded by the
         // rest of it glows warm, the crescents of billows facing the sun catch it, undersides
         // take the light of the lit land, and thin torn edges glow through.
+        const StormLight& L = STORM_LIGHT;
         const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
         const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
         const float facing = clamp01((s.nx * sx + s.ny * sy) / sd);
         const float edge = std::sqrt(std::min(1.0f, s.nx * s.nx + s.ny * s.ny));
-        const float near_sun = gauss(sd * sd / (0.55f * 0.55f));
-        const float reach = 0.25f + 0.75f * near_sun;
-        const float rim = facing * std::pow(edge, 3.0f) * reach * (0.15f + 0.85f * light);
+        const float near_sun = gauss(sd * sd / (L.reach_radius * L.reach_radius));
+        const float reach = lerp(L.reach_floor, 1, near_sun);
+        const float rim = facing * edge * edge * edge * reach * lerp(L.rim_floor, 1, light);
         const float glow = (1 - s.alpha) * facing * reach;
-        const float under =
-            clamp01(s.ny) * std::pow(edge, 4.0f) * p_.under_gain * reach * (0.2f + 0.8f * light);
+        const float under = clamp01(s.ny) * edge * edge * edge * edge * p_.under_gain * reach *
+                            lerp(L.under_floor, 1, light);
         // The lumps take the storm's dim light from above, and the sun's on their sunward side.
-        const float lx = -s.sx * LUMP_RELIEF, ly = -s.sy * LUMP_RELIEF;
+        const float lx = -s.sx * FORM.lump_relief, ly = -s.sy * FORM.lump_relief;
         const float nl = 1.0f / std::sqrt(lx * lx + ly * ly + 1);
-        const float from_above = clamp01((-ly * 0.8f + 0.6f) * nl);
+        const float from_above = clamp01((-ly * L.sky_slant + L.sky_from_above) * nl);
         const float from_sun = clamp01((lx * sx + ly * sy) / sd * nl);
-        Col c = mix(p_.body, p_.belly, s.belly * (1 - 0.5f * light));
-        c = c * (0.60f + 0.55f * from_above) * (0.9f + 0.15f * s.grain);
+        Col c = mix(p_.body, p_.belly, s.belly * (1 - L.belly_lit * light));
+        c = c * (L.lump_base + L.lump_shade * from_above) *
+            (L.grain_base + L.grain_shade * s.grain);
         // Each billow is lit dimly from the storm's sky above and darker beneath.
         const float top = clamp01(-s.ny) * edge, bottom = clamp01(s.ny) * edge;
-        c = c * (1 - 0.35f * bottom) + AMBIENT * (0.5f * from_above + 0.9f * top);
+        c = c * (1 - L.belly_shade * bottom) +
+            L.ambient * (L.ambient_lumps * from_above + L.ambient_tops * top);
         // The break's light, scattered inside the storm, warms the sides turned to it.
-        c = c + p_.rim * (0.035f * near_sun * near_sun);
-        c = c + p_.rim * (p_.rim_gain * 0.10f * from_sun * reach * (0.1f + 0.9f * light));
+        c = c + p_.rim * (L.scatter * near_sun * near_sun);
+        c = c + p_.rim * (p_.rim_gain * L.sunward_lumps * from_sun * reach *
+                          lerp(L.sunward_floor, 1, light));
         c = c +
-            p_.rim * (p_.rim_gain * (0.40f * light * light * reach + 0.10f * rim + 0.12f * glow)) +
-            LIGHT.sun * (0.10f * under);
+            p_.rim * (p_.rim_gain * (L.lit_side * light * light * reach + L.crescent * rim +
+                                     L.torn_glow * glow)) +
+            LIGHT.sun * (L.underside_glow * under);
         return mix(c, haze_at(u, v), p_.haze);
     }
 
@@ -367,17 +471,18 @@ namespace {
 float transmittance(const std::vector<Mass>& masses, float u, float v) {
     const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
     const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
-    const float step = std::min(MARCH_STEP, sd / MARCH_STEPS);
+    const StormLight& L = STORM_LIGHT;
+    const float step = std::min(L.march_step, sd / L.march_steps);
     float depth = 0;
-    for (int i = 1; i <= MARCH_STEPS; ++i) {
+    for (int i = 1; i <= L.march_steps; ++i) {
         const float t = step * (float(i) - 0.5f) / sd;
         const float mu = u + sx * t / ASPECT, mv = v + sy * t;
         float a = 0;
         for (const Mass& m : masses)
-            if (mv <= m.lowest()) a += m.at(mu, mv, MARCH_OCTAVES, MARCH_FEATHER).alpha;
+            if (mv <= m.lowest()) a += m.at(mu, mv, L.march_octaves, L.march_feather).alpha;
         depth += std::min(1.0f, a) * step;
     }
-    return std::exp(-MARCH_ABSORB * depth);
+    return std::exp(-L.march_absorb * depth);
 }
 
 }  // namespace
@@ -393,22 +498,22 @@ void paint_storm(Canvas& cv) {
     const int y1 = std::min(H, int(std::ceil(y_at(std::min(SKY_BOTTOM, lowest)))));
     // The light's march is smooth at the scale of a few pixels: it is made on a coarse grid
     // and interpolated, while the masses themselves are evaluated at every pixel.
-    const int gw = W / LIGHT_GRID + 2, gh = y1 / LIGHT_GRID + 2;
+    const int gw = W / STORM_LIGHT.grid + 2, gh = y1 / STORM_LIGHT.grid + 2;
     std::vector<float> light(std::size_t(gw) * gh);
     parallel_rows(0, gh, [&](int a, int b) {
         for (int j = a; j < b; ++j)
             for (int i = 0; i < gw; ++i)
                 light[std::size_t(j) * gw + i] =
-                    transmittance(masses, u_at(i * LIGHT_GRID), v_at(j * LIGHT_GRID));
+                    transmittance(masses, u_at(i * STORM_LIGHT.grid), v_at(j * STORM_LIGHT.grid));
     });
     parallel_rows(0, y1, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
-            const float gy = float(y) / LIGHT_GRID;
+            const float gy = float(y) / STORM_LIGHT.grid;
             const int j = std::min(gh - 2, int(gy));
             const float fy = gy - j;
             for (int x = 0; x < W; ++x) {
                 const float u = u_at(x), v = v_at(y);
-                const float gx = float(x) / LIGHT_GRID;
+                const float gx = float(x) / STORM_LIGHT.grid;
                 const int i = std::min(gw - 2, int(gx));
                 const float fx = gx - i;
                 const float* l0 = &light[std::size_t(j) * gw + i];
