@@ -250,8 +250,8 @@ constexpr StormLight STORM_LIGHT{
     .march_steps = 14,
     .march_octaves = 4,
     .march_step = 0.006f,
-    .march_absorb = 42.0f,
-    .march_feather = 0.35f,
+    .march_absorb = 36.0f,
+    .march_feather = 0.22f,
     .grid = 6,
     .reach_radius = 0.55f,
     .reach_floor = 0.25f,
@@ -271,9 +271,9 @@ constexpr StormLight STORM_LIGHT{
     .scatter = 0.035f,
     .sunward_lumps = 0.10f,
     .sunward_floor = 0.1f,
-    .lit_side = 0.40f,
-    .crescent = 0.10f,
-    .torn_glow = 0.12f,
+    .lit_side = 0.55f,
+    .crescent = 0.18f,
+    .torn_glow = 0.45f,
     .underside_glow = 0.10f,
 };
 
