@@ -20,6 +20,16 @@ struct GroundParams {
     float swath_depth;
     float stria_scale;  // the fine rows of seed heads
     float stria_depth;
+    float side_reach;            // the shadow darkens from the sun's column out to here
+    float near_from;             // and deepens from this row down
+    float haze;                  // the most haze at the far edge
+    float drift_min, drift_max;  // drifts of dust: the haze's depth varies between these shares
+    float shadow_scale;          // cloud shadows, cycles per unit of ground
+    float shadow_stretch;        // they are longer across than into the view
+    float shadow_clouds;         // how much the shadows break up the patches
+    float shadow_edge;           // and how ragged their edges are
+    float patch_spread;          // how far each patch's opening spreads, inverse
+    float sun_from, sun_to;      // the shadow field's values over which shade turns to sun
 };
 
 constexpr GroundParams GROUND{
@@ -34,6 +44,18 @@ constexpr GroundParams GROUND{
     .swath_depth = 0.30f,
     .stria_scale = 14.0f,
     .stria_depth = 0.22f,
+    .side_reach = 0.55f,
+    .near_from = 0.62f,
+    .haze = 0.5f,
+    .drift_min = 0.6f,
+    .drift_max = 1.4f,
+    .shadow_scale = 0.22f,
+    .shadow_stretch = 2.2f,
+    .shadow_clouds = 0.6f,
+    .shadow_edge = 0.15f,
+    .patch_spread = 1.3f,
+    .sun_from = 0.12f,
+    .sun_to = 0.88f,
 };
 
 // A patch of sun on the ground, under a gap in the clouds: an ellipse (screen fractions)
@@ -70,9 +92,7 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .seed = 7},
 }};
 
-constexpr float TRUE_HORIZON = 0.482f;
-constexpr float SHADOW_SCALE = 0.22f;  // cloud shadows, cycles per unit of ground  // where the
-                                       // ground plane would meet the sky
+constexpr float TRUE_HORIZON = 0.482f;  // where the ground plane would meet the sky
 
 // Ground-plane coordinates of a screen point below the horizon: across and into the view.
 struct GroundPt {
@@ -92,15 +112,17 @@ float top_at(float u) {
 float sunlight_on_ground(float u, float v) {
     // Where the clouds' gaps let the sun through: a field of cloud shadow laid on the ground
     // plane, so that it foreshortens with distance, pushed open around each patch.
+    const GroundParams& q = GROUND;
     const GroundPt g = on_ground(u, v);
     float open = 0;
     for (const SunPatch& p : LIGHT_PATCHES) {
         const float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
-        open = std::max(open, p.gain * gauss(1.3f * (dx * dx + dy * dy)));
+        open = std::max(open, p.gain * gauss(q.patch_spread * (dx * dx + dy * dy)));
     }
-    const float clouds = fbm(g.x * SHADOW_SCALE, g.z * SHADOW_SCALE * 2.2f, 53, 5);
-    const float edge = fbm(g.x * SHADOW_SCALE * 4, g.z * SHADOW_SCALE * 9, 59, 3);
-    return smooth(0.12f, 0.88f, open + 0.6f * clouds + 0.15f * edge);
+    const float k = q.shadow_scale, kz = q.shadow_scale * q.shadow_stretch;
+    const float clouds = fbm(g.x * k, g.z * kz, 53, 5);
+    const float edge = fbm(g.x * k * 4, g.z * kz * 4, 59, 3);
+    return smooth(q.sun_from, q.sun_to, open + q.shadow_clouds * clouds + q.shadow_edge * edge);
 }
 
 void paint_ground(Canvas& cv) {
@@ -113,19 +135,19 @@ void paint_ground(Canvas& cv) {
         const GroundPt g = on_ground(u, v);
         const float sun = sunlight_on_ground(u, v);
         // The storm's shadow deepens toward the sides and the foreground.
-        const float sides = std::abs(u - LIGHT.u) / 0.55f;
-        const float near = smooth(0.62f, 1.0f, v);
+        const float sides = std::abs(u - LIGHT.u) / p.side_reach;
+        const float near = smooth(p.near_from, 1.0f, v);
         const float shadow = (1 - p.side_shadow * sides * sides) * (1 - p.near_shadow * near);
         Col c = mix(p.shade * shadow, p.sunlit, sun);
         // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
         const float swath = fbm(g.x * p.swath_scale, g.z * p.swath_scale * 2.5f, 43, 4);
         const float stria = fbm(g.x * p.stria_scale * 0.25f, g.z * p.stria_scale, 47, 4);
         c = c * (1 + p.swath_depth * swath) * (1 + p.stria_depth * stria);
-        // Haze and dust swallow the far field.
-        // Drifts of dust: thicker in some places than others.
-        const float drift = 0.6f + 0.8f * (0.5f + 0.5f * fbm(u * 5.0f, 7.5f, 61, 3));
+        // Haze and dust swallow the far field, in drifts thicker in some places than others.
+        const float drift =
+            lerp(p.drift_min, p.drift_max, 0.5f + 0.5f * fbm(u * 5.0f, 7.5f, 61, 3));
         const float depth = p.haze_depth * drift;
-        const float haze = gauss((v - top) * (v - top) / (depth * depth)) * 0.5f;
+        const float haze = gauss((v - top) * (v - top) / (depth * depth)) * p.haze;
         c = mix(c, haze_at(u, v), haze);
         return mix(under, c, cover);
     });
