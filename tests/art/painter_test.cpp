@@ -187,24 +187,25 @@ INSTANTIATE_TEST_SUITE_P(Layout, PoolsLieOnSunlitGround,
                          ::testing::Range<std::size_t>(0, layout::POOL_X.size()),
                          [](const auto& info) { return "Pool" + std::to_string(info.param); });
 
-TEST_F(Painting, HorizonLiesNearTheMiddle) {
-    // The row with the strongest change of mean luma over 12 rows, between sky and land.
-    std::vector<double> row(std::size_t(plate().height()));
-    for (int y = 0; y < plate().height(); ++y) {
-        double s = 0;
-        for (int x = px(0); x < px(1); x += 4) s += luma(x, y);
-        row[std::size_t(y)] = s;
-    }
-    int best = 0;
-    double strongest = 0;
-    for (int y = py(0.3); y < py(0.7); ++y) {
-        const double g = std::abs(row[std::size_t(y + 12)] - row[std::size_t(y)]);
-        if (g > strongest) strongest = g, best = y;
-    }
-    const double v = double(best - MARGIN) / SCREEN_H;
+TEST_F(Painting, TexturedLandMeetsSmoothSkyNearTheMiddle) {
+    // The sky and the hazy mesas are smooth from pixel to pixel; the prairie is grass all the
+    // way down. The horizon is where the texture begins.
+    const auto row_detail = [&](int y) {
+        double sum = 0;
+        for (int x = px(0); x + 1 < px(1); ++x) sum += std::abs(luma(x + 1, y) - luma(x, y));
+        return sum / double(px(1) - px(0) - 1);
+    };
+    constexpr double TEXTURED = 1.8;
+    int horizon = -1;
+    for (int y = py(0.3); y < py(layout::SHEAR) && horizon < 0; ++y)
+        if (row_detail(y) > TEXTURED) horizon = y;
+    ASSERT_GE(horizon, 0) << "no textured land at all";
+    const double v = double(horizon - MARGIN) / SCREEN_H;
     RecordProperty("horizon_row_fraction", std::to_string(v));
-    EXPECT_GE(v, 0.42);
-    EXPECT_LE(v, 0.54);
+    EXPECT_GE(v, 0.45);
+    EXPECT_LE(v, 0.53);
+    for (int y = horizon + 8; y < plate().height() - MARGIN; y += 8)
+        EXPECT_GT(row_detail(y), TEXTURED) << "smooth land at screen row " << y - MARGIN;
 }
 
 TEST_F(Painting, SwayingGrassIsBusyEnoughToShowAFewPixelsOfShift) {
