@@ -1,20 +1,30 @@
-# The two commands of the README: `make run` and `make test`. Both install what is missing.
+# The two commands of the README: `make run` and `make test`. Both install what is missing:
+# `make run` only what the program's build needs, the others everything the tests need too.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CAPTURE_DIR ?= $(BUILD)/capture
 
-.PHONY: all deps build run test test-unit test-asan bench fuzz package clean
+.PHONY: all deps deps-run build build-tests run test test-unit test-asan bench fuzz package \
+	screenshot clean
 
 all: build
 
-deps:
-	@scripts/install-deps
+deps-run:
+	@scripts/install-deps run
 
-$(BUILD)/Makefile: CMakeLists.txt | deps
+deps:
+	@scripts/install-deps test
+
+$(BUILD)/Makefile: CMakeLists.txt | deps-run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-build: deps $(BUILD)/Makefile
+build: deps-run $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The same build directory with the tests and benchmarks turned on.
+build-tests: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -26,13 +36,12 @@ run: build
 		echo "proof frames written to $(CAPTURE_DIR)/"; \
 	fi
 
-test-unit: build
+test-unit: build-tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-$(ASAN_BUILD)/Makefile: CMakeLists.txt | deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORROWFEN_SANITIZE=ON
-
-test-asan: deps $(ASAN_BUILD)/Makefile
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORROWFEN_SANITIZE=ON \
+		-DBUILD_TESTING=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
@@ -56,12 +65,24 @@ fuzz: deps
 	$(FUZZ_BUILD)/number_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 		$(FUZZ_BUILD)/corpus/numbers tests/fuzz/seeds/numbers
 
-bench: build
-	$(BUILD)/bench/frame_bench
+bench: build-tests
+	$(BUILD)/frame_bench
 
 # A Debian package from the same install rules.
 package: build
+	@scripts/install-deps package
 	cd $(BUILD) && cpack -G DEB
+
+# The README's picture: the capture mode's frame at 8 s, 1280 x 720, as a JPEG small enough
+# for a repository page. Remake it whenever the painting changes.
+SCREENSHOT ?= docs/screenshot.jpg
+screenshot: build
+	@scripts/install-deps docs
+	rm -rf $(BUILD)/screenshot
+	$(BUILD)/morrowfen --capture $(BUILD)/screenshot 1280x720 8.04
+	convert $(BUILD)/screenshot/frame_8s.png -strip -sampling-factor 4:2:0 -quality 86 \
+		$(SCREENSHOT)
+	@ls -l $(SCREENSHOT)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

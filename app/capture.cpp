@@ -1,12 +1,14 @@
 // The capture mode: no pacing, no events, no presenting; frames 60, 240, 450 and 720 written
-// as PNG files.
+// as PNG files, each encoded on a thread of its own while the following frames are drawn.
 #include "app/capture.hpp"
 
 #include <array>
 #include <climits>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
+#include <future>
 #include <stdexcept>
+#include <vector>
 
 #include "app/video.hpp"
 #include "platform/display.hpp"
@@ -36,6 +38,44 @@ long long frame_count(double seconds) {
     return product <= 0 ? 0 : (long long)product;
 }
 
+// Writes one proof frame at a time in the background, from a copy of the screen. Its line is
+// printed once the file is in place, before the next frame is handed over or at the end, so
+// lines keep their order and a frame that fails gets none.
+class FrameWriter {
+  public:
+    FrameWriter() = default;
+    FrameWriter(const FrameWriter&) = delete;
+    FrameWriter& operator=(const FrameWriter&) = delete;
+    // Waits for the frame being written: a stop or a failure there is never silent.
+    ~FrameWriter() {
+        if (pending_.valid()) pending_.wait();
+    }
+
+    void write(const std::string& path, const char* name, const PixelView& px) {
+        finish();
+        pixels_.resize(std::size_t(px.w) * std::size_t(px.h));
+        for (int y = 0; y < px.h; ++y)
+            std::memcpy(&pixels_[std::size_t(y) * std::size_t(px.w)],
+                        px.pixels + std::size_t(y) * std::size_t(px.stride), std::size_t(px.w) * 4);
+        name_ = name;
+        pending_ = std::async(std::launch::async, [this, path, w = px.w, h = px.h] {
+            save_png(path, pixels_.data(), w, h, w * 4);
+        });
+    }
+
+    // Waits for the frame being written and announces it; its failure is thrown here.
+    void finish() {
+        if (!pending_.valid()) return;
+        pending_.get();
+        print_line("saved " + name_);
+    }
+
+  private:
+    std::vector<std::uint32_t> pixels_;
+    std::string name_;
+    std::future<void> pending_;
+};
+
 }  // namespace
 
 int run_capture(const std::string& out_dir, double seconds, std::uint64_t w, std::uint64_t h) {
@@ -49,26 +89,31 @@ int run_capture(const std::string& out_dir, double seconds, std::uint64_t w, std
 
     if (!get_env("SDL_VIDEODRIVER")) set_env("SDL_VIDEODRIVER", "dummy");
     VideoSession video = open_video(SDL_INIT_VIDEO);
-    Window window("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(w), int(h), 0);
-    Screen screen(window.surface());
+    // A stop abandons whatever long work is under way (scaling, encoding) and ends the run
+    // as a failure; the frames written by then stay.
+    try {
+        Window window("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(w), int(h), 0);
+        Screen screen(window.surface());
 
-    Scene scene{int(w), int(h)};
-    make_dirs(out_dir);
-    const std::string prefix = out_dir.back() == '/' ? out_dir : out_dir + "/";
+        Scene scene{int(w), int(h)};
+        make_dirs(out_dir);
+        const std::string prefix = out_dir.back() == '/' ? out_dir : out_dir + "/";
 
-    const double dt = 1.0 / CAPTURE_FPS;
-    std::size_t next = 0;
-    for (long long i = 0; i < count; ++i) {
-        if (stop_requested()) throw std::runtime_error("capture interrupted");
-        scene.step(screen, double(i) * dt, dt);
-        screen.finish();
-        if (next < SHOTS.size() && SHOTS[next].frame == i) {
-            const PixelView px = screen.pixels();
-            save_png(prefix + SHOTS[next].name, px.pixels, px.w, px.h, px.stride * 4);
-            std::printf("saved %s\n", SHOTS[next].name);
-            std::fflush(stdout);
-            ++next;
+        const double dt = 1.0 / CAPTURE_FPS;
+        FrameWriter writer;
+        std::size_t next = 0;
+        for (long long i = 0; i < count; ++i) {
+            throw_if_stopped();
+            scene.step(screen, double(i) * dt, dt);
+            screen.finish();
+            if (next < SHOTS.size() && SHOTS[next].frame == i) {
+                writer.write(prefix + SHOTS[next].name, SHOTS[next].name, screen.pixels());
+                ++next;
+            }
         }
+        writer.finish();
+    } catch (const StopRequested&) {
+        throw std::runtime_error("capture interrupted");
     }
     return 0;
 }

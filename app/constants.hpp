@@ -4,7 +4,8 @@
 namespace morrowfen {
 
 inline constexpr const char* APP = "Morrowfen";
-inline constexpr const char* VERSION = "1.0";
+// The version is the CMake project's, passed to every translation unit by the build.
+inline constexpr const char* VERSION = MORROWFEN_VERSION;
 inline constexpr const char* TITLE = "The Morrowfen \u2014 641 Software";
 inline constexpr int FPS = 30;
 

@@ -1,27 +1,20 @@
-// The embedded saver: the same scene and frames as the standalone saver, drawn into a window
-// it does not own. No cursor change, no title; input is left to the daemon.
+// The embedded saver: the same scene and frames as the standalone saver, drawn by the frame
+// loop into a window it does not own. No cursor change, no title; input is left to the daemon.
 #include "app/embedded.hpp"
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
 
-#include "app/constants.hpp"
-#include "app/saver.hpp"
+#include "app/frame_loop.hpp"
 #include "app/video.hpp"
 #include "platform/display.hpp"
-#include "platform/screen.hpp"
 #include "platform/system.hpp"
 #include "platform/x11_window.hpp"
-#include "scene/scene.hpp"
 
 namespace morrowfen {
 
 namespace {
-
-// A foreign window sends no resize events to SDL, so its size is polled.
-constexpr int SIZE_POLL_FRAMES = 10;
 
 std::string hex(unsigned long id) {
     char buf[32];
@@ -29,48 +22,111 @@ std::string hex(unsigned long id) {
     return buf;
 }
 
+// The daemon's window as the frame loop's one output. Its resizes and its destruction are
+// watched through a connection of our own; an X error on SDL's connection that comes from
+// the window vanishing between that look and a present ends the run like the destruction.
+class DaemonWindow {
+  public:
+    explicit DaemonWindow(unsigned long id) : id_(id) {
+        const auto a = probe_.attributes(id);
+        if (!a) throw std::runtime_error("cannot draw into window " + hex(id) + ": no such window");
+        if (a->input_only)
+            throw std::runtime_error("cannot draw into window " + hex(id) +
+                                     ": it is an input-only window, which holds no pixels");
+        probe_.watch(id);
+        w_ = std::max(1, a->w);
+        h_ = std::max(1, a->h);
+        window_ = std::make_unique<Window>(id);
+        check_errors();
+    }
+
+    void poll(std::vector<InputEvent>& input) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) input.push_back({InputKind::Quit});
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                fresh_ = true;
+        }
+        check_errors();
+        const auto c = probe_.changes();
+        if (c.destroyed) gone_ = true;
+        if (gone_) return;
+        if (c.size && c.size->first > 0 && c.size->second > 0 &&
+            (c.size->first != w_ || c.size->second != h_)) {
+            w_ = c.size->first;
+            h_ = c.size->second;
+            // SDL learns the new size (a no-op resize for X) and makes a new surface.
+            SDL_SetWindowSize(window_->get(), w_, h_);
+            fresh_ = true;
+        }
+    }
+
+    bool gone() const { return gone_; }
+    std::size_t outputs() const { return 1; }
+
+    OutputState output(std::size_t) {
+        const bool fresh = fresh_;
+        if (fresh) pixels_ = window_->surface();
+        fresh_ = false;
+        check_errors();
+        return {1, pixels_.w, pixels_.h, pixels_, fresh, !gone_};
+    }
+
+    void present(std::size_t, const std::vector<Rect>& rects) {
+        if (gone_) return;
+        window_->present(rects);
+        check_errors();
+    }
+
+    void cover() {
+        pixels_ = window_->surface();
+        for (int y = 0; y < pixels_.h; ++y) std::fill_n(pixels_.row(y), pixels_.w, 0xff000000u);
+        window_->present({{0, 0, pixels_.w, pixels_.h}});
+        fresh_ = false;
+        check_errors();
+    }
+
+  private:
+    // An X error from SDL's drawing: the window has vanished (the run ends quietly), or
+    // something else went wrong (a failure, with the server's words).
+    void check_errors() {
+        const auto error = XErrorTrap::take();
+        if (!error) return;
+        if (!probe_.attributes(id_)) {
+            gone_ = true;
+            return;
+        }
+        throw std::runtime_error("cannot draw into window " + hex(id_) + ": " + *error);
+    }
+
+    unsigned long id_;
+    ForeignWindowProbe probe_;
+    std::unique_ptr<Window> window_;
+    int w_ = 0, h_ = 0;
+    PixelView pixels_;
+    bool fresh_ = true, gone_ = false;
+};
+
 }  // namespace
 
 int run_embedded(unsigned long id) {
+    PaintingSource painting;
     // A software surface: the daemon's window is drawn with the shared-memory image.
     SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "0");
-    VideoSession video = open_video(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
-    ForeignWindowProbe probe;
-    auto size = probe.size(id);
-    if (!size) throw std::runtime_error("cannot draw into window " + hex(id) + ": no such window");
-    Window window(id);
-    Screen screen(window.surface());
-    auto scene = std::make_unique<Scene>(std::max(1, size->first), std::max(1, size->second));
-
-    FrameLimiter limiter;
-    const double start = monotonic_seconds();
-    for (long frame = 0;; ++frame) {
-        const double dt = frame_step(limiter.wait(FPS));
-        const double t = monotonic_seconds() - start;
-        SDL_Event e;
-        bool closed = false;
-        while (SDL_PollEvent(&e)) {
-            closed |= e.type == SDL_QUIT;
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
-                screen.retarget(window.surface());
-        }
-        if (stop_requested() || closed) break;
-
-        if (frame % SIZE_POLL_FRAMES == 0) {
-            const auto now = probe.size(id);
-            if (!now) break;  // the daemon has destroyed its window
-            if (*now != *size && now->first > 0 && now->second > 0) {
-                size = now;
-                // SDL learns the new size (a no-op resize for X) and makes a new surface.
-                SDL_SetWindowSize(window.get(), size->first, size->second);
-                screen.retarget(window.surface());
-                scene = std::make_unique<Scene>(size->first, size->second);
-            }
-        }
-        scene->step(screen, t, dt);
-        window.present(screen.finish());
-    }
-    return 0;
+    // The daemon's window is an X window, whatever else the session offers.
+    if (!get_env("SDL_VIDEODRIVER")) set_env("SDL_VIDEODRIVER", "x11");
+    // Declared before the video so that it outlives it: SDL's last requests, sent as it
+    // closes, may still meet a window that is gone.
+    std::optional<XErrorTrap> trap;
+    VideoSession video =
+        open_visible_video(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER, painting);
+    if (video.driver() != "x11")
+        throw std::runtime_error("cannot draw into window " + hex(id) +
+                                 ": the display is not an X11 server");
+    // After SDL's start, which puts a handler of its own in place.
+    trap.emplace();
+    DaemonWindow window(id);
+    return run_frames(window, painting, false);
 }
 
 }  // namespace morrowfen

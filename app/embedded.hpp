@@ -5,7 +5,8 @@
 namespace morrowfen {
 
 // Draws into the X window `id` at its own size, following its resizes, until SIGTERM or
-// SIGINT. Input belongs to the daemon and ends nothing.
+// SIGINT, or until the window is destroyed (status 0 for all three). Input belongs to the
+// daemon and ends nothing.
 int run_embedded(unsigned long id);
 
 }  // namespace morrowfen

@@ -19,7 +19,7 @@ struct Dispatch {
         return morrowfen::run_capture(m.dir, m.seconds, m.w, m.h);
     }
     int operator()(const morrowfen::VersionMode&) const {
-        std::printf("%s\n", morrowfen::version_line().c_str());
+        morrowfen::print_line(morrowfen::version_line());
         return 0;
     }
     int operator()(const morrowfen::SaverMode& m) const { return morrowfen::run_saver(m.windowed); }
@@ -32,9 +32,14 @@ struct Dispatch {
 
 int main(int argc, char** argv) {
     try {
+        // Before anything opens a file or a socket that could land on 0, 1 or 2.
+        morrowfen::reopen_standard_descriptors();
         const std::vector<std::string> args(argv, argv + argc);
         return std::visit(Dispatch{}, morrowfen::read_command_line(
                                           args, morrowfen::get_env("XSCREENSAVER_WINDOW")));
+    } catch (const morrowfen::StopRequested&) {
+        // A saver stopped while it was still starting: the normal end, only earlier.
+        return 0;
     } catch (const std::bad_alloc&) {
         std::fputs("out of memory\n", stderr);
     } catch (const std::exception& e) {

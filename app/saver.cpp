@@ -1,16 +1,16 @@
-// The saver loop: one scene step and one present a frame, at most FPS frames a second, until
-// a key, a button, a clear pointer movement, a close request or SIGTERM/SIGINT.
+// The standalone saver: one fullscreen window on every display (or one window with
+// --windowed), each with its own scene at its own size, run by the frame loop until a key, a
+// button, a clear pointer movement, a close request or SIGTERM/SIGINT.
 #include "app/saver.hpp"
 
 #include <algorithm>
-#include <cstdlib>
+#include <memory>
 
 #include "app/constants.hpp"
 #include "app/video.hpp"
 #include "platform/display.hpp"
-#include "platform/screen.hpp"
 #include "platform/system.hpp"
-#include "scene/scene.hpp"
+#include "platform/x11_window.hpp"
 
 namespace morrowfen {
 
@@ -20,27 +20,9 @@ constexpr int WINDOW_W = 1100, WINDOW_H = 640;
 constexpr int WINDOW_X = 60, WINDOW_Y = 40;
 constexpr const char* WINDOW_POS = "60,40";
 
-InputEvent translate(const SDL_Event& e) {
-    switch (e.type) {
-        case SDL_KEYDOWN:
-            return {InputKind::Key};
-        // A turn of the wheel wakes the screen like a click.
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEWHEEL:
-            return {InputKind::Button};
-        case SDL_MOUSEMOTION:
-            return {InputKind::Motion, e.motion.x, e.motion.y};
-        case SDL_QUIT:
-            return {InputKind::Quit};
-        default:
-            return {};
-    }
-}
-
 // Events after which the window's surface must be fetched again and shown whole.
-bool invalidates_surface(const SDL_Event& e) {
-    if (e.type != SDL_WINDOWEVENT) return false;
-    switch (e.window.event) {
+bool invalidates_surface(const SDL_WindowEvent& e) {
+    switch (e.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_EXPOSED:
@@ -52,74 +34,167 @@ bool invalidates_surface(const SDL_Event& e) {
     }
 }
 
+// The standalone saver's windows, as a source of surfaces for the frame loop.
+class SaverWindows {
+  public:
+    SaverWindows(VideoSession& video, bool windowed) : video_(video), windowed_(windowed) {
+        outs_.reserve(8);
+        if (windowed_) {
+            add({WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H}, -1);
+        } else {
+            follow_displays();
+        }
+    }
+
+    void poll(std::vector<InputEvent>& input) {
+        SDL_Event e;
+        bool displays_changed = false;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_KEYDOWN:
+                    input.push_back({InputKind::Key});
+                    break;
+                // A turn of the wheel wakes the screen like a click.
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEWHEEL:
+                    input.push_back({InputKind::Button});
+                    break;
+                case SDL_MOUSEMOTION: {
+                    // One space for all windows: each window's origin on the desktop added.
+                    const Out* o = find(e.motion.windowID);
+                    const int ox = o ? o->bounds.x : 0, oy = o ? o->bounds.y : 0;
+                    input.push_back({InputKind::Motion, e.motion.x + ox, e.motion.y + oy});
+                    break;
+                }
+                case SDL_QUIT:
+                    input.push_back({InputKind::Quit});
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                        input.push_back({InputKind::Quit});
+                    } else if (invalidates_surface(e.window)) {
+                        if (Out* o = find(e.window.windowID)) o->fresh = true;
+                    }
+                    break;
+                case SDL_DISPLAYEVENT:
+                    displays_changed = true;
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (displays_changed && !windowed_) follow_displays();
+    }
+
+    bool gone() const { return false; }
+    std::size_t outputs() const { return outs_.size(); }
+
+    OutputState output(std::size_t i) {
+        Out& o = outs_[i];
+        const bool fresh = o.fresh;
+        if (fresh) o.pixels = o.window->surface();
+        o.fresh = false;
+        return {o.key, o.pixels.w, o.pixels.h, o.pixels, fresh, true};
+    }
+
+    void present(std::size_t i, const std::vector<Rect>& rects) { outs_[i].window->present(rects); }
+
+    void cover() {
+        for (Out& o : outs_) {
+            o.pixels = o.window->surface();
+            for (int y = 0; y < o.pixels.h; ++y)
+                std::fill_n(o.pixels.row(y), o.pixels.w, 0xff000000u);
+            o.window->present({{0, 0, o.pixels.w, o.pixels.h}});
+            o.fresh = false;
+        }
+    }
+
+  private:
+    struct Out {
+        std::uint64_t key;
+        Rect bounds;  // the display it covers
+        std::unique_ptr<Window> window;
+        PixelView pixels;
+        bool fresh = true;
+    };
+
+    Out* find(Uint32 window_id) {
+        for (Out& o : outs_)
+            if (o.window->id() == window_id) return &o;
+        return nullptr;
+    }
+
+    // The displays to cover. SDL counts the monitors that XRandR reports; where Xinerama joins
+    // more monitors than that into one screen (a nested server, an older driver), its heads
+    // are the monitors.
+    std::vector<std::pair<Rect, int>> displays() const {
+        std::vector<std::pair<Rect, int>> out;
+        const int n = SDL_GetNumVideoDisplays();
+        if (n < 1) throw_sdl_error("cannot query the displays");
+        for (int i = 0; i < n; ++i) {
+            SDL_Rect r;
+            if (SDL_GetDisplayBounds(i, &r) != 0) throw_sdl_error("cannot query the display");
+            out.push_back({{r.x, r.y, r.w, r.h}, i});
+        }
+        if (video_.driver() == "x11") {
+            const std::vector<Rect> heads = xinerama_heads();
+            if (heads.size() > out.size()) {
+                out.clear();
+                for (const Rect& h : heads) out.push_back({h, -1});
+            }
+        }
+        return out;
+    }
+
+    // A window for every display without one; the windows of displays that are gone, or
+    // changed their bounds, are closed.
+    void follow_displays() {
+        const auto now = displays();
+        std::erase_if(outs_, [&](const Out& o) {
+            return std::none_of(now.begin(), now.end(),
+                                [&](const auto& d) { return d.first == o.bounds; });
+        });
+        for (const auto& [bounds, index] : now)
+            if (std::none_of(outs_.begin(), outs_.end(),
+                             [&](const Out& o) { return o.bounds == bounds; }))
+                add(bounds, index);
+    }
+
+    void add(Rect bounds, int display) {
+        std::unique_ptr<Window> w;
+        if (windowed_) {
+            set_env("SDL_VIDEO_WINDOW_POS", WINDOW_POS);
+            w = std::make_unique<Window>(TITLE, bounds.x, bounds.y, bounds.w, bounds.h, 0);
+        } else if (display >= 0) {
+            w = std::make_unique<Window>(TITLE, int(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display)),
+                                         int(SDL_WINDOWPOS_UNDEFINED_DISPLAY(display)), bounds.w,
+                                         bounds.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            // A monitor SDL does not know as a display: a borderless window over its bounds,
+            // kept above the others.
+            w = std::make_unique<Window>(TITLE, bounds.x, bounds.y, bounds.w, bounds.h,
+                                         SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
+        }
+        w->set_title(TITLE);
+        outs_.push_back({++last_key_, bounds, std::move(w), {}, true});
+    }
+
+    VideoSession& video_;
+    bool windowed_;
+    std::vector<Out> outs_;
+    std::uint64_t last_key_ = 0;
+};
+
 }  // namespace
 
-void InputRule::take(const InputEvent& e, double t) {
-    switch (e.kind) {
-        case InputKind::Key:
-        case InputKind::Button:
-        case InputKind::Quit:
-            running_ = false;
-            break;
-        case InputKind::Motion:
-            if (!anchor_) {
-                if (t > GRACE) anchor_ = std::pair{e.x, e.y};
-            } else if (std::abs(e.x - anchor_->first) > TOLERANCE ||
-                       std::abs(e.y - anchor_->second) > TOLERANCE) {
-                running_ = false;
-            }
-            break;
-        case InputKind::Other:
-            break;
-    }
-}
-
-double frame_step(double elapsed_ms) {
-    return std::min(MAX_DT, elapsed_ms / 1000.0);
-}
-
 int run_saver(bool windowed) {
-    VideoSession video = open_video(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    // Read and decoded while the display is opened.
+    PaintingSource painting;
+    VideoSession video =
+        open_visible_video(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER, painting);
     SDL_ShowCursor(SDL_DISABLE);
-
-    int w = WINDOW_W, h = WINDOW_H;
-    Uint32 flags = 0;
-    int x = WINDOW_X, y = WINDOW_Y;
-    if (windowed) {
-        set_env("SDL_VIDEO_WINDOW_POS", WINDOW_POS);
-    } else {
-        SDL_DisplayMode mode;
-        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) throw_sdl_error("cannot query the display");
-        w = mode.w;
-        h = mode.h;
-        x = y = SDL_WINDOWPOS_UNDEFINED;
-        flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
-    }
-    Window window(TITLE, x, y, w, h, flags);
-    window.set_title(TITLE);
-    Screen screen(window.surface());
-
-    Scene scene(w, h);
-    FrameLimiter limiter;
-    const double start = monotonic_seconds();
-    InputRule input;
-
-    for (;;) {
-        const double dt = frame_step(limiter.wait(FPS));
-        const double t = monotonic_seconds() - start;
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            input.take(translate(e), t);
-            if (invalidates_surface(e)) screen.retarget(window.surface());
-        }
-        if (stop_requested()) input.take({InputKind::Quit}, t);
-
-        scene.step(screen, t, dt);
-        // The first frame, and the first after the surface was recreated, comes back whole.
-        window.present(screen.finish());
-        if (!input.running()) break;
-    }
-    return 0;
+    SaverWindows windows(video, windowed);
+    return run_frames(windows, painting, true);
 }
 
 }  // namespace morrowfen

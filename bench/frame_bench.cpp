@@ -91,8 +91,8 @@ void sdl_full_redraw(benchmark::State& state) {
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Surface* canvas = surface_of(scene.plate().canvas());
     std::vector<SDL_Surface*> lights;
-    for (const auto& l : scene.rays().shafts()) lights.push_back(surface_of(l.spr));
-    for (const auto& l : scene.rays().pools()) lights.push_back(surface_of(l.spr));
+    for (const auto& l : scene.rays().shafts()) lights.push_back(surface_of(*l.spr));
+    for (const auto& l : scene.rays().pools()) lights.push_back(surface_of(*l.spr));
     SDL_Surface* pool = surface_of(scene.grass().pool());
     const int m = StillPlate::MARGIN, pw = scene.grass().pool().width(),
               ph = scene.grass().pool().height();

@@ -22,9 +22,11 @@ constexpr double POOL_PHASE_SHIFT = 0.9;
 
 RayShimmer::RayShimmer(int w, int h) : w_(w), h_(h) {
     const Image disc = soft_disc(DISC_RADIUS, DISC_COLOR, DISC_PEAK);
-    // The five shafts are equal, and so are the three pools: each is scaled once and copied.
-    const Image shaft = scale(disc, int(w * layout::SHAFT_W), int(h * layout::SHAFT_H));
-    const Image pool = scale(disc, int(w * layout::POOL_W), int(h * layout::POOL_H));
+    // The five shafts are equal, and so are the three pools: each is scaled once and shared.
+    const auto shaft = std::make_shared<const Image>(
+        scale(disc, int(w * layout::SHAFT_W), int(h * layout::SHAFT_H)));
+    const auto pool = std::make_shared<const Image>(
+        scale(disc, int(w * layout::POOL_W), int(h * layout::POOL_H)));
     for (std::size_t i = 0; i < shafts_.size(); ++i)
         shafts_[i] = {shaft, SHAFT_X[i], PERIODS[i], PHASES[i], PEAKS[i]};
     // Lit pool j borrows the rhythm of shaft j + 1, shifted in phase.
@@ -44,7 +46,7 @@ std::array<RayShimmer::Placement, 8> RayShimmer::placements(double t) const {
     std::array<Placement, 8> out;
     auto place = [&](const BreathingLight& l, int y) {
         const double lv = std::max(0.0, level(t, l.period, l.phase));
-        const int x = int(l.nx * w_ - l.spr.width() / 2.0);
+        const int x = int(l.nx * w_ - l.spr->width() / 2.0);
         return Placement{x, y, int(l.peak * lv)};
     };
     for (std::size_t i = 0; i < shafts_.size(); ++i)
@@ -57,9 +59,9 @@ std::array<RayShimmer::Placement, 8> RayShimmer::placements(double t) const {
 void RayShimmer::step(Screen& screen, double t) const {
     const auto where = placements(t);
     for (std::size_t i = 0; i < shafts_.size(); ++i)
-        screen.draw(shafts_[i].spr, where[i].x, where[i].y, where[i].opacity);
+        screen.draw(*shafts_[i].spr, where[i].x, where[i].y, where[i].opacity);
     for (std::size_t j = 0; j < pools_.size(); ++j)
-        screen.draw(pools_[j].spr, where[5 + j].x, where[5 + j].y, where[5 + j].opacity);
+        screen.draw(*pools_[j].spr, where[5 + j].x, where[5 + j].y, where[5 + j].opacity);
 }
 
 }  // namespace morrowfen

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include "platform/image.hpp"
 #include "platform/screen.hpp"
@@ -10,8 +11,9 @@
 
 namespace morrowfen {
 
+// Equal lights share one sprite.
 struct BreathingLight {
-    Image spr;
+    std::shared_ptr<const Image> spr;
     double nx;
     double period;
     double phase;

@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "platform/x11_title.hpp"
+
 namespace morrowfen {
 
 void throw_sdl_error(const std::string& what) {
@@ -37,6 +39,7 @@ Window::Window(unsigned long foreign_id)
 
 void Window::set_title(const std::string& title) {
     SDL_SetWindowTitle(window_.get(), title.c_str());
+    set_x11_title(window_.get(), title);
 }
 
 PixelView Window::surface() {

@@ -1,81 +1,23 @@
-// Image files (SDL2_image), smooth scaling (stb_image_resize) and the small raster builders.
+// Images, smooth scaling (stb_image_resize) and the small raster builders; PNG files are in
+// png.cpp.
 #include "platform/image.hpp"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <stb_image_resize.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <memory>
 #include <stdexcept>
 #include <utility>
+
+#include "platform/system.hpp"
 
 namespace morrowfen {
 
 namespace {
 
-// Decoded paintings are bounded so that a header declaring absurd dimensions is refused before
-// the decoder tries to allocate them: 2^28 pixels is 16384 x 16384, a gigabyte at 32 bits.
-constexpr std::uint64_t MAX_PIXELS = std::uint64_t(1) << 28;
-
-struct SurfaceFree {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
-std::uint32_t be32(const unsigned char* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-// Looks at a PNG's header alone and refuses declared sizes beyond MAX_PIXELS.
-void check_declared_size(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char head[24] = {};
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return;  // the decoder will say
-    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (std::memcmp(head, sig, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return;
-    const std::uint64_t w = be32(head + 16), h = be32(head + 20);
-    if (w * h > MAX_PIXELS)
-        throw std::runtime_error("cannot read " + path + ": image of " + std::to_string(w) + "x" +
-                                 std::to_string(h) + " pixels is larger than 16384x16384");
-}
-
-// libpng, inside SDL_image, prints its own complaints on standard error. While a file is
-// decoded they are caught here, so that a failure is one line that carries them and a success
-// prints nothing.
-class StderrCatch {
-  public:
-    StderrCatch() {
-        std::fflush(stderr);
-        file_ = std::tmpfile();
-        saved_ = file_ ? ::dup(2) : -1;
-        if (saved_ >= 0) ::dup2(::fileno(file_), 2);
-    }
-    ~StderrCatch() { release(); }
-    // What was printed, on one line.
-    std::string release() {
-        std::string text;
-        if (saved_ < 0) return text;
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        saved_ = -1;
-        std::rewind(file_);
-        for (int c; (c = std::fgetc(file_)) != EOF;) text += c == '\n' ? ' ' : char(c);
-        std::fclose(file_);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        return text;
-    }
-
-  private:
-    std::FILE* file_ = nullptr;
-    int saved_ = -1;
-};
+// Output rows scaled between two looks at the stop request.
+constexpr int SCALE_BAND = 64;
 
 }  // namespace
 
@@ -116,28 +58,8 @@ void Image::index_alpha() {
             span_bounds_[k] = {left[k], top[k], right[k] - left[k], bottom[k] - top[k]};
 }
 
-Image load_image(const std::string& path) {
-    check_declared_size(path);
-    StderrCatch library_words;
-    SurfacePtr loaded(IMG_Load(path.c_str()));
-    const std::string said = library_words.release();
-    if (!loaded)
-        throw std::runtime_error("cannot read " + path + ": " + IMG_GetError() +
-                                 (said.empty() ? "" : " (" + said + ")"));
-    if (std::uint64_t(loaded->w) * std::uint64_t(loaded->h) > MAX_PIXELS)
-        throw std::runtime_error("cannot read " + path + ": image larger than 16384x16384");
-    const bool alpha = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) ||
-                       SDL_HasColorKey(loaded.get()) || loaded->format->palette != nullptr;
-    SurfacePtr argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-    if (!argb) throw std::runtime_error("cannot convert " + path + ": " + SDL_GetError());
-    Image img(argb->w, argb->h, alpha);
-    for (int y = 0; y < img.height(); ++y)
-        std::memcpy(img.row(y), static_cast<const char*>(argb->pixels) + y * argb->pitch,
-                    std::size_t(img.width()) * 4);
-    return img;
-}
-
 void Image::drop_alpha() {
+    touch();
     alpha_ = false;
     for (std::uint32_t& p : pixels_) p |= 0xff000000u;
     spans_.clear();
@@ -147,14 +69,6 @@ void Image::drop_alpha() {
 Image opaque(Image src) {
     src.drop_alpha();
     return src;
-}
-
-void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h, int pitch) {
-    SurfacePtr s(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), w, h, 32,
-                                                    pitch, SDL_PIXELFORMAT_RGB888));
-    if (!s) throw std::runtime_error("cannot write " + path + ": " + SDL_GetError());
-    if (IMG_SavePNG(s.get(), path.c_str()) != 0)
-        throw std::runtime_error("cannot write " + path + ": " + IMG_GetError());
 }
 
 Image scale(const Image& src, int w, int h) {
@@ -182,6 +96,52 @@ Image scale(const Image& src, int w, int h) {
     if (!src.has_alpha()) return opaque(std::move(out));
     out.index_alpha();
     return out;
+}
+
+Image scale_window(const Image& src, std::int64_t sw, std::int64_t sh, std::int64_t x,
+                   std::int64_t y, int w, int h) {
+    if (sw == src.width() && sh == src.height())
+        return opaque(copy_rect(src, int(x), int(y), w, h));
+    Image out(w, h, false);
+    if (out.empty() || src.empty()) return out;
+    // The scale factors stbir itself derives from the full output size, so that each output
+    // pixel gets the weights it would get in the whole scaled picture.
+    const float xs = float(double(sw) / src.width()), ys = float(double(sh) / src.height());
+    const stbir_filter filter =
+        sw < src.width() && sh < src.height() ? STBIR_FILTER_BOX : STBIR_FILTER_DEFAULT;
+    // An ordinary painting is handed over whole with the window's offset, which gives exactly
+    // the pixels of scaling it whole. Beyond these bounds the offsets lose precision as floats
+    // and stbir's row buffers (as wide as its input) grow large, so the input is narrowed to the
+    // columns and rows the window needs, plus the filter's reach, with offsets local to them.
+    constexpr std::int64_t EXACT_OFFSET = std::int64_t(1) << 22;
+    constexpr int WHOLE_WIDTH = 1 << 16;
+    const bool whole = x + w < EXACT_OFFSET && y + h < EXACT_OFFSET && src.width() <= WHOLE_WIDTH;
+    // The input pixels [first, last) that output pixels [from, from + n) can reach.
+    auto reach = [](std::int64_t from, int n, float scale, int size) {
+        const double margin = 3 + std::ceil(2 / std::min(1.0, double(scale)));
+        const int first =
+            int(std::clamp(std::floor(from / double(scale) - margin), 0.0, double(size)));
+        const int last =
+            int(std::clamp(std::ceil((from + n) / double(scale) + margin), 0.0, double(size)));
+        return std::pair{first, std::max(last, first + 1)};
+    };
+    const auto [x0, x1] = whole ? std::pair{0, src.width()} : reach(x, w, xs, src.width());
+    const float x_shift = float(whole ? double(x) : double(x) - x0 * double(xs));
+    for (int b = 0; b < h; b += SCALE_BAND) {
+        throw_if_stopped();
+        const int rows = std::min(SCALE_BAND, h - b);
+        const auto [y0, y1] =
+            whole ? std::pair{0, src.height()} : reach(y + b, rows, ys, src.height());
+        const float y_shift = float(whole ? double(y + b) : double(y + b) - y0 * double(ys));
+        const int ok = stbir_resize_subpixel(
+            src.row(y0) + x0, x1 - x0, y1 - y0, src.width() * 4, out.row(b), w, rows, w * 4,
+            STBIR_TYPE_UINT8, 4, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+            filter, filter, STBIR_COLORSPACE_LINEAR, nullptr, xs, ys, x_shift, y_shift);
+        if (!ok)
+            throw std::runtime_error("cannot scale an image to " + std::to_string(w) + "x" +
+                                     std::to_string(h) + ": out of memory");
+    }
+    return opaque(std::move(out));
 }
 
 Image copy_rect(const Image& src, int x, int y, int w, int h) {

@@ -2,6 +2,7 @@
 // memory on little-endian machines). Opaque images keep A at 255 and never use it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -33,14 +34,31 @@ class Image {
     bool has_alpha() const { return alpha_; }
     bool empty() const { return w_ == 0 || h_ == 0; }
 
-    std::uint32_t* row(int y) { return pixels_.data() + std::size_t(y) * std::size_t(w_); }
+    // Every non-const access to the pixels counts as a change of content (see generation()).
+    std::uint32_t* row(int y) {
+        touch();
+        return pixels_.data() + std::size_t(y) * std::size_t(w_);
+    }
     const std::uint32_t* row(int y) const {
         return pixels_.data() + std::size_t(y) * std::size_t(w_);
     }
     std::uint32_t& at(int x, int y) { return row(y)[x]; }
     std::uint32_t at(int x, int y) const { return row(y)[x]; }
-    std::uint32_t* data() { return pixels_.data(); }
+    std::uint32_t* data() {
+        touch();
+        return pixels_.data();
+    }
     const std::uint32_t* data() const { return pixels_.data(); }
+
+    // A number that names this content: it changes whenever the pixels may have changed, and
+    // no two different contents share one, so a draw of new content at the same address is
+    // told apart from the previous frame's. Copies keep it (same content).
+    std::uint64_t generation() const {
+        if (generation_ == 0) generation_ = next_generation();
+        return generation_;
+    }
+    // Declares new content written through a pointer kept from earlier.
+    void touch() { generation_ = 0; }
 
     // Pixels equal; the alpha index is derived from them and not compared.
     bool operator==(const Image& o) const {
@@ -70,28 +88,53 @@ class Image {
     }
 
   private:
+    static std::uint64_t next_generation() {
+        static std::atomic<std::uint64_t> last{0};
+        return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+
     int w_ = 0, h_ = 0;
+    mutable std::uint64_t generation_ = 0;  // 0: to be numbered when next asked
     bool alpha_ = false;
     std::vector<std::uint32_t> pixels_;
     std::vector<std::int16_t> spans_;
     std::vector<Bounds> span_bounds_;
 };
 
-// Reads an image file. The result is a sprite where the file has alpha or a colour key, and
-// opaque otherwise. Throws with the decoder's diagnostic.
+// The painting's whole file, checked to be a regular file that holds a PNG image within the
+// pixel bound; the size is checked from the header before the rest is read. Diagnostics name
+// the file by its last component ("plate.png is not a PNG image").
+std::vector<std::uint8_t> read_png_file(const std::string& path);
+// Decodes PNG bytes straight into an image: a sprite where the file has alpha or a
+// transparent colour, opaque otherwise. `name` is used in diagnostics ("plate.png is damaged:
+// ..."). A stop request abandons it (StopRequested).
+Image decode_png(const std::vector<std::uint8_t>& bytes, const std::string& name);
+// Both of the above.
 Image load_image(const std::string& path);
 
 // The same pixels as an opaque image: alpha is dropped, every colour channel kept as stored.
 // Passing an image that is no longer needed (std::move) reuses its pixels.
 Image opaque(Image src);
 
-// Writes `w` x `h` opaque pixels (rows `pitch` bytes apart) as a PNG file, replacing any file
-// there. Throws with the encoder's diagnostic.
+// Writes `w` x `h` opaque pixels (rows `pitch` bytes apart) as a PNG file. The file is written
+// beside `path` under a temporary name, flushed to disk and then renamed to `path`, replacing
+// whatever entry is there (a link itself, never its target); on any failure the temporary is
+// removed and the message names the file and the system's reason. A stop request abandons
+// it (StopRequested).
 void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h, int pitch);
 
 // Smooth scaling to exactly w x h. Sprites are filtered alpha-weighted, so fully transparent
 // pixels lend no colour to their neighbours; a scaled sprite comes with its alpha index.
 Image scale(const Image& src, int w, int h);
+
+// The w x h window at (x, y) of `src` smoothly scaled to sw x sh, as an opaque image (any
+// alpha is ignored, colours kept as stored): the pixels of copy_rect(scale(opaque(src), sw,
+// sh), x, y, w, h) at a cost bounded by the window, not by sw x sh. At sw x sh equal to the
+// source size it is a plain copy. It is worked out in bands of rows, and a stop request
+// between two bands abandons it (StopRequested). The window lies inside sw x sh, which may
+// exceed an int on one side.
+Image scale_window(const Image& src, std::int64_t sw, std::int64_t sh, std::int64_t x,
+                   std::int64_t y, int w, int h);
 
 // A new image holding the w x h rectangle of `src` at (x, y); the rectangle lies inside `src`.
 Image copy_rect(const Image& src, int x, int y, int w, int h);

@@ -10,6 +10,8 @@
 #include "platform/screen.hpp"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace morrowfen {
 
@@ -19,7 +21,7 @@ constexpr int TILE = 32;
 constexpr std::size_t RESERVE = 256;
 }  // namespace
 
-Screen::Screen(PixelView target) {
+Screen::Screen(PixelView target, bool check) : check_(check) {
     ops_.reserve(RESERVE);
     previous_.reserve(RESERVE);
     damage_.reserve(RESERVE);
@@ -46,7 +48,7 @@ void Screen::record(const Image& img, Rect from, int x, int y, int opacity) {
     }
     if (opacity == 0) bounds = {};
     bounds = intersect(bounds, {0, 0, target_.w, target_.h});
-    ops_.push_back({&img, from, x, y, opacity, bounds});
+    ops_.push_back({&img, img.generation(), from, x, y, opacity, bounds});
 }
 
 void Screen::copy(const Image& src, Rect from, int x, int y) {
@@ -111,22 +113,45 @@ void Screen::replay(Rect clip) const {
     }
 }
 
-const std::vector<Rect>& Screen::finish() {
-    bool whole = whole_ || ops_.size() != previous_.size();
-    for (std::size_t i = 0; !whole && i < ops_.size(); ++i)
-        whole = ops_[i].image != previous_[i].image ||
-                (ops_[i].opacity < 0) != (previous_[i].opacity < 0);
+void Screen::check_frame() const {
+    const Rect all{0, 0, target_.w, target_.h};
+    if (ops_.empty() || ops_[0].opacity >= 0 || ops_[0].bounds != all) {
+        const std::string size = std::to_string(target_.w) + "x" + std::to_string(target_.h);
+        throw std::logic_error(
+            ops_.empty() ? "a frame drew nothing: its first draw must be an opaque copy covering "
+                           "the whole " +
+                               size + " screen"
+                         : "a frame's first draw must be an opaque copy covering the whole " +
+                               size + " screen, so that redrawn places do not pile up light");
+    }
+}
 
+const std::vector<Rect>& Screen::finish() {
+    if (check_) check_frame();
     damage_.clear();
-    if (whole) {
+    if (whole_) {
         damage_.push_back({0, 0, target_.w, target_.h});
     } else {
+        // The draws are matched in order against the previous frame's. A pixel that no
+        // unmatched draw of either frame can reach sees the same draws in the same order as
+        // last frame, so it keeps its value.
         std::fill(marked_.begin(), marked_.end(), 0);
         bool any = false;
-        for (std::size_t i = 0; i < ops_.size(); ++i) {
-            if (ops_[i] == previous_[i]) continue;
-            mark(previous_[i].bounds);
-            mark(ops_[i].bounds);
+        std::size_t p = 0;
+        for (const Op& op : ops_) {
+            std::size_t q = p;
+            while (q < previous_.size() && !(previous_[q] == op)) ++q;
+            if (q == previous_.size()) {
+                mark(op.bounds);
+                any = true;
+                continue;
+            }
+            any |= q > p;
+            for (; p < q; ++p) mark(previous_[p].bounds);
+            p = q + 1;
+        }
+        for (; p < previous_.size(); ++p) {
+            mark(previous_[p].bounds);
             any = true;
         }
         if (any) collect_damage();

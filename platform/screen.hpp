@@ -11,9 +11,16 @@
 
 namespace morrowfen {
 
+// The contract a frame keeps: its first draw is an opaque copy that covers the whole screen
+// (a damaged rectangle is drawn again from it up), and every image drawn stays alive until the
+// next frame ends. A draw is matched against the previous frame's by its image's address and
+// content generation, its place and its opacity, in order, so a frame may draw more or fewer
+// times than the last: only the places of unmatched draws are drawn again.
 class Screen {
   public:
-    explicit Screen(PixelView target);
+    // `check`: every frame is checked against the contract, and a frame that breaks it throws
+    // std::logic_error saying how (for debug builds and the tests).
+    explicit Screen(PixelView target, bool check = false);
 
     int width() const { return target_.w; }
     int height() const { return target_.h; }
@@ -32,19 +39,20 @@ class Screen {
 
     // Ends the frame: afterwards the target holds it, and the result lists the rectangles
     // that were drawn again (empty when nothing changed). The images drawn must stay alive
-    // and unchanged until the next frame ends.
+    // until the next frame ends.
     const std::vector<Rect>& finish();
 
   private:
     struct Op {
         const Image* image;
+        std::uint64_t generation;
         Rect from;
         int x, y;
         int opacity;  // -1 for an opaque copy
         Rect bounds;  // the screen pixels it can change
         bool operator==(const Op& o) const {
-            return image == o.image && from == o.from && x == o.x && y == o.y &&
-                   opacity == o.opacity;
+            return image == o.image && generation == o.generation && from == o.from && x == o.x &&
+                   y == o.y && opacity == o.opacity;
         }
     };
 
@@ -52,8 +60,10 @@ class Screen {
     void mark(Rect r);
     void collect_damage();
     void replay(Rect clip) const;
+    void check_frame() const;
 
     PixelView target_;
+    bool check_ = false;
     bool whole_ = true;
     std::vector<Op> ops_, previous_;
     int tiles_x_ = 0, tiles_y_ = 0;

@@ -1,12 +1,17 @@
 // Process environment, clocks, the file system and stop signals, on POSIX.
 #include "platform/system.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -52,9 +57,89 @@ void make_dirs(const std::string& path) {
     if (ec) throw std::runtime_error("cannot create directory " + path + ": " + ec.message());
 }
 
+void reopen_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lower descriptors are open by now, so open() gives `fd` itself.
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened < 0)
+            throw std::runtime_error(std::string("cannot open /dev/null: ") + std::strerror(errno));
+        if (opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+void print_line(const std::string& line) {
+    if (std::fputs((line + "\n").c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+        throw std::runtime_error(std::string("cannot write to standard output: ") +
+                                 std::strerror(errno));
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& o) noexcept {
+    if (this != &o) {
+        close();
+        fd_ = o.release();
+    }
+    return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+    close();
+}
+
+int FileDescriptor::close() {
+    if (fd_ < 0) return 0;
+    // Linux releases the descriptor even when close() fails, so it is never closed twice.
+    const int r = ::close(release());
+    return r == 0 ? 0 : errno;
+}
+
+FileDescriptor open_regular_file(const std::string& path, const std::string& name) {
+    // O_NONBLOCK: opening a FIFO without a writer, or a device, must not wait.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw std::runtime_error(name + " is not a regular file");
+    return fd;
+}
+
+std::uint64_t file_size(const FileDescriptor& fd) {
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return 0;
+    return std::uint64_t(st.st_size);
+}
+
+std::vector<std::uint8_t> read_at(const FileDescriptor& fd, std::uint64_t offset, std::size_t n,
+                                  const std::string& name) {
+    std::vector<std::uint8_t> bytes(n);
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd.get(), bytes.data() + got, n - got, off_t(offset + got));
+        if (r < 0 && errno == EINTR) {
+            throw_if_stopped();
+            continue;
+        }
+        if (r < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
+        if (r == 0) break;
+        got += std::size_t(r);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+std::string base_name(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
 namespace {
 
-volatile sig_atomic_t stop_flag = 0;
+// Atomic rather than volatile: the frame writer's thread reads it too.
+std::atomic<int> stop_flag = 0;
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
 extern "C" void on_stop_signal(int) {
     stop_flag = 1;
@@ -68,6 +153,10 @@ void catch_stop_signals() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+}
+
+void ignore_reset_signal() {
+    signal(SIGUSR1, SIG_IGN);
 }
 
 bool stop_requested() {

@@ -1,9 +1,14 @@
-// Looks at a window that another program owns on the X display, through a connection of its
-// own, so that a stale id is an error here rather than a fatal X error inside SDL.
+// X11 services SDL does not give: a window that another program owns, watched through a
+// connection of our own so that a stale id is an error here rather than a fatal X error inside
+// SDL; a trap for the X errors of SDL's own connection; and the monitors Xinerama joins.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "platform/raster.hpp"
 
 struct _XDisplay;
 
@@ -16,11 +21,45 @@ class ForeignWindowProbe {
     ForeignWindowProbe(const ForeignWindowProbe&) = delete;
     ForeignWindowProbe& operator=(const ForeignWindowProbe&) = delete;
 
-    // The window's size, or nullopt where no such window exists.
-    std::optional<std::pair<int, int>> size(unsigned long id);
+    struct Attributes {
+        int w = 0, h = 0;
+        bool input_only = false;  // a window that can hold no pixels
+    };
+    // The window's size and class, or nullopt where no such window exists.
+    std::optional<Attributes> attributes(unsigned long id);
+    std::optional<std::pair<int, int>> size(unsigned long id) {
+        const auto a = attributes(id);
+        return a ? std::optional(std::pair{a->w, a->h}) : std::nullopt;
+    }
+
+    // From now on the window's resizes and its destruction are reported by changes().
+    void watch(unsigned long id);
+    struct Changes {
+        bool destroyed = false;
+        std::optional<std::pair<int, int>> size;  // the latest new size, if any
+    };
+    // What happened to the watched window since the last call, without waiting.
+    Changes changes();
 
   private:
     _XDisplay* dpy_;
+    unsigned long watched_ = 0;
 };
+
+// While one lives, X errors on any connection of the process (SDL's among them) are noted
+// here instead of ending the process the way Xlib's default handler does.
+class XErrorTrap {
+  public:
+    XErrorTrap();
+    ~XErrorTrap();
+    XErrorTrap(const XErrorTrap&) = delete;
+    XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+    // The first error noted since the last call, in words; nullopt when none was.
+    static std::optional<std::string> take();
+};
+
+// The monitors of the X display $DISPLAY as Xinerama reports them; empty where it is off.
+std::vector<Rect> xinerama_heads();
 
 }  // namespace morrowfen

@@ -3,11 +3,25 @@
 
 namespace morrowfen {
 
-Scene::Scene(int w, int h)
-    : plate_(w, h), rays_(w, h), grass_(w, h, plate_.canvas(), StillPlate::MARGIN) {}
+namespace {
 
-Scene::Scene(const Image& painting, int w, int h)
-    : plate_(painting, w, h), rays_(w, h), grass_(w, h, plate_.canvas(), StillPlate::MARGIN) {}
+std::future<RayShimmer> build_rays(int w, int h) {
+    return std::async(std::launch::async, [w, h] { return RayShimmer(w, h); });
+}
+
+}  // namespace
+
+Scene::Scene(int w, int h) : Scene(build_rays(w, h), w, h) {}
+
+Scene::Scene(const Image& painting, int w, int h) : Scene(build_rays(w, h), painting, w, h) {}
+
+Scene::Scene(std::future<RayShimmer> rays, int w, int h)
+    : plate_(w, h), rays_(rays.get()), grass_(w, h, plate_.canvas(), StillPlate::MARGIN) {}
+
+Scene::Scene(std::future<RayShimmer> rays, const Image& painting, int w, int h)
+    : plate_(painting, w, h),
+      rays_(rays.get()),
+      grass_(w, h, plate_.canvas(), StillPlate::MARGIN) {}
 
 void Scene::step(Screen& screen, double t, double dt) {
     plate_.step(screen, t);

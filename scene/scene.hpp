@@ -2,6 +2,8 @@
 // that order.
 #pragma once
 
+#include <future>
+
 #include "layers/grass_sway.hpp"
 #include "layers/ray_shimmer.hpp"
 #include "scene/still_plate.hpp"
@@ -23,6 +25,10 @@ class Scene {
     const GrassSway& grass() const { return grass_; }
 
   private:
+    // The lights are built on a thread of their own while the backdrop is scaled.
+    Scene(std::future<RayShimmer> rays, int w, int h);
+    Scene(std::future<RayShimmer> rays, const Image& painting, int w, int h);
+
     // Declaration order is construction order: the grass layer reads the backdrop's canvas.
     StillPlate plate_;
     RayShimmer rays_;

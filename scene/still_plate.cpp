@@ -44,8 +44,8 @@ Crop cover_crop(int pw, int ph, int cw, int ch) {
     const double s = std::max(double(cw) / pw, double(ch) / ph);
     // pw * s can come out a hair below cw (1080 * (748 / 1080) is 747.99...), so the scaled
     // size is held to at least the canvas size.
-    const int vw = std::max(cw, int(pw * s));
-    const int vh = std::max(ch, int(ph * s));
+    const std::int64_t vw = std::max(std::int64_t(cw), std::int64_t(pw * s));
+    const std::int64_t vh = std::max(std::int64_t(ch), std::int64_t(ph * s));
     return {vw, vh, (vw - cw) / 2, (vh - ch) / 2};
 }
 
@@ -54,10 +54,9 @@ StillPlate::StillPlate(int w, int h) : StillPlate(read_painting(), w, h) {}
 StillPlate::StillPlate(const Image& painting, int w, int h) {
     const int cw = w + 2 * MARGIN, ch = h + 2 * MARGIN;
     const Crop crop = cover_crop(painting.width(), painting.height(), cw, ch);
-    // Only a painting with alpha needs an opaque copy before scaling.
-    const Image scaled = painting.has_alpha() ? scale(opaque(painting), crop.vw, crop.vh)
-                                              : scale(painting, crop.vw, crop.vh);
-    canvas_ = copy_rect(scaled, crop.cx, crop.cy, cw, ch);
+    // Only the part that shows is scaled, so that a painting of any aspect costs about one
+    // canvas; at a cover scale of exactly 1 the canvas is a plain copy.
+    canvas_ = scale_window(painting, crop.vw, crop.vh, crop.cx, crop.cy, cw, ch);
 }
 
 void StillPlate::step(Screen& screen, double) const {

@@ -1,7 +1,9 @@
 // The backdrop: the painting, cover-cropped once onto a canvas MARGIN pixels larger than the
-// screen on every side, and copied unchanged onto every frame.
+// screen on every side, and copied unchanged onto every frame. Only the cropped part of the
+// painting is ever scaled.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,9 +18,10 @@ std::optional<std::string> find_plate();
 // The first of `candidates` that names an existing entry.
 std::optional<std::string> first_existing(const std::vector<std::string>& candidates);
 
-// How a pw x ph painting is scaled (to vw x vh) and cropped (at cx, cy) to cover cw x ch.
+// How a pw x ph painting is scaled (to vw x vh) and cropped (at cx, cy) to cover cw x ch. A
+// painting of extreme aspect scales to far more than an int holds in one direction.
 struct Crop {
-    int vw, vh, cx, cy;
+    std::int64_t vw, vh, cx, cy;
     bool operator==(const Crop&) const = default;
 };
 Crop cover_crop(int pw, int ph, int cw, int ch);

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         EmbedCase{{"--window-id", "5", "--capture", "d"}, "0x5", CaptureMode{"d", 26, 1280, 720}}));
 
 TEST(Version, LineUsesTheEmDash) {
-    EXPECT_EQ(version_line(), "Morrowfen 1.0 \xe2\x80\x94 641 Software");
+    EXPECT_EQ(version_line(), "Morrowfen " MORROWFEN_VERSION " \xe2\x80\x94 641 Software");
 }
 
 }  // namespace

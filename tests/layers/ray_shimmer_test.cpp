@@ -47,14 +47,14 @@ TEST_P(Geometry, SpriteSizesAndPositions) {
     const RayShimmer rays(c.w, c.h);
     const auto at = rays.placements(0);
     for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(rays.shafts()[i].spr.width(), c.shaft_w);
-        EXPECT_EQ(rays.shafts()[i].spr.height(), c.shaft_h);
+        EXPECT_EQ(rays.shafts()[i].spr->width(), c.shaft_w);
+        EXPECT_EQ(rays.shafts()[i].spr->height(), c.shaft_h);
         EXPECT_EQ(at[i].x, c.shaft_x[i]) << "shaft " << i;
         EXPECT_EQ(at[i].y, c.shaft_y);
     }
     for (std::size_t j = 0; j < 3; ++j) {
-        EXPECT_EQ(rays.pools()[j].spr.width(), c.pool_w);
-        EXPECT_EQ(rays.pools()[j].spr.height(), c.pool_h);
+        EXPECT_EQ(rays.pools()[j].spr->width(), c.pool_w);
+        EXPECT_EQ(rays.pools()[j].spr->height(), c.pool_h);
         EXPECT_EQ(at[5 + j].x, c.pool_x[j]) << "pool " << j;
         EXPECT_EQ(at[5 + j].y, c.pool_y);
     }
@@ -129,7 +129,7 @@ TEST(Step, SameTimeDrawsSamePixelsWhateverCameBetween) {
     EXPECT_EQ(frame(8), first);
     EXPECT_NE(frame(8), base) << "the lights show";
     for (const auto& s : rays.shafts())
-        EXPECT_EQ(s.spr, rays.shafts()[0].spr) << "sprites untouched";
+        EXPECT_EQ(*s.spr, *rays.shafts()[0].spr) << "sprites untouched";
 }
 
 TEST(Step, LightsNeverReachRightOrBottomEdge) {
@@ -144,9 +144,9 @@ TEST(Step, LightsNeverReachRightOrBottomEdge) {
 
 TEST(Step, TooSmallScreensGiveEmptySpritesThatChangeNothing) {
     const RayShimmer narrow(6, 1);
-    EXPECT_EQ(narrow.shafts()[0].spr.width(), 0);
-    EXPECT_EQ(narrow.shafts()[0].spr.height(), 0);
-    EXPECT_EQ(narrow.pools()[0].spr.height(), 0);
+    EXPECT_EQ(narrow.shafts()[0].spr->width(), 0);
+    EXPECT_EQ(narrow.shafts()[0].spr->height(), 0);
+    EXPECT_EQ(narrow.pools()[0].spr->height(), 0);
     Image target = support::gradient(6, 1);
     const Image before = target;
     Screen screen(view_of(target));

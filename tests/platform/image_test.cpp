@@ -2,14 +2,41 @@
 #include "platform/image.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <random>
 #include <stdexcept>
 
+#include "platform/system.hpp"
 #include "tests/support/fixtures.hpp"
+#include "tests/support/forked.hpp"
+#include "tests/support/png.hpp"
 #include "tests/support/process.hpp"
 
 namespace morrowfen {
 namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> files_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An opaque picture of noise, so that a shifted, flipped or mis-strided row shows.
+Image noise(int w, int h, unsigned seed) {
+    std::mt19937 rng(seed);
+    Image img(w, h, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.at(x, y) = 0xff000000u | (rng() & 0xffffffu);
+    return img;
+}
 
 TEST(Scale, GivesExactSizesIncludingEmptyOnes) {
     const Image src(320, 320, true, 0x10ffffffu);
@@ -65,6 +92,57 @@ TEST(CopyRect, IsIndependentOfItsSource) {
     EXPECT_EQ(part.at(3, 4), support::gradient(10, 8).at(6, 6));
 }
 
+struct WindowCase {
+    const char* name;
+    int pw, ph, sw, sh, x, y, w, h;
+};
+
+class ScaleWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(ScaleWindow, IsTheWindowOfTheWholeScaledPicture) {
+    const WindowCase c = GetParam();
+    Image painting = noise(c.pw, c.ph, 11);
+    // Alpha the window must ignore: the colours count as stored.
+    Image with_alpha(c.pw, c.ph, true);
+    for (int y = 0; y < c.ph; ++y)
+        for (int x = 0; x < c.pw; ++x) with_alpha.at(x, y) = painting.at(x, y) & 0x3fffffffu;
+    const Image want = copy_rect(scale(painting, c.sw, c.sh), c.x, c.y, c.w, c.h);
+    for (const Image* src : {&painting, &with_alpha}) {
+        const Image got = scale_window(*src, c.sw, c.sh, c.x, c.y, c.w, c.h);
+        EXPECT_FALSE(got.has_alpha());
+        EXPECT_TRUE(got == want) << c.name << (src == &with_alpha ? ", with alpha" : "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ScaleWindow,
+    ::testing::Values(WindowCase{"reduced", 301, 173, 131, 75, 10, 0, 110, 75},
+                      WindowCase{"reduced_tall", 120, 400, 60, 200, 0, 61, 60, 77},
+                      WindowCase{"enlarged", 41, 23, 170, 95, 31, 0, 108, 95},
+                      WindowCase{"enlarged_one_way", 60, 200, 70, 233, 0, 100, 70, 40},
+                      WindowCase{"more_rows_than_a_band", 90, 300, 95, 316, 2, 3, 90, 310},
+                      WindowCase{"same_size", 37, 29, 37, 29, 4, 6, 30, 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScaleWindow, PaintingTooWideToHandOverWholeMatchesAWindowOfItsMiddle) {
+    // 70000 columns are narrowed to the ones the window reaches. At the scale of 16 exactly, a
+    // slice of the painting scaled whole gives the same window up to float rounding.
+    const Image painting = noise(70000, 4, 5);
+    const Image got = scale_window(painting, 70000 * 16, 64, 559950, 0, 100, 64);
+    const Image slice = copy_rect(painting, 34000, 0, 2000, 4);
+    const Image want = scale_window(slice, 2000 * 16, 64, 559950 - 34000 * 16, 0, 100, 64);
+    ASSERT_EQ(got.width(), 100);
+    ASSERT_EQ(got.height(), 64);
+    int worst = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const Rgba a = unpack(got.at(x, y)), b = unpack(want.at(x, y));
+            worst =
+                std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+    EXPECT_LE(worst, 1);
+}
+
 TEST(FillDisc, WritesTheValueUnblendedInsideOnly) {
     Image img(10, 10, true, 0x40ffffffu);
     fill_disc(img, 5, 5, 3, {1, 2, 3, 4});
@@ -80,18 +158,211 @@ TEST(Png, SavedPixelsReadBackExactly) {
     const Image f = support::letter_f();
     save_png(dir / "f.png", f.data(), f.width(), f.height(), f.width() * 4);
     const Image back = load_image(dir / "f.png");
-    EXPECT_EQ(opaque(back), f);
+    EXPECT_FALSE(back.has_alpha());
+    EXPECT_EQ(back, f);
 }
 
-TEST(Png, UnwritablePathThrowsWithThePath) {
+TEST(Png, RowsAreTakenPitchApartAndTheUnusedByteIsIgnored) {
+    // A 13 x 9 window of a 20-pixel-wide noise picture whose unused top bytes are not 0xff.
+    Image wide = noise(20, 9, 7);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 20; ++x) wide.at(x, y) &= 0x3fffffffu;
+    support::TempDir dir;
+    save_png(dir / "n.png", wide.row(0) + 4, 13, 9, 20 * 4);
+    const Image back = load_image(dir / "n.png");
+    ASSERT_EQ(back.width(), 13);
+    ASSERT_EQ(back.height(), 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 13; ++x)
+            ASSERT_EQ(back.at(x, y), wide.at(x + 4, y) | 0xff000000u) << x << "," << y;
+}
+
+TEST(Png, UnwritablePlaceNamesTheFileAndTheSystemsReason) {
     const Image f = support::letter_f();
     try {
         save_png("/nonexistent-dir/f.png", f.data(), 5, 7, 20);
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("/nonexistent-dir/f.png"), std::string::npos);
+        EXPECT_STREQ(e.what(), "cannot write f.png: No such file or directory");
     }
 }
+
+TEST(Png, FailedRenameLeavesTheEntryAndNoTemporary) {
+    // A directory where the file should go: everything is written, and the rename fails.
+    support::TempDir dir;
+    fs::create_directory(dir / "f.png");
+    const Image f = support::letter_f();
+    try {
+        save_png(dir / "f.png", f.data(), 5, 7, 20);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "cannot write f.png: Is a directory");
+    }
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"f.png"});
+    EXPECT_TRUE(fs::is_directory(dir / "f.png"));
+}
+
+TEST(Png, WriteBeyondTheFileSizeLimitFailsAndRemovesTheTemporary) {
+    // EFBIG where SIGXFSZ is ignored: in a child, whose limit goes with it.
+    support::TempDir dir;
+    support::write_file(dir / "n.png", "the earlier frame");
+    const Image big = noise(300, 200, 3);
+    const int code = support::in_child([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            save_png(dir / "n.png", big.data(), 300, 200, 1200);
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what()) == "cannot write n.png: File too large" ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"n.png"});
+    EXPECT_EQ(support::read_file(dir / "n.png"), "the earlier frame");
+}
+
+TEST(Png, ReplacesALinkAndLeavesItsTarget) {
+    support::TempDir dir;
+    support::write_file(dir / "target", "precious");
+    fs::create_symlink(dir / "target", dir / "f.png");
+    const Image f = support::letter_f();
+    save_png(dir / "f.png", f.data(), 5, 7, 20);
+    EXPECT_FALSE(fs::is_symlink(dir / "f.png"));
+    EXPECT_EQ(load_image(dir / "f.png"), f);
+    EXPECT_EQ(support::read_file(dir / "target"), "precious");
+}
+
+TEST(Png, NewFileIsReadableByAllWithinTheUmask) {
+    support::TempDir dir;
+    const mode_t old = umask(022);
+    const Image f = support::letter_f();
+    save_png(dir / "f.png", f.data(), 5, 7, 20);
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "f.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// The expected pixel of support::write_png's picture at (x, y) for a kind: sky above half the
+// height, ground below.
+std::uint32_t expected_pixel(support::PngKind kind, int x, int y, int h) {
+    using support::PngKind;
+    const bool sky = y < h / 2;
+    switch (kind) {
+        case PngKind::Grey8:
+            return sky ? 0xff3c3c3cu : 0xffb4b4b4u;
+        case PngKind::Palette: {
+            const Rgba colours[4] = {
+                {40, 40, 70, 128}, {200, 150, 80, 255}, {160, 110, 40, 255}, {90, 60, 20, 255}};
+            return pack(colours[sky ? 0 : 1 + (x + y) % 3]);
+        }
+        default: {
+            const std::uint8_t a =
+                kind == PngKind::Rgba8 ? std::uint8_t(100 + x % 100) : std::uint8_t(255);
+            return sky ? pack({std::uint8_t(40 + x % 50), 40, 70, a})
+                       : pack({200, std::uint8_t(150 - y % 40), 80, a});
+        }
+    }
+}
+
+struct DecodeKind {
+    const char* name;
+    support::PngKind kind;
+    bool alpha;
+};
+
+class Decode : public ::testing::TestWithParam<DecodeKind> {};
+
+TEST_P(Decode, EveryColourTypeGivesItsPixelsAndItsAlpha) {
+    const DecodeKind k = GetParam();
+    support::TempDir dir;
+    support::write_png(dir / "k.png", 61, 12, k.kind);
+    const Image img = decode_png(read_png_file(dir / "k.png"), "k.png");
+    ASSERT_EQ(img.width(), 61);
+    ASSERT_EQ(img.height(), 12);
+    EXPECT_EQ(img.has_alpha(), k.alpha);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 61; ++x)
+            ASSERT_EQ(img.at(x, y), expected_pixel(k.kind, x, y, 12)) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Decode,
+                         ::testing::Values(DecodeKind{"rgb", support::PngKind::Rgb8, false},
+                                           DecodeKind{"rgba", support::PngKind::Rgba8, true},
+                                           DecodeKind{"palette", support::PngKind::Palette, true},
+                                           DecodeKind{"grey", support::PngKind::Grey8, false},
+                                           DecodeKind{"sixteen_bit", support::PngKind::Rgb16,
+                                                      false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Decode, FromMemoryOnceReadNeedsNoFile) {
+    support::TempDir dir;
+    support::write_png(dir / "k.png", 40, 30, support::PngKind::Rgb8);
+    const std::vector<std::uint8_t> bytes = read_png_file(dir / "k.png");
+    fs::remove(dir / "k.png");
+    const Image a = decode_png(bytes, "k.png"), b = decode_png(bytes, "k.png");
+    EXPECT_EQ(a.at(39, 29), expected_pixel(support::PngKind::Rgb8, 39, 29, 30));
+    EXPECT_EQ(a, b);
+}
+
+TEST(Decode, DamageIsReportedUnderTheGivenName) {
+    support::TempDir dir;
+    support::write_png(dir / "k.png", 40, 30, support::PngKind::Rgb8);
+    const std::vector<std::uint8_t> whole = read_png_file(dir / "k.png");
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.end() - 20);
+    try {
+        decode_png(cut, "painting.png");
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("painting.png is damaged: ", 0), 0u) << e.what();
+    }
+    EXPECT_THROW(decode_png({'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, "x.png"), std::runtime_error);
+}
+
+struct StopCase {
+    const char* name;
+    void (*work)(const std::string& dir);
+};
+
+const StopCase STOPS[] = {
+    {"decoding",
+     [](const std::string& dir) {
+         support::write_png(dir + "/k.png", 64, 64, support::PngKind::Rgb8);
+         const auto bytes = read_png_file(dir + "/k.png");
+         fs::remove(dir + "/k.png");
+         decode_png(bytes, "k.png");
+     }},
+    {"encoding",
+     [](const std::string& dir) {
+         const Image img = noise(64, 64, 1);
+         save_png(dir + "/f.png", img.data(), 64, 64, 256);
+     }},
+    {"scaling",
+     [](const std::string&) { scale_window(noise(64, 64, 1), 128, 128, 3, 5, 100, 90); }},
+};
+
+class Stop : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(Stop, PendingRequestAbandonsTheWorkAndLeavesNoFile) {
+    support::TempDir dir;
+    const int code = support::in_child([&] {
+        catch_stop_signals();
+        raise(SIGTERM);
+        try {
+            STOPS[GetParam()].work(dir.path());
+        } catch (const StopRequested&) {
+            return 0;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0) << STOPS[GetParam()].name;
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Work, Stop, ::testing::Range<std::size_t>(0, std::size(STOPS)),
+                         [](const auto& info) { return std::string(STOPS[info.param].name); });
 
 TEST(Png, HugeDeclaredSizeIsRefusedBeforeDecoding) {
     // A PNG signature and an IHDR chunk declaring 100000 x 100000, and nothing else.

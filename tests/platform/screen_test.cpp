@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "scene/scene.hpp"
 #include "tests/support/fixtures.hpp"
 
@@ -10,6 +13,7 @@ namespace morrowfen {
 namespace {
 
 using support::letter_f;
+using support::RED;
 
 TEST(Screen, DrawsNothingUntilTheFrameEndsThenAll) {
     Image target(8, 9, false, 0xff808080u);
@@ -90,7 +94,7 @@ TEST_P(DamageEqualsFullRedraw, ForSixHundredFramesWithAJumpAndAStall) {
     const Image painting = support::gradient(255, 143);
     Scene tracked(painting, w, h), full(painting, w, h);
     Image kept(w, h, false, 0);
-    Screen screen(view_of(kept));
+    Screen screen(view_of(kept), true);
     for (int i = 0; i < 600; ++i) {
         double t = i / 30.0, dt = 1 / 30.0;
         if (i >= 300) t += 40;    // a jump in t
@@ -107,8 +111,11 @@ TEST_P(DamageEqualsFullRedraw, ForSixHundredFramesWithAJumpAndAStall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DamageEqualsFullRedraw,
-                         ::testing::Values(SizeCase{333, 187}, SizeCase{7, 5},
-                                           SizeCase{1280, 720}));
+                         ::testing::Values(SizeCase{333, 187}, SizeCase{7, 5}, SizeCase{1280, 720}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.w) + "x" +
+                                    std::to_string(info.param.h);
+                         });
 
 TEST(DamageEqualsFullRedraw, MostFramesRedrawOnlyPartOfTheScreen) {
     const Image painting = support::gradient(255, 143);
@@ -121,6 +128,144 @@ TEST(DamageEqualsFullRedraw, MostFramesRedrawOnlyPartOfTheScreen) {
         for (const Rect& r : screen.finish()) drawn += long(r.w) * r.h;
     }
     EXPECT_LT(drawn, 300L * 1280 * 720 / 2);
+}
+
+TEST(Generation, ChangesWithEveryWriteAndOnlyThen) {
+    Image img = letter_f();
+    const Image& view = img;
+    const std::uint64_t first = view.generation();
+    EXPECT_EQ(view.generation(), first) << "reading keeps it";
+    EXPECT_EQ(view.at(1, 1), RED);
+    EXPECT_EQ(view.generation(), first);
+    img.at(0, 0) = RED;
+    const std::uint64_t written = view.generation();
+    EXPECT_NE(written, first);
+    img.touch();
+    EXPECT_NE(view.generation(), written);
+    const Image copy = img;
+    EXPECT_EQ(copy.generation(), img.generation()) << "a copy holds the same content";
+    // New content moved in at the same address is told apart from what was there.
+    const std::uint64_t before = view.generation();
+    img = letter_f();
+    EXPECT_NE(view.generation(), before);
+}
+
+TEST(Screen, NewContentInAnImageAtTheSameAddressIsRedrawn) {
+    Image target(24, 16, false, 0);
+    Screen screen(view_of(target), true);
+    const Image backdrop = support::gradient(24, 16);
+    Image sprite(6, 4, true, 0xff00ff00u);
+    auto frame = [&] {
+        screen.copy(backdrop, 0, 0);
+        screen.draw(sprite, 10, 5, 255);
+        return screen.finish();
+    };
+    frame();
+    EXPECT_EQ(target.at(12, 6), 0xff00ff00u);
+    ASSERT_TRUE(frame().empty());
+    // The same draw of the same image, whose pixels were rewritten in place.
+    std::uint32_t* kept = sprite.data();
+    std::fill_n(kept, 6 * 4, 0xffff0000u);
+    const auto& damage = frame();
+    ASSERT_FALSE(damage.empty());
+    EXPECT_EQ(target.at(12, 6), 0xffff0000u);
+    EXPECT_EQ(target.at(2, 2), backdrop.at(2, 2));
+    // Written through a pointer taken earlier, then declared.
+    kept[0] = 0xff0000ffu;
+    EXPECT_TRUE(frame().empty()) << "not declared yet";
+    sprite.touch();
+    EXPECT_FALSE(frame().empty());
+    EXPECT_EQ(target.at(10, 5), 0xff0000ffu);
+}
+
+struct ContractCase {
+    const char* name;
+    // Draws one frame's draws on a 20 x 12 screen.
+    void (*draws)(Screen&, const Image& backdrop, const Image& light);
+    const char* complaint;  // nullptr: the frame keeps the contract
+};
+
+void PrintTo(const ContractCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Contract : public ::testing::TestWithParam<ContractCase> {};
+
+TEST_P(Contract, IsCheckedAtTheEndOfEachFrame) {
+    const ContractCase& c = GetParam();
+    const Image backdrop = support::gradient(20, 12), light(4, 4, true, 0x80ffffffu);
+    Image target(20, 12, false, 0);
+    Screen checked(view_of(target), true);
+    c.draws(checked, backdrop, light);
+    if (!c.complaint) {
+        EXPECT_NO_THROW(checked.finish());
+        return;
+    }
+    try {
+        checked.finish();
+        ADD_FAILURE() << "no complaint";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find(c.complaint), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("20x12"), std::string::npos) << e.what();
+    }
+    // Unchecked, the same frame is drawn as before.
+    Screen unchecked(view_of(target));
+    c.draws(unchecked, backdrop, light);
+    EXPECT_NO_THROW(unchecked.finish());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Contract,
+    ::testing::Values(ContractCase{"whole_backdrop_first",
+                                   [](Screen& s, const Image& b, const Image& l) {
+                                       s.copy(b, 0, 0);
+                                       s.draw(l, 3, 3, 200);
+                                   },
+                                   nullptr},
+                      ContractCase{"canvas_larger_than_the_screen",
+                                   [](Screen& s, const Image&, const Image& l) {
+                                       static const Image canvas = support::gradient(30, 20);
+                                       s.copy(canvas, -5, -4);
+                                       s.draw(l, 3, 3, 200);
+                                   },
+                                   nullptr},
+                      ContractCase{"light_first",
+                                   [](Screen& s, const Image& b, const Image& l) {
+                                       s.draw(l, 3, 3, 200);
+                                       s.copy(b, 0, 0);
+                                   },
+                                   "first draw must be an opaque copy covering the whole"},
+                      ContractCase{"backdrop_one_pixel_short",
+                                   [](Screen& s, const Image& b, const Image&) { s.copy(b, 1, 0); },
+                                   "first draw must be an opaque copy covering the whole"},
+                      ContractCase{"nothing_drawn", [](Screen&, const Image&, const Image&) {},
+                                   "drew nothing"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Screen, DrawsVaryingInNumberKeepFramesEqualToFullRedraws) {
+    const Image backdrop = support::gradient(96, 64);
+    const Image light(12, 10, true, 0xc0ffe0a0u), other(7, 9, true, 0x90a0ffffu);
+    Image kept(96, 64, false, 0);
+    Screen screen(view_of(kept), true);
+    // How many lights each frame draws, and where: fewer, more, the same again.
+    const std::vector<int> counts{3, 3, 1, 0, 2, 4, 4, 1, 3, 0, 0, 2};
+    long redrawn = 0;
+    auto draw = [&](Screen& s, int frame, int count) {
+        s.copy(backdrop, 0, 0);
+        for (int k = 0; k < count; ++k) s.draw(k % 2 ? other : light, 8 + 20 * k, 10 + k, 150);
+        if (frame % 5 == 0) s.draw(other, 80, 50, 255);
+    };
+    for (std::size_t f = 0; f < counts.size(); ++f) {
+        draw(screen, int(f), counts[f]);
+        for (const Rect& r : screen.finish()) redrawn += long(r.w) * r.h;
+        Image fresh(96, 64, false, 0);
+        Screen whole(view_of(fresh));
+        draw(whole, int(f), counts[f]);
+        whole.finish();
+        ASSERT_TRUE(kept == fresh) << "frame " << f;
+    }
+    // Only the places of the lights that came or went were drawn again, not whole frames.
+    EXPECT_LT(redrawn, long(counts.size()) * 96 * 64 / 2);
 }
 
 }  // namespace

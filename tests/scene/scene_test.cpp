@@ -44,8 +44,20 @@ TEST(Scene, DrawsBackdropThenLightsThenGrass) {
     EXPECT_EQ(target.at(80, y), canvas.at(80 - off + 14, y + 14));
     // Under the brightest shaft, the light shows over the backdrop.
     const auto where = scene.rays().placements(2);
-    const int sx = where[2].x + scene.rays().shafts()[2].spr.width() / 2, sy = 20;
+    const int sx = where[2].x + scene.rays().shafts()[2].spr->width() / 2, sy = 20;
     EXPECT_NE(target.at(sx, sy), canvas.at(sx + 14, sy + 14));
+}
+
+TEST(Scene, EqualLightsShareOneSprite) {
+    const Image painting = support::gradient(240, 135);
+    Scene scene(painting, 320, 180);
+    const auto& shafts = scene.rays().shafts();
+    const auto& pools = scene.rays().pools();
+    for (const auto& s : shafts) EXPECT_EQ(s.spr.get(), shafts[0].spr.get());
+    for (const auto& p : pools) EXPECT_EQ(p.spr.get(), pools[0].spr.get());
+    EXPECT_NE(shafts[0].spr.get(), pools[0].spr.get());
+    EXPECT_EQ(shafts[0].spr->width(), 48);
+    EXPECT_EQ(pools[0].spr->width(), 108);
 }
 
 TEST(Scene, ReadsThePaintingBesideTheProgram) {

@@ -77,6 +77,61 @@ TEST(StillPlate, StepShowsTheCanvasCentreWhateverT) {
     }
 }
 
+TEST(StillPlate, PaintingOfTheCanvasSizeIsCopiedUnscaled) {
+    // 128 x 78 is the canvas of a 100 x 50 screen: the cover scale is exactly 1.
+    const Image painting = support::gradient(128, 78);
+    const StillPlate plate(painting, 100, 50);
+    EXPECT_TRUE(plate.canvas() == painting);
+}
+
+struct AspectCase {
+    const char* name;
+    int pw, ph, w, h;
+};
+
+// The painting's pixel (x, y): a colour that says where it lies, so that the canvas shows
+// which part of the painting was cropped.
+std::uint32_t where(int x, int y) {
+    return pack({std::uint8_t(x * 255 / 16384), std::uint8_t(y * 255 / 20000), 128, 255});
+}
+
+class ExtremeAspect : public ::testing::TestWithParam<AspectCase> {};
+
+TEST_P(ExtremeAspect, CanvasIsTheCentreOfThePaintingScaled) {
+    const AspectCase c = GetParam();
+    Image painting(c.pw, c.ph, false);
+    for (int y = 0; y < c.ph; ++y)
+        for (int x = 0; x < c.pw; ++x) painting.at(x, y) = where(x, y);
+    const StillPlate plate(painting, c.w, c.h);
+    const Image& canvas = plate.canvas();
+    ASSERT_EQ(canvas.width(), c.w + 28);
+    ASSERT_EQ(canvas.height(), c.h + 28);
+    // The centre of the canvas shows the centre of the painting, its corners the parts of the
+    // painting that cover them: within a pixel of the painting, on the side the crop keeps.
+    const Crop crop = cover_crop(c.pw, c.ph, c.w + 28, c.h + 28);
+    for (auto [cx, cy] :
+         {std::pair{0, 0}, {c.w + 27, c.h + 27}, {(c.w + 28) / 2, (c.h + 28) / 2}}) {
+        const double px = (crop.cx + cx + 0.5) * c.pw / double(crop.vw) - 0.5;
+        const double py = (crop.cy + cy + 0.5) * c.ph / double(crop.vh) - 0.5;
+        const Rgba got = unpack(canvas.at(cx, cy));
+        const Rgba lo = unpack(where(std::max(0, int(px) - 1), std::max(0, int(py) - 1)));
+        const Rgba hi =
+            unpack(where(std::min(c.pw - 1, int(px) + 2), std::min(c.ph - 1, int(py) + 2)));
+        EXPECT_GE(got.r + 1, lo.r) << c.name << " at " << cx << "," << cy;
+        EXPECT_LE(got.r, hi.r + 1) << c.name << " at " << cx << "," << cy;
+        EXPECT_GE(got.g + 1, lo.g) << c.name << " at " << cx << "," << cy;
+        EXPECT_LE(got.g, hi.g + 1) << c.name << " at " << cx << "," << cy;
+        EXPECT_EQ(got.b, 128);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paintings, ExtremeAspect,
+                         ::testing::Values(AspectCase{"strip_4000x8", 4000, 8, 1920, 1080},
+                                           AspectCase{"strip_16384x32", 16384, 32, 1920, 1080},
+                                           AspectCase{"needle_1x20000", 1, 20000, 64, 36},
+                                           AspectCase{"column_3x20000", 3, 20000, 1920, 1080}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FirstExisting, TakesTheFirstCandidateThatExists) {
     namespace fs = std::filesystem;
     support::TempDir a, b;

@@ -1,0 +1,177 @@
+// The frame loop's clock, input rule and scenes, and the painting read once per run.
+#include "app/frame_loop.hpp"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "app/constants.hpp"
+#include "scene/still_plate.hpp"
+
+namespace morrowfen {
+
+namespace {
+
+constexpr std::uint64_t MAX_PIXELS = std::uint64_t(1) << 28;
+
+std::vector<std::uint8_t> read_whole(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw std::runtime_error("cannot read " + path + ": not a regular file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// Decodes a PNG held in memory straight into an Image: opaque unless the file has alpha.
+Image decode_painting(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+    // The declared size is refused before the decoder allocates for it.
+    if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0 &&
+        std::uint64_t(be32(bytes.data() + 16)) * be32(bytes.data() + 20) > MAX_PIXELS)
+        throw std::runtime_error("cannot read " + name + ": larger than 16384x16384");
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
+        throw std::runtime_error(name + " is damaged: " + png.message);
+    const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    if (std::uint64_t(png.width) * png.height > MAX_PIXELS) {
+        png_image_free(&png);
+        throw std::runtime_error("cannot read " + name + ": larger than 16384x16384");
+    }
+    // B, G, R, A in memory is 0xAARRGGBB in a little-endian uint32_t.
+    png.format = PNG_FORMAT_BGRA;
+    Image img(int(png.width), int(png.height), alpha);
+    if (!png_image_finish_read(&png, nullptr, img.data(), 0, nullptr))
+        throw std::runtime_error(name + " is damaged: " + png.message);
+    return img;
+}
+
+}  // namespace
+
+void InputRule::take(const InputEvent& e, double t) {
+    switch (e.kind) {
+        case InputKind::Key:
+        case InputKind::Button:
+        case InputKind::Quit:
+            running_ = false;
+            break;
+        case InputKind::Motion:
+            if (!anchor_) {
+                if (t > GRACE) anchor_ = std::pair{e.x, e.y};
+            } else if (std::abs(e.x - anchor_->first) > TOLERANCE ||
+                       std::abs(e.y - anchor_->second) > TOLERANCE) {
+                running_ = false;
+            }
+            break;
+        case InputKind::Other:
+            break;
+    }
+}
+
+double frame_step(double elapsed_ms) {
+    return std::min(MAX_DT, elapsed_ms / 1000.0);
+}
+
+bool check_frames_by_default() {
+#ifdef NDEBUG
+    return get_env("MORROWFEN_CHECK_FRAMES").has_value();
+#else
+    return true;
+#endif
+}
+
+PaintingSource::PaintingSource()
+    : PaintingSource(
+          [] {
+              const auto path = find_plate();
+              if (!path) throw std::runtime_error("plate.png not found beside the program");
+              return read_whole(*path);
+          },
+          "plate.png") {}
+
+PaintingSource::PaintingSource(Reader read, std::string name) : name_(std::move(name)) {
+    first_ = std::async(std::launch::async, [this, read = std::move(read)] {
+        bytes_ = read();
+        return decode_painting(bytes_, name_);
+    });
+}
+
+PaintingSource::~PaintingSource() {
+    // The decoding thread writes bytes_: it must end before they do.
+    if (first_.valid()) first_.wait();
+}
+
+Image PaintingSource::image() {
+    if (first_.valid()) return first_.get();
+    return decode_painting(bytes_, name_);
+}
+
+FrameLoop::FrameLoop(PaintingSource& painting, bool ends_on_input, bool check_frames, Clock clock)
+    : painting_(painting),
+      ends_on_input_(ends_on_input),
+      check_frames_(check_frames),
+      clock_(clock) {
+    live_.reserve(16);
+    next_.reserve(16);
+    start_ = last_ = clock_();
+}
+
+void FrameLoop::wait() {
+    limiter_.wait(FPS);
+    const double now = clock_();
+    dt_ = frame_step((now - last_) * 1000.0);
+    last_ = now;
+    t_ = now - start_;
+}
+
+bool FrameLoop::take(const std::vector<InputEvent>& input) {
+    for (const InputEvent& e : input)
+        if (ends_on_input_ || e.kind == InputKind::Quit) rule_.take(e, t_);
+    return rule_.running();
+}
+
+void FrameLoop::sync(const std::vector<OutputState>& outputs) {
+    // One decoding serves every scene built in this frame, and is dropped right after.
+    std::optional<Image> decoded;
+    next_.clear();
+    for (const OutputState& s : outputs) {
+        auto old = std::find_if(live_.begin(), live_.end(),
+                                [&](const Output& o) { return o.key == s.key && o.scene; });
+        if (old != live_.end() && old->w == s.w && old->h == s.h) {
+            if (s.fresh) old->screen->retarget(s.pixels);
+            next_.push_back(std::move(*old));
+            continue;
+        }
+        if (old != live_.end()) old->scene.reset();  // its memory is free before the new one
+        if (!decoded) decoded = painting_.image();
+        const int w = std::max(1, s.w), h = std::max(1, s.h);
+        next_.push_back({s.key, s.w, s.h, std::make_unique<Scene>(*decoded, w, h),
+                         std::make_unique<Screen>(s.pixels, check_frames_)});
+    }
+    std::swap(live_, next_);
+    next_.clear();
+    // The clock starts with the first painted frame, however long its scene took to build.
+    if (!drawn_ && decoded) {
+        start_ = last_ = clock_();
+        t_ = dt_ = 0;
+    }
+}
+
+const std::vector<Rect>& FrameLoop::draw(std::size_t i) {
+    Output& o = live_[i];
+    drawn_ = true;
+    o.scene->step(*o.screen, t_, dt_);
+    return o.screen->finish();
+}
+
+}  // namespace morrowfen
