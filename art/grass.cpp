@@ -69,7 +69,7 @@ struct ForegroundGrass {
 constexpr ForegroundGrass FOREGROUND{
     .ground_strokes = 60000,
     .blades = 55000,
-    .root_top = 0.80f,
+    .root_top = float(layout::SHEAR) - 0.04f,  // rising over the shear line, busy below it
     .root_bottom = 1.10f,
     .min_length = 0.05f,
     .max_length = 0.15f,

@@ -66,17 +66,30 @@ struct SunPatch {
     float seed;
 };
 
+// The lit pools of the lights lie on the three patches under them.
+constexpr float POOL_MID = float(layout::POOL_TOP + layout::POOL_H / 2);
+
 constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
     // Far off under the break, where the sun falls most fully.
     {.u = 0.47f, .v = 0.522f, .half_width = 0.20f, .half_height = 0.022f, .gain = 1.15f, .seed = 1},
-    {.u = 0.30f,
-     .v = 0.612f,
+    {.u = float(layout::POOL_X[0]),
+     .v = POOL_MID + 0.002f,
      .half_width = 0.125f,
      .half_height = 0.040f,
      .gain = 0.85f,
      .seed = 2},
-    {.u = 0.55f, .v = 0.606f, .half_width = 0.150f, .half_height = 0.048f, .gain = 1.0f, .seed = 3},
-    {.u = 0.78f, .v = 0.614f, .half_width = 0.110f, .half_height = 0.038f, .gain = 0.8f, .seed = 4},
+    {.u = float(layout::POOL_X[1]),
+     .v = POOL_MID - 0.004f,
+     .half_width = 0.150f,
+     .half_height = 0.048f,
+     .gain = 1.0f,
+     .seed = 3},
+    {.u = float(layout::POOL_X[2]),
+     .v = POOL_MID + 0.004f,
+     .half_width = 0.110f,
+     .half_height = 0.038f,
+     .gain = 0.8f,
+     .seed = 4},
     {.u = 0.12f,
      .v = 0.545f,
      .half_width = 0.070f,

@@ -9,15 +9,13 @@ namespace morrowfen::art {
 struct Light {
     float u, v;     // where the sun stands behind the break, in screen fractions
     Col sun;        // direct light on whatever faces it
-    Col shade;      // the storm's cool light in the shadows
     float horizon;  // where the distant ground meets the sky, mean over the width
 };
 
 inline constexpr Light LIGHT{
-    .u = 0.47f,
+    .u = float(layout::SHAFT_X[2]) + 0.02f,  // just right of the middle shaft
     .v = 0.31f,
     .sun = {1.00f, 0.66f, 0.34f},
-    .shade = {0.060f, 0.060f, 0.085f},
     .horizon = 0.482f,
 };
 
@@ -26,15 +24,16 @@ inline constexpr Light LIGHT{
 Col sky_behind(float u, float v);
 Col haze_at(float u, float v);
 
-// Distance to the sun in screen heights, and a bright falloff about it.
+// Distance to the sun, in screen heights.
 inline float sun_distance(float u, float v) {
     const float dx = (u - LIGHT.u) * ASPECT, dy = v - LIGHT.v;
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// The parts, in the order they are painted.
 void paint_sky(Canvas& cv);
-void paint_storm(Canvas& cv);
 void paint_break_glow(Canvas& cv);
+void paint_storm(Canvas& cv);
 void paint_mesas(Canvas& cv);
 void paint_ground(Canvas& cv);
 void paint_midfield_grass(Canvas& cv);

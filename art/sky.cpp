@@ -1,7 +1,6 @@
-// The sky: the clear sky behind everything, the storm's masses built from billows and lit from
-// the break, and the glow of the break laid over them.
+// The sky: the clear sky and the glow of the break behind everything, thin sunlit strata
+// across the break, and the storm's masses built from billows and lit from the break.
 #include <array>
-#include <span>
 
 #include "art/parts.hpp"
 
@@ -88,9 +87,10 @@ constexpr std::array<CloudMass, 5> STORM{{
      .under_gain = 0.85f,
      .haze = 0.015f,
      .seed = 303},
-    // The left wing of the storm, hanging low over the left mesas.
+    // The left wing of the storm, hanging low over the left mesas. It thins out past the first
+    // shaft, and the right wing begins past the last, so that the shafts fall through the break.
     {.u0 = -0.20f,
-     .u1 = 0.33f,
+     .u1 = float(layout::SHAFT_X.front()) + 0.13f,
      .base_mid = 0.36f,
      .base_slope = -0.63f,
      .base_sag = 0.3f,
@@ -109,7 +109,7 @@ constexpr std::array<CloudMass, 5> STORM{{
      .haze = 0.0f,
      .seed = 202},
     // The right wing: the heaviest, nearest mass, its belly reaching down toward the mesas.
-    {.u0 = 0.63f,
+    {.u0 = float(layout::SHAFT_X.back()) - 0.08f,
      .u1 = 1.22f,
      .base_mid = 0.37f,
      .base_slope = 0.65f,
