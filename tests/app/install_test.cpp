@@ -125,6 +125,30 @@ std::vector<std::string> required_modules(const std::string& cmake_file) {
         for (std::string w; words >> w;)
             if (w != "IMPORTED_TARGET") out.push_back(w);
     }
+    // A module whose variable the build reads (a protocol directory, say) is needed just as much.
+    const std::string get = "pkg_get_variable(";
+    for (auto at = text.find(get); at != std::string::npos; at = text.find(get, at + 1)) {
+        std::istringstream words(text.substr(at + get.size()));
+        std::string var, module;
+        words >> var >> module;
+        out.push_back(module);
+    }
+    return out;
+}
+
+// The variables of every REQUIRED find_program in a CMake file.
+std::vector<std::string> required_programs(const std::string& cmake_file) {
+    const std::string text = support::read_file(cmake_file);
+    const std::string call = "find_program(";
+    std::vector<std::string> out;
+    for (auto at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+        const auto open = at + call.size();
+        const std::string args = text.substr(open, text.find(')', open) - open);
+        std::istringstream words(args);
+        std::string var;
+        words >> var;
+        if (args.find("REQUIRED") != std::string::npos) out.push_back(var);
+    }
     return out;
 }
 
@@ -155,6 +179,13 @@ TEST(InstallDeps, EachSetHoldsThePackagesItsBuildLooksUp) {
         EXPECT_TRUE(run.count(pc_owner(m))) << m << ": " << pc_owner(m);
     for (const std::string& m : required_modules(MORROWFEN_SOURCE_DIR "/tests/CMakeLists.txt"))
         EXPECT_TRUE(test.count(pc_owner(m))) << m << ": " << pc_owner(m);
+    // The build's own tools, such as a protocol code generator.
+    for (const std::string& var : required_programs(MORROWFEN_SOURCE_DIR "/CMakeLists.txt")) {
+        const std::string path = cache_entry(var);
+        ASSERT_FALSE(path.empty()) << var;
+        const std::string real = fs::canonical(path).string();
+        EXPECT_TRUE(run.count(owner(real))) << var << ": " << real << " from " << owner(real);
+    }
 
     // The sanitized build looks up neither Google Benchmark nor valgrind.
     std::vector<std::string> test_only = {owner(cache_entry("GTest_DIR") + "/GTestConfig.cmake"),

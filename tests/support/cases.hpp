@@ -1,9 +1,10 @@
 // Names for the cases of parameterised tests, so that a failure and ctest's list say which case
-// it was, and golden tables that the tests can print afresh from the code.
+// it was, and small helpers for the rows of golden tables.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -39,18 +40,15 @@ struct ByLabel {
     }
 };
 
-// Golden tables. With MORROWFEN_PRINT_TABLES set, the tests named Golden.* print each table
-// from the code's present values, as C++ between the markers that scripts/regen-tables puts in
-// place of the table's old rows; otherwise they are skipped.
-inline bool printing_tables() {
-    return std::getenv("MORROWFEN_PRINT_TABLES") != nullptr;
-}
-
-inline constexpr const char* NOT_PRINTING =
-    "prints the golden tables when MORROWFEN_PRINT_TABLES is set (scripts/regen-tables)";
-
-inline void print_table(const std::string& name, const std::string& rows) {
-    std::cout << "@@golden " << name << "\n" << rows << "@@end\n" << std::flush;
+// "1, 2, 3": the elements of an array of numbers, for messages and the rows of a table.
+template <class T, std::size_t N>
+std::string list(const std::array<T, N>& a) {
+    std::string out;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i) out += ", ";
+        out += std::to_string(a[i]);
+    }
+    return out;
 }
 
 // printf into a string, for the rows of a table.
