@@ -207,6 +207,10 @@ TEST(InstallDeps, EachSetHoldsThePackagesItsBuildLooksUp) {
         }
 }
 
+// A fresh build and the package are checked by the unsanitized suite only: a sanitized build
+// is no package, and building the program again under it would check nothing more.
+#ifndef MORROWFEN_SANITIZED
+
 // A pkg-config that knows nothing of the given modules, and asks the real one for the rest.
 std::string pkg_config_without(const support::TempDir& dir, const std::string& modules) {
     const std::string path = dir / "pkg-config";
@@ -220,9 +224,6 @@ std::string pkg_config_without(const support::TempDir& dir, const std::string& m
 // A user's build from the README's three commands, on a machine without GoogleTest, Google
 // Benchmark or libXss, into a libexec directory two levels deep, installed under DESTDIR.
 TEST(Install, PlainBuildNeedsNoTestPackagesAndLinksAtAnyLibexecDepth) {
-#ifdef MORROWFEN_SANITIZED
-    GTEST_SKIP() << "the plain build is checked by the unsanitized suite";
-#endif
     support::TempDir tmp;
     const std::string build = tmp / "build", dest = tmp / "dest";
     const auto conf = support::run(
@@ -258,9 +259,6 @@ std::string mode_of(const std::string& listing, const std::string& entry) {
 // The package, packed from this build into a directory of its own, and every tag lintian gives
 // at the error and warning levels.
 TEST(Package, LintianReportsNoErrorOrWarning) {
-#ifdef MORROWFEN_SANITIZED
-    GTEST_SKIP() << "a sanitized build is no package";
-#endif
     if (!fs::exists("/usr/bin/lintian")) GTEST_SKIP() << "lintian is not installed";
     support::TempDir out;
     const auto pack = support::run({"/usr/bin/env", "cpack", "-G", "DEB", "--config",
@@ -289,6 +287,8 @@ TEST(Package, LintianReportsNoErrorOrWarning) {
     const auto info = support::run({"/usr/bin/env", "dpkg-deb", "--field", deb, "Maintainer"});
     EXPECT_EQ(info.out, "Morrowfen maintainers <morrowfen@641software.example>\n");
 }
+
+#endif  // MORROWFEN_SANITIZED
 
 }  // namespace
 }  // namespace morrowfen
