@@ -8,6 +8,7 @@
 
 #include "app/constants.hpp"
 #include "app/video.hpp"
+#include "app/wayland_saver.hpp"
 #include "platform/display.hpp"
 #include "platform/system.hpp"
 #include "platform/x11_window.hpp"
@@ -182,6 +183,8 @@ class SaverWindows {
 }  // namespace
 
 int run_saver(bool windowed) {
+    // On Wayland the fullscreen saver covers every output natively; a window stays with SDL.
+    if (!windowed && native_wayland_chosen()) return run_wayland_saver();
     // Read and decoded while the display is opened.
     PaintingSource painting;
     VideoSession video =

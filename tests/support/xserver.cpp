@@ -68,10 +68,12 @@ XServer::~XServer() {
 }
 
 EnvChanges XServer::env() const {
+    // No session bus: libdbus would try to autolaunch one, which the tests' servers never need.
     return {{"DISPLAY", display_},
             {"WAYLAND_DISPLAY", std::nullopt},
             {"SDL_VIDEODRIVER", std::nullopt},
             {"XAUTHORITY", std::nullopt},
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/morrowfen-test-bus"},
             // Every frame the program draws is checked against the screen's contract.
             {"MORROWFEN_CHECK_FRAMES", "1"}};
 }
