@@ -78,6 +78,7 @@ class DaemonWindow {
         check_errors();
     }
 
+    // Black drawn through the surface: the daemon's window keeps its own attributes.
     void cover() {
         pixels_ = window_->surface();
         for (int y = 0; y < pixels_.h; ++y) std::fill_n(pixels_.row(y), pixels_.w, 0xff000000u);

@@ -101,13 +101,7 @@ class SaverWindows {
     void present(std::size_t i, const std::vector<Rect>& rects) { outs_[i].window->present(rects); }
 
     void cover() {
-        for (Out& o : outs_) {
-            o.pixels = o.window->surface();
-            for (int y = 0; y < o.pixels.h; ++y)
-                std::fill_n(o.pixels.row(y), o.pixels.w, 0xff000000u);
-            o.window->present({{0, 0, o.pixels.w, o.pixels.h}});
-            o.fresh = false;
-        }
+        for (Out& o : outs_) o.window->cover();
     }
 
   private:

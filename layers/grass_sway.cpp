@@ -7,6 +7,7 @@
 #include <numbers>
 #include <random>
 
+#include "scene/layout.hpp"
 #include "scene/soft_disc.hpp"
 
 namespace morrowfen {
@@ -45,7 +46,7 @@ GrassSway::GrassSway(int w, int h, const Image& canvas, int margin)
     pool_ = scale(soft_disc(DISC_RADIUS, DISC_COLOR, DISC_PEAK), int(0.42 * w), int(0.3 * h));
     Uniform draw(SEED);
     for (double& x : pool_x_) x = draw(-0.2, 1.2);
-    for (double& y : pool_y_) y = draw(0.6, 0.8);
+    for (double& y : pool_y_) y = draw(layout::GLOW_TOP, layout::GLOW_BOTTOM);
     for (double& v : pool_v_) v = draw(14, 30);
 }
 
@@ -54,7 +55,7 @@ double GrassSway::gust(double t) {
 }
 
 int GrassSway::shear_line(int h) {
-    return int(0.84 * h);
+    return int(layout::SHEAR * h);
 }
 
 int GrassSway::strip_offset(int h, int y, double t) {

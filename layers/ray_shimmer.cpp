@@ -17,20 +17,22 @@ constexpr Rgb DISC_COLOR{255, 240, 200};
 constexpr int DISC_PEAK = 52;
 constexpr int POOL_PEAK = 15;
 constexpr double POOL_PHASE_SHIFT = 0.9;
-constexpr std::array<double, 3> POOL_X{0.3, 0.55, 0.78};
 
 }  // namespace
 
 RayShimmer::RayShimmer(int w, int h) : w_(w), h_(h) {
     const Image disc = soft_disc(DISC_RADIUS, DISC_COLOR, DISC_PEAK);
     // The five shafts are equal, and so are the three pools: each is scaled once and shared.
-    const auto shaft = std::make_shared<const Image>(scale(disc, int(w * 0.15), int(h * 0.6)));
-    const auto pool = std::make_shared<const Image>(scale(disc, int(w * 0.34), int(h * 0.13)));
+    const auto shaft = std::make_shared<const Image>(
+        scale(disc, int(w * layout::SHAFT_W), int(h * layout::SHAFT_H)));
+    const auto pool = std::make_shared<const Image>(
+        scale(disc, int(w * layout::POOL_W), int(h * layout::POOL_H)));
     for (std::size_t i = 0; i < shafts_.size(); ++i)
         shafts_[i] = {shaft, SHAFT_X[i], PERIODS[i], PHASES[i], PEAKS[i]};
     // Lit pool j borrows the rhythm of shaft j + 1, shifted in phase.
     for (std::size_t j = 0; j < pools_.size(); ++j)
-        pools_[j] = {pool, POOL_X[j], PERIODS[j + 1], PHASES[j + 1] + POOL_PHASE_SHIFT, POOL_PEAK};
+        pools_[j] = {pool, layout::POOL_X[j], PERIODS[j + 1], PHASES[j + 1] + POOL_PHASE_SHIFT,
+                     POOL_PEAK};
 }
 
 double RayShimmer::level(double t, double period, double phase) {
@@ -47,8 +49,10 @@ std::array<RayShimmer::Placement, 8> RayShimmer::placements(double t) const {
         const int x = int(l.nx * w_ - l.spr->width() / 2.0);
         return Placement{x, y, int(l.peak * lv)};
     };
-    for (std::size_t i = 0; i < shafts_.size(); ++i) out[i] = place(shafts_[i], -int(h_ * 0.1));
-    for (std::size_t j = 0; j < pools_.size(); ++j) out[5 + j] = place(pools_[j], int(h_ * 0.545));
+    for (std::size_t i = 0; i < shafts_.size(); ++i)
+        out[i] = place(shafts_[i], int(h_ * layout::SHAFT_TOP));
+    for (std::size_t j = 0; j < pools_.size(); ++j)
+        out[5 + j] = place(pools_[j], int(h_ * layout::POOL_TOP));
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/image.hpp"
 #include "platform/screen.hpp"
+#include "scene/layout.hpp"
 
 namespace morrowfen {
 
@@ -21,7 +22,7 @@ struct BreathingLight {
 
 class RayShimmer {
   public:
-    static constexpr std::array<double, 5> SHAFT_X{0.2, 0.33, 0.45, 0.58, 0.71};
+    static constexpr std::array<double, 5> SHAFT_X = layout::SHAFT_X;
     static constexpr std::array<double, 5> PERIODS{13.7, 9.3, 17.9, 11.3, 21.4};
     static constexpr std::array<double, 5> PHASES{0.0, 1.7, 3.4, 5.1, 2.6};
     static constexpr std::array<int, 5> PEAKS{26, 34, 38, 30, 23};

@@ -1,103 +1,230 @@
-// The painting: made the same every time, and composed for the lights and the sway.
+// The painting: the same bytes every run and on any number of threads, finished (opaque, no
+// text, nothing clipped), and composed so that the lights and the wind land where the layout
+// puts them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/image.hpp"
+#include "scene/layout.hpp"
+#include "scene/still_plate.hpp"
 #include "tests/support/process.hpp"
 
 namespace morrowfen {
 namespace {
 
-TEST(Painter, PaintsTheSameBytesEveryRun) {
+// A 3840 x 2160 screen with the backdrop's margin on every side.
+constexpr int SCREEN_W = 3840, SCREEN_H = 2160;
+constexpr int MARGIN = StillPlate::MARGIN;
+constexpr double PAINT_TIMEOUT = 280;
+
+const std::string& plate_bytes() {
+    static const std::string bytes = support::read_file(support::plate_path());
+    return bytes;
+}
+
+// The PNG's chunk types, in file order.
+std::vector<std::string> chunk_types(const std::string& png) {
+    std::vector<std::string> out;
+    std::size_t at = 8;
+    while (at + 8 <= png.size()) {
+        const auto byte = [&](std::size_t i) { return std::uint32_t(std::uint8_t(png[i])); };
+        const std::uint32_t len =
+            byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        out.push_back(png.substr(at + 4, 4));
+        at += 12 + std::size_t(len);
+    }
+    return out;
+}
+
+struct ThreadCase {
+    const char* name;
+    const char* threads;
+};
+
+class PainterThreads : public ::testing::TestWithParam<ThreadCase> {};
+
+TEST_P(PainterThreads, PaintsTheBuiltPlateByteForByte) {
     support::TempDir dir;
-    const auto o = support::run({support::painter_path(), dir / "again.png"}, {}, 120);
+    const auto o = support::run({support::painter_path(), dir / "again.png"},
+                                {{"MORROWFEN_PAINTER_THREADS", GetParam().threads}}, PAINT_TIMEOUT);
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(support::read_file(dir / "again.png") == support::read_file(support::plate_path()));
+    // Not EXPECT_EQ: a mismatch would print two 30 MB strings.
+    EXPECT_TRUE(support::read_file(dir / "again.png") == plate_bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Painter, PainterThreads,
+                         ::testing::Values(ThreadCase{"OneThread", "1"},
+                                           ThreadCase{"ThreeThreads", "3"},
+                                           ThreadCase{"ElevenThreads", "11"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Painter, RefusesANonsenseThreadCount) {
+    for (const char* bad : {"0", "-2", "four", "3x"}) {
+        support::TempDir dir;
+        const auto o = support::run({support::painter_path(), dir / "p.png"},
+                                    {{"MORROWFEN_PAINTER_THREADS", bad}}, 30);
+        EXPECT_EQ(o.status, 1) << bad;
+        EXPECT_NE(o.err.find("MORROWFEN_PAINTER_THREADS"), std::string::npos) << o.err;
+    }
+}
+
+TEST(Painter, WritesOnlyImageChunks) {
+    // No text of any kind: no tEXt, zTXt or iTXt, no time stamp, nothing but the picture.
+    const std::vector<std::string> types = chunk_types(plate_bytes());
+    ASSERT_GE(types.size(), 3u);
+    EXPECT_EQ(types.front(), "IHDR");
+    EXPECT_EQ(types.back(), "IEND");
+    for (std::size_t i = 1; i + 1 < types.size(); ++i) EXPECT_EQ(types[i], "IDAT") << i;
 }
 
 class Painting : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { plate = new Image(load_image(support::plate_path())); }
-    static void TearDownTestSuite() { delete plate; }
-    static Image* plate;
+    static const Image& plate() {
+        static const Image img = load_image(support::plate_path());
+        return img;
+    }
+    // The painting's pixel under screen fraction (u, v).
+    static int px(double u) { return MARGIN + int(u * SCREEN_W); }
+    static int py(double v) { return MARGIN + int(v * SCREEN_H); }
 
     static double luma(int x, int y) {
-        const Rgba c = unpack(plate->at(x, y));
+        const Rgba c = unpack(plate().at(x, y));
         return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
     }
-    // Mean luma over a band of rows and columns given as fractions.
+    // Mean luma over a rectangle of the screen given in fractions.
     static double mean_luma(double u0, double u1, double v0, double v1) {
-        const int W = plate->width(), H = plate->height();
         double sum = 0;
         long n = 0;
-        for (int y = int(v0 * H); y < int(v1 * H); y += 2)
-            for (int x = int(u0 * W); x < int(u1 * W); x += 2, ++n) sum += luma(x, y);
-        return sum / n;
+        for (int y = py(v0); y < py(v1); y += 2)
+            for (int x = px(u0); x < px(u1); x += 2, ++n) sum += luma(x, y);
+        return sum / double(n);
     }
-    // Mean absolute luma difference between pixels two columns apart, over a band of rows.
-    static double detail(double v0, double v1) {
-        const int W = plate->width(), H = plate->height();
+    // Mean absolute luma difference between pixels `step` columns apart, over screen rows.
+    static double detail(double v0, double v1, int step = 2) {
         double sum = 0;
         long n = 0;
-        for (int y = int(v0 * H); y < int(v1 * H); ++y)
-            for (int x = 0; x + 2 < W; x += 3, ++n) sum += std::abs(luma(x + 2, y) - luma(x, y));
-        return sum / n;
+        for (int y = py(v0); y < py(v1); ++y)
+            for (int x = px(0); x + step < px(1); x += 3, ++n)
+                sum += std::abs(luma(x + step, y) - luma(x, y));
+        return sum / double(n);
     }
 };
-Image* Painting::plate = nullptr;
 
-TEST_F(Painting, IsAnOpaque4KLandscape) {
-    EXPECT_EQ(plate->width(), 3840);
-    EXPECT_EQ(plate->height(), 2160);
-    EXPECT_FALSE(plate->has_alpha());
+TEST_F(Painting, CoversA4KScreenWithItsMarginAndIsOpaque) {
+    EXPECT_EQ(plate().width(), SCREEN_W + 2 * MARGIN);
+    EXPECT_EQ(plate().height(), SCREEN_H + 2 * MARGIN);
+    EXPECT_FALSE(plate().has_alpha());
 }
 
-TEST_F(Painting, StormAboveIsDarkerThanTheBreak) {
-    const double storm = mean_luma(0.0, 1.0, 0.0, 0.08);
-    const double sides = std::min(mean_luma(0.0, 0.08, 0.0, 0.3), mean_luma(0.92, 1.0, 0.0, 0.3));
-    const double brk = mean_luma(0.35, 0.6, 0.2, 0.35);
+TEST_F(Painting, LeavesHeadroomForTheLights) {
+    int clipped = 0, brightest = 0;
+    for (int y = 0; y < plate().height(); ++y)
+        for (int x = 0; x < plate().width(); ++x) {
+            const Rgba c = unpack(plate().at(x, y));
+            clipped += c.r == 255 || c.g == 255 || c.b == 255;
+            brightest = std::max({brightest, int(c.r), int(c.g), int(c.b)});
+        }
+    RecordProperty("brightest_channel", brightest);
+    EXPECT_EQ(clipped, 0);
+}
+
+TEST_F(Painting, StormAboveAndAtTheSidesIsDarkerThanTheBreak) {
+    const double storm = mean_luma(0.0, 1.0, 0.0, 0.06);
+    const double sides = std::max(mean_luma(0.0, 0.06, 0.05, 0.3), mean_luma(0.94, 1.0, 0.05, 0.3));
+    const double brk = mean_luma(0.35, 0.6, 0.22, 0.36);
     RecordProperty("storm", std::to_string(storm));
     RecordProperty("break", std::to_string(brk));
     EXPECT_LT(storm * 2, brk);
     EXPECT_LT(sides * 2, brk);
 }
 
-TEST_F(Painting, HorizonLineLiesInTheMesaBand) {
-    // The row with the strongest change of mean luma to the row below.
-    const int H = plate->height(), W = plate->width();
-    std::vector<double> row(H);
-    for (int y = 0; y < H; ++y) {
-        double s = 0;
-        for (int x = 0; x < W; x += 4) s += luma(x, y);
-        row[y] = s / (W / 4);
-    }
-    int best = 0;
-    double strongest = 0;
-    for (int y = int(0.3 * H); y + 4 < int(0.7 * H); ++y) {
-        const double g = std::abs(row[y + 4] - row[y]);
-        if (g > strongest) strongest = g, best = y;
-    }
-    RecordProperty("horizon_row_fraction", std::to_string(double(best) / H));
-    EXPECT_GE(best, int(0.42 * H));
-    EXPECT_LE(best, int(0.52 * H));
+// Each shaft falls through the break: somewhere on its way down from the top edge to the
+// mesas its middle crosses open, lit sky, much brighter than the storm over it.
+class ShaftsFallOnTheBreak : public Painting, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ShaftsFallOnTheBreak, ItsCentreCrossesLitSky) {
+    const double u = layout::SHAFT_X[GetParam()];
+    const double storm = mean_luma(0.0, 1.0, 0.0, 0.06);
+    const double foot = layout::SHAFT_TOP + layout::SHAFT_H;
+    double best = 0;
+    for (double v = 0.0; v + 0.03 <= foot - 0.08; v += 0.01)
+        best = std::max(best, mean_luma(u - 0.015, u + 0.015, v, v + 0.03));
+    RecordProperty("brightest", std::to_string(best));
+    EXPECT_GT(best, 2.5 * storm) << "storm " << storm;
+    EXPECT_GT(best, 120);
 }
 
-TEST_F(Painting, ForegroundHasFarMoreDetailThanTheSky) {
-    const double fg = detail(0.84, 1.0), sky = detail(0.05, 0.4);
-    RecordProperty("foreground_detail", std::to_string(fg));
-    RecordProperty("sky_detail", std::to_string(sky));
-    EXPECT_GT(fg, 4 * sky) << fg << " vs " << sky;
+INSTANTIATE_TEST_SUITE_P(Layout, ShaftsFallOnTheBreak,
+                         ::testing::Range<std::size_t>(0, layout::SHAFT_X.size()),
+                         [](const auto& info) { return "Shaft" + std::to_string(info.param); });
+
+// Each lit pool lies on sunlit ground: its core is clearly brighter than the prairie around
+// it, and than the middle prairie as a whole.
+class PoolsLieOnSunlitGround : public Painting,
+                               public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(PoolsLieOnSunlitGround, ItsCoreIsBrighterThanTheFieldAround) {
+    const double u = layout::POOL_X[GetParam()];
+    const double v0 = layout::POOL_TOP + 0.3 * layout::POOL_H;
+    const double v1 = layout::POOL_TOP + 0.7 * layout::POOL_H;
+    const double core = mean_luma(u - 0.04, u + 0.04, v0, v1);
+    const double field = mean_luma(0.0, 1.0, 0.52, layout::SHEAR);
+    const double beside =
+        std::min(mean_luma(std::max(0.0, u - 0.25), std::max(0.02, u - 0.17), v0, v1),
+                 mean_luma(std::min(0.98, u + 0.17), std::min(1.0, u + 0.25), v0, v1));
+    RecordProperty("core", std::to_string(core));
+    RecordProperty("field", std::to_string(field));
+    EXPECT_GT(core, 1.3 * field);
+    EXPECT_GT(core, 1.15 * beside) << "beside " << beside;
 }
 
-TEST_F(Painting, LeavesHeadroomForTheLights) {
-    int clipped = 0;
-    for (int y = 0; y < plate->height(); y += 2)
-        for (int x = 0; x < plate->width(); x += 2) {
-            const Rgba c = unpack(plate->at(x, y));
-            clipped += c.r == 255 || c.g == 255 || c.b == 255;
-        }
-    EXPECT_EQ(clipped, 0);
+INSTANTIATE_TEST_SUITE_P(Layout, PoolsLieOnSunlitGround,
+                         ::testing::Range<std::size_t>(0, layout::POOL_X.size()),
+                         [](const auto& info) { return "Pool" + std::to_string(info.param); });
+
+TEST_F(Painting, TexturedLandMeetsSmoothSkyNearTheMiddle) {
+    // The sky and the hazy mesas are smooth from pixel to pixel; the prairie is grass all the
+    // way down. The horizon is where the texture begins.
+    const auto row_detail = [&](int y) {
+        double sum = 0;
+        for (int x = px(0); x + 1 < px(1); ++x) sum += std::abs(luma(x + 1, y) - luma(x, y));
+        return sum / double(px(1) - px(0) - 1);
+    };
+    constexpr double TEXTURED = 1.8;
+    int horizon = -1;
+    for (int y = py(0.3); y < py(layout::SHEAR) && horizon < 0; ++y)
+        if (row_detail(y) > TEXTURED) horizon = y;
+    ASSERT_GE(horizon, 0) << "no textured land at all";
+    const double v = double(horizon - MARGIN) / SCREEN_H;
+    RecordProperty("horizon_row_fraction", std::to_string(v));
+    EXPECT_GE(v, 0.45);
+    EXPECT_LE(v, 0.53);
+    for (int y = horizon + 8; y < plate().height() - MARGIN; y += 8)
+        EXPECT_GT(row_detail(y), TEXTURED) << "smooth land at screen row " << y - MARGIN;
+}
+
+TEST_F(Painting, SwayingGrassIsBusyEnoughToShowAFewPixelsOfShift) {
+    // Below the shear line a shift of 1 to 3 pixels must change what is seen: neighbouring
+    // columns differ there far more than in the sky, and more than in the far field.
+    const double grass1 = detail(layout::SHEAR, 1.0, 1), grass3 = detail(layout::SHEAR, 1.0, 3);
+    const double sky = detail(0.05, 0.4, 3), far = detail(0.5, 0.56, 3);
+    RecordProperty("grass_detail_1px", std::to_string(grass1));
+    RecordProperty("grass_detail_3px", std::to_string(grass3));
+    EXPECT_GT(grass1, 4.0);
+    EXPECT_GT(grass3, 5 * sky) << grass3 << " vs " << sky;
+    EXPECT_GT(grass3, 1.5 * far) << grass3 << " vs " << far;
+}
+
+TEST_F(Painting, TheDriftingGlowsCrossGrassThatIsNeitherBlackNorWhite) {
+    // The glows are faint: over black they vanish, over the brightest field they clip.
+    const double band = mean_luma(0.0, 1.0, layout::GLOW_TOP, layout::GLOW_BOTTOM);
+    EXPECT_GT(band, 35);
+    EXPECT_LT(band, 170);
 }
 
 }  // namespace
