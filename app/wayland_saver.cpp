@@ -59,6 +59,7 @@ bool native_wayland_chosen() {
 
 int run_wayland_saver() {
     catch_stop_signals();
+    ignore_reset_signal();
     // Read and decoded while the compositor is reached.
     PaintingSource painting;
     std::optional<WaylandSurfaces> surfaces;

@@ -1,11 +1,13 @@
 // Signals the saver gets from the programs that run it: xsecurelock's SIGUSR1 (a reset request
-// when its password prompt closes) leaves it drawing; SIGTERM then ends it with status 0.
+// when its password prompt closes) leaves it drawing, on X11 and on Wayland alike; SIGTERM then
+// ends it with status 0.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <thread>
 
+#include "tests/support/compositor.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/xserver.hpp"
 
@@ -25,18 +27,29 @@ void PrintTo(const Mode& m, std::ostream* os) {
     *os << m.name;
 }
 
-// Waits until the pixels of the rectangle differ from `before`: the saver drew a new frame.
-bool changes(Xvfb& x, int wx, int wy, int w, int h, double timeout) {
-    const Image before = x.grab(wx, wy, w, h);
+// Whether two pictures differ in the colour of a pixel of their top `rows` rows.
+bool differ(const Image& a, const Image& b, int rows) {
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < a.width(); ++i)
+            if ((a.at(i, j) ^ b.at(i, j)) & 0xffffff) return true;
+    return false;
+}
+
+// Waits until a picture taken by `grab` differs from the first one in its top `rows` rows:
+// the saver drew a new frame there.
+template <class Grab>
+bool changes(Grab grab, int rows, double timeout) {
+    const Image before = grab();
     const double until = support::now_seconds() + timeout;
     while (support::now_seconds() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const Image now = x.grab(wx, wy, w, h);
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i)
-                if ((now.at(i, j) ^ before.at(i, j)) & 0xffffff) return true;
+        if (differ(grab(), before, rows)) return true;
     }
     return false;
+}
+
+bool changes(Xvfb& x, int wx, int wy, int w, int h, double timeout) {
+    return changes([&] { return x.grab(wx, wy, w, h); }, h, timeout);
 }
 
 class ResetSignal : public ::testing::TestWithParam<Mode> {};
@@ -75,6 +88,36 @@ INSTANTIATE_TEST_SUITE_P(SaverModes, ResetSignal,
                          [](const ::testing::TestParamInfo<Mode>& i) {
                              return std::string(i.param.name);
                          });
+
+// The fullscreen saver on a Wayland compositor, on its own surfaces.
+TEST(ResetSignal, SigusrOneLeavesTheWaylandSaverDrawing) {
+    for (const char* p : {"sway", "swaymsg", "grim"})
+        if (!support::have_program(p)) GTEST_SKIP() << p << " is not installed";
+    support::Sway sway(640, 480);
+    Child saver({support::program_path()}, sway.env());
+    auto shot = [&] { return sway.screenshot("HEADLESS-1"); };
+    // The first frame: the painting's pale sky where the screen was black.
+    const double until = support::now_seconds() + 30;
+    bool shown = false;
+    while (!shown && support::now_seconds() < until && saver.running()) {
+        const Image s = shot();
+        shown = s.width() > 0 && (s.at(s.width() / 2, s.height() / 4) & 0xffffff) != 0;
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(shown) << saver.err() << sway.log();
+    ASSERT_TRUE(changes(shot, 240, 20)) << "no new frame before the signal";
+
+    saver.signal(SIGUSR1);
+    EXPECT_TRUE(changes(shot, 240, 20)) << "no new frame after SIGUSR1";
+    ASSERT_TRUE(saver.running()) << saver.err();
+
+    saver.signal(SIGTERM);
+    const auto o = saver.wait(20);
+    ASSERT_TRUE(o) << "still running after SIGTERM";
+    EXPECT_EQ(o->signal, 0);
+    EXPECT_EQ(o->status, 0);
+    EXPECT_EQ(o->err, "");
+}
 
 }  // namespace
 }  // namespace morrowfen
