@@ -111,7 +111,8 @@ class DaemonWindow {
 }  // namespace
 
 int run_embedded(unsigned long id) {
-    PaintingSource painting;
+    // Started once SDL has, by open_visible_video.
+    PaintingSource painting(false);
     // A software surface: the daemon's window is drawn with the shared-memory image.
     SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "0");
     // The daemon's window is an X window, whatever else the session offers.

@@ -42,20 +42,18 @@ bool check_frames_by_default() {
 #endif
 }
 
-PaintingSource::PaintingSource()
+PaintingSource::PaintingSource(bool start_now)
     : PaintingSource(
           [] {
               const auto path = find_plate();
               if (!path) throw std::runtime_error("plate.png not found beside the program");
               return read_png_file(*path);
           },
-          "plate.png") {}
+          "plate.png", start_now) {}
 
-PaintingSource::PaintingSource(Reader read, std::string name) : name_(std::move(name)) {
-    first_ = std::async(std::launch::async, [this, read = std::move(read)] {
-        bytes_ = read();
-        return decode_png(bytes_, name_);
-    });
+PaintingSource::PaintingSource(Reader read, std::string name, bool start_now)
+    : name_(std::move(name)), read_(std::move(read)) {
+    if (start_now) start();
 }
 
 PaintingSource::~PaintingSource() {
@@ -63,7 +61,17 @@ PaintingSource::~PaintingSource() {
     if (first_.valid()) first_.wait();
 }
 
+void PaintingSource::start() {
+    if (started_) return;
+    started_ = true;
+    first_ = std::async(std::launch::async, [this] {
+        bytes_ = read_();
+        return decode_png(bytes_, name_);
+    });
+}
+
 Image PaintingSource::image() {
+    start();
     if (first_.valid()) return first_.get();
     return decode_png(bytes_, name_);
 }

@@ -185,8 +185,8 @@ class SaverWindows {
 int run_saver(bool windowed) {
     // On Wayland the fullscreen saver covers every output natively; a window stays with SDL.
     if (!windowed && native_wayland_chosen()) return run_wayland_saver();
-    // Read and decoded while the display is opened.
-    PaintingSource painting;
+    // Read and decoded while the windows are made: started once SDL has, by open_visible_video.
+    PaintingSource painting(false);
     VideoSession video =
         open_visible_video(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER, painting);
     SDL_ShowCursor(SDL_DISABLE);

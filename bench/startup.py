@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Start-up and memory of the fullscreen saver in Xvfb: exec to the first black present, exec
+"""Start-up and memory of the fullscreen saver in Xvfb: exec to the screen turning black, exec
 to the first painted frame, and peak and steady resident memory, at 1920x1080 and 3840x2160.
 
     bench/startup.py [build/morrowfen] [runs]

@@ -28,10 +28,6 @@ class ForeignWindowProbe {
     };
     // The window's size and class, or nullopt where no such window exists.
     std::optional<Attributes> attributes(unsigned long id);
-    std::optional<std::pair<int, int>> size(unsigned long id) {
-        const auto a = attributes(id);
-        return a ? std::optional(std::pair{a->w, a->h}) : std::nullopt;
-    }
 
     // From now on the window's resizes and its destruction are reported by changes().
     void watch(unsigned long id);

@@ -140,7 +140,7 @@ TEST(Embedded, ResizeToAnExtremeAspectNeitherStallsNorHoldsOffAStop) {
     EXPECT_EQ(o->err, "");
 }
 
-TEST(Embedded, StopDuringTheRebuildForANewSizeEndsTheRunPromptly) {
+TEST(Embedded, AResizeToAnExtremeAspectDoesNotHoldOffAStop) {
     Xvfb x(800, 600);
     const Window win = x.create_window(0, 0, 320, 240);
     auto env = x.env();
@@ -148,7 +148,9 @@ TEST(Embedded, StopDuringTheRebuildForANewSizeEndsTheRunPromptly) {
     Child saver({support::program_path(), "--root"}, env);
     ASSERT_TRUE(x.wait_drawn(160, 120)) << saver.err();
     x.resize_window(win, 16384, 16);
-    sleep_s(0.2);
+    // Past the moment the new size is seen (within a third of a second), inside what used to
+    // be a rebuild of seconds.
+    sleep_s(0.6);
     saver.signal(SIGTERM);
     // Building a scene for the whole painting's width at that aspect took seconds; bounded by
     // the canvas, the stop lands long before. (A generous bound: sanitizer builds are slow.)

@@ -151,6 +151,32 @@ TEST(Saver, FullscreenFillsTheWholeScreen) {
     saver.child.signal(SIGTERM);
 }
 
+TEST(Saver, CoversTheScreenWithBlackBeforeThePaintingIsReady) {
+    Xvfb x(2560, 1440);
+    // A white desktop, so that black is the saver's and not the server's.
+    XSetWindowBackground(x.dpy(), DefaultRootWindow(x.dpy()), WhitePixel(x.dpy(), 0));
+    XClearWindow(x.dpy(), DefaultRootWindow(x.dpy()));
+    XSync(x.dpy(), False);
+    Child saver({support::program_path()}, x.env());
+    const std::vector<std::pair<int, int>> points{{5, 5}, {1280, 720}, {2550, 1430}, {40, 1400}};
+    bool black_first = false, painted = false;
+    for (const double until = support::now_seconds() + 20;
+         !painted && support::now_seconds() < until;) {
+        int black = 0, drawn = 0;
+        for (auto [px, py] : points) {
+            const std::uint32_t c = x.grab(px, py, 1, 1).at(0, 0) & 0xffffff;
+            black += c == 0;
+            drawn += c != 0 && c != 0xffffff;
+        }
+        if (black == int(points.size()) && !painted) black_first = true;
+        painted = drawn == int(points.size());
+    }
+    ASSERT_TRUE(painted) << saver.err();
+    EXPECT_TRUE(black_first) << "the desktop showed until the painting was ready";
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(saver.wait(10));
+}
+
 // Two monitors of different sizes, joined into one desktop as Xinerama does.
 const std::vector<Rect> MONITORS{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
 
