@@ -156,25 +156,27 @@ constexpr std::array<MesaLayer, 3> MESA_LAYERS{{
 // How every landform is shaped and how its rock takes the light: the same in every layer,
 // whose own table gives the colours and the texture scales.
 struct RockParams {
-    float ground_depth;     // each layer's plain reaches this far below its foot
-    float foot_roll_scale;  // how quickly the feet roll, cycles per screen width
-    float edge_wander;      // the cliff edges wander by this share of the half width
-    float cone_scale;       // talus cones climbing into the gullies, per screen width
-    float cone_height;      // how high they climb, as a share of the talus
-    float batter;           // how far cliffs lean out at their feet, in half widths
-    float notch_floor;      // a notch's rounded floor, as a share of its width
-    float broken_rim;       // how broken a rim is, as a share of the height (times ragged)
-    float shoulder;         // the worn top corners, as a share of the height
-    float turn_start;       // the face turns sideways from this far across the top
-    float lit_floor;        // the shaded faces still take this much of the rock's colour
-    float lit_full;         // and the faces in full light this much
-    Col strata_tint;        // harder bands, a little paler and yellower
-    float groove_depth;     // how dark the erosion grooves are
-    float cap_fade;         // the ledge fades out over its last share
-    float ledge_shadow;     // how dark the shadow line under the caprock is
-    float rim_glow;         // the rim's glow where the light from behind grazes it
-    float talus_fan;        // how far the fall lines fan out, per unit of width outside
-    float dust_share;       // the most dust can hide
+    float ground_depth;         // each layer's plain reaches this far below its foot
+    float foot_roll_scale;      // how quickly the feet roll, cycles per screen width
+    float edge_wander;          // the cliff edges wander by this share of the half width
+    float cone_scale;           // talus cones climbing into the gullies, per screen width
+    float cone_height;          // how high they climb, as a share of the talus
+    float batter;               // how far cliffs lean out at their feet, in half widths
+    float notch_floor;          // a notch's rounded floor, as a share of its width
+    float broken_rim;           // how broken a rim is, as a share of the height (times ragged)
+    float shoulder;             // the worn top corners, as a share of the height
+    float turn_start;           // the face turns sideways from this far across the top
+    float lit_floor;            // the shaded faces still take this much of the rock's colour
+    float lit_full;             // and the faces in full light this much
+    Col strata_tint;            // harder bands, a little paler and yellower
+    float groove_depth;         // how dark the erosion grooves are
+    float cap_fade;             // the ledge fades out over its last share
+    float cap_thin, cap_thick;  // the ledge's thickness varies between these shares
+    float cap_dull;             // and its paleness down to this share
+    float ledge_shadow;         // how dark the shadow line under the caprock is
+    float rim_glow;             // the rim's glow where the light from behind grazes it
+    float talus_fan;            // how far the fall lines fan out, per unit of width outside
+    float dust_share;           // the most dust can hide
 };
 
 constexpr RockParams ROCK{
@@ -193,6 +195,9 @@ constexpr RockParams ROCK{
     .strata_tint = {1.25f, 1.15f, 1.0f},
     .groove_depth = 0.40f,
     .cap_fade = 0.3f,
+    .cap_thin = 0.45f,
+    .cap_thick = 1.35f,
+    .cap_dull = 0.7f,
     .ledge_shadow = 0.5f,
     .rim_glow = 0.08f,
     .talus_fan = 0.45f,
@@ -292,12 +297,16 @@ Col cliff_face(const MesaLayer& l, const Landform& f, const Column& c, const Fac
     Col col = mix(l.shadow, l.rock, lerp(ROCK.lit_floor, ROCK.lit_full, lit * lit));
     col = mix(col, col * ROCK.strata_tint, 0.5f * smooth(-0.1f, 0.5f, strata));
     col = col * (0.86f + 0.14f * fine) * (1 - ROCK.groove_depth * (1 - groove) * deep);
-    // The caprock, lit from the sky, then its shadow line below.
-    const float cap = 1 - smooth(l.cap_px * (1 - ROCK.cap_fade), l.cap_px, p.below_top);
-    const float ledge = smooth(l.cap_px * 0.8f, l.cap_px * 1.1f, p.below_top) *
-                        (1 - smooth(l.cap_px * 1.2f, l.cap_px * 2.8f, p.below_top));
-    const Col cap_col =
-        mix(l.rock * 0.5f, l.cap, 0.45f) * (0.7f + 0.3f * clamp01(0.4f + p.side * p.toward_sun));
+    // The caprock, lit from the sky, then its shadow line below. The ledge thickens and thins,
+    // and is paler in some places than others, as the rock weathers.
+    const float along = 0.5f + 0.5f * fbm(float(p.x) / (l.cap_px * 12), 0.5f, sd + 13, 3);
+    const float cap_px = l.cap_px * lerp(ROCK.cap_thin, ROCK.cap_thick, along);
+    const float cap = 1 - smooth(cap_px * (1 - ROCK.cap_fade), cap_px, p.below_top);
+    const float ledge = smooth(cap_px * 0.8f, cap_px * 1.1f, p.below_top) *
+                        (1 - smooth(cap_px * 1.2f, cap_px * 2.8f, p.below_top));
+    const Col cap_col = mix(l.rock * 0.5f, l.cap, 0.45f) *
+                        (0.7f + 0.3f * clamp01(0.4f + p.side * p.toward_sun)) *
+                        lerp(ROCK.cap_dull, 1.0f, along);
     col = mix(col, cap_col, cap) * (1 - ROCK.ledge_shadow * ledge);
     const float sdist = sun_distance(p.u, LIGHT.v);
     const float rim = gauss(p.below_top * p.below_top / 2.0f) * gauss(sdist * sdist / 0.25f);
