@@ -57,6 +57,9 @@ struct ForegroundGrass {
     float edge_wander;              // how far the far edge of the tall grass wanders
     float far_size, near_growth;    // blades shrink with distance: far share, and growth
     float tall_share, tall_growth;  // a few stalks stand well above the rest
+    float far_width, near_width;    // blade widths grow toward the viewer by these factors
+    float far_head, near_head;      // and so do the heads
+    float near_blur;                // the nearest blades are a little out of focus, in pixels
     float value_min, value_max;     // each blade's own brightness
     float near_dark;                // the storm's shadow deepens toward the bottom
     Col tip_tint;                   // tips a little warmer than the ground they stand in
@@ -88,6 +91,11 @@ constexpr ForegroundGrass FOREGROUND{
     .near_growth = 0.9f,
     .tall_share = 0.06f,
     .tall_growth = 1.5f,
+    .far_width = 0.8f,
+    .near_width = 1.6f,
+    .far_head = 0.7f,
+    .near_head = 1.7f,
+    .near_blur = 1.2f,
     .value_min = 0.45f,
     .value_max = 1.15f,
     .near_dark = 0.35f,
@@ -268,7 +276,8 @@ void paint_foreground_grass(Canvas& cv) {
             float(SCREEN_H) *
             lerp(p.min_length, p.max_length, clamp01(clump * rng.uniform(0.5f, 1.2f))) *
             (p.far_size + p.near_growth * near) * tall;
-        const float width = lerp(p.min_width, p.max_width, rng.uniform()) * (0.8f + 0.5f * near);
+        const float width =
+            lerp(p.min_width, p.max_width, rng.uniform()) * lerp(p.far_width, p.near_width, near);
         const float light = light_behind(r.u);
         // The storm's shadow deepens toward the bottom of the picture.
         const float value = rng.uniform(p.value_min, p.value_max) * (1 - p.near_dark * near);
@@ -279,7 +288,7 @@ void paint_foreground_grass(Canvas& cv) {
         const Col tip = (ground * p.tip_tint + p.lit * (p.tip_backlight * light)) * value;
         const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
-                              width, 0.9f, stalk, tip, 0.95f, near * 0.5f);
+                              width, 0.9f, stalk, tip, 0.95f, near * p.near_blur);
         strokes.push_back(b);
         const float pick = rng.uniform();
         const Head kind = pick < p.spike_share                                     ? Head::spike
@@ -291,7 +300,8 @@ void paint_foreground_grass(Canvas& cv) {
         const Col head = (ground * p.head_lift +
                           p.lit * ((0.04f + p.head_glow * glow) * (0.5f + 0.5f * light))) *
                          rng.uniform(0.6f, 1.2f);
-        add_head(strokes, b, kind, (0.7f + 0.6f * near) * rng.uniform(0.7f, 1.3f), head, rng);
+        add_head(strokes, b, kind, lerp(p.far_head, p.near_head, near) * rng.uniform(0.7f, 1.3f),
+                 head, rng);
     }
     lay(cv, strokes);
 }
