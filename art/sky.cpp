@@ -46,7 +46,27 @@ struct CloudMass {
     std::uint64_t seed;
 };
 
-constexpr std::array<CloudMass, 5> STORM{{
+constexpr std::array<CloudMass, 6> STORM{{
+    // A far bank of cloud low over the right-hand mesas, lit by the sun and faded by distance.
+    {.u0 = 0.56f,
+     .u1 = 1.05f,
+     .base_mid = 0.445f,
+     .base_slope = 0.03f,
+     .base_sag = 0.0f,
+     .billow_min = 0.012f,
+     .billow_max = 0.032f,
+     .rows = 2,
+     .thickness = 0.05f,
+     .feather = 0.12f,
+     .tear = 0.45f,
+     .tear_scale = 5.0f,
+     .belly = {0.30f, 0.17f, 0.10f},
+     .body = {0.42f, 0.25f, 0.14f},
+     .rim = {1.00f, 0.72f, 0.45f},
+     .rim_gain = 1.0f,
+     .under_gain = 0.3f,
+     .haze = 0.30f,
+     .seed = 606},
     // The high overcast, far and flat, closing the top of the sky.
     {.u0 = -0.15f,
      .u1 = 1.15f,
