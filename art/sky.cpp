@@ -88,7 +88,7 @@ constexpr std::array<CloudMass, 6> STORM{{
      .haze = 0.0f,
      .seed = 101},
     // A shelf of lower cloud under the overcast, across the top of the break.
-    {.u0 = 0.20f,
+    {.u0 = 0.10f,
      .u1 = 0.82f,
      .base_mid = 0.150f,
      .base_slope = 0.05f,
