@@ -99,11 +99,11 @@ constexpr ForegroundGrass FOREGROUND{
     .value_min = 0.45f,
     .value_max = 1.15f,
     .near_dark = 0.35f,
-    .tip_tint = {1.10f, 1.0f, 0.85f},
+    .tip_tint = {1.16f, 1.0f, 0.78f},
     .tip_backlight = 0.05f,
     .glow_share = 0.45f,
     .head_glow = 0.34f,
-    .head_lift = 1.4f,
+    .head_lift = 1.5f,
     .seed = 6413,
 };
 
