@@ -46,27 +46,7 @@ struct CloudMass {
     std::uint64_t seed;
 };
 
-constexpr std::array<CloudMass, 6> STORM{{
-    // A far bank of cloud low over the right-hand mesas, lit by the sun and faded by distance.
-    {.u0 = 0.56f,
-     .u1 = 1.05f,
-     .base_mid = 0.445f,
-     .base_slope = 0.03f,
-     .base_sag = 0.0f,
-     .billow_min = 0.012f,
-     .billow_max = 0.032f,
-     .rows = 2,
-     .thickness = 0.05f,
-     .feather = 0.12f,
-     .tear = 0.45f,
-     .tear_scale = 5.0f,
-     .belly = {0.30f, 0.17f, 0.10f},
-     .body = {0.42f, 0.25f, 0.14f},
-     .rim = {1.00f, 0.72f, 0.45f},
-     .rim_gain = 1.0f,
-     .under_gain = 0.3f,
-     .haze = 0.30f,
-     .seed = 606},
+constexpr std::array<CloudMass, 5> STORM{{
     // The high overcast, far and flat, closing the top of the sky.
     {.u0 = -0.15f,
      .u1 = 1.15f,
@@ -213,7 +193,7 @@ struct StormForm {
 
 constexpr StormForm FORM{
     .union_sharpness = 9.0f,
-    .form_sharpness = 24.0f,
+    .form_sharpness = 15.0f,
     .row_lift = 0.7f,
     .upper_growth = 1.3f,
     .size_bias = 1.6f,
@@ -257,13 +237,14 @@ struct StormLight {
     float ambient_lumps, ambient_tops;  // the dim sky on the lumps and on billow tops
     float belly_shade;                  // the underside of each billow darkens by this much
     float belly_lit;                    // light that reaches the bellies lifts them
-    float scatter;                      // the break's light scattered inside the storm
-    float sunward_lumps;                // lumps turned to the sun catch it
-    float sunward_floor;                // even where cloud shades them
-    float lit_side;                     // the side of a mass that the light reaches
-    float crescent;                     // billow crescents facing the sun
-    float torn_glow;                    // thin torn edges glowing through
-    float underside_glow;               // undersides lit by the land
+    float top_dark;        // the storm's body keeps this much of its value at the top edge
+    float scatter;         // the break's light scattered inside the storm
+    float sunward_lumps;   // lumps turned to the sun catch it
+    float sunward_floor;   // even where cloud shades them
+    float lit_side;        // the side of a mass that the light reaches
+    float crescent;        // billow crescents facing the sun
+    float torn_glow;       // thin torn edges glowing through
+    float underside_glow;  // undersides lit by the land
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -288,7 +269,8 @@ constexpr StormLight STORM_LIGHT{
     .ambient_tops = 0.9f,
     .belly_shade = 0.35f,
     .belly_lit = 0.5f,
-    .scatter = 0.035f,
+    .top_dark = 0.6f,
+    .scatter = 0.06f,
     .sunward_lumps = 0.10f,
     .sunward_floor = 0.1f,
     .lit_side = 0.55f,
@@ -420,7 +402,9 @@ class Mass {
         const float near_sun = gauss(sd * sd / (L.reach_radius * L.reach_radius));
         const float reach = lerp(L.reach_floor, 1, near_sun);
         const float rim = facing * edge * edge * edge * reach * lerp(L.rim_floor, 1, light);
-        const float glow = (1 - s.alpha) * facing * reach;
+        // Thin, torn parts glow; thick bulbous edges stay dark right up to the sky.
+        const float thin = smooth(-0.15f, 0.45f, s.grain);
+        const float glow = (1 - s.alpha) * facing * reach * thin;
         const float under = clamp01(s.ny) * edge * edge * edge * edge * p_.under_gain * reach *
                             lerp(L.under_floor, 1, light);
         // The lumps take the storm's dim light from above, and the sun's on their sunward side.
@@ -435,6 +419,8 @@ class Mass {
         const float top = clamp01(-s.ny) * edge, bottom = clamp01(s.ny) * edge;
         c = c * (1 - L.belly_shade * bottom) +
             L.ambient * (L.ambient_lumps * from_above + L.ambient_tops * top);
+        // Darker and cooler toward the top of the sky, away from the break.
+        c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
         // The break's light, scattered inside the storm, warms the sides turned to it.
         c = c + p_.rim * (L.scatter * near_sun * near_sun);
         c = c + p_.rim * (p_.rim_gain * L.sunward_lumps * from_sun * reach *
