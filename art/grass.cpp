@@ -25,7 +25,7 @@ struct MidfieldGrass {
 
 constexpr MidfieldGrass MIDFIELD{
     .count = 320000,
-    .top = 0.492f,
+    .top = 0.530f,
     .bottom = 0.90f,
     .far_length = 3.0f,
     .near_length = 95.0f,
