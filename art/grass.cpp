@@ -89,8 +89,8 @@ constexpr ForegroundGrass FOREGROUND{
     .edge_wander = 0.035f,
     .far_size = 0.35f,
     .near_growth = 0.9f,
-    .tall_share = 0.06f,
-    .tall_growth = 1.5f,
+    .tall_share = 0.05f,
+    .tall_growth = 2.0f,
     .far_width = 0.8f,
     .near_width = 1.6f,
     .far_head = 0.7f,
@@ -102,7 +102,7 @@ constexpr ForegroundGrass FOREGROUND{
     .tip_tint = {1.16f, 1.0f, 0.78f},
     .tip_backlight = 0.05f,
     .glow_share = 0.45f,
-    .head_glow = 0.34f,
+    .head_glow = 0.9f,
     .head_lift = 1.5f,
     .seed = 6413,
 };
@@ -141,8 +141,8 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, Co
         case Head::none:
             return;
         case Head::spike: {
-            // A slim spindle along the stem's end, lit along one edge.
-            const float l = size * rng.uniform(35, 70), w = size * rng.uniform(2.5f, 4.5f);
+            // A slender spike along the stem's end, lit along one edge, bristling with awns.
+            const float l = size * rng.uniform(40, 80), w = size * rng.uniform(1.6f, 2.6f);
             const Pt a{tip.x - ax * l, tip.y - ay * l};
             const Pt m{tip.x - ax * l * 0.5f + rng.uniform(-2, 2), tip.y - ay * l * 0.5f};
             out.push_back({.root = a,
@@ -163,6 +163,23 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, Co
                            .tip_col = col * 1.25f,
                            .alpha = 0.8f,
                            .soft = 0.4f});
+            const int awns = 3 + int(rng.uniform(0, 5));
+            for (int k = 0; k < awns; ++k) {
+                const float t = rng.uniform(0.2f, 1.0f);
+                const Pt from{a.x + (tip.x - a.x) * t, a.y + (tip.y - a.y) * t};
+                const float turn = (rng.chance(0.5f) ? 1.0f : -1.0f) * rng.uniform(0.15f, 0.45f);
+                const float al = size * rng.uniform(10, 24);
+                const float c = std::cos(turn), sn = std::sin(turn);
+                const Pt end{from.x + (ax * c - ay * sn) * al, from.y + (ax * sn + ay * c) * al};
+                out.push_back({.root = from,
+                               .bend = {(from.x + end.x) * 0.5f, (from.y + end.y) * 0.5f},
+                               .tip = end,
+                               .root_width = 0.9f,
+                               .tip_width = 0.4f,
+                               .root_col = col,
+                               .tip_col = col * 1.15f,
+                               .alpha = 0.7f});
+            }
             return;
         }
         case Head::plume: {
@@ -284,7 +301,7 @@ void paint_foreground_grass(Canvas& cv) {
         // Each blade takes the colour of the field it stands in, darker and cooler toward the
         // root, its tip lit from behind.
         const Col ground = cv.sample(x_at(r.u), y_at(std::min(r.v, 0.99f)));
-        const Col stalk = mix(ground * 0.6f, p.stalk, 0.5f + 0.4f * near) * rng.uniform(0.5f, 1.3f);
+        const Col stalk = mix(ground * 0.5f, p.stalk, 0.6f + 0.3f * near) * rng.uniform(0.5f, 1.2f);
         const Col tip = (ground * p.tip_tint + p.lit * (p.tip_backlight * light)) * value;
         const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
@@ -296,10 +313,13 @@ void paint_foreground_grass(Canvas& cv) {
                           : pick < p.spike_share + p.plume_share + p.nodding_share ? Head::nodding
                                                                                    : Head::none;
         // Some heads stand in the light from behind and glow; most stay in the shade.
+        // Heads with the sun behind them glow, translucent gold, most toward the middle under
+        // the sun; the rest stay a little paler than the ground they stand in.
+        const float centre = gauss((r.u - LIGHT.u) * (r.u - LIGHT.u) / 0.12f);
         const float glow = rng.chance(p.glow_share) ? rng.uniform(0.3f, 1.0f) : 0.0f;
-        const Col head = (ground * p.head_lift +
-                          p.lit * ((0.04f + p.head_glow * glow) * (0.5f + 0.5f * light))) *
-                         rng.uniform(0.6f, 1.2f);
+        const Col head = mix(ground * p.head_lift, p.lit * (0.7f + 0.3f * light),
+                             clamp01(p.head_glow * glow * (0.4f + 0.6f * centre))) *
+                         rng.uniform(0.7f, 1.15f);
         add_head(strokes, b, kind, lerp(p.far_head, p.near_head, near) * rng.uniform(0.7f, 1.3f),
                  head, rng);
     }
