@@ -186,6 +186,7 @@ struct StormForm {
     float grain_gain;
     int grain_octaves;
     float end_fade;                            // the ends of a mass thin out over this width
+    float end_billows;                         // no billows where the mass has thinned below this
     float end_cut;                             // and lose this much density at the very end
     float belly_depth;                         // the dark belly reaches this many billows up
     float lump_scale, lump_step, lump_relief;  // the body's broad lumps, lit as relief
@@ -209,6 +210,7 @@ constexpr StormForm FORM{
     .grain_gain = 0.6f,
     .grain_octaves = 7,
     .end_fade = 0.16f,
+    .end_billows = 0.5f,
     .end_cut = 1.2f,
     .belly_depth = 2.2f,
     .lump_scale = 1.1f,
@@ -304,7 +306,12 @@ std::vector<Billow> make_billows(const CloudMass& m) {
             const float u = x / ASPECT;
             // A billow's centre sits about half a radius above its row's line.
             const float sag = rng.uniform(FORM.sag_min, FORM.sag_max) * r;
-            out.push_back({x, underside(m, u) - lift - r * 0.55f + sag, r});
+            // Near the mass's ends, where it thins to nothing, a lone billow would float free
+            // as a ball: none is placed there.
+            const float ends =
+                smooth(m.u0, m.u0 + FORM.end_fade, u) * (1 - smooth(m.u1 - FORM.end_fade, m.u1, u));
+            if (ends > FORM.end_billows)
+                out.push_back({x, underside(m, u) - lift - r * 0.55f + sag, r});
             x += r * rng.uniform(FORM.spacing_min, FORM.spacing_max);
         }
     }
