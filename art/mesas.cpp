@@ -99,7 +99,7 @@ constexpr std::array<Landform, 9> NEAR_FORMS{{
      .notch_at = -0.35f,
      .notch_depth = 0.020f,
      .notch_width = 0.18f},
-    {.u = 0.885f, .half_width = 0.014f, .height = 0.118f, .cliff = 0.68f, .apron = 0.03f},
+    {.u = 0.885f, .half_width = 0.014f, .height = 0.118f, .cliff = 0.68f, .apron = 0.06f},
     {.u = 0.975f, .half_width = 0.035f, .height = 0.078f, .apron = 0.06f, .lean = -0.008f},
 }};
 
