@@ -150,6 +150,31 @@ constexpr std::array<CloudMass, 5> STORM{{
      .seed = 505},
 }};
 
+// Rain falling from the right wing: soft slanted streaks, lighter and bluer than the cloud,
+// fading out before they reach the ground.
+struct RainCurtain {
+    float u0, u1;       // its width, with soft sides
+    float side_fade;    // over which it fades at each side
+    float top, bottom;  // it hangs from the cloud's underside and fades out above the land
+    float slant;        // streaks lean this far sideways per unit fallen
+    float streak_scale, streak_stretch;
+    float opacity;
+    Col colour;
+};
+
+constexpr RainCurtain RAIN{
+    .u0 = 0.84f,
+    .u1 = 0.99f,
+    .side_fade = 0.04f,
+    .top = 0.36f,
+    .bottom = 0.475f,
+    .slant = 0.22f,
+    .streak_scale = 70.0f,
+    .streak_stretch = 0.06f,
+    .opacity = 0.7f,
+    .colour = {0.15f, 0.15f, 0.19f},
+};
+
 // Thin sunlit strata drifting across the break, far behind the storm.
 struct BreakGlow {
     float strata_top, strata_bottom;  // the band the strata lie in
@@ -542,6 +567,23 @@ void paint_storm(Canvas& cv) {
                 }
             }
         }
+    });
+    // The rain curtain, over the sky and under the wing's belly.
+    const RainCurtain& r = RAIN;
+    paint_rows(cv, r.top, r.bottom, [&](int x, int y, Col c) {
+        const float u = u_at(x), v = v_at(y);
+        const float sides =
+            smooth(r.u0, r.u0 + r.side_fade, u) * (1 - smooth(r.u1 - r.side_fade, r.u1, u));
+        if (sides <= 0) return c;
+        const float fall = (v - r.top) / (r.bottom - r.top);
+        const float fade = smooth(0.0f, 0.15f, fall) * (1 - smooth(0.45f, 1.0f, fall));
+        const float w = u * ASPECT - (v - r.top) * r.slant;
+        const float streaks =
+            0.5f +
+            0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 3);
+        const float veil = 0.5f + 0.5f * fbm(w * 6.0f, v * 3.0f, 73, 3);
+        const float a = r.opacity * sides * fade * veil * (0.45f + 0.55f * streaks);
+        return mix(c, mix(r.colour, haze_at(u, v), 0.35f), a);
     });
 }
 
