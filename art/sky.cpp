@@ -111,7 +111,7 @@ constexpr std::array<CloudMass, 5> STORM{{
     // The right wing: the heaviest, nearest mass, its belly reaching down toward the mesas.
     {.u0 = float(layout::SHAFT_X.back()) - 0.08f,
      .u1 = 1.22f,
-     .base_mid = 0.37f,
+     .base_mid = 0.31f,
      .base_slope = 0.65f,
      .base_sag = 0.0f,
      .billow_min = 0.024f,
@@ -166,7 +166,7 @@ constexpr RainCurtain RAIN{
     .u0 = 0.84f,
     .u1 = 0.99f,
     .side_fade = 0.04f,
-    .top = 0.36f,
+    .top = 0.31f,
     .bottom = 0.475f,
     .slant = 0.22f,
     .streak_scale = 70.0f,
