@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 CAPTURE_DIR ?= $(BUILD)/capture
 
 .PHONY: all deps deps-run build build-tests run test test-unit test-asan bench fuzz package \
-	screenshot clean
+	screenshot tables clean
 
 all: build
 
@@ -67,6 +67,10 @@ fuzz: deps
 
 bench: build-tests
 	$(BUILD)/frame_bench
+
+# The unit tests' golden tables, remade from the code's present values: review `git diff tests/`.
+tables: build-tests
+	scripts/regen-tables $(BUILD)
 
 # A Debian package from the same install rules.
 package: build

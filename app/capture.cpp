@@ -3,6 +3,7 @@
 #include "app/capture.hpp"
 
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -63,6 +64,14 @@ class FrameWriter {
         });
     }
 
+    // Announces the frame once it is written, or throws its failure, without waiting for it:
+    // a failed frame ends the run at once rather than at the next shot.
+    void poll() {
+        if (pending_.valid() &&
+            pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            finish();
+    }
+
     // Waits for the frame being written and announces it; its failure is thrown here.
     void finish() {
         if (!pending_.valid()) return;
@@ -104,6 +113,7 @@ int run_capture(const std::string& out_dir, double seconds, std::uint64_t w, std
         std::size_t next = 0;
         for (long long i = 0; i < count; ++i) {
             throw_if_stopped();
+            writer.poll();
             scene.step(screen, double(i) * dt, dt);
             screen.finish();
             if (next < SHOTS.size() && SHOTS[next].frame == i) {

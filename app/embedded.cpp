@@ -78,6 +78,7 @@ class DaemonWindow {
         check_errors();
     }
 
+    // Black drawn through the surface: the daemon's window keeps its own attributes.
     void cover() {
         pixels_ = window_->surface();
         for (int y = 0; y < pixels_.h; ++y) std::fill_n(pixels_.row(y), pixels_.w, 0xff000000u);
@@ -110,7 +111,8 @@ class DaemonWindow {
 }  // namespace
 
 int run_embedded(unsigned long id) {
-    PaintingSource painting;
+    // Started once SDL has, by open_visible_video.
+    PaintingSource painting(false);
     // A software surface: the daemon's window is drawn with the shared-memory image.
     SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "0");
     // The daemon's window is an X window, whatever else the session offers.

@@ -1,62 +1,14 @@
 // The frame loop's clock, input rule and scenes, and the painting read once per run.
 #include "app/frame_loop.hpp"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "app/constants.hpp"
 #include "scene/still_plate.hpp"
 
 namespace morrowfen {
-
-namespace {
-
-constexpr std::uint64_t MAX_PIXELS = std::uint64_t(1) << 28;
-
-std::vector<std::uint8_t> read_whole(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw std::runtime_error("cannot read " + path + ": not a regular file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-// Decodes a PNG held in memory straight into an Image: opaque unless the file has alpha.
-Image decode_painting(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-    // The declared size is refused before the decoder allocates for it.
-    if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0 &&
-        std::uint64_t(be32(bytes.data() + 16)) * be32(bytes.data() + 20) > MAX_PIXELS)
-        throw std::runtime_error("cannot read " + name + ": larger than 16384x16384");
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
-        throw std::runtime_error(name + " is damaged: " + png.message);
-    const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    if (std::uint64_t(png.width) * png.height > MAX_PIXELS) {
-        png_image_free(&png);
-        throw std::runtime_error("cannot read " + name + ": larger than 16384x16384");
-    }
-    // B, G, R, A in memory is 0xAARRGGBB in a little-endian uint32_t.
-    png.format = PNG_FORMAT_BGRA;
-    Image img(int(png.width), int(png.height), alpha);
-    if (!png_image_finish_read(&png, nullptr, img.data(), 0, nullptr))
-        throw std::runtime_error(name + " is damaged: " + png.message);
-    return img;
-}
-
-}  // namespace
 
 void InputRule::take(const InputEvent& e, double t) {
     switch (e.kind) {
@@ -90,20 +42,18 @@ bool check_frames_by_default() {
 #endif
 }
 
-PaintingSource::PaintingSource()
+PaintingSource::PaintingSource(bool start_now)
     : PaintingSource(
           [] {
               const auto path = find_plate();
               if (!path) throw std::runtime_error("plate.png not found beside the program");
-              return read_whole(*path);
+              return read_png_file(*path);
           },
-          "plate.png") {}
+          "plate.png", start_now) {}
 
-PaintingSource::PaintingSource(Reader read, std::string name) : name_(std::move(name)) {
-    first_ = std::async(std::launch::async, [this, read = std::move(read)] {
-        bytes_ = read();
-        return decode_painting(bytes_, name_);
-    });
+PaintingSource::PaintingSource(Reader read, std::string name, bool start_now)
+    : name_(std::move(name)), read_(std::move(read)) {
+    if (start_now) start();
 }
 
 PaintingSource::~PaintingSource() {
@@ -111,9 +61,19 @@ PaintingSource::~PaintingSource() {
     if (first_.valid()) first_.wait();
 }
 
+void PaintingSource::start() {
+    if (started_) return;
+    started_ = true;
+    first_ = std::async(std::launch::async, [this] {
+        bytes_ = read_();
+        return decode_png(bytes_, name_);
+    });
+}
+
 Image PaintingSource::image() {
+    start();
     if (first_.valid()) return first_.get();
-    return decode_painting(bytes_, name_);
+    return decode_png(bytes_, name_);
 }
 
 FrameLoop::FrameLoop(PaintingSource& painting, bool ends_on_input, bool check_frames, Clock clock)

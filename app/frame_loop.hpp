@@ -99,21 +99,27 @@ class PaintingSource {
     using Reader = std::function<std::vector<std::uint8_t>()>;
 
     // Reads the painting that find_plate gives.
-    PaintingSource();
-    // `read` is called exactly once, on a thread of its own started here, and the first
+    explicit PaintingSource(bool start_now = true);
+    // `read` is called exactly once, on a thread of its own started by start(), and the first
     // decoding follows on that thread, so that both overlap with opening the display.
-    PaintingSource(Reader read, std::string name);
+    PaintingSource(Reader read, std::string name, bool start_now = true);
     ~PaintingSource();
     PaintingSource(const PaintingSource&) = delete;
     PaintingSource& operator=(const PaintingSource&) = delete;
 
-    // The decoded painting. The first call waits for the decoding started at construction
-    // (and rethrows its failure); every later call decodes the kept bytes again.
+    // Starts the reading and the first decoding, once. A mode whose display library may fork
+    // while it starts (libdbus does, inside SDL's start) calls this after that, since a child
+    // forked beside a running thread can deadlock on a lock that thread held.
+    void start();
+    // The decoded painting. The first call waits for the decoding that start() began (starting
+    // it if need be, and rethrowing its failure); every later call decodes the kept bytes again.
     Image image();
 
   private:
     std::string name_;
+    Reader read_;
     std::vector<std::uint8_t> bytes_;
+    bool started_ = false;
     std::future<Image> first_;
 };
 

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     try {
         // Before anything opens a file or a socket that could land on 0, 1 or 2.
         morrowfen::reopen_standard_descriptors();
+        morrowfen::return_large_blocks();
         const std::vector<std::string> args(argv, argv + argc);
         return std::visit(Dispatch{}, morrowfen::read_command_line(
                                           args, morrowfen::get_env("XSCREENSAVER_WINDOW")));

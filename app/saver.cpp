@@ -8,6 +8,7 @@
 
 #include "app/constants.hpp"
 #include "app/video.hpp"
+#include "app/wayland_saver.hpp"
 #include "platform/display.hpp"
 #include "platform/system.hpp"
 #include "platform/x11_window.hpp"
@@ -100,13 +101,7 @@ class SaverWindows {
     void present(std::size_t i, const std::vector<Rect>& rects) { outs_[i].window->present(rects); }
 
     void cover() {
-        for (Out& o : outs_) {
-            o.pixels = o.window->surface();
-            for (int y = 0; y < o.pixels.h; ++y)
-                std::fill_n(o.pixels.row(y), o.pixels.w, 0xff000000u);
-            o.window->present({{0, 0, o.pixels.w, o.pixels.h}});
-            o.fresh = false;
-        }
+        for (Out& o : outs_) o.window->cover();
     }
 
   private:
@@ -188,8 +183,10 @@ class SaverWindows {
 }  // namespace
 
 int run_saver(bool windowed) {
-    // Read and decoded while the display is opened.
-    PaintingSource painting;
+    // On Wayland the fullscreen saver covers every output natively; a window stays with SDL.
+    if (!windowed && native_wayland_chosen()) return run_wayland_saver();
+    // Read and decoded while the windows are made: started once SDL has, by open_visible_video.
+    PaintingSource painting(false);
     VideoSession video =
         open_visible_video(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER, painting);
     SDL_ShowCursor(SDL_DISABLE);

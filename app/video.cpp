@@ -61,6 +61,9 @@ VideoSession open_visible_video(Uint32 subsystems, PaintingSource& painting) {
     std::optional<VideoSession> video;
     try {
         video.emplace(open_video(subsystems));
+        // Only now, with SDL started (and whatever it forked on the way done), the painting's
+        // thread; it reads and decodes while the windows are made and covered.
+        painting.start();
     } catch (const std::runtime_error&) {
         painting.image();
         throw std::runtime_error("cannot open the display: none answers (" +

@@ -1,5 +1,5 @@
 // Soak of the capture mode: 200 captures of 2 s at 320 x 180 in one process, counting the
-// open file descriptors before and after, and the resident set.
+// open file descriptors before and after, and the resident set; either growing fails it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/capture.hpp"
+#include "platform/system.hpp"
 
 namespace {
 
@@ -30,6 +31,7 @@ long rss_pages() {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
+    morrowfen::return_large_blocks();  // as the program's main does
     const auto dir = std::filesystem::temp_directory_path() / "morrowfen-capture-soak";
     morrowfen::run_capture(dir.string(), 2, 320, 180);  // the first run loads the libraries
     const int fds0 = open_fds();
@@ -38,5 +40,7 @@ int main(int argc, char** argv) {
     std::printf("%d captures: open descriptors %d -> %d, resident %ld -> %ld pages\n", runs, fds0,
                 open_fds(), rss0, rss_pages());
     std::filesystem::remove_all(dir);
-    return open_fds() == fds0 ? 0 : 1;
+    // A little slack for the allocator's bookkeeping; a leak of one frame would be far more.
+    constexpr long RSS_SLACK_PAGES = 256;
+    return open_fds() == fds0 && rss_pages() <= rss0 + RSS_SLACK_PAGES ? 0 : 1;
 }

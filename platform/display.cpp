@@ -1,9 +1,11 @@
 // SDL's video services and windows.
 #include "platform/display.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/x11_title.hpp"
+#include "platform/x11_window.hpp"
 
 namespace morrowfen {
 
@@ -54,6 +56,13 @@ PixelView Window::surface() {
     }
     shadow_ = Image(surface_->w, surface_->h, false, 0xff000000u);
     return view_of(shadow_);
+}
+
+void Window::cover() {
+    if (clear_to_black(window_.get())) return;
+    const PixelView px = surface();
+    for (int y = 0; y < px.h; ++y) std::fill_n(px.row(y), px.w, 0xff000000u);
+    present({{0, 0, px.w, px.h}});
 }
 
 void Window::present(const std::vector<Rect>& rects) {

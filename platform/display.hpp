@@ -44,6 +44,9 @@ class Window {
     PixelView surface();
     // Shows the given rectangles of what was drawn on surface().
     void present(const std::vector<Rect>& rects);
+    // Shows black all over. On X11 the server clears the window itself, so the window surface
+    // (a screen's worth of memory) need not exist before the first real frame.
+    void cover();
 
   private:
     struct Destroy {

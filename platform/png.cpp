@@ -32,8 +32,9 @@ constexpr std::uint64_t ANCILLARY_ALLOWANCE = std::uint64_t(64) << 20;
 // Rows between two looks at the stop request, while decoding and encoding.
 constexpr int STOP_BAND = 32;
 // Proof frames favour speed. Measured on the default capture's frames: the Sub filter with
-// zlib's run-length strategy encodes in about a fifth of the time of libpng's defaults for a
-// file about 10 % larger; adaptive filters or Paeth cost a third more for 4-7 % less.
+// zlib's run-length strategy at level 1 encodes in about a tenth of the time of libpng's
+// defaults, for a file 10 % larger; Paeth takes a third longer for 6 % less, and libpng's
+// adaptive filters at level 1 nearly twice as long for 4 % less.
 constexpr int FRAME_ZLIB_LEVEL = 1;
 constexpr int FRAME_ZLIB_STRATEGY = Z_RLE;
 constexpr int FRAME_FILTERS = PNG_FILTER_SUB;
@@ -278,6 +279,15 @@ Image load_image(const std::string& path) {
 void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h, int pitch) {
     const std::string name = base_name(path);
     auto [fd, temp] = create_temporary(path, name);
+    // The temporary goes on every way out but the rename, an exception from libpng's set-up
+    // included.
+    struct Remover {
+        const std::string& path;
+        bool keep = false;
+        ~Remover() {
+            if (!keep) ::unlink(path.c_str());
+        }
+    } remover{temp};
     Session s;
     s.fd = fd.get();
     s.out.reserve(WRITE_CHUNK);
@@ -287,16 +297,19 @@ void save_png(const std::string& path, const std::uint32_t* pixels, int w, int h
         png_set_write_fn(write.png, &s, write_to_file, flush_file);
         r = encode_rows(write.png, write.info, pixels, w, h, pitch);
     }
+    if (r == Result::stopped) throw StopRequested{};
     int error = s.error;
     if (r == Result::done && !flush_out(s)) error = s.error;
     // The data reach the disk before the name does: a crash leaves the old frame or the new.
-    if (r == Result::done && error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    // EINVAL is a file system that has no such thing as syncing.
+    if (r == Result::done && error == 0 && ::fsync(fd.get()) != 0 && errno != EINVAL) error = errno;
     const int closed = fd.close();
     if (r == Result::done && error == 0) error = closed;
     if (r == Result::done && error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (r == Result::done && error == 0) return;
-    ::unlink(temp.c_str());
-    if (r == Result::stopped) throw StopRequested{};
+    if (r == Result::done && error == 0) {
+        remover.keep = true;
+        return;
+    }
     throw std::runtime_error("cannot write " + name + ": " +
                              (error != 0 ? std::strerror(error) : s.message));
 }

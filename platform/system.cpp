@@ -2,6 +2,7 @@
 #include "platform/system.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +70,11 @@ void reopen_standard_descriptors() {
             ::close(opened);
         }
     }
+}
+
+void return_large_blocks() {
+    constexpr int LARGE_BLOCK = 1 << 20;
+    mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK);
 }
 
 void print_line(const std::string& line) {

@@ -26,6 +26,11 @@ void make_dirs(const std::string& path);
 // socket opened cannot take their place and receive the program's output.
 void reopen_standard_descriptors();
 
+// Large blocks (1 MiB and more) are mapped on their own and given back to the system as soon
+// as they are freed. glibc's default raises that bound to the largest block freed so far (the
+// painting's file, once decoded), after which every large temporary of a run stays resident.
+void return_large_blocks();
+
 // Writes a line and its line end to standard output at once; a write that fails (a full
 // disk, a closed pipe) throws with the system's reason.
 void print_line(const std::string& line);

@@ -1,6 +1,7 @@
 // Foreign windows, error trapping and Xinerama on X11.
 #include "platform/x11_window.hpp"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
 
@@ -107,6 +108,18 @@ std::optional<std::string> XErrorTrap::take() {
                              ", resource " + std::to_string(noted.resource) + ")";
     noted = {};
     return said;
+}
+
+bool clear_to_black(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* dpy = info.info.x11.display;
+    const ::Window w = info.info.x11.window;
+    XSetWindowBackground(dpy, w, BlackPixel(dpy, DefaultScreen(dpy)));
+    XClearWindow(dpy, w);
+    XFlush(dpy);
+    return true;
 }
 
 std::vector<Rect> xinerama_heads() {

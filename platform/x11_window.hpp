@@ -11,6 +11,7 @@
 #include "platform/raster.hpp"
 
 struct _XDisplay;
+struct SDL_Window;
 
 namespace morrowfen {
 
@@ -27,10 +28,6 @@ class ForeignWindowProbe {
     };
     // The window's size and class, or nullopt where no such window exists.
     std::optional<Attributes> attributes(unsigned long id);
-    std::optional<std::pair<int, int>> size(unsigned long id) {
-        const auto a = attributes(id);
-        return a ? std::optional(std::pair{a->w, a->h}) : std::nullopt;
-    }
 
     // From now on the window's resizes and its destruction are reported by changes().
     void watch(unsigned long id);
@@ -58,6 +55,10 @@ class XErrorTrap {
     // The first error noted since the last call, in words; nullopt when none was.
     static std::optional<std::string> take();
 };
+
+// Gives an SDL window on X11 a black background and clears it to that, so that it shows black
+// without a single pixel sent from here. False where the window is not an X11 one.
+bool clear_to_black(SDL_Window* window);
 
 // The monitors of the X display $DISPLAY as Xinerama reports them; empty where it is off.
 std::vector<Rect> xinerama_heads();

@@ -1,6 +1,7 @@
 // The capture mode run as a process: frame counts, files, lines, failures and signals.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -204,6 +205,151 @@ TEST(Capture, UnwritableFrameKeepsEarlierFilesAndLines) {
     EXPECT_TRUE(fs::is_regular_file(dir / "f/frame_2s.png"));
 }
 
+// The command line of a capture run through the shell with `setup` done first, for limits and
+// descriptors that the child must start with.
+std::vector<std::string> through_shell(const std::string& setup,
+                                       const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/bin/sh", "-c", setup + "; exec \"$0\" \"$@\"",
+                                  support::program_path(), "--capture"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+// An earlier capture's good frame, written at another size so that it differs from any new one.
+std::string earlier_frame(const TempDir& dir, const std::string& into) {
+    const auto o = capture({dir / "earlier", "200x100", "2.04"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    fs::create_directories(into);
+    fs::copy_file(dir / "earlier/frame_2s.png", into + "/frame_2s.png");
+    return support::read_file(into + "/frame_2s.png");
+}
+
+TEST(FullDisk, FileSizeLimitFailsTheFrameAndKeepsTheEarlierOne) {
+    // `ulimit -f` with SIGXFSZ ignored: every write beyond 8 KiB fails with EFBIG.
+    TempDir dir;
+    const std::string before = earlier_frame(dir, dir / "f");
+    const auto o =
+        run(through_shell("ulimit -f 16; trap '' XFSZ", {dir / "f", "320x180", "2.04"}), HEADLESS);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "cannot write frame_2s.png: File too large\n");
+    EXPECT_EQ(files_in(dir / "f"), std::vector<std::string>{"frame_2s.png"}) << "no temporary";
+    EXPECT_TRUE(support::read_file(dir / "f/frame_2s.png") == before)
+        << "the earlier frame changed";
+}
+
+TEST(FullDisk, FileSizeSignalDuringAWriteLeavesTheEarlierFrameWhole) {
+    // `ulimit -f` with SIGXFSZ left to kill: the process dies inside the write.
+    TempDir dir;
+    const std::string before = earlier_frame(dir, dir / "f");
+    const auto o = run(through_shell("ulimit -f 16", {dir / "f", "320x180", "2.04"}), HEADLESS);
+    EXPECT_EQ(o.signal, SIGXFSZ);
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(support::read_file(dir / "f/frame_2s.png") == before)
+        << "the earlier frame changed";
+}
+
+// A small tmpfs mounted for one test, unmounted on destruction.
+class SmallFilesystem {
+  public:
+    SmallFilesystem(const std::string& dir, std::uint64_t bytes) : dir_(dir) {
+        fs::create_directories(dir);
+        const std::string options = "size=" + std::to_string(bytes);
+        mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallFilesystem() {
+        if (mounted_) umount(dir_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+
+  private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+TEST(FullDisk, NoSpaceLeftFailsTheFrameWithoutItsLine) {
+    TempDir dir;
+    // Room for the first frame and half of the second, measured from the same capture.
+    const auto sized = capture({dir / "sized", "640x360", "9"});
+    ASSERT_EQ(sized.status, 0) << sized.err;
+    const auto round_up = [](std::uint64_t n) { return (n + 4095) / 4096 * 4096; };
+    const std::uint64_t room = round_up(fs::file_size(dir / "sized/frame_2s.png")) +
+                               round_up(fs::file_size(dir / "sized/frame_8s.png") / 2);
+    SmallFilesystem small(dir / "small", room);
+    if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    const auto o = capture({dir / "small/c", "640x360", "9"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "saved frame_2s.png\n");
+    EXPECT_EQ(o.err, "cannot write frame_8s.png: No space left on device\n");
+    EXPECT_EQ(files_in(dir / "small/c"), std::vector<std::string>{"frame_2s.png"});
+    EXPECT_TRUE(support::read_file(dir / "small/c/frame_2s.png") ==
+                support::read_file(dir / "sized/frame_2s.png"));
+}
+
+TEST(Capture, FrameNameThatIsALinkIsReplacedAndItsTargetKept) {
+    TempDir dir;
+    fs::create_directory(dir / "f");
+    support::write_file(dir / "target", "precious");
+    fs::create_symlink(dir / "target", dir / "f/frame_2s.png");
+    const auto o = capture({dir / "f", "160x90", "2.04"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(fs::is_symlink(dir / "f/frame_2s.png"));
+    EXPECT_EQ(load_image(dir / "f/frame_2s.png").width(), 160);
+    EXPECT_EQ(support::read_file(dir / "target"), "precious");
+}
+
+// Entries of `dir` besides the frame names: the writer's temporary files.
+std::vector<std::string> others_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const std::string& n : files_in(dir))
+        if (n.rfind("frame_", 0) != 0) names.push_back(n);
+    return names;
+}
+
+// Waits until a capture into `dir` has a file under way beside its frames.
+bool wait_for_temporary(support::Child& child, const std::string& dir) {
+    const double until = support::now_seconds() + 120;
+    while (support::now_seconds() < until && child.running()) {
+        if (fs::is_directory(dir) && !others_in(dir).empty()) return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+TEST(Capture, KilledDuringAWriteLeavesTheEarlierFrameWhole) {
+    // A 4K frame takes long enough to encode for the kill to land inside the write.
+    TempDir dir;
+    const std::string before = earlier_frame(dir, dir / "f");
+    support::Child child({support::program_path(), "--capture", dir / "f", "3840x2160", "2.04"},
+                         HEADLESS);
+    ASSERT_TRUE(wait_for_temporary(child, dir / "f")) << child.err();
+    child.signal(SIGKILL);
+    ASSERT_TRUE(child.wait(20).has_value());
+    EXPECT_TRUE(support::read_file(dir / "f/frame_2s.png") == before)
+        << "the earlier frame changed";
+    const auto left = others_in(dir / "f");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".frame_2s.png.", 0), 0u) << left[0];
+}
+
+class StopInsideAWrite : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopInsideAWrite, AbandonsTheFrameAndRemovesItsTemporary) {
+    TempDir dir;
+    support::Child child({support::program_path(), "--capture", dir / "f", "3840x2160", "1e6"},
+                         HEADLESS);
+    ASSERT_TRUE(wait_for_temporary(child, dir / "f")) << child.err();
+    child.signal(GetParam());
+    const auto o = child.wait(20);
+    ASSERT_TRUE(o.has_value());
+    EXPECT_EQ(o->status, 1);
+    EXPECT_EQ(o->out, "") << "the frame under way is not announced";
+    EXPECT_EQ(o->err, "capture interrupted\n");
+    EXPECT_EQ(files_in(dir / "f"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopInsideAWrite, ::testing::Values(SIGTERM, SIGINT));
+
 TEST(Capture, MissingPaintingCreatesNoDirectory) {
     TempDir dir;
     fs::copy_file(support::program_path(), dir / "morrowfen");
@@ -230,7 +376,8 @@ TEST_P(Stop, SignalEndsALongCapturePromptlyKeepingItsFiles) {
     const auto o = child.wait(5);
     ASSERT_TRUE(o.has_value());
     EXPECT_LT(support::now_seconds() - sent, 1.0);
-    EXPECT_NE(o->status, 0);
+    EXPECT_EQ(o->status, 1);
+    EXPECT_EQ(o->err, "capture interrupted\n");
     EXPECT_TRUE(fs::is_regular_file(dir / "f/frame_2s.png"));
     EXPECT_TRUE(fs::is_regular_file(dir / "f/frame_8s.png"));
 }

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
+
+#include "tests/support/cases.hpp"
 
 namespace morrowfen {
 namespace {
@@ -18,6 +21,35 @@ struct DispatchCase {
     std::vector<std::string> args;
     RunMode want;
 };
+
+std::string describe(const RunMode& m) {
+    std::ostringstream os;
+    if (const auto* s = std::get_if<SaverMode>(&m))
+        os << (s->windowed ? "windowed" : "fullscreen") << " saver";
+    if (std::holds_alternative<VersionMode>(m)) os << "version line";
+    if (const auto* c = std::get_if<CaptureMode>(&m))
+        os << "capture into '" << c->dir << "' " << c->w << "x" << c->h << " for " << c->seconds
+           << " s";
+    if (const auto* e = std::get_if<EmbeddedMode>(&m)) os << "embedded in window " << e->window;
+    return os.str();
+}
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string out;
+    for (const std::string& a : args) {
+        if (!out.empty()) out += ' ';
+        out += a;
+    }
+    return out.empty() ? "nothing" : out;
+}
+
+std::string label(const DispatchCase& c) {
+    return joined(c.args);
+}
+
+void PrintTo(const DispatchCase& c, std::ostream* os) {
+    *os << "[" << joined(c.args) << "] -> " << describe(c.want);
+}
 
 class Dispatch : public ::testing::TestWithParam<DispatchCase> {};
 
@@ -44,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Stray words, single dashes, equals forms and help requests are ignored.
         DispatchCase{{"hello", "-windowed", "--windowed=yes", "--help", "-h"}, SaverMode{false}},
         DispatchCase{{"--version=1", "--capture=x", "-version"}, SaverMode{false}},
-        DispatchCase{{"--root"}, SaverMode{false}}, DispatchCase{{"--wind"}, SaverMode{false}}));
+        DispatchCase{{"--root"}, SaverMode{false}}, DispatchCase{{"--wind"}, SaverMode{false}}),
+    support::ByLabel{});
 
 TEST(Dispatch, ProgramNameIsNeverMatched) {
     EXPECT_EQ(read_command_line({"--version"}), RunMode(SaverMode{false}));
@@ -80,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{{"--capture", "d", "2.04", "--capture", "e"}, capture("d", 2.04)},
         DispatchCase{{"a", "--capture"}, capture()},
         DispatchCase{{"--capture", "d", "\xd9\xa1\xd9\xa0"}, capture("d")},  // Arabic-Indic digits
-        DispatchCase{{"--capture", "d", "\xd9\xa1x\xd9\xa0"}, capture("d")}));
+        DispatchCase{{"--capture", "d", "\xd9\xa1x\xd9\xa0"}, capture("d")}),
+    support::ByLabel{});
 
 TEST(CaptureArgs, InfinityAndNotANumberAreNumbers) {
     const auto inf = std::get<CaptureMode>(read({"--capture", "d", "Infinity"}));
@@ -100,6 +134,34 @@ struct NumberCase {
     const char* text;
     std::optional<double> want;
 };
+
+std::string label(const NumberCase& c) {
+    // Signs and points carry meaning here: spelled out, so that "+10" and "10" differ.
+    std::string out;
+    for (const char ch : std::string(c.text)) {
+        if (ch == '+')
+            out += " plus ";
+        else if (ch == '-')
+            out += " minus ";
+        else if (ch == '.')
+            out += " point ";
+        else if (ch == '_')
+            out += " underscore ";
+        else if (ch == ' ' || ch == '\t' || ch == '\n')
+            out += " blank ";
+        else
+            out += ch;
+    }
+    return out.empty() ? "empty" : out;
+}
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << "\"" << c.text << "\" -> ";
+    if (c.want)
+        *os << *c.want;
+    else
+        *os << "no number";
+}
 
 class Numbers : public ::testing::TestWithParam<NumberCase> {};
 
@@ -130,13 +192,23 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"1._5", std::nullopt}, NumberCase{"1_.5", std::nullopt},
         NumberCase{"+-1", std::nullopt}, NumberCase{"- 1", std::nullopt},
         NumberCase{"1 0", std::nullopt}, NumberCase{"infinit", std::nullopt},
-        NumberCase{"in f", std::nullopt}, NumberCase{"1e1.5", std::nullopt}));
+        NumberCase{"in f", std::nullopt}, NumberCase{"1e1.5", std::nullopt}),
+    support::ByLabel{});
 
 struct EmbedCase {
     std::vector<std::string> args;
     std::optional<std::string> variable;
     RunMode want;
 };
+
+std::string label(const EmbedCase& c) {
+    return joined(c.args) + (c.variable ? " variable " + *c.variable : " no variable");
+}
+
+void PrintTo(const EmbedCase& c, std::ostream* os) {
+    *os << "[" << joined(c.args) << "] with XSCREENSAVER_WINDOW "
+        << (c.variable ? "'" + *c.variable + "'" : "unset") << " -> " << describe(c.want);
+}
 
 class Embedding : public ::testing::TestWithParam<EmbedCase> {};
 
@@ -162,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         EmbedCase{{}, "0x1ffffffff", SaverMode{false}},  // beyond an X id's 32 bits
         EmbedCase{{"-window-id", "5"}, std::nullopt, SaverMode{false}},
         EmbedCase{{"--version"}, "0x5", VersionMode{}},
-        EmbedCase{{"--window-id", "5", "--capture", "d"}, "0x5", CaptureMode{"d", 26, 1280, 720}}));
+        EmbedCase{{"--window-id", "5", "--capture", "d"}, "0x5", CaptureMode{"d", 26, 1280, 720}}),
+    support::ByLabel{});
 
 TEST(Version, LineUsesTheEmDash) {
     EXPECT_EQ(version_line(), "Morrowfen " MORROWFEN_VERSION " \xe2\x80\x94 641 Software");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "tests/support/process.hpp"
@@ -74,6 +75,105 @@ TEST(Install, ManualCarriesTheProjectVersion) {
     ASSERT_GT(bytes.size(), 10u);
     EXPECT_EQ(bytes[3] & 0x08, 0) << "the gzip header names the file";
     EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << "the gzip header carries a time";
+}
+
+// The README and the manual quote the program's own version line and the package's name.
+TEST(Install, ReadmeAndManualQuoteTheVersionTheProgramPrints) {
+    const auto v =
+        support::run({support::program_path(), "--version"}, support::headless(std::nullopt));
+    ASSERT_EQ(v.status, 0) << v.err;
+    ASSERT_FALSE(v.out.empty());
+    const std::string line = v.out.substr(0, v.out.size() - 1);
+    const std::string readme = support::read_file(MORROWFEN_SOURCE_DIR "/README.md");
+    EXPECT_NE(readme.find("prints `" + line + "`"), std::string::npos) << line;
+    EXPECT_NE(readme.find("morrowfen_" MORROWFEN_VERSION "_amd64.deb"), std::string::npos);
+    const std::string manual = support::read_file(MORROWFEN_BUILD_DIR "/morrowfen.6");
+    EXPECT_NE(manual.find("Print \"Morrowfen " MORROWFEN_VERSION " \\(em 641 Software\""),
+              std::string::npos);
+    EXPECT_EQ(line, "Morrowfen " MORROWFEN_VERSION " \xe2\x80\x94 641 Software");
+}
+
+// The packages of an install-deps set, as it would install them.
+std::set<std::string> deps_set(const std::string& set) {
+    const auto o = support::run(
+        {"/usr/bin/env", "bash", MORROWFEN_SOURCE_DIR "/scripts/install-deps", "--list", set});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::set<std::string> out;
+    std::istringstream lines(o.out);
+    for (std::string line; std::getline(lines, line);) out.insert(line);
+    return out;
+}
+
+// The Debian package that installed a file.
+std::string owner(const std::string& path) {
+    const auto o = support::run({"/usr/bin/env", "dpkg-query", "-S", path});
+    if (o.status != 0) return "(none: " + path + ")";
+    return o.out.substr(0, o.out.find_first_of(":"));
+}
+
+// The modules of every REQUIRED pkg_check_modules in a CMake file.
+std::vector<std::string> required_modules(const std::string& cmake_file) {
+    const std::string text = support::read_file(cmake_file);
+    const std::string call = "pkg_check_modules(";
+    std::vector<std::string> out;
+    for (auto at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+        const auto open = at + call.size();
+        std::istringstream words(text.substr(open, text.find(')', open) - open));
+        std::string prefix, required;
+        words >> prefix >> required;
+        if (required != "REQUIRED") continue;
+        for (std::string w; words >> w;)
+            if (w != "IMPORTED_TARGET") out.push_back(w);
+    }
+    return out;
+}
+
+// The value of an entry of this build's CMake cache, "" when it has none.
+std::string cache_entry(const std::string& name) {
+    std::istringstream lines(support::read_file(MORROWFEN_BUILD_DIR "/CMakeCache.txt"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(name + ":")) return line.substr(line.find('=') + 1);
+    return "";
+}
+
+// `run` holds what the program's build looks up and nothing of the tests'; `test` holds that
+// and what the tests look up, lintian, clang and the clang runtime of the same version.
+TEST(InstallDeps, EachSetHoldsThePackagesItsBuildLooksUp) {
+    if (!fs::exists("/usr/bin/dpkg-query")) GTEST_SKIP() << "not a Debian system";
+    const auto run = deps_set("run"), test = deps_set("test");
+    ASSERT_FALSE(run.empty());
+    for (const std::string& p : run) EXPECT_TRUE(test.count(p)) << p << " is in run, not in test";
+
+    auto pc_owner = [](const std::string& module) {
+        const auto dir =
+            support::run({"/usr/bin/env", "pkg-config", "--variable=pcfiledir", module});
+        return owner(dir.out.substr(0, dir.out.find('\n')) + "/" + module + ".pc");
+    };
+    const auto program = required_modules(MORROWFEN_SOURCE_DIR "/CMakeLists.txt");
+    EXPECT_FALSE(program.empty());
+    for (const std::string& m : program)
+        EXPECT_TRUE(run.count(pc_owner(m))) << m << ": " << pc_owner(m);
+    for (const std::string& m : required_modules(MORROWFEN_SOURCE_DIR "/tests/CMakeLists.txt"))
+        EXPECT_TRUE(test.count(pc_owner(m))) << m << ": " << pc_owner(m);
+
+    // The sanitized build looks up neither Google Benchmark nor valgrind.
+    std::vector<std::string> test_only = {owner(cache_entry("GTest_DIR") + "/GTestConfig.cmake"),
+                                          "libxss-dev", "lintian", "clang"};
+    if (!cache_entry("benchmark_DIR").empty())
+        test_only.push_back(owner(cache_entry("benchmark_DIR") + "/benchmarkConfig.cmake"));
+    if (!cache_entry("VALGRIND").empty()) test_only.push_back(owner(cache_entry("VALGRIND")));
+    for (const std::string& p : test_only) {
+        EXPECT_TRUE(test.count(p)) << p;
+        EXPECT_FALSE(run.count(p)) << p << " is not needed by a plain build";
+    }
+    const auto clang = support::run({"/usr/bin/env", "clang", "-dumpversion"});
+    ASSERT_EQ(clang.status, 0);
+    const std::string runtime = "libclang-rt-" + clang.out.substr(0, clang.out.find('.')) + "-dev";
+    EXPECT_TRUE(test.count(runtime)) << runtime;
+    for (const std::string& p : test)
+        if (p.starts_with("libclang-rt-")) {
+            EXPECT_EQ(p, runtime) << "a runtime of another clang";
+        }
 }
 
 // A pkg-config that knows nothing of the given modules, and asks the real one for the rest.

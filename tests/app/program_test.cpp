@@ -1,6 +1,9 @@
 // The built program run as a process, without a display.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "tests/support/process.hpp"
@@ -17,7 +20,7 @@ using support::TempDir;
 const EnvChanges NO_DISPLAY = support::headless("no-such-driver");
 const EnvChanges DUMMY = support::headless("dummy");
 
-const std::string VERSION_LINE = "Morrowfen 1.0 \xe2\x80\x94 641 Software\n";
+const std::string VERSION_LINE = "Morrowfen " MORROWFEN_VERSION " \xe2\x80\x94 641 Software\n";
 
 // A copy of the program (not a link: it looks beside its real file) in a directory of its own.
 std::string lone_copy(const TempDir& dir) {
@@ -96,6 +99,66 @@ TEST(UnreadablePainting, LinkedProgramLooksBesideItsRealFile) {
     fs::create_symlink(support::program_path(), dir / "morrowfen");
     const auto o = run({dir / "morrowfen", "--capture", dir / "out", "160x90", "0"}, DUMMY);
     EXPECT_EQ(o.status, 0) << o.err;
+}
+
+// The program run through the shell with its descriptors redirected by `redirections`.
+std::vector<std::string> redirected(const std::string& redirections,
+                                    const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirections,
+                                  support::program_path()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+struct FullOutputCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the temporary directory
+};
+
+class FullOutput : public ::testing::TestWithParam<FullOutputCase> {};
+
+TEST_P(FullOutput, LineThatCannotBeWrittenIsAFailure) {
+    TempDir dir;
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args) args.push_back(a == "@" ? dir / "out" : a);
+    const auto o = run(redirected(">/dev/full", args), DUMMY);
+    EXPECT_EQ(o.status, 1) << GetParam().name;
+    EXPECT_EQ(o.err, "cannot write to standard output: No space left on device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, FullOutput,
+                         ::testing::Values(FullOutputCase{"saved_line",
+                                                          {"--capture", "@", "160x90", "2.04"}},
+                                           FullOutputCase{"version_line", {"--version"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClosedDescriptors, CaptureWithoutStandardOutputStillSucceeds) {
+    TempDir dir;
+    const auto o = run(redirected("<&- >&-", {"--capture", dir / "out", "160x90", "2.04"}), DUMMY);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(fs::is_regular_file(dir / "out/frame_2s.png"));
+}
+
+TEST(ClosedDescriptors, AreReopenedOnDevNullFirst) {
+    // While a long capture runs, what its descriptors 0 and 1 are: /dev/null, not the painting,
+    // a frame or a library's socket.
+    TempDir dir;
+    support::Child child(redirected("<&- >&-", {"--capture", dir / "out", "160x90", "1e6"}), DUMMY);
+    const double until = support::now_seconds() + 60;
+    while (!fs::exists(dir / "out/frame_2s.png") && support::now_seconds() < until) usleep(10000);
+    ASSERT_TRUE(child.running()) << child.err();
+    for (int fd : {0, 1}) {
+        char target[PATH_MAX] = {};
+        const std::string link =
+            "/proc/" + std::to_string(child.pid()) + "/fd/" + std::to_string(fd);
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        EXPECT_EQ(n > 0 ? std::string(target, std::size_t(n)) : "closed", "/dev/null") << fd;
+    }
+    child.signal(SIGTERM);
+    const auto o = child.wait(20);
+    ASSERT_TRUE(o.has_value());
+    EXPECT_EQ(o->err, "capture interrupted\n");
 }
 
 class NoDisplay : public ::testing::TestWithParam<std::vector<std::string>> {};

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace morrowfen {
 namespace {
 
@@ -16,6 +19,10 @@ struct RuleCase {
     std::vector<Step> steps;
     bool running;
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << c.name << (c.running ? " (goes on)" : " (ends)");
+}
 
 class Rule : public ::testing::TestWithParam<RuleCase> {};
 
@@ -57,7 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"anchor at the origin within tolerance",
                  {{motion(0, 0), 0.61}, {motion(6, 6), 0.7}},
                  true},
-        RuleCase{"stays ended", {{key, 1}, {motion(0, 0), 2}, {other, 3}}, false}));
+        RuleCase{"stays ended", {{key, 1}, {motion(0, 0), 2}, {other, 3}}, false}),
+    [](const auto& info) {
+        // gtest names allow letters, digits and underscores only.
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
 
 TEST(Rule, AnchorIsSetOnceAndNeverMoves) {
     InputRule rule;

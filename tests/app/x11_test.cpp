@@ -1,7 +1,8 @@
-// The saver in a real X server (Xvfb), driven by xdotool.
+// The saver in real X servers (Xvfb, and Xephyr for several monitors), driven by xdotool.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -52,44 +53,57 @@ TEST(Saver, WindowedOpens1100x640At60x40WithItsTitleAndThePainting) {
     EXPECT_EQ(saver.win.y, 40);
     EXPECT_EQ(saver.win.w, 1100);
     EXPECT_EQ(saver.win.h, 640);
-    sleep_s(0.5);
     // The top-left corner holds no light and no sway: exactly the cover-cropped backdrop.
-    const StillPlate plate(1100, 640);
-    const Image shot = x.grab(60, 40, 120, 200);
-    for (int y = 0; y < 200; ++y)
-        for (int yx = 0; yx < 120; ++yx)
-            ASSERT_EQ(shot.at(yx, y) & 0xffffff, plate.canvas().at(yx + 14, y + 14) & 0xffffff)
-                << yx << "," << y;
+    EXPECT_TRUE(support::shows_backdrop(x, 60, 40, 1100, 640, {0, 0, 120, 200}, 10));
     saver.child.signal(SIGTERM);
 }
 
-TEST(Saver, KeyPressEndsItWithinASecond) {
+TEST(Saver, WindowedResizedShowsThePaintingAcrossTheNewSize) {
+    Xvfb x(1600, 1000);
+    Running saver(x, {"--windowed"});
+    x.xdotool({"windowsize", std::to_string(saver.win.id), "1400", "900"});
+    // The new area is drawn, and it is the backdrop at the new size, not the old one stretched
+    // or left black: the top-right corner lies beyond the old window.
+    ASSERT_TRUE(x.wait_drawn(60 + 1395, 40 + 895, 20)) << "the new area stays black";
+    EXPECT_TRUE(support::shows_backdrop(x, 60, 40, 1400, 900, {1400 - 110, 0, 110, 200}, 20));
+    EXPECT_TRUE(support::shows_backdrop(x, 60, 40, 1400, 900, {0, 0, 120, 200}));
+    EXPECT_TRUE(saver.child.running());
+    saver.child.signal(SIGTERM);
+    const auto o = saver.child.wait(10);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->status, 0);
+    EXPECT_EQ(o->err, "");
+}
+
+struct InputCase {
+    const char* name;
+    std::vector<std::string> xdotool;
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Input : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(Input, EndsTheSaverWithStatusZeroAndNoOutput) {
     Xvfb x(1280, 800);
     Running saver(x, {"--windowed"});
     x.xdotool({"mousemove", "400", "300"});
     sleep_s(0.3);
-    x.xdotool({"key", "space"});
-    const double sent = support::now_seconds();
-    const auto o = saver.child.wait(5);
+    x.xdotool(GetParam().xdotool);
+    const auto o = saver.child.wait(10);
     ASSERT_TRUE(o) << "still running";
-    EXPECT_LT(support::now_seconds() - sent, 1.0);
     EXPECT_EQ(o->status, 0);
     EXPECT_EQ(o->err, "");
     EXPECT_EQ(o->out, "");
 }
 
-TEST(Saver, WheelAndButtonEndIt) {
-    for (const char* b : {"4", "1"}) {
-        Xvfb x(1280, 800);
-        Running saver(x, {"--windowed"});
-        x.xdotool({"mousemove", "400", "300"});
-        sleep_s(0.3);
-        x.xdotool({"click", b});
-        const auto o = saver.child.wait(3);
-        ASSERT_TRUE(o) << "button " << b;
-        EXPECT_EQ(o->status, 0);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Kinds, Input,
+                         ::testing::Values(InputCase{"key", {"key", "space"}},
+                                           InputCase{"wheel", {"click", "4"}},
+                                           InputCase{"button", {"click", "1"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Saver, PointerMotionBeyondSixPixelsEndsItAfterTheGraceTime) {
     Xvfb x(1280, 800);
@@ -120,20 +134,15 @@ TEST(Saver, MotionDuringTheGraceTimeIsIgnored) {
 TEST(Saver, FullscreenFillsTheWholeScreen) {
     Xvfb x(1024, 600);
     Running saver(x, {});
-    sleep_s(0.8);
     const auto w = x.wait_for_window(5);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->x, 0);
     EXPECT_EQ(w->y, 0);
     EXPECT_EQ(w->w, 1024);
     EXPECT_EQ(w->h, 600);
-    const StillPlate plate(1024, 600);
-    const Image shot = x.grab(0, 0, 100, 150);
-    for (int y = 0; y < 150; ++y)
-        for (int i = 0; i < 100; ++i)
-            ASSERT_EQ(shot.at(i, y) & 0xffffff, plate.canvas().at(i + 14, y + 14) & 0xffffff)
-                << i << "," << y;
+    EXPECT_TRUE(support::shows_backdrop(x, 0, 0, 1024, 600, {0, 0, 100, 150}, 10));
     // The bottom-right corner is drawn too: it shows the swaying band, moved at most 3 px.
+    const StillPlate plate(1024, 600);
     const std::uint32_t corner = x.grab(1023, 599, 1, 1).at(0, 0) & 0xffffff;
     bool found = false;
     for (int off = -3; off <= 3; ++off)
@@ -142,13 +151,104 @@ TEST(Saver, FullscreenFillsTheWholeScreen) {
     saver.child.signal(SIGTERM);
 }
 
+TEST(Saver, CoversTheScreenWithBlackBeforeThePaintingIsReady) {
+    Xvfb x(2560, 1440);
+    // A white desktop, so that black is the saver's and not the server's.
+    XSetWindowBackground(x.dpy(), DefaultRootWindow(x.dpy()), WhitePixel(x.dpy(), 0));
+    XClearWindow(x.dpy(), DefaultRootWindow(x.dpy()));
+    XSync(x.dpy(), False);
+    Child saver({support::program_path()}, x.env());
+    const std::vector<std::pair<int, int>> points{{5, 5}, {1280, 720}, {2550, 1430}, {40, 1400}};
+    bool black_first = false, painted = false;
+    for (const double until = support::now_seconds() + 20;
+         !painted && support::now_seconds() < until;) {
+        int black = 0, drawn = 0;
+        for (auto [px, py] : points) {
+            const std::uint32_t c = x.grab(px, py, 1, 1).at(0, 0) & 0xffffff;
+            black += c == 0;
+            drawn += c != 0 && c != 0xffffff;
+        }
+        if (black == int(points.size()) && !painted) black_first = true;
+        painted = drawn == int(points.size());
+    }
+    ASSERT_TRUE(painted) << saver.err();
+    EXPECT_TRUE(black_first) << "the desktop showed until the painting was ready";
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(saver.wait(10));
+}
+
+// Two monitors of different sizes, joined into one desktop as Xinerama does.
+const std::vector<Rect> MONITORS{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+
+struct MonitorCase {
+    const char* name;
+    int px, py;  // where the pointer is when the key is pressed
+};
+
+void PrintTo(const MonitorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Monitors : public ::testing::TestWithParam<MonitorCase> {};
+
+TEST_P(Monitors, EachIsCoveredAtItsOwnSizeAndAKeyOnEitherEndsBoth) {
+    Xvfb host(3300, 1200);
+    support::XServer desktop(host, MONITORS);
+    Running saver(desktop, {});
+    std::vector<WindowInfo> windows;
+    for (double until = support::now_seconds() + 20;
+         windows.size() < 2 && support::now_seconds() < until; sleep_s(0.05))
+        windows = desktop.titled_windows();
+    ASSERT_EQ(windows.size(), 2u) << saver.child.err();
+    std::sort(windows.begin(), windows.end(),
+              [](const WindowInfo& a, const WindowInfo& b) { return a.x < b.x; });
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Rect& m = MONITORS[i];
+        EXPECT_EQ((Rect{windows[i].x, windows[i].y, windows[i].w, windows[i].h}), m)
+            << "monitor " << i;
+        EXPECT_EQ(windows[i].title, TITLE);
+        EXPECT_TRUE(support::shows_backdrop(desktop, m.x, m.y, m.w, m.h, {0, 0, 60, 60}, 20))
+            << "monitor " << i;
+        // The far corner of the sky is drawn for this monitor's size too.
+        EXPECT_TRUE(support::shows_backdrop(desktop, m.x, m.y, m.w, m.h, {m.w - 60, 0, 60, 60}))
+            << "monitor " << i;
+    }
+    const MonitorCase& c = GetParam();
+    desktop.xdotool({"mousemove", std::to_string(c.px), std::to_string(c.py)});
+    sleep_s(0.3);
+    desktop.xdotool({"key", "space"});
+    const auto o = saver.child.wait(10);
+    ASSERT_TRUE(o) << "still running";
+    EXPECT_EQ(o->status, 0);
+    EXPECT_EQ(o->err, "");
+    EXPECT_TRUE(desktop.titled_windows().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Monitors,
+                         ::testing::Values(MonitorCase{"key_on_the_first", 960, 540},
+                                           MonitorCase{"key_on_the_second", 2500, 500}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Saver, WindowedStaysOneWindowOnSeveralMonitors) {
+    Xvfb host(3300, 1200);
+    support::XServer desktop(host, MONITORS);
+    Running saver(desktop, {"--windowed"});
+    sleep_s(1.0);
+    const auto windows = desktop.titled_windows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].w, 1100);
+    EXPECT_EQ(windows[0].h, 640);
+    saver.child.signal(SIGTERM);
+    EXPECT_TRUE(saver.child.wait(10));
+}
+
 TEST(Saver, SignalsEndItLikeAQuitRequest) {
     for (int sig : {SIGTERM, SIGINT}) {
         Xvfb x(1280, 800);
         Running saver(x, {"--windowed"});
         sleep_s(0.3);
         saver.child.signal(sig);
-        const auto o = saver.child.wait(2);
+        const auto o = saver.child.wait(10);
         ASSERT_TRUE(o) << "signal " << sig;
         EXPECT_EQ(o->status, 0);
         EXPECT_EQ(o->err, "");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/fixtures.hpp"
 
 namespace morrowfen {
@@ -16,57 +17,148 @@ constexpr int MARGIN = 14;
 struct SwayCase {
     double t;
     double gust;
-    int opacity;
-    double amp;
+    int opacity;                  // the pools' opacity, as drawn
     std::array<int, 20> offsets;  // the 20 strips at H = 720, from the top
+};
+
+std::string label(const SwayCase& c) {
+    return support::format("t %g s", c.t);
+}
+
+template <class T, std::size_t N>
+std::string list(const std::array<T, N>& a) {
+    std::string out;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i) out += ", ";
+        out += std::to_string(a[i]);
+    }
+    return out;
+}
+
+void PrintTo(const SwayCase& c, std::ostream* os) {
+    *os << "t = " << c.t << " s: gust " << c.gust << ", opacity " << c.opacity << ", offsets {"
+        << list(c.offsets) << "}";
+}
+
+std::array<int, 20> offsets_at(double t) {
+    std::array<int, 20> out{};
+    for (int k = 0; k < 20; ++k) out[k] = GrassSway::strip_offset(720, 604 + 6 * k, t);
+    return out;
+}
+
+constexpr std::uint32_t DARK = 0xff303030u;
+
+// The opacity the pools were drawn with at t on a 1280 x 720 screen, read from the pixels: the
+// lowest opacity at which the five pool sprites, composited at their places over the same dark
+// ground, give the frame's rows above the shear line; -1 if none does.
+int drawn_pool_opacity(double t) {
+    constexpr int W = 1280, H = 720;
+    const Image canvas(W + 2 * MARGIN, H + 2 * MARGIN, false, DARK);
+    GrassSway grass(W, H, canvas, MARGIN);
+    Image frame(W, H, false, DARK);
+    Screen screen(view_of(frame));
+    grass.step(screen, t, 0);
+    screen.finish();
+    const int rows = GrassSway::shear_line(H);
+    const double pw = grass.pool().width(), ph = grass.pool().height();
+    for (int opacity = 0; opacity < 256; ++opacity) {
+        Image ref(W, H, false, DARK);
+        Screen rs(view_of(ref));
+        for (int i = 0; i < 5; ++i)
+            rs.draw(grass.pool(), int(grass.pool_x()[i] * W - pw / 2),
+                    int(grass.pool_y()[i] * H - ph / 2), opacity);
+        rs.finish();
+        bool same = true;
+        for (int y = 0; y < rows && same; ++y)
+            for (int x = 0; x < W && same; ++x) same = ref.at(x, y) == frame.at(x, y);
+        if (same) return opacity;
+    }
+    return -1;
+}
+
+// At H = 720, at t = 0 and the proof frames' times. Golden values: scripts/regen-tables (the
+// test Golden.GrassSwayTable) prints them afresh from the code; review the diff.
+const std::vector<SwayCase> SWAY = {
+    // golden grass_sway_table begin
+    SwayCase{0, 0.9564, 12, {0, 0, 0, 0, -1, -1, -1, -1, -1, 0, 0, 1, 2, 2, 2, 2, 2, 1, 0, -1}},
+    SwayCase{2, 0.9787, 12, {0, 0, 0, 0, 1, 0, 0, 0, -1, -1, -1, -2, -2, -2, -1, -1, 0, 1, 2, 3}},
+    SwayCase{8, 0.4532, 5, {0, 0, 0, 0, 0, 1, 1, 0, 0, 0, -1, -1, -1, -2, -2, -1, -1, 0, 0, 1}},
+    SwayCase{15, 0.9787, 12, {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 1, 1, 0, 0, -1, -2, -3, -3, -3}},
+    SwayCase{24, 0.7341, 9, {0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -2, -2, -2, -1, -1, 0, 1, 2, 2}},
+    // golden grass_sway_table end
 };
 
 class SwayTable : public ::testing::TestWithParam<SwayCase> {};
 
-TEST_P(SwayTable, GustOpacityAmplitudeAndStripOffsets) {
+TEST_P(SwayTable, GustDrawnPoolOpacityAndStripOffsets) {
     const auto c = GetParam();
-    const double g = GrassSway::gust(c.t);
-    EXPECT_NEAR(g, c.gust, 1e-4);
-    EXPECT_EQ(int(13 * g), c.opacity);
-    EXPECT_NEAR(3.2 * (0.5 + 0.5 * g), c.amp, 1e-4);
-    for (int k = 0; k < 20; ++k)
-        EXPECT_EQ(GrassSway::strip_offset(720, 604 + 6 * k, c.t), c.offsets[k])
-            << "strip " << k + 1;
+    EXPECT_NEAR(GrassSway::gust(c.t), c.gust, 1e-4);
+    EXPECT_EQ(drawn_pool_opacity(c.t), c.opacity);
+    const auto got = offsets_at(c.t);
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(got[k], c.offsets[k]) << "strip " << k + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    H720, SwayTable,
-    ::testing::Values(SwayCase{0, 0.9564, 12, 3.1302, {0, 0, 0, 0, -1, -1, -1, -1, -1, 0,
-                                                       0, 1, 2, 2, 2,  2,  2,  1,  0,  -1}},
-                      SwayCase{2, 0.9787, 12, 3.1659, {0,  0,  0,  0,  1,  0,  0, 0, -1, -1,
-                                                       -1, -2, -2, -2, -1, -1, 0, 1, 2,  3}},
-                      SwayCase{8, 0.4532, 5, 2.3252, {0,  0,  0,  0,  0,  1,  1,  0, 0, 0,
-                                                      -1, -1, -1, -2, -2, -1, -1, 0, 0, 1}},
-                      SwayCase{15, 0.9787, 12, 3.1659, {0, 0, 0, 0, 0, 0,  1,  1,  1,  1,
-                                                        2, 1, 1, 0, 0, -1, -2, -3, -3, -3}},
-                      SwayCase{24, 0.7341, 9, 2.7746, {0,  0,  0,  0,  0,  0,  0, 0, 0, -1,
-                                                       -1, -2, -2, -2, -1, -1, 0, 1, 2, 2}}));
+INSTANTIATE_TEST_SUITE_P(H720, SwayTable, ::testing::ValuesIn(SWAY), support::ByLabel{});
+
+TEST(Golden, GrassSwayTable) {
+    if (!support::printing_tables()) GTEST_SKIP() << support::NOT_PRINTING;
+    std::string rows;
+    for (const SwayCase& c : SWAY)
+        // The gust cut to four decimals, as it is written: 0.4532... stays 0.4532.
+        rows += support::format("SwayCase{%g, %.4f, %d, {%s}},\n", c.t,
+                                std::floor(GrassSway::gust(c.t) * 1e4) / 1e4,
+                                drawn_pool_opacity(c.t), list(offsets_at(c.t)).c_str());
+    support::print_table("grass_sway_table", rows);
+}
 
 struct SizeCase {
-    int w, h, pool_w, pool_h, y0, strips;
+    int w, h, pool_w, pool_h, y0;
+};
+
+std::string label(const SizeCase& c) {
+    return std::to_string(c.w) + "x" + std::to_string(c.h);
+}
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.w << "x" << c.h << ": pool " << c.pool_w << "x" << c.pool_h << ", shear line " << c.y0;
+}
+
+SizeCase size_of(int w, int h) {
+    const Image canvas(w + 2 * MARGIN, h + 2 * MARGIN, false);
+    const GrassSway grass(w, h, canvas, MARGIN);
+    return {w, h, grass.pool().width(), grass.pool().height(), GrassSway::shear_line(h)};
+}
+
+// Golden values: scripts/regen-tables (the test Golden.GrassSwaySizes) prints them afresh.
+const std::vector<SizeCase> SIZES = {
+    // golden grass_sway_sizes begin
+    SizeCase{1280, 720, 537, 216, 604}, SizeCase{1920, 1080, 806, 324, 907},
+    SizeCase{1100, 640, 462, 192, 537},
+    // golden grass_sway_sizes end
 };
 
 class Sizes : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(Sizes, PoolSpriteShearLineAndStripCount) {
+TEST_P(Sizes, PoolSpriteAndShearLine) {
     const auto c = GetParam();
-    const Image canvas(c.w + 2 * MARGIN, c.h + 2 * MARGIN, false);
-    const GrassSway grass(c.w, c.h, canvas, MARGIN);
-    EXPECT_EQ(grass.pool().width(), c.pool_w);
-    EXPECT_EQ(grass.pool().height(), c.pool_h);
-    EXPECT_EQ(GrassSway::shear_line(c.h), c.y0);
-    EXPECT_EQ((c.h - c.y0 + 5) / 6, c.strips);
+    const SizeCase got = size_of(c.w, c.h);
+    EXPECT_EQ(got.pool_w, c.pool_w);
+    EXPECT_EQ(got.pool_h, c.pool_h);
+    EXPECT_EQ(got.y0, c.y0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Sizes,
-                         ::testing::Values(SizeCase{1280, 720, 537, 216, 604, 20},
-                                           SizeCase{1920, 1080, 806, 324, 907, 29},
-                                           SizeCase{1100, 640, 462, 192, 537, 18}));
+INSTANTIATE_TEST_SUITE_P(Screens, Sizes, ::testing::ValuesIn(SIZES), support::ByLabel{});
+
+TEST(Golden, GrassSwaySizes) {
+    if (!support::printing_tables()) GTEST_SKIP() << support::NOT_PRINTING;
+    std::string rows;
+    for (const SizeCase& c : SIZES) {
+        const SizeCase g = size_of(c.w, c.h);
+        rows +=
+            support::format("SizeCase{%d, %d, %d, %d, %d},\n", g.w, g.h, g.pool_w, g.pool_h, g.y0);
+    }
+    support::print_table("grass_sway_sizes", rows);
+}
 
 TEST(Offset, SmallScreensBarelySway) {
     for (double t = 0; t < 20; t += 0.25) {

@@ -17,7 +17,21 @@ double reference(int s, int d, int alpha, int opacity) {
 
 using RowFn = void (*)(std::uint32_t*, const std::uint32_t*, int, int);
 
-class CompositeReference : public ::testing::TestWithParam<RowFn> {};
+struct Path {
+    const char* name;
+    RowFn row;
+};
+
+void PrintTo(const Path& p, std::ostream* os) {
+    *os << p.name;
+}
+
+class CompositeReference : public ::testing::TestWithParam<Path> {
+  protected:
+    void composite(std::uint32_t* dst, const std::uint32_t* src, int n, int opacity) {
+        GetParam().row(dst, src, n, opacity);
+    }
+};
 
 TEST_P(CompositeReference, MatchesDoublePrecisionOverRandomPixels) {
     std::mt19937 rng(7);
@@ -31,7 +45,7 @@ TEST_P(CompositeReference, MatchesDoublePrecisionOverRandomPixels) {
         // Many lights are a few 255ths strong: give small alphas their share of cases.
         for (int i = 0; i < n; i += 3) src[i] = (src[i] & 0x00ffffffu) | (any(rng) % 8) << 24;
         const std::vector<std::uint32_t> before = dst;
-        GetParam()(dst.data(), src.data(), n, opacity);
+        composite(dst.data(), src.data(), n, opacity);
         for (int i = 0; i < n; ++i) {
             const int a = int(src[i] >> 24);
             EXPECT_EQ(dst[i] >> 24, before[i] >> 24) << "target's A byte kept";
@@ -54,7 +68,7 @@ TEST_P(CompositeReference, FaintLightStillShowsWhereAn8BitAlphaWouldDropIt) {
     // alpha 2; exact compositing moves a dark pixel under white by round(255 * 0.003) = 1.
     std::uint32_t src[2] = {0x27ffffffu, 0x02ffffffu};
     std::uint32_t dst[2] = {0xff000000u, 0xff000000u};
-    GetParam()(dst, src, 2, 5);
+    composite(dst, src, 2, 5);
     EXPECT_EQ(dst[0], 0xff010101u);
     EXPECT_EQ(dst[1], 0xff000000u);  // 2 * 5 / 65025 * 255 = 0.04: unchanged
 }
@@ -62,14 +76,18 @@ TEST_P(CompositeReference, FaintLightStillShowsWhereAn8BitAlphaWouldDropIt) {
 TEST_P(CompositeReference, OpaqueFullOpacityReplacesAndZeroAlphaKeeps) {
     std::uint32_t src[3] = {0xff123456u, 0x00abcdefu, 0x80ff0000u};
     std::uint32_t dst[3] = {0xff654321u, 0xff654321u, 0xff0000ffu};
-    GetParam()(dst, src, 3, 255);
+    composite(dst, src, 3, 255);
     EXPECT_EQ(dst[0], 0xff123456u);
     EXPECT_EQ(dst[1], 0xff654321u);
     EXPECT_EQ(dst[2], 0xff80007fu);  // 128/255 of red over blue
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, CompositeReference,
-                         ::testing::Values(&composite_row, &composite_row_baseline));
+                         ::testing::Values(Path{"dispatched", &composite_row},
+                                           Path{"sse2_baseline", &composite_row_baseline}),
+                         [](const ::testing::TestParamInfo<Path>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace
 }  // namespace morrowfen

@@ -2,6 +2,7 @@
 #include "platform/image.hpp"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -296,6 +297,79 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Decode,
                                            DecodeKind{"sixteen_bit", support::PngKind::Rgb16,
                                                       false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Writes `img` as an Adam7-interlaced RGBA PNG with libpng's whole-image interface.
+void write_interlaced(const std::string& path, const Image& img) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, img.width(), img.height(), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < img.height(); ++y)
+        rows.push_back(reinterpret_cast<png_bytep>(const_cast<std::uint32_t*>(img.row(y))));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+TEST(Decode, InterlacedFileGivesEveryPixelInPlace) {
+    Image img(23, 17, true);
+    const Image colours = noise(23, 17, 9);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x)
+            img.at(x, y) = (colours.at(x, y) & 0x00ffffffu) | std::uint32_t(x * 11 + y) << 24;
+    support::TempDir dir;
+    write_interlaced(dir / "i.png", img);
+    EXPECT_TRUE(load_image(dir / "i.png") == img);
+}
+
+// PNG's CRC-32 of `n` bytes.
+std::uint32_t crc32_of(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t c = 0xffffffffu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xffffffffu;
+}
+
+TEST(Decode, HugeDeclaredSizeInBytesIsRefusedBeforeDecoding) {
+    // Bytes that never went through read_png_file: a well-formed header declaring too much.
+    support::TempDir dir;
+    support::write_png(dir / "k.png", 4, 4, support::PngKind::Rgb8);
+    std::vector<std::uint8_t> bytes = read_png_file(dir / "k.png");
+    const std::uint8_t big[8] = {0, 1, 0x86, 0xa0, 0, 0, 0x27, 0x10};  // 100000 x 10000
+    std::copy(big, big + 8, bytes.begin() + 16);
+    const std::uint32_t crc = crc32_of(bytes.data() + 12, 17);  // "IHDR" and its data
+    for (int i = 0; i < 4; ++i) bytes[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
+    try {
+        decode_png(bytes, "k.png");
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "cannot read k.png: image of 100000x10000 pixels is larger than 16384x16384");
+    }
+}
+
+TEST(ReadPngFile, FileFarLargerThanItsImageIsRefusedFromItsSize) {
+    // A 4 x 4 image followed by 200 MB of nothing (a sparse file): refused before reading.
+    support::TempDir dir;
+    support::write_png(dir / "k.png", 4, 4, support::PngKind::Rgb8);
+    fs::resize_file(dir / "k.png", std::uintmax_t(200) << 20);
+    try {
+        read_png_file(dir / "k.png");
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("k.png is damaged: 209715200 bytes", 0), 0u)
+            << e.what();
+    }
+}
 
 TEST(Decode, FromMemoryOnceReadNeedsNoFile) {
     support::TempDir dir;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/fixtures.hpp"
 
 namespace morrowfen {
@@ -32,6 +33,17 @@ struct CopyCase {
     int x, y;
 };
 
+std::string label(const CopyCase& c) {
+    auto side = [](int v) {
+        return std::string(v < 0 ? "minus" : "") + std::to_string(std::abs(v));
+    };
+    return "at " + side(c.x) + " " + side(c.y);
+}
+
+void PrintTo(const CopyCase& c, std::ostream* os) {
+    *os << "the F at (" << c.x << ", " << c.y << ")";
+}
+
 class CopyClipping : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopyClipping, CopiesExactlyTheVisiblePart) {
@@ -45,7 +57,8 @@ TEST_P(CopyClipping, CopiesExactlyTheVisiblePart) {
 INSTANTIATE_TEST_SUITE_P(Positions, CopyClipping,
                          ::testing::Values(CopyCase{1, 1}, CopyCase{-2, 0}, CopyCase{0, -3},
                                            CopyCase{5, 4}, CopyCase{-4, -6}, CopyCase{7, 8},
-                                           CopyCase{8, 0}, CopyCase{-5, 0}, CopyCase{0, 9}));
+                                           CopyCase{8, 0}, CopyCase{-5, 0}, CopyCase{0, 9}),
+                         support::ByLabel{});
 
 TEST(CopyPixels, SourceRectangleLandsAtThePosition) {
     // Rows 1 to 3 of the F, columns 1 to 3, at (-1, 2): a strip that starts left of the target.

@@ -87,6 +87,10 @@ struct SizeCase {
     int w, h;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.w << "x" << c.h;
+}
+
 class DamageEqualsFullRedraw : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(DamageEqualsFullRedraw, ForSixHundredFramesWithAJumpAndAStall) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+
+#include "tests/support/cases.hpp"
 
 namespace morrowfen {
 namespace {
@@ -20,26 +23,56 @@ int alpha_at_radius(const Image& img, int r) {
 }
 
 struct Ring {
-    int i, rho, alpha52, alpha40;
+    int i, rho;            // the ring and its radius, for r = 160
+    int alpha52, alpha40;  // the alpha just inside it, for peaks 52 and 40
+};
+
+std::string label(const Ring& r) {
+    return "ring" + std::to_string(r.i);
+}
+
+void PrintTo(const Ring& r, std::ostream* os) {
+    *os << "ring " << r.i << " (radius " << r.rho << ", alphas " << r.alpha52 << " and "
+        << r.alpha40 << ")";
+}
+
+// The alphas just inside a ring's radius, unless a smaller ring covers: {peak 52, peak 40}.
+std::pair<int, int> alphas_inside(int rho) {
+    static const Image d52 = soft_disc(160, {255, 240, 200}, 52);
+    static const Image d40 = soft_disc(160, {255, 226, 160}, 40);
+    return {alpha_at_radius(d52, rho - 1), alpha_at_radius(d40, rho - 1)};
+}
+
+// For r = 160 the ring radii run 160, 154, 148, 142, 137 ... 11, 5. The alphas are golden
+// values: scripts/regen-tables (the test Golden.SoftDiscRings) prints them afresh from the
+// code; after a deliberate change, run it and review the diff.
+const std::vector<Ring> RINGS = {
+    // golden soft_disc_rings begin
+    Ring{28, 160, 2, 2}, Ring{26, 148, 2, 2}, Ring{25, 142, 3, 3}, Ring{14, 80, 19, 15},
+    Ring{7, 40, 34, 27}, Ring{2, 11, 48, 37}, Ring{1, 5, 51, 39},
+    // golden soft_disc_rings end
 };
 
 class RingTable : public ::testing::TestWithParam<Ring> {};
 
 TEST_P(RingTable, EachRingHasItsRadiusAndAlpha) {
     const Ring ring = GetParam();
-    const Image d52 = soft_disc(160, {255, 240, 200}, 52);
-    const Image d40 = soft_disc(160, {255, 226, 160}, 40);
-    // Just inside the ring's radius the ring's own alpha shows, unless a smaller ring covers.
-    EXPECT_EQ(alpha_at_radius(d52, ring.rho - 1), ring.alpha52);
-    EXPECT_EQ(alpha_at_radius(d40, ring.rho - 1), ring.alpha40);
+    const auto [a52, a40] = alphas_inside(ring.rho);
+    EXPECT_EQ(a52, ring.alpha52);
+    EXPECT_EQ(a40, ring.alpha40);
 }
 
-// For r = 160 the ring radii run 160, 154, 148, 142, 137 ... 11, 5.
-INSTANTIATE_TEST_SUITE_P(Radius160, RingTable,
-                         ::testing::Values(Ring{28, 160, 2, 2}, Ring{26, 148, 2, 2},
-                                           Ring{25, 142, 3, 3}, Ring{14, 80, 19, 15},
-                                           Ring{7, 40, 34, 27}, Ring{2, 11, 48, 37},
-                                           Ring{1, 5, 51, 39}));
+INSTANTIATE_TEST_SUITE_P(Radius160, RingTable, ::testing::ValuesIn(RINGS), support::ByLabel{});
+
+TEST(Golden, SoftDiscRings) {
+    if (!support::printing_tables()) GTEST_SKIP() << support::NOT_PRINTING;
+    std::string rows;
+    for (const Ring& r : RINGS) {
+        const auto [a52, a40] = alphas_inside(r.rho);
+        rows += support::format("Ring{%d, %d, %d, %d},\n", r.i, r.rho, a52, a40);
+    }
+    support::print_table("soft_disc_rings", rows);
+}
 
 TEST(SoftDisc, CornersAreTransparentAndCentreHasPeakAndColour) {
     const Image d = soft_disc(160, {255, 240, 200}, 52);

@@ -1,4 +1,4 @@
-// Xvfb on a display number of its own choosing (-displayfd), and Xlib queries against it.
+// Xvfb and Xephyr on display numbers of their own choosing (-displayfd), and Xlib queries.
 #include "tests/support/xserver.hpp"
 
 #include <X11/Xatom.h>
@@ -9,22 +9,45 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
+#include "scene/still_plate.hpp"
+
 namespace morrowfen::support {
 
-Xvfb::Xvfb(int w, int h) {
+XServer::XServer(int w, int h) {
+    const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+    start({"Xvfb", "-screen", "0", screen}, "");
+}
+
+XServer::XServer(const XServer& host, const std::vector<Rect>& monitors) {
+    std::vector<std::string> argv{"Xephyr"};
+    for (const Rect& m : monitors) {
+        argv.push_back("-screen");
+        argv.push_back(std::to_string(m.w) + "x" + std::to_string(m.h) + "+" + std::to_string(m.x) +
+                       "+" + std::to_string(m.y));
+    }
+    argv.push_back("+xinerama");
+    start(argv, host.display());
+}
+
+void XServer::start(std::vector<std::string> argv, const std::string& host_display) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const std::string fd = std::to_string(fds[1]);
+    for (const char* a : {"-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset"})
+        argv.push_back(a);
     pid_ = fork();
     if (pid_ == 0) {
         close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
         setpgid(0, 0);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        if (!host_display.empty()) setenv("DISPLAY", host_display.c_str(), 1);
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
         _exit(127);
     }
     close(fds[1]);
@@ -32,23 +55,27 @@ Xvfb::Xvfb(int w, int h) {
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    if (number.empty()) throw std::runtime_error(argv[0] + " did not start");
     display_ = ":" + number;
     dpy_ = XOpenDisplay(display_.c_str());
-    if (!dpy_) throw std::runtime_error("cannot connect to Xvfb " + display_);
+    if (!dpy_) throw std::runtime_error("cannot connect to " + argv[0] + " " + display_);
 }
 
-Xvfb::~Xvfb() {
+XServer::~XServer() {
     if (dpy_) XCloseDisplay(dpy_);
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
 }
 
-EnvChanges Xvfb::env() const {
+EnvChanges XServer::env() const {
+    // No session bus: libdbus would try to autolaunch one, which the tests' servers never need.
     return {{"DISPLAY", display_},
             {"WAYLAND_DISPLAY", std::nullopt},
             {"SDL_VIDEODRIVER", std::nullopt},
-            {"XAUTHORITY", std::nullopt}};
+            {"XAUTHORITY", std::nullopt},
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/morrowfen-test-bus"},
+            // Every frame the program draws is checked against the screen's contract.
+            {"MORROWFEN_CHECK_FRAMES", "1"}};
 }
 
 namespace {
@@ -84,7 +111,7 @@ std::string window_title(Display* dpy, Window w) {
 
 }  // namespace
 
-std::vector<WindowInfo> Xvfb::titled_windows() {
+std::vector<WindowInfo> XServer::titled_windows() {
     std::vector<WindowInfo> out;
     Window root = DefaultRootWindow(dpy_), parent, *children = nullptr;
     unsigned n = 0;
@@ -107,7 +134,7 @@ std::vector<WindowInfo> Xvfb::titled_windows() {
     return out;
 }
 
-std::optional<WindowInfo> Xvfb::wait_for_window(double timeout) {
+std::optional<WindowInfo> XServer::wait_for_window(double timeout) {
     const double until = now_seconds() + timeout;
     while (now_seconds() < until) {
         auto ws = titled_windows();
@@ -117,7 +144,7 @@ std::optional<WindowInfo> Xvfb::wait_for_window(double timeout) {
     return std::nullopt;
 }
 
-Image Xvfb::grab(int x, int y, int w, int h) {
+Image XServer::grab(int x, int y, int w, int h) {
     XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, unsigned(w), unsigned(h),
                             AllPlanes, ZPixmap);
     if (!img) throw std::runtime_error("XGetImage failed");
@@ -129,7 +156,7 @@ Image Xvfb::grab(int x, int y, int w, int h) {
     return out;
 }
 
-bool Xvfb::wait_drawn(int x, int y, double timeout) {
+bool XServer::wait_drawn(int x, int y, double timeout) {
     const double until = now_seconds() + timeout;
     while (now_seconds() < until) {
         if ((grab(x, y, 1, 1).at(0, 0) & 0xffffff) != 0) return true;
@@ -138,14 +165,14 @@ bool Xvfb::wait_drawn(int x, int y, double timeout) {
     return false;
 }
 
-void Xvfb::xdotool(const std::vector<std::string>& args) {
+void XServer::xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"/usr/bin/xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
     const Outcome o = run(argv, env(), 10);
     if (o.status != 0) throw std::runtime_error("xdotool failed: " + o.err);
 }
 
-bool Xvfb::screensaver_on() {
+bool XServer::screensaver_on() {
     XScreenSaverInfo* info = XScreenSaverAllocInfo();
     XScreenSaverQueryInfo(dpy_, DefaultRootWindow(dpy_), info);
     const bool on = info->state == ScreenSaverOn;
@@ -153,7 +180,7 @@ bool Xvfb::screensaver_on() {
     return on;
 }
 
-Window Xvfb::create_window(int x, int y, int w, int h) {
+Window XServer::create_window(int x, int y, int w, int h) {
     const Window win =
         XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), x, y, unsigned(w), unsigned(h), 0, 0, 0);
     XMapWindow(dpy_, win);
@@ -161,14 +188,42 @@ Window Xvfb::create_window(int x, int y, int w, int h) {
     return win;
 }
 
-void Xvfb::resize_window(Window w, int width, int height) {
+void XServer::resize_window(Window w, int width, int height) {
     XResizeWindow(dpy_, w, unsigned(width), unsigned(height));
     XSync(dpy_, False);
 }
 
-void Xvfb::destroy_window(Window w) {
+void XServer::destroy_window(Window w) {
     XDestroyWindow(dpy_, w);
     XSync(dpy_, False);
+}
+
+::testing::AssertionResult shows_backdrop(XServer& x, int wx, int wy, int scene_w, int scene_h,
+                                          Rect area, double timeout) {
+    const StillPlate plate(scene_w, scene_h);
+    const int m = StillPlate::MARGIN;
+    const double until = now_seconds() + timeout;
+    for (;;) {
+        const Image shot = x.grab(wx + area.x, wy + area.y, area.w, area.h);
+        std::string off;
+        for (int j = 0; j < area.h && off.empty(); ++j)
+            for (int i = 0; i < area.w && off.empty(); ++i) {
+                const std::uint32_t got = shot.at(i, j) & 0xffffff;
+                const std::uint32_t want =
+                    plate.canvas().at(area.x + i + m, area.y + j + m) & 0xffffff;
+                if (got != want) {
+                    char text[160];
+                    std::snprintf(
+                        text, sizeof text,
+                        "pixel (%d, %d) of the window is %06x, the %dx%d backdrop has %06x",
+                        area.x + i, area.y + j, got, scene_w, scene_h, want);
+                    off = text;
+                }
+            }
+        if (off.empty()) return ::testing::AssertionSuccess();
+        if (now_seconds() >= until) return ::testing::AssertionFailure() << off;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 }  // namespace morrowfen::support

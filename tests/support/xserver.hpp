@@ -1,7 +1,12 @@
-// A private X server (Xvfb) for the tests that need a display, and a few Xlib queries.
+// A private X server (Xvfb, or Xephyr nested in one) for the tests that need a display, a few
+// Xlib queries, and the check that the screen shows the saver's backdrop.
 #pragma once
 
+// gtest first: Xlib's None macro would break its headers.
+#include <gtest/gtest.h>
+// clang-format off
 #include <X11/Xlib.h>
+// clang-format on
 
 #include <memory>
 #include <optional>
@@ -9,6 +14,7 @@
 #include <vector>
 
 #include "platform/image.hpp"
+#include "platform/raster.hpp"
 #include "tests/support/process.hpp"
 
 namespace morrowfen::support {
@@ -19,10 +25,16 @@ struct WindowInfo {
     std::string title;
 };
 
-class Xvfb {
+class XServer {
   public:
-    Xvfb(int w, int h);
-    ~Xvfb();
+    // Xvfb with one w x h screen.
+    XServer(int w, int h);
+    // Xephyr shown on `host`, with one screen per monitor joined by Xinerama into one desktop,
+    // as a desktop with several monitors looks to its clients.
+    XServer(const XServer& host, const std::vector<Rect>& monitors);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
 
     const std::string& display() const { return display_; }
     // The environment a child needs to reach this server and no other.
@@ -47,9 +59,19 @@ class Xvfb {
     void destroy_window(Window w);
 
   private:
+    void start(std::vector<std::string> argv, const std::string& host_display);
+
     pid_t pid_ = -1;
     std::string display_;
     Display* dpy_ = nullptr;
 };
+
+using Xvfb = XServer;
+
+// Whether the `area` of a window whose top-left is at (wx, wy) on the screen shows exactly the
+// backdrop of a scene_w x scene_h scene (where no light and no sway reach). Polls for up to
+// `timeout` seconds for a frame that is still to come; the failure names the first pixel off.
+::testing::AssertionResult shows_backdrop(XServer& x, int wx, int wy, int scene_w, int scene_h,
+                                          Rect area, double timeout = 0);
 
 }  // namespace morrowfen::support
