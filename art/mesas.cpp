@@ -316,8 +316,7 @@ Col cliff_face(const MesaLayer& l, const Landform& f, const Column& c, const Fac
     const float band = lerp(band_value(k, l.seed), band_value(k + 1, l.seed),
                             smooth(1 - edge, 1.0f, t - float(k)));
     // Joints: thin dark vertical cracks at irregular spacing, fading out down the face.
-    const float jx =
-        (float(p.x) - x_at(f.u)) / l.flute_px + 0.1f * fbm(p.e * 8.0f, f.u, sd + 7, 2);
+    const float jx = (float(p.x) - x_at(f.u)) / l.flute_px + 0.1f * fbm(p.e * 8.0f, f.u, sd + 7, 2);
     const float joint = smooth(0.94f, 0.995f, 1 - std::abs(fbm_aligned(jx, p.e * 3.0f, sd + 9, 2)));
     const float lit = clamp01(p.side * p.toward_sun) * l.light * (1 - 0.4f * depth);
     Col col = mix(l.shadow, l.rock, lerp(ROCK.lit_floor, ROCK.lit_full, lit * lit));
@@ -328,10 +327,14 @@ Col cliff_face(const MesaLayer& l, const Landform& f, const Column& c, const Fac
     const float cap = 1 - smooth(cap_px * (1 - ROCK.cap_fade), cap_px, p.below_top);
     const float ledge = smooth(cap_px * 0.8f, cap_px * 1.1f, p.below_top) *
                         (1 - smooth(cap_px * 1.2f, cap_px * 2.8f, p.below_top));
-    const Col cap_col = mix(l.shadow, l.cap, ROCK.cap_pale * lerp(ROCK.cap_dull, 1.0f, along));
+    // The ledge catches the sky's light best near the sun; far out it is barely paler.
+    const float sdist = sun_distance(f.u, LIGHT.v);
+    const float near_sun = gauss(sdist * sdist / (4 * ROCK.rim_reach * ROCK.rim_reach));
+    const Col cap_col =
+        mix(l.shadow, l.cap,
+            ROCK.cap_pale * lerp(ROCK.cap_dull, 1.0f, along) * lerp(0.4f, 1.0f, near_sun));
     col = mix(col, cap_col, cap) * (1 - ROCK.ledge_shadow * ledge);
     // The rim: 1-3 pixels along the top, only on landforms near the sun.
-    const float sdist = sun_distance(f.u, LIGHT.v);
     const float rim = gauss(p.below_top * p.below_top / 2.0f) *
                       gauss(sdist * sdist / (ROCK.rim_reach * ROCK.rim_reach));
     return col + LIGHT.sun * (ROCK.rim_glow * rim * l.light);
