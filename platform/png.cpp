@@ -31,10 +31,10 @@ constexpr unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '
 constexpr std::uint64_t ANCILLARY_ALLOWANCE = std::uint64_t(64) << 20;
 // Rows between two looks at the stop request, while decoding and encoding.
 constexpr int STOP_BAND = 32;
-// Proof frames favour speed. Measured on the default capture's frames: the Sub filter with
-// zlib's run-length strategy at level 1 encodes in about a tenth of the time of libpng's
-// defaults, for a file 10 % larger; Paeth takes a third longer for 6 % less, and libpng's
-// adaptive filters at level 1 nearly twice as long for 4 % less.
+// Proof frames favour speed. Measured on the default capture's frames of two paintings: the
+// Sub filter with zlib's run-length strategy at level 1 encodes in about a tenth of the time
+// of libpng's defaults (level 6, adaptive filters), for files 10-20 % larger; zlib's default
+// strategy or the Paeth filter take a quarter longer for 6-7 % less.
 constexpr int FRAME_ZLIB_LEVEL = 1;
 constexpr int FRAME_ZLIB_STRATEGY = Z_RLE;
 constexpr int FRAME_FILTERS = PNG_FILTER_SUB;
