@@ -25,7 +25,7 @@ struct MidfieldGrass {
 
 constexpr MidfieldGrass MIDFIELD{
     .count = 320000,
-    .top = 0.492f,
+    .top = 0.530f,
     .bottom = 0.90f,
     .far_length = 3.0f,
     .near_length = 95.0f,
@@ -57,6 +57,9 @@ struct ForegroundGrass {
     float edge_wander;              // how far the far edge of the tall grass wanders
     float far_size, near_growth;    // blades shrink with distance: far share, and growth
     float tall_share, tall_growth;  // a few stalks stand well above the rest
+    float far_width, near_width;    // blade widths grow toward the viewer by these factors
+    float far_head, near_head;      // and so do the heads
+    float near_blur;                // the nearest blades are a little out of focus, in pixels
     float value_min, value_max;     // each blade's own brightness
     float near_dark;                // the storm's shadow deepens toward the bottom
     Col tip_tint;                   // tips a little warmer than the ground they stand in
@@ -80,22 +83,27 @@ constexpr ForegroundGrass FOREGROUND{
     .lean_spread = 0.40f,
     .stalk = {0.062f, 0.028f, 0.008f},
     .lit = {0.78f, 0.46f, 0.16f},
-    .spike_share = 0.14f,
-    .plume_share = 0.09f,
-    .nodding_share = 0.09f,
+    .spike_share = 0.20f,
+    .plume_share = 0.08f,
+    .nodding_share = 0.04f,
     .edge_wander = 0.035f,
     .far_size = 0.35f,
     .near_growth = 0.9f,
-    .tall_share = 0.06f,
-    .tall_growth = 1.5f,
+    .tall_share = 0.05f,
+    .tall_growth = 2.0f,
+    .far_width = 0.8f,
+    .near_width = 1.6f,
+    .far_head = 0.7f,
+    .near_head = 1.7f,
+    .near_blur = 1.2f,
     .value_min = 0.45f,
     .value_max = 1.15f,
     .near_dark = 0.35f,
-    .tip_tint = {1.10f, 1.0f, 0.85f},
+    .tip_tint = {1.16f, 1.0f, 0.78f},
     .tip_backlight = 0.05f,
     .glow_share = 0.45f,
-    .head_glow = 0.34f,
-    .head_lift = 1.4f,
+    .head_glow = 0.9f,
+    .head_lift = 1.5f,
     .seed = 6413,
 };
 
@@ -133,8 +141,8 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, Co
         case Head::none:
             return;
         case Head::spike: {
-            // A slim spindle along the stem's end, lit along one edge.
-            const float l = size * rng.uniform(35, 70), w = size * rng.uniform(2.5f, 4.5f);
+            // A slender spike along the stem's end, lit along one edge, bristling with awns.
+            const float l = size * rng.uniform(40, 80), w = size * rng.uniform(1.6f, 2.6f);
             const Pt a{tip.x - ax * l, tip.y - ay * l};
             const Pt m{tip.x - ax * l * 0.5f + rng.uniform(-2, 2), tip.y - ay * l * 0.5f};
             out.push_back({.root = a,
@@ -155,6 +163,23 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, Co
                            .tip_col = col * 1.25f,
                            .alpha = 0.8f,
                            .soft = 0.4f});
+            const int awns = 3 + int(rng.uniform(0, 5));
+            for (int k = 0; k < awns; ++k) {
+                const float t = rng.uniform(0.2f, 1.0f);
+                const Pt from{a.x + (tip.x - a.x) * t, a.y + (tip.y - a.y) * t};
+                const float turn = (rng.chance(0.5f) ? 1.0f : -1.0f) * rng.uniform(0.15f, 0.45f);
+                const float al = size * rng.uniform(10, 24);
+                const float c = std::cos(turn), sn = std::sin(turn);
+                const Pt end{from.x + (ax * c - ay * sn) * al, from.y + (ax * sn + ay * c) * al};
+                out.push_back({.root = from,
+                               .bend = {(from.x + end.x) * 0.5f, (from.y + end.y) * 0.5f},
+                               .tip = end,
+                               .root_width = 0.9f,
+                               .tip_width = 0.4f,
+                               .root_col = col,
+                               .tip_col = col * 1.15f,
+                               .alpha = 0.7f});
+            }
             return;
         }
         case Head::plume: {
@@ -268,18 +293,19 @@ void paint_foreground_grass(Canvas& cv) {
             float(SCREEN_H) *
             lerp(p.min_length, p.max_length, clamp01(clump * rng.uniform(0.5f, 1.2f))) *
             (p.far_size + p.near_growth * near) * tall;
-        const float width = lerp(p.min_width, p.max_width, rng.uniform()) * (0.8f + 0.5f * near);
+        const float width =
+            lerp(p.min_width, p.max_width, rng.uniform()) * lerp(p.far_width, p.near_width, near);
         const float light = light_behind(r.u);
         // The storm's shadow deepens toward the bottom of the picture.
         const float value = rng.uniform(p.value_min, p.value_max) * (1 - p.near_dark * near);
         // Each blade takes the colour of the field it stands in, darker and cooler toward the
         // root, its tip lit from behind.
         const Col ground = cv.sample(x_at(r.u), y_at(std::min(r.v, 0.99f)));
-        const Col stalk = mix(ground * 0.6f, p.stalk, 0.5f + 0.4f * near) * rng.uniform(0.5f, 1.3f);
+        const Col stalk = mix(ground * 0.5f, p.stalk, 0.6f + 0.3f * near) * rng.uniform(0.5f, 1.2f);
         const Col tip = (ground * p.tip_tint + p.lit * (p.tip_backlight * light)) * value;
         const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
-                              width, 0.9f, stalk, tip, 0.95f, near * 0.5f);
+                              width, 0.9f, stalk, tip, 0.95f, near * p.near_blur);
         strokes.push_back(b);
         const float pick = rng.uniform();
         const Head kind = pick < p.spike_share                                     ? Head::spike
@@ -287,11 +313,15 @@ void paint_foreground_grass(Canvas& cv) {
                           : pick < p.spike_share + p.plume_share + p.nodding_share ? Head::nodding
                                                                                    : Head::none;
         // Some heads stand in the light from behind and glow; most stay in the shade.
+        // Heads with the sun behind them glow, translucent gold, most toward the middle under
+        // the sun; the rest stay a little paler than the ground they stand in.
+        const float centre = gauss((r.u - LIGHT.u) * (r.u - LIGHT.u) / 0.12f);
         const float glow = rng.chance(p.glow_share) ? rng.uniform(0.3f, 1.0f) : 0.0f;
-        const Col head = (ground * p.head_lift +
-                          p.lit * ((0.04f + p.head_glow * glow) * (0.5f + 0.5f * light))) *
-                         rng.uniform(0.6f, 1.2f);
-        add_head(strokes, b, kind, (0.7f + 0.6f * near) * rng.uniform(0.7f, 1.3f), head, rng);
+        const Col head = mix(ground * p.head_lift, p.lit * (0.7f + 0.3f * light),
+                             clamp01(p.head_glow * glow * (0.4f + 0.6f * centre))) *
+                         rng.uniform(0.7f, 1.15f);
+        add_head(strokes, b, kind, lerp(p.far_head, p.near_head, near) * rng.uniform(0.7f, 1.3f),
+                 head, rng);
     }
     lay(cv, strokes);
 }

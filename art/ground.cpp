@@ -35,8 +35,8 @@ struct GroundParams {
 constexpr GroundParams GROUND{
     .top = 0.491f,
     .roll = 0.007f,
-    .sunlit = {0.70f, 0.41f, 0.12f},
-    .shade = {0.165f, 0.080f, 0.026f},
+    .sunlit = {0.80f, 0.43f, 0.09f},
+    .shade = {0.152f, 0.088f, 0.046f},
     .side_shadow = 0.55f,
     .near_shadow = 0.45f,
     .haze_depth = 0.022f,
@@ -73,21 +73,21 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
     // Far off under the break, where the sun falls most fully.
     {.u = 0.47f, .v = 0.522f, .half_width = 0.20f, .half_height = 0.022f, .gain = 1.15f, .seed = 1},
     {.u = float(layout::POOL_X[0]),
-     .v = POOL_MID + 0.002f,
+     .v = POOL_MID + 0.014f,
      .half_width = 0.125f,
-     .half_height = 0.040f,
+     .half_height = 0.044f,
      .gain = 0.85f,
      .seed = 2},
     {.u = float(layout::POOL_X[1]),
      .v = POOL_MID - 0.004f,
-     .half_width = 0.150f,
-     .half_height = 0.048f,
+     .half_width = 0.085f,
+     .half_height = 0.036f,
      .gain = 1.0f,
      .seed = 3},
     {.u = float(layout::POOL_X[2]),
-     .v = POOL_MID + 0.004f,
-     .half_width = 0.110f,
-     .half_height = 0.038f,
+     .v = POOL_MID - 0.006f,
+     .half_width = 0.062f,
+     .half_height = 0.032f,
      .gain = 0.8f,
      .seed = 4},
     {.u = 0.12f,
@@ -155,7 +155,9 @@ void paint_ground(Canvas& cv) {
         // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
         const float swath = fbm(g.x * p.swath_scale, g.z * p.swath_scale * 2.5f, 43, 4);
         const float stria = fbm(g.x * p.stria_scale * 0.25f, g.z * p.stria_scale, 47, 4);
-        c = c * (1 + p.swath_depth * swath) * (1 + p.stria_depth * stria);
+        // Near the horizon the rows of heads blur into smooth value.
+        const float rows = smooth(top + 0.02f, top + 0.08f, v);
+        c = c * (1 + p.swath_depth * swath) * (1 + p.stria_depth * stria * rows);
         // Haze and dust swallow the far field, in drifts thicker in some places than others.
         const float drift =
             lerp(p.drift_min, p.drift_max, 0.5f + 0.5f * fbm(u * 5.0f, 7.5f, 61, 3));

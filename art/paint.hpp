@@ -1,5 +1,5 @@
 // The painter's toolbox: colour in linear light, the canvas and its mapping from screen
-// fractions, value noise without a visible lattice, a seeded generator, row-parallel loops
+// fractions, gradient noise without a visible lattice, a seeded generator, row-parallel loops
 // and the one tapered brush stroke from which every blade of grass is laid.
 #pragma once
 

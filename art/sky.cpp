@@ -60,15 +60,15 @@ constexpr std::array<CloudMass, 5> STORM{{
      .feather = 0.07f,
      .tear = 0.40f,
      .tear_scale = 2.6f,
-     .belly = {0.011f, 0.010f, 0.016f},
-     .body = {0.018f, 0.017f, 0.025f},
+     .belly = {0.018f, 0.017f, 0.025f},
+     .body = {0.032f, 0.029f, 0.040f},
      .rim = {0.95f, 0.62f, 0.34f},
      .rim_gain = 0.8f,
      .under_gain = 0.6f,
      .haze = 0.0f,
      .seed = 101},
     // A shelf of lower cloud under the overcast, across the top of the break.
-    {.u0 = 0.20f,
+    {.u0 = 0.10f,
      .u1 = 0.82f,
      .base_mid = 0.150f,
      .base_slope = 0.05f,
@@ -111,7 +111,7 @@ constexpr std::array<CloudMass, 5> STORM{{
     // The right wing: the heaviest, nearest mass, its belly reaching down toward the mesas.
     {.u0 = float(layout::SHAFT_X.back()) - 0.08f,
      .u1 = 1.22f,
-     .base_mid = 0.37f,
+     .base_mid = 0.31f,
      .base_slope = 0.65f,
      .base_sag = 0.0f,
      .billow_min = 0.024f,
@@ -141,14 +141,39 @@ constexpr std::array<CloudMass, 5> STORM{{
      .feather = 0.10f,
      .tear = 0.80f,
      .tear_scale = 4.2f,
-     .belly = {0.040f, 0.034f, 0.044f},
-     .body = {0.070f, 0.060f, 0.070f},
+     .belly = {0.012f, 0.010f, 0.013f},
+     .body = {0.026f, 0.021f, 0.024f},
      .rim = {0.90f, 0.56f, 0.30f},
      .rim_gain = 0.55f,
      .under_gain = 0.35f,
      .haze = 0.03f,
      .seed = 505},
 }};
+
+// Rain falling from the right wing: soft slanted streaks, lighter and bluer than the cloud,
+// fading out before they reach the ground.
+struct RainCurtain {
+    float u0, u1;       // its width, with soft sides
+    float side_fade;    // over which it fades at each side
+    float top, bottom;  // it hangs from the cloud's underside and fades out above the land
+    float slant;        // streaks lean this far sideways per unit fallen
+    float streak_scale, streak_stretch;
+    float opacity;
+    Col colour;
+};
+
+constexpr RainCurtain RAIN{
+    .u0 = 0.84f,
+    .u1 = 0.99f,
+    .side_fade = 0.04f,
+    .top = 0.31f,
+    .bottom = 0.475f,
+    .slant = 0.22f,
+    .streak_scale = 70.0f,
+    .streak_stretch = 0.06f,
+    .opacity = 0.7f,
+    .colour = {0.15f, 0.15f, 0.19f},
+};
 
 // Thin sunlit strata drifting across the break, far behind the storm.
 struct BreakGlow {
@@ -186,6 +211,7 @@ struct StormForm {
     float grain_gain;
     int grain_octaves;
     float end_fade;                            // the ends of a mass thin out over this width
+    float end_billows;                         // no billows where the mass has thinned below this
     float end_cut;                             // and lose this much density at the very end
     float belly_depth;                         // the dark belly reaches this many billows up
     float lump_scale, lump_step, lump_relief;  // the body's broad lumps, lit as relief
@@ -193,7 +219,7 @@ struct StormForm {
 
 constexpr StormForm FORM{
     .union_sharpness = 9.0f,
-    .form_sharpness = 24.0f,
+    .form_sharpness = 15.0f,
     .row_lift = 0.7f,
     .upper_growth = 1.3f,
     .size_bias = 1.6f,
@@ -209,6 +235,7 @@ constexpr StormForm FORM{
     .grain_gain = 0.6f,
     .grain_octaves = 7,
     .end_fade = 0.16f,
+    .end_billows = 0.5f,
     .end_cut = 1.2f,
     .belly_depth = 2.2f,
     .lump_scale = 1.1f,
@@ -237,13 +264,14 @@ struct StormLight {
     float ambient_lumps, ambient_tops;  // the dim sky on the lumps and on billow tops
     float belly_shade;                  // the underside of each billow darkens by this much
     float belly_lit;                    // light that reaches the bellies lifts them
-    float scatter;                      // the break's light scattered inside the storm
-    float sunward_lumps;                // lumps turned to the sun catch it
-    float sunward_floor;                // even where cloud shades them
-    float lit_side;                     // the side of a mass that the light reaches
-    float crescent;                     // billow crescents facing the sun
-    float torn_glow;                    // thin torn edges glowing through
-    float underside_glow;               // undersides lit by the land
+    float top_dark;        // the storm's body keeps this much of its value at the top edge
+    float scatter;         // the break's light scattered inside the storm
+    float sunward_lumps;   // lumps turned to the sun catch it
+    float sunward_floor;   // even where cloud shades them
+    float lit_side;        // the side of a mass that the light reaches
+    float crescent;        // billow crescents facing the sun
+    float torn_glow;       // thin torn edges glowing through
+    float underside_glow;  // undersides lit by the land
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -268,7 +296,8 @@ constexpr StormLight STORM_LIGHT{
     .ambient_tops = 0.9f,
     .belly_shade = 0.35f,
     .belly_lit = 0.5f,
-    .scatter = 0.035f,
+    .top_dark = 0.6f,
+    .scatter = 0.06f,
     .sunward_lumps = 0.10f,
     .sunward_floor = 0.1f,
     .lit_side = 0.55f,
@@ -302,7 +331,12 @@ std::vector<Billow> make_billows(const CloudMass& m) {
             const float u = x / ASPECT;
             // A billow's centre sits about half a radius above its row's line.
             const float sag = rng.uniform(FORM.sag_min, FORM.sag_max) * r;
-            out.push_back({x, underside(m, u) - lift - r * 0.55f + sag, r});
+            // Near the mass's ends, where it thins to nothing, a lone billow would float free
+            // as a ball: none is placed there.
+            const float ends =
+                smooth(m.u0, m.u0 + FORM.end_fade, u) * (1 - smooth(m.u1 - FORM.end_fade, m.u1, u));
+            if (ends > FORM.end_billows)
+                out.push_back({x, underside(m, u) - lift - r * 0.55f + sag, r});
             x += r * rng.uniform(FORM.spacing_min, FORM.spacing_max);
         }
     }
@@ -400,7 +434,9 @@ class Mass {
         const float near_sun = gauss(sd * sd / (L.reach_radius * L.reach_radius));
         const float reach = lerp(L.reach_floor, 1, near_sun);
         const float rim = facing * edge * edge * edge * reach * lerp(L.rim_floor, 1, light);
-        const float glow = (1 - s.alpha) * facing * reach;
+        // Thin, torn parts glow; thick bulbous edges stay dark right up to the sky.
+        const float thin = smooth(-0.15f, 0.45f, s.grain);
+        const float glow = (1 - s.alpha) * facing * reach * thin;
         const float under = clamp01(s.ny) * edge * edge * edge * edge * p_.under_gain * reach *
                             lerp(L.under_floor, 1, light);
         // The lumps take the storm's dim light from above, and the sun's on their sunward side.
@@ -415,6 +451,8 @@ class Mass {
         const float top = clamp01(-s.ny) * edge, bottom = clamp01(s.ny) * edge;
         c = c * (1 - L.belly_shade * bottom) +
             L.ambient * (L.ambient_lumps * from_above + L.ambient_tops * top);
+        // Darker and cooler toward the top of the sky, away from the break.
+        c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
         // The break's light, scattered inside the storm, warms the sides turned to it.
         c = c + p_.rim * (L.scatter * near_sun * near_sun);
         c = c + p_.rim * (p_.rim_gain * L.sunward_lumps * from_sun * reach *
@@ -529,6 +567,23 @@ void paint_storm(Canvas& cv) {
                 }
             }
         }
+    });
+    // The rain curtain, over the sky and under the wing's belly.
+    const RainCurtain& r = RAIN;
+    paint_rows(cv, r.top, r.bottom, [&](int x, int y, Col c) {
+        const float u = u_at(x), v = v_at(y);
+        const float sides =
+            smooth(r.u0, r.u0 + r.side_fade, u) * (1 - smooth(r.u1 - r.side_fade, r.u1, u));
+        if (sides <= 0) return c;
+        const float fall = (v - r.top) / (r.bottom - r.top);
+        const float fade = smooth(0.0f, 0.15f, fall) * (1 - smooth(0.45f, 1.0f, fall));
+        const float w = u * ASPECT - (v - r.top) * r.slant;
+        const float streaks =
+            0.5f +
+            0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 3);
+        const float veil = 0.5f + 0.5f * fbm(w * 6.0f, v * 3.0f, 73, 3);
+        const float a = r.opacity * sides * fade * veil * (0.45f + 0.55f * streaks);
+        return mix(c, mix(r.colour, haze_at(u, v), 0.35f), a);
     });
 }
 

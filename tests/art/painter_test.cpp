@@ -189,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Layout, PoolsLieOnSunlitGround,
 
 TEST_F(Painting, TexturedLandMeetsSmoothSkyNearTheMiddle) {
     // The sky and the hazy mesas are smooth from pixel to pixel; the prairie is grass all the
-    // way down. The horizon is where the texture begins.
+    // way down. Texture begins a little below the horizon, where the far field comes out of
+    // the haze.
     const auto row_detail = [&](int y) {
         double sum = 0;
         for (int x = px(0); x + 1 < px(1); ++x) sum += std::abs(luma(x + 1, y) - luma(x, y));
@@ -203,7 +204,7 @@ TEST_F(Painting, TexturedLandMeetsSmoothSkyNearTheMiddle) {
     const double v = double(horizon - MARGIN) / SCREEN_H;
     RecordProperty("horizon_row_fraction", std::to_string(v));
     EXPECT_GE(v, 0.45);
-    EXPECT_LE(v, 0.53);
+    EXPECT_LE(v, 0.56);
     for (int y = horizon + 8; y < plate().height() - MARGIN; y += 8)
         EXPECT_GT(row_detail(y), TEXTURED) << "smooth land at screen row " << y - MARGIN;
 }
