@@ -2,8 +2,7 @@
 // opacities, strip offsets), so a draw whose values equal last frame's, on an unchanged image,
 // changes no pixel; only the places of the draws that changed are drawn again.
 //
-// Damage is gathered on a grid of 32-pixel tiles and handed out as rectangles: runs of marked
-// tiles along a tile row, merged downward while the runs keep their extent. Counted with
+// Damage is gathered on a TileMask of 32-pixel tiles and handed out as its rectangles. Counted with
 // callgrind over the frame benchmark's 600 frames at 1920 x 1080, 32-pixel tiles took the
 // fewest instructions: 828M, against 837M for 16, 882M for 64 and 953M for 8 (smaller tiles
 // make more rectangles, each replaying every draw; larger ones redraw more around a change).
@@ -16,7 +15,6 @@
 namespace morrowfen {
 
 namespace {
-constexpr int TILE = 32;
 // Room for a frame's draws and damage without allocating during frames.
 constexpr std::size_t RESERVE = 256;
 }  // namespace
@@ -25,17 +23,13 @@ Screen::Screen(PixelView target, bool check) : check_(check) {
     ops_.reserve(RESERVE);
     previous_.reserve(RESERVE);
     damage_.reserve(RESERVE);
-    open_.reserve(RESERVE);
-    next_open_.reserve(RESERVE);
     retarget(target);
 }
 
 void Screen::retarget(PixelView target) {
     target_ = target;
     whole_ = true;
-    tiles_x_ = (target.w + TILE - 1) / TILE;
-    tiles_y_ = (target.h + TILE - 1) / TILE;
-    marked_.assign(std::size_t(tiles_x_) * std::size_t(tiles_y_), 0);
+    marked_ = TileMask(target.w, target.h);
 }
 
 void Screen::record(const Image& img, Rect from, int x, int y, int opacity) {
@@ -58,49 +52,6 @@ void Screen::copy(const Image& src, Rect from, int x, int y) {
 
 void Screen::draw(const Image& sprite, int x, int y, int opacity) {
     record(sprite, {0, 0, sprite.width(), sprite.height()}, x, y, std::clamp(opacity, 0, 255));
-}
-
-void Screen::mark(Rect r) {
-    if (r.empty()) return;
-    const int tx0 = r.x / TILE, tx1 = (r.x + r.w - 1) / TILE;
-    const int ty0 = r.y / TILE, ty1 = (r.y + r.h - 1) / TILE;
-    for (int ty = ty0; ty <= ty1; ++ty)
-        std::fill_n(marked_.begin() + std::ptrdiff_t(ty) * tiles_x_ + tx0, tx1 - tx0 + 1, 1);
-}
-
-void Screen::collect_damage() {
-    damage_.clear();
-    open_.clear();
-    for (int ty = 0; ty < tiles_y_; ++ty) {
-        next_open_.clear();
-        const std::uint8_t* row = &marked_[std::size_t(ty) * tiles_x_];
-        for (int tx = 0; tx < tiles_x_;) {
-            if (!row[tx]) {
-                ++tx;
-                continue;
-            }
-            int end = tx;
-            while (end < tiles_x_ && row[end]) ++end;
-            const int x0 = tx * TILE, x1 = std::min(end * TILE, target_.w);
-            const int y0 = ty * TILE, y1 = std::min(y0 + TILE, target_.h);
-            // Extend the rectangle above when it spans the same columns.
-            auto above = std::find_if(open_.begin(), open_.end(),
-                                      [&](const Rect& r) { return r.x == x0 && r.w == x1 - x0; });
-            if (above != open_.end()) {
-                above->h = y1 - above->y;
-                next_open_.push_back(*above);
-                *above = {};
-            } else {
-                next_open_.push_back({x0, y0, x1 - x0, y1 - y0});
-            }
-            tx = end;
-        }
-        for (const Rect& r : open_)
-            if (!r.empty()) damage_.push_back(r);
-        std::swap(open_, next_open_);
-    }
-    for (const Rect& r : open_)
-        if (!r.empty()) damage_.push_back(r);
 }
 
 void Screen::replay(Rect clip) const {
@@ -135,26 +86,29 @@ const std::vector<Rect>& Screen::finish() {
         // The draws are matched in order against the previous frame's. A pixel that no
         // unmatched draw of either frame can reach sees the same draws in the same order as
         // last frame, so it keeps its value.
-        std::fill(marked_.begin(), marked_.end(), 0);
+        marked_.clear();
         bool any = false;
         std::size_t p = 0;
         for (const Op& op : ops_) {
             std::size_t q = p;
             while (q < previous_.size() && !(previous_[q] == op)) ++q;
             if (q == previous_.size()) {
-                mark(op.bounds);
+                marked_.mark(op.bounds);
                 any = true;
                 continue;
             }
             any |= q > p;
-            for (; p < q; ++p) mark(previous_[p].bounds);
+            for (; p < q; ++p) marked_.mark(previous_[p].bounds);
             p = q + 1;
         }
         for (; p < previous_.size(); ++p) {
-            mark(previous_[p].bounds);
+            marked_.mark(previous_[p].bounds);
             any = true;
         }
-        if (any) collect_damage();
+        if (any) {
+            const std::vector<Rect>& rects = marked_.rects();
+            damage_.assign(rects.begin(), rects.end());
+        }
     }
     for (const Rect& r : damage_) replay(r);
     whole_ = false;

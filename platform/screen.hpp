@@ -8,6 +8,7 @@
 
 #include "platform/image.hpp"
 #include "platform/raster.hpp"
+#include "platform/tile_mask.hpp"
 
 namespace morrowfen {
 
@@ -57,8 +58,6 @@ class Screen {
     };
 
     void record(const Image& img, Rect from, int x, int y, int opacity);
-    void mark(Rect r);
-    void collect_damage();
     void replay(Rect clip) const;
     void check_frame() const;
 
@@ -66,9 +65,8 @@ class Screen {
     bool check_ = false;
     bool whole_ = true;
     std::vector<Op> ops_, previous_;
-    int tiles_x_ = 0, tiles_y_ = 0;
-    std::vector<std::uint8_t> marked_;
-    std::vector<Rect> damage_, open_, next_open_;
+    TileMask marked_;
+    std::vector<Rect> damage_;
 };
 
 }  // namespace morrowfen

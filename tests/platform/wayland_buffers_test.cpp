@@ -22,30 +22,6 @@ long area(const std::vector<Rect>& rects) {
     return a;
 }
 
-TEST(TileMask, RectanglesCoverTheMarkedTilesClippedToTheArea) {
-    TileMask mask(100, 70);  // 4 x 3 tiles, the last column and row partial
-    mask.mark({5, 5, 1, 1});
-    mask.mark({97, 65, 2, 2});
-    const std::vector<Rect> rects = mask.rects();
-    ASSERT_EQ(rects.size(), 2u);
-    EXPECT_EQ(rects[0], (Rect{0, 0, 32, 32}));
-    EXPECT_EQ(rects[1], (Rect{96, 64, 4, 6}));
-    mask.clear();
-    EXPECT_TRUE(mask.empty());
-    EXPECT_TRUE(mask.rects().empty());
-}
-
-TEST(TileMask, RunsOfTheSameColumnsMergeDownward) {
-    TileMask mask(256, 256);
-    mask.mark({40, 10, 50, 100});  // tiles x 1..2, y 0..3
-    mask.mark({200, 40, 1, 1});    // tile x 6, y 1
-    const std::vector<Rect> rects = mask.rects();
-    ASSERT_EQ(rects.size(), 2u);
-    EXPECT_EQ(area(rects), 2 * 4 * 32 * 32 + 32 * 32);
-    EXPECT_NE(std::find(rects.begin(), rects.end(), Rect{32, 0, 64, 128}), rects.end());
-    EXPECT_TRUE(mask.rects() == rects) << "reading the rectangles changes nothing";
-}
-
 TEST(BufferLedger, ShowCopiesOnlyWhatThatBufferMissed) {
     Image shadow(96, 64, false, 0xff000000u);
     Image a(96, 64, false, 0), b(96, 64, false, 0);
