@@ -26,6 +26,13 @@ std::string hex(unsigned long id) {
     return buf;
 }
 
+// The server's environment with the daemon's variable naming `win`, as xscreensaver sets it.
+support::EnvChanges daemon_env(const Xvfb& x, unsigned long win) {
+    auto env = x.env();
+    env["XSCREENSAVER_WINDOW"] = hex(win);
+    return env;
+}
+
 struct Launch {
     const char* name;
     std::vector<std::string> args;  // "ID" stands for the window id
@@ -84,9 +91,7 @@ TEST(Embedded, StaleIdFailsWithADiagnostic) {
     Xvfb x(640, 480);
     const Window win = x.create_window(0, 0, 100, 100);
     x.destroy_window(win);
-    auto env = x.env();
-    env["XSCREENSAVER_WINDOW"] = hex(win);
-    const auto o = support::run({support::program_path(), "--root"}, env, 30);
+    const auto o = support::run({support::program_path(), "--root"}, daemon_env(x, win), 30);
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find(hex(win)), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
@@ -107,9 +112,7 @@ TEST(Embedded, UnparseableIdRunsTheStandaloneSaver) {
 TEST(Embedded, FollowsTheWindowsNewSize) {
     Xvfb x(800, 600);
     const Window win = x.create_window(0, 0, 200, 150);
-    auto env = x.env();
-    env["XSCREENSAVER_WINDOW"] = hex(win);
-    Child saver({support::program_path(), "--root"}, env);
+    Child saver({support::program_path(), "--root"}, daemon_env(x, win));
     ASSERT_TRUE(x.wait_drawn(100, 75)) << saver.err();
     x.resize_window(win, 640, 480);
     ASSERT_TRUE(x.wait_drawn(600, 440, 20)) << "the new area is never drawn";
@@ -124,9 +127,7 @@ TEST(Embedded, FollowsTheWindowsNewSize) {
 TEST(Embedded, ResizeToAnExtremeAspectNeitherStallsNorHoldsOffAStop) {
     Xvfb x(800, 600);
     const Window win = x.create_window(0, 0, 320, 240);
-    auto env = x.env();
-    env["XSCREENSAVER_WINDOW"] = hex(win);
-    Child saver({support::program_path(), "--root"}, env);
+    Child saver({support::program_path(), "--root"}, daemon_env(x, win));
     ASSERT_TRUE(x.wait_drawn(160, 120)) << saver.err();
     // 16384 x 16: the scene for it costs about one canvas of that size, so the first frame at
     // the new size comes soon; then a stop ends the run.
@@ -143,9 +144,7 @@ TEST(Embedded, ResizeToAnExtremeAspectNeitherStallsNorHoldsOffAStop) {
 TEST(Embedded, AResizeToAnExtremeAspectDoesNotHoldOffAStop) {
     Xvfb x(800, 600);
     const Window win = x.create_window(0, 0, 320, 240);
-    auto env = x.env();
-    env["XSCREENSAVER_WINDOW"] = hex(win);
-    Child saver({support::program_path(), "--root"}, env);
+    Child saver({support::program_path(), "--root"}, daemon_env(x, win));
     ASSERT_TRUE(x.wait_drawn(160, 120)) << saver.err();
     x.resize_window(win, 16384, 16);
     // Past the moment the new size is seen (within a third of a second), inside what used to
@@ -182,9 +181,7 @@ TEST_P(Vanish, EndsTheRunAtOnceWithStatusZeroAndNoOutput) {
         XCreateSimpleWindow(daemon, DefaultRootWindow(daemon), 0, 0, 320, 240, 0, 0, 0);
     XMapWindow(daemon, win);
     XSync(daemon, False);
-    auto env = x.env();
-    env["XSCREENSAVER_WINDOW"] = hex(win);
-    Child saver({support::program_path(), "--root"}, env);
+    Child saver({support::program_path(), "--root"}, daemon_env(x, win));
     const bool drawn = x.wait_drawn(160, 120);
     sleep_s(c.after);
     if (c.owner_killed) {
@@ -215,9 +212,7 @@ TEST(Embedded, InputOnlyWindowIsRefusedWithOneLine) {
                                      InputOnly, CopyFromParent, 0, &attrs);
     XMapWindow(x.dpy(), win);
     XSync(x.dpy(), False);
-    auto env = x.env();
-    env["XSCREENSAVER_WINDOW"] = hex(win);
-    const auto o = support::run({support::program_path(), "--root"}, env, 30);
+    const auto o = support::run({support::program_path(), "--root"}, daemon_env(x, win), 30);
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find(hex(win)), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("input-only"), std::string::npos) << o.err;
