@@ -9,6 +9,7 @@
 #include "platform/image.hpp"
 #include "platform/screen.hpp"
 #include "scene/scene.hpp"
+#include "tests/support/cases.hpp"
 #include "tests/support/process.hpp"
 
 namespace morrowfen {
@@ -41,6 +42,13 @@ struct CountCase {
     std::vector<std::string> files;
 };
 
+std::string label(const CountCase& c) {
+    return c.seconds + " s";
+}
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.seconds << " s, " << c.files.size() << " frames";
+}
+
 class FrameCounts : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(FrameCounts, WriteTheShotsThatFallInsideTheRun) {
@@ -65,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{
             "25",
             "saved frame_2s.png\nsaved frame_8s.png\nsaved frame_15s.png\nsaved frame_24s.png\n",
-            {"frame_15s.png", "frame_24s.png", "frame_2s.png", "frame_8s.png"}}));
+            {"frame_15s.png", "frame_24s.png", "frame_2s.png", "frame_8s.png"}}),
+    support::ByLabel{});
 
 TEST(Capture, DefaultsWriteFourFramesAt1280x720IntoCapture) {
     TempDir dir;
@@ -163,6 +172,13 @@ struct FailureCase {
     const char* message;            // a part of the diagnostic
 };
 
+std::string label(const FailureCase& c) {
+    return c.name;
+}
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name << ": expects \"" << c.message << "\"";
+}
+
 class Failures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(Failures, DiagnoseAndCreateNothing) {
@@ -193,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"too large to allocate", {"@/out", "100000x100000", "1"}, "100000x100000"},
         FailureCase{"directory is a file", {"@/file", "160x90", "1"}, "file"},
         FailureCase{"below a file", {"@/file/sub", "160x90", "1"}, "file/sub"},
-        FailureCase{"empty directory name", {"", "160x90", "1"}, "directory"}));
+        FailureCase{"empty directory name", {"", "160x90", "1"}, "directory"}),
+    support::ByLabel{});
 
 TEST(Capture, UnwritableFrameKeepsEarlierFilesAndLines) {
     TempDir dir;
@@ -348,7 +365,8 @@ TEST_P(StopInsideAWrite, AbandonsTheFrameAndRemovesItsTemporary) {
     EXPECT_EQ(files_in(dir / "f"), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopInsideAWrite, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, StopInsideAWrite, ::testing::Values(SIGTERM, SIGINT),
+                         support::BySignal{});
 
 TEST(Capture, MissingPaintingCreatesNoDirectory) {
     TempDir dir;
@@ -382,7 +400,7 @@ TEST_P(Stop, SignalEndsALongCapturePromptlyKeepingItsFiles) {
     EXPECT_TRUE(fs::is_regular_file(dir / "f/frame_8s.png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Stop, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, Stop, ::testing::Values(SIGTERM, SIGINT), support::BySignal{});
 
 }  // namespace
 }  // namespace morrowfen

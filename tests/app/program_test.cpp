@@ -6,6 +6,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/process.hpp"
 
 namespace morrowfen {
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, VersionLine,
                                            std::vector<std::string>{"--VERSION"},
                                            std::vector<std::string>{"--vErSiOn", "--windowed"},
                                            std::vector<std::string>{"--windowed", "--version"},
-                                           std::vector<std::string>{"stray", "--Version", "-x"}));
+                                           std::vector<std::string>{"stray", "--Version", "-x"}),
+                         support::ByArgs{});
 
 TEST(VersionLine, NeedsNoPainting) {
     TempDir dir;
@@ -69,7 +71,8 @@ TEST_P(MissingPainting, ReportsItsOwnMessageAndStatusOne) {
 INSTANTIATE_TEST_SUITE_P(Modes, MissingPainting,
                          ::testing::Values(std::vector<std::string>{},
                                            std::vector<std::string>{"--windowed"},
-                                           std::vector<std::string>{"--capture", "frames"}));
+                                           std::vector<std::string>{"--capture", "frames"}),
+                         support::ByArgs{});
 
 TEST(MissingPainting, DanglingLinkCountsAsNoPainting) {
     TempDir dir;
@@ -175,7 +178,8 @@ TEST_P(NoDisplay, SaverGivesTheDisplaysDiagnostic) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, NoDisplay,
                          ::testing::Values(std::vector<std::string>{},
-                                           std::vector<std::string>{"--windowed"}));
+                                           std::vector<std::string>{"--windowed"}),
+                         support::ByArgs{});
 
 }  // namespace
 }  // namespace morrowfen

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/system.hpp"
+#include "tests/support/cases.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/process.hpp"
 
@@ -16,6 +17,14 @@ struct CropCase {
     int pw, ph, w, h;
     Crop want;
 };
+
+std::string label(const CropCase& c) {
+    return support::format("%dx%d at %dx%d", c.pw, c.ph, c.w, c.h);
+}
+void PrintTo(const CropCase& c, std::ostream* os) {
+    *os << label(c) << ": " << c.want.vw << "x" << c.want.vh << " from " << c.want.cx << ","
+        << c.want.cy;
+}
 
 class CoverCrop : public ::testing::TestWithParam<CropCase> {};
 
@@ -36,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CropCase{1920, 1080, 1280, 720, {1329, 748, 10, 0}},
                       CropCase{1308, 748, 1280, 720, {1308, 748, 0, 0}},  // same aspect
                       CropCase{100, 50, 1100, 640, {1336, 668, 104, 0}},  // scaled up
-                      CropCase{3840, 2160, 1100, 640, {1187, 668, 29, 0}}));
+                      CropCase{3840, 2160, 1100, 640, {1187, 668, 29, 0}}),
+    support::ByLabel{});
 
 TEST(CoverCrop, NoShortfallOverManySizes) {
     for (int pw : {1920, 1366, 2400, 3840, 1000, 333})

@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace morrowfen::support {
 
@@ -37,6 +39,24 @@ struct ByLabel {
     template <class Case>
     std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
         return case_name(info.index, label(info.param));
+    }
+};
+
+// The name generator for cases that are a command line: its words ("c02_vErSiOn_windowed").
+struct ByArgs {
+    std::string operator()(const ::testing::TestParamInfo<std::vector<std::string>>& info) const {
+        std::string words = info.param.empty() ? "no options" : "";
+        for (const std::string& a : info.param) words += " " + a;
+        return case_name(info.index, words);
+    }
+};
+
+// The name generator for cases that are a stop signal.
+struct BySignal {
+    std::string operator()(const ::testing::TestParamInfo<int>& info) const {
+        return info.param == SIGTERM  ? "Term"
+               : info.param == SIGINT ? "Int"
+                                      : case_name(info.index, "signal");
     }
 };
 
