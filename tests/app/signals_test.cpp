@@ -48,8 +48,22 @@ bool changes(Grab grab, int rows, double timeout) {
     return false;
 }
 
-bool changes(Xvfb& x, int wx, int wy, int w, int h, double timeout) {
-    return changes([&] { return x.grab(wx, wy, w, h); }, h, timeout);
+// The saver draws new frames (in the top `rows` rows of what `grab` takes) before and after a
+// SIGUSR1, is still running, and then ends with status 0 and nothing on stderr on SIGTERM.
+template <class Grab>
+void drawing_goes_on_through_a_reset(Grab grab, int rows, Child& saver) {
+    ASSERT_TRUE(changes(grab, rows, 20)) << "no new frame before the signal";
+
+    saver.signal(SIGUSR1);
+    EXPECT_TRUE(changes(grab, rows, 20)) << "no new frame after SIGUSR1";
+    ASSERT_TRUE(saver.running()) << saver.err();
+
+    saver.signal(SIGTERM);
+    const auto o = saver.wait(20);
+    ASSERT_TRUE(o) << "still running after SIGTERM";
+    EXPECT_EQ(o->signal, 0);
+    EXPECT_EQ(o->status, 0);
+    EXPECT_EQ(o->err, "");
 }
 
 class ResetSignal : public ::testing::TestWithParam<Mode> {};
@@ -69,18 +83,7 @@ TEST_P(ResetSignal, SigusrOneLeavesTheSaverDrawingAndSigtermEndsItCleanly) {
     Child saver(argv, env);
     ASSERT_TRUE(x.wait_drawn(wx + w / 2, wy + h / 2)) << saver.err();
     // The upper half holds the breathing shafts of light: it changes from frame to frame.
-    ASSERT_TRUE(changes(x, wx, wy, w, h / 2, 20)) << "no new frame before the signal";
-
-    saver.signal(SIGUSR1);
-    EXPECT_TRUE(changes(x, wx, wy, w, h / 2, 20)) << "no new frame after SIGUSR1";
-    ASSERT_TRUE(saver.running()) << saver.err();
-
-    saver.signal(SIGTERM);
-    const auto o = saver.wait(20);
-    ASSERT_TRUE(o) << "still running after SIGTERM";
-    EXPECT_EQ(o->signal, 0);
-    EXPECT_EQ(o->status, 0);
-    EXPECT_EQ(o->err, "");
+    drawing_goes_on_through_a_reset([&] { return x.grab(wx, wy, w, h / 2); }, h / 2, saver);
 }
 
 INSTANTIATE_TEST_SUITE_P(SaverModes, ResetSignal,
@@ -105,18 +108,7 @@ TEST(ResetSignal, SigusrOneLeavesTheWaylandSaverDrawing) {
         if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_TRUE(shown) << saver.err() << sway.log();
-    ASSERT_TRUE(changes(shot, 240, 20)) << "no new frame before the signal";
-
-    saver.signal(SIGUSR1);
-    EXPECT_TRUE(changes(shot, 240, 20)) << "no new frame after SIGUSR1";
-    ASSERT_TRUE(saver.running()) << saver.err();
-
-    saver.signal(SIGTERM);
-    const auto o = saver.wait(20);
-    ASSERT_TRUE(o) << "still running after SIGTERM";
-    EXPECT_EQ(o->signal, 0);
-    EXPECT_EQ(o->status, 0);
-    EXPECT_EQ(o->err, "");
+    drawing_goes_on_through_a_reset(shot, 240, saver);
 }
 
 }  // namespace

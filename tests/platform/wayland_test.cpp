@@ -137,6 +137,16 @@ std::unique_ptr<Child> start_saver(const support::EnvChanges& env,
     return std::make_unique<Child>(std::vector<std::string>{support::program_path()}, all);
 }
 
+// The saver is still running, and SIGTERM ends it with status 0 and nothing on stderr.
+void still_running_then_ends_on_sigterm(Child& saver) {
+    EXPECT_TRUE(saver.running()) << saver.err();
+    saver.signal(SIGTERM);
+    const auto o = saver.wait(ENDS);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->status, 0);
+    EXPECT_EQ(o->err, "");
+}
+
 struct OutputSpec {
     int w, h;
     double scale;
@@ -174,12 +184,7 @@ TEST_P(LayerShell, CoversEveryOutputAtItsOwnSize) {
             << names[i] << "\n"
             << saver->err();
     }
-    EXPECT_TRUE(saver->running()) << saver->err();
-    saver->signal(SIGTERM);
-    const auto o = saver->wait(ENDS);
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->status, 0);
-    EXPECT_EQ(o->err, "");
+    still_running_then_ends_on_sigterm(*saver);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -400,12 +405,7 @@ TEST(XdgFallback, WestonShowsItFullscreen) {
     EXPECT_TRUE(comes_to_show_capture([&] { return weston.screenshot(); }, 640, 480))
         << saver->err() << "\n"
         << weston.log();
-    EXPECT_TRUE(saver->running()) << saver->err();
-    saver->signal(SIGTERM);
-    const auto o = saver->wait(ENDS);
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->status, 0);
-    EXPECT_EQ(o->err, "");
+    still_running_then_ends_on_sigterm(*saver);
 }
 
 // No compositor behind WAYLAND_DISPLAY: one line and status 1, and no other driver tried.
