@@ -58,20 +58,20 @@ struct BridgeGrass {
 };
 
 constexpr BridgeGrass BRIDGE{
-    .count = 26000,
+    .count = 30000,
     .top = 0.655f,
     .bottom = 0.80f,
-    .far_length = 26.0f,
-    .near_length = 95.0f,
-    .far_width = 1.4f,
-    .near_width = 3.0f,
-    .clump_scale = 11.0f,
-    .sparse = 0.65f,
+    .far_length = 40.0f,
+    .near_length = 130.0f,
+    .far_width = 1.5f,
+    .near_width = 3.2f,
+    .clump_scale = 30.0f,
+    .sparse = 0.8f,
     .lean = 0.10f,
     .lean_spread = 0.35f,
-    .head_share = 0.22f,
-    .far_head = 0.28f,
-    .near_head = 0.55f,
+    .head_share = 0.3f,
+    .far_head = 0.35f,
+    .near_head = 0.7f,
     .glow = 0.8f,
     .seed = 6414,
 };
@@ -100,10 +100,13 @@ struct ForegroundGrass {
     float value_min, value_max;      // each blade's own brightness
     float near_dark;                 // the storm's shadow deepens toward the bottom
     float glint;                     // the gold along the top of a blade with the sun behind it
+    float rim_share, rim;            // blades with a lit edge, nearest most, and its brightness
     float drift_scale;               // seed heads gather in drifts, cycles per screen width
     float head_sparse, head_dense;   // the chance of a head outside and inside a drift
     float spike_share, plume_share;  // of the heads; the rest are open panicles
     float glow_min, glow_max;        // how far a head lights up
+    float glow_low, glow_high;       // heads lower than the first row are shaded, higher than
+                                     // the second stand in the light
     std::uint64_t seed;
 };
 
@@ -117,7 +120,7 @@ constexpr ForegroundGrass FOREGROUND{
     .max_length = 0.16f,
     .clump_scale = 5.5f,
     .gap_thinning = 0.5f,
-    .gap_height = 0.7f,
+    .gap_height = 0.5f,
     .min_width = 2.5f,
     .max_width = 6.5f,
     .lean = 0.08f,
@@ -137,13 +140,17 @@ constexpr ForegroundGrass FOREGROUND{
     .value_max = 1.15f,
     .near_dark = 0.40f,
     .glint = 0.75f,
+    .rim_share = 0.6f,
+    .rim = 0.8f,
     .drift_scale = 4.0f,
     .head_sparse = 0.06f,
-    .head_dense = 0.65f,
+    .head_dense = 0.55f,
     .spike_share = 0.45f,
     .plume_share = 0.30f,
     .glow_min = 0.7f,
     .glow_max = 1.0f,
+    .glow_low = 0.93f,
+    .glow_high = 0.76f,
     .seed = 6413,
 };
 
@@ -160,15 +167,15 @@ struct EmergentStems {
 };
 
 constexpr EmergentStems EMERGENT{
-    .count = 34,
+    .count = 26,
     .root_min = 0.90f,
     .root_max = 1.06f,
     .top_min = 0.585f,
     .top_max = 0.70f,
     .width_min = 3.5f,
     .width_max = 6.0f,
-    .head_min = 1.3f,
-    .head_max = 2.1f,
+    .head_min = 1.6f,
+    .head_max = 2.6f,
     .pool_clear = 0.06f,
     .seed = 6415,
 };
@@ -181,10 +188,12 @@ struct Frame {
     float bottom;  // and how much darker the bottom edge as a whole
 };
 
-constexpr Frame FRAME{.width = 0.20f, .from = 0.80f, .depth = 0.62f, .bottom = 0.22f};
+constexpr Frame FRAME{.width = 0.22f, .from = 0.78f, .depth = 0.75f, .bottom = 0.22f};
 
+// The near grass is warmer than the greyed field it grows from: less air between.
+constexpr Col NEAR_WARMTH{1.10f, 0.96f, 0.78f};
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
-constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
+constexpr float HEAD_BLOOM = 0.045f;              // the scattered light about the brightest heads
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
 
 // A blade from a root, `length` pixels long, leaning by `lean` radians and bowing by `bow`
@@ -230,6 +239,21 @@ float sun_on_tops(float u, float v) {
     const float streaks = smooth(-0.15f, 0.4f, fbm(u * TOPS_LIGHT_SCALE, v * 3.0f, 79, 3));
     const float field = sunlight_on_ground(u, 0.80f);
     return clamp01(0.2f + 0.8f * std::max(streaks * (0.35f + 0.65f * under_opening(u)), field));
+}
+
+// A thin line of light along one edge of a blade (side +1 for its right edge), fading to
+// nothing toward the shaded root.
+Blade rim(const Blade& b, float side, Col lit, float alpha) {
+    const float shift = side * std::max(0.0f, b.root_width * 0.5f - 0.8f);
+    const float tip_shift = side * std::max(0.0f, b.tip_width * 0.5f - 0.4f);
+    return {.root = {b.root.x + shift, b.root.y},
+            .bend = {b.bend.x + 0.5f * (shift + tip_shift), b.bend.y},
+            .tip = {b.tip.x + tip_shift, b.tip.y},
+            .root_width = 1.1f,
+            .tip_width = 0.6f,
+            .root_col = lit * 0.1f,
+            .tip_col = lit,
+            .alpha = alpha};
 }
 
 // How a seed head is lit: its body, the fine hairs about it where the light comes through,
@@ -368,8 +392,8 @@ Head pick_head(Rng& rng, float spike_share, float plume_share) {
 // A head's tone from the ground it stands in, and how far the sun comes through it (0 to 1):
 // dim and earthy in the shade, translucent gold with the light behind it.
 HeadTone head_tone(Col ground, Col gold, float glow) {
-    const float through = smooth(0.1f, 0.85f, glow);
-    const Col dim = mix(ground, HEAD_OCHRE, 0.6f);
+    const float through = smooth(0.2f, 0.9f, glow);
+    const Col dim = mix(ground, HEAD_OCHRE, 0.6f) * 0.75f;
     return {.body = mix(dim * 0.8f, gold * 0.6f, 0.2f + 0.6f * through),
             .hair = mix(dim, gold * (0.8f + 0.5f * glow), through),
             .hair_alpha = 0.55f + 0.4f * glow,
@@ -383,7 +407,8 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
         const float u = rng.uniform(-0.01f, 1.01f);
         const float v = p.top + std::pow(rng.uniform(), 0.7f) * (p.bottom - p.top);
         // Clumps: between them most blades are missing and the rest are short.
-        const float clump = smooth(-0.3f, 0.5f, fbm(u * p.clump_scale, v * 6.0f, 71, 3));
+        const float clump =
+            smooth(-0.1f, 0.5f, fbm(u * p.clump_scale, v * p.clump_scale * 1.4f, 71, 3));
         const bool kept = rng.uniform() < 1 - p.sparse * (1 - clump);
         const float r1 = rng.uniform(), r2 = rng.uniform(), r3 = rng.uniform(), r4 = rng.uniform();
         if (!kept) continue;
@@ -395,8 +420,8 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
         const Col ground = cv.sample(root.x, root.y);
         const float sun = sunlight_on_ground(u, v);
         const float tone = 0.7f + 0.5f * r3;
-        const Col root_col = ground * (0.55f * tone);
-        const Col tip_col = ground * (1.25f * tone) + LIGHT.sun * (0.12f * sun * tone);
+        const Col root_col = ground * (0.4f * tone);
+        const Col tip_col = ground * (1.3f * tone) + LIGHT.sun * (0.15f * sun * tone);
         const float lean = p.lean + p.lean_spread * (2 * r4 - 1);
         const Blade b = blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
                               root_col, tip_col, 0.9f);
@@ -452,7 +477,7 @@ void paint_foreground_grass(Canvas& cv) {
     for (int i = 0; i < p.tangle; ++i) {
         const float u = rng.uniform(-0.01f, 1.01f), v = rng.uniform(p.root_top + 0.04f, 1.04f);
         const float near = clamp01((v - p.root_top) / (1 - p.root_top));
-        const Col ground = cv.sample(x_at(u), y_at(v));
+        const Col ground = cv.sample(x_at(u), y_at(v)) * NEAR_WARMTH;
         const Col c = mix(ground * 0.7f, p.stalk, 0.45f + 0.45f * near) * rng.uniform(0.7f, 1.3f);
         strokes.push_back(blade({x_at(u), y_at(v)}, rng.uniform(40, 140), rng.uniform(-0.5f, 0.6f),
                                 rng.uniform(-0.1f, 0.2f), rng.uniform(6, 12), 2, c, c * 1.3f, 0.85f,
@@ -484,7 +509,7 @@ void paint_foreground_grass(Canvas& cv) {
                      [](const Root& a, const Root& b) { return a.v < b.v; });
     for (const Root& r : roots) {
         const float near = clamp01((r.v - p.root_top) / (p.root_bottom - p.root_top));
-        const Col ground = cv.sample(x_at(r.u), y_at(std::min(r.v, 0.99f)));
+        const Col ground = cv.sample(x_at(r.u), y_at(std::min(r.v, 0.99f))) * NEAR_WARMTH;
         const float light = sun_on_tops(r.u, r.v);
         if (r.emergent) {
             // Dark against the lit field, gold only near the top, crowned by a glowing head.
@@ -506,7 +531,7 @@ void paint_foreground_grass(Canvas& cv) {
         }
         // Clumps of taller, denser grass make the top edge rise and fall; between them fewer,
         // shorter blades.
-        const float clump = smooth(-0.55f, 0.15f, fbm(r.u * p.clump_scale, 0.7f, float(p.seed), 4));
+        const float clump = smooth(-0.45f, 0.05f, fbm(r.u * p.clump_scale, 0.7f, float(p.seed), 4));
         const float gap = 1 - clump;
         const float keep = rng.uniform(), r1 = rng.uniform(), r2 = rng.uniform();
         const float r3 = rng.uniform(), r4 = rng.uniform(), r5 = rng.uniform(), r6 = rng.uniform();
@@ -533,14 +558,19 @@ void paint_foreground_grass(Canvas& cv) {
         if (rng.chance(0.5f * sunlit))
             strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.55f, tip,
                                        p.gold * (p.glint * sunlit), 0.7f));
+        // The light from behind comes through along a blade's edge as a thin bright line.
+        if (rng.chance(p.rim_share * near))
+            strokes.push_back(
+                rim(b, r.u < LIGHT.u ? 1.0f : -1.0f, p.gold * (p.rim * light), 0.75f));
         // Seed heads gather in drifts; the higher they stand the more light comes through them.
         const float drift =
             smooth(0.0f, 0.55f, fbm(r.u * p.drift_scale, r.v * 5.0f, float(p.seed) + 2, 3));
         if (!rng.chance(lerp(p.head_sparse, p.head_dense, drift) * (1 - 0.6f * near))) continue;
-        const float lift = clamp01(length / (float(SCREEN_H) * p.max_length));
-        const float glow =
-            clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) * std::pow(light, 0.7f) *
-                    (0.75f + 0.3f * lift) * (1 - 0.3f * near));
+        // Heads standing high, seen against the lit field, catch the most light; those down
+        // in the mass are shaded by the grass in front of them.
+        const float high = smooth(p.glow_low, p.glow_high, v_at(int(b.tip.y)));
+        const float glow = clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) *
+                                   std::pow(light, 0.7f) * (0.3f + 0.85f * high));
         add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
                  lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
                  head_tone(ground * value, p.gold, glow), rng);
