@@ -50,6 +50,7 @@ struct Deck {
     float haze_depth;                // distance fades it toward the sky over this depth
     float glow_depth;                // the lit land's warm light reaches this far in from its edge
     float bounce;                    // and its strength
+    float sun_warmth;                // the break's light scattered in it, about the sun
     float lining;                    // the sun through its thin edges
     float lining_scale, lining_gaps;
     std::uint64_t seed;
@@ -70,14 +71,15 @@ constexpr std::array<Deck, 1> DECKS{{
      .lump_hang = 0.25f,
      .soft_near = 5.0f,
      .soft_far = 10.0f,
-     .translucent = 0.05f,
+     .translucent = 0.035f,
      .near = {0.024f, 0.023f, 0.032f},
      .far = {0.060f, 0.047f, 0.050f},
      .far_depth = 8.0f,
      .haze_depth = 9.0f,
-     .glow_depth = 1.2f,
-     .bounce = 0.14f,
-     .lining = 0.6f,
+     .glow_depth = 0.8f,
+     .bounce = 0.12f,
+     .sun_warmth = 0.015f,
+     .lining = 1.2f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.55f,
      .seed = 909},
@@ -309,7 +311,7 @@ constexpr StormLight STORM_LIGHT{
     .crescent = 0.18f,
     .torn_glow = 0.45f,
     .underside_glow = 0.10f,
-    .warm = {0.60f, 0.36f, 0.18f},
+    .warm = {0.64f, 0.31f, 0.13f},
     .lining_col = {1.30f, 1.00f, 0.66f},
 };
 
@@ -563,13 +565,17 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
     constexpr float STEP = 0.02f;
-    const float h = fbm_filtered(X * kl * 0.8f, Z * kl, seed + 1, 4, fp * kl);
+    // Folded noise: rounded lumps hanging between creases.
+    const auto lumps = [&](float z) {
+        return 2 * std::abs(fbm_filtered(X * kl * 0.8f, z * kl, seed + 1, 4, fp * kl)) - 0.5f;
+    };
+    const float h = lumps(Z);
     const float dens = (ze - Z) * thin + p.ragged * n + p.lump_hang * h;
     const float far = smooth(2.5f, p.far_depth, Z);
     const float soft = lerp(p.soft_near, p.soft_far, far) * fp;
     const float alpha = smooth(-soft, soft, dens);
     if (alpha <= 0) return {{}, 0};
-    const float hz = fbm_filtered(X * kl * 0.8f, (Z + STEP) * kl, seed + 1, 4, fp * kl);
+    const float hz = lumps(Z + STEP);
     const float slope = (hz - h) / (STEP * kl) * p.lump_relief;
     const float toward_break = clamp01(-slope), toward_eye = clamp01(slope);
     const StormLight& L = STORM_LIGHT;
@@ -580,14 +586,16 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const float near_sun = gauss(d * d / (L.reach_radius * L.reach_radius));
     const float reach = lerp(L.reach_floor, 1, near_sun);
     const float glow = std::exp(-std::max(0.0f, ze - Z) / p.glow_depth);
-    c = c + L.warm * (p.bounce * reach * glow * (0.4f + 0.9f * toward_break) +
-                      L.scatter * near_sun * near_sun);
+    c = c + L.warm * (p.bounce * reach * glow * (0.15f + 0.9f * toward_break) +
+                      p.sun_warmth * near_sun * near_sun);
     // Thin edges let the sun through, in broken pieces, brightest nearest it.
     const float ls = p.lining_scale;
     const float pieces = smooth(p.lining_gaps - 0.5f, p.lining_gaps,
                                 0.5f + 0.5f * fbm_filtered(X * ls, Z * ls, seed + 2, 3, fp * ls));
+    // Torn wisps beyond the deck's main edge are thin; the edge itself is not.
+    const float wisp = smooth(0.0f, -0.6f, (ze - Z) * thin);
     const float trans = std::exp(-std::max(0.0f, dens) / p.translucent);
-    c = c + L.lining_col * (p.lining * trans * pieces * near_sun * near_sun);
+    c = c + L.lining_col * (p.lining * trans * wisp * pieces * near_sun * near_sun);
     const float haze = 1 - std::exp(-std::max(0.0f, Z - 2.0f) / p.haze_depth);
     return {mix(c, haze_at(u, v), haze), alpha};
 }
