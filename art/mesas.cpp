@@ -14,9 +14,9 @@ namespace {
 // stands `height` (screen heights) above its rank's foot. Shares below are of that height.
 struct Form {
     float u, half_width, height;
-    float talus = 0.38f;     // the share of the height buried in its own debris
+    float talus = 0.44f;     // the share of the height buried in its own debris
     float apron = 2.4f;      // how far the debris spreads past the cliff, in talus heights
-    float batter = 0.10f;    // how far the cliffs lean out per pixel of drop: never plumb
+    float batter = 0.13f;    // how far the cliffs lean out per pixel of drop: never plumb
     float tilt = 0.0f;       // the top's rise from its left end to its right
     float saddle_at = 0.0f;  // a saddle worn into the top, -1 to 1 across it
     float saddle = 0.0f;     // and its depth
@@ -104,6 +104,7 @@ constexpr std::array<Form, 3> NEAR{{
      .height = 0.088f,
      .talus = 0.52f,
      .batter = 0.22f,
+     .tilt = 0.06f,
      .ledge = 0.35f,
      .ledge_out = 0.03f,
      .spire = 1,
@@ -172,7 +173,9 @@ struct RockParams {
     float edge_rough;        // how far the cliff edges wander, in pixels at the nearest rank
     float top_rough;         // how far the top wanders, as a share of the height
     float spur;              // how far the debris climbs and falls along the cliff foot
+    float spur_spacing;      // and how far apart its tongues are, in talus heights
     float gully_spacing;     // gullies in the debris, in talus heights apart
+    float rib_light;         // how much paler the ribs between the channels are
     float gully_depth;       // how dark their floors are
     float valley_width;      // debris slopes meet in a rounded valley this wide, in talus heights
     float bands;             // rock bands on a cliff, about
@@ -199,9 +202,11 @@ constexpr RockParams ROCK{
     .undercut = 0.6f,
     .edge_rough = 2.5f,
     .top_rough = 0.015f,
-    .spur = 0.35f,
+    .spur = 0.30f,
+    .spur_spacing = 1.4f,
     .gully_spacing = 0.5f,
-    .gully_depth = 0.45f,
+    .rib_light = 0.45f,
+    .gully_depth = 0.55f,
     .valley_width = 0.5f,
     .bands = 5.0f,
     .band_step = 0.10f,
@@ -309,8 +314,9 @@ class Shape {
         w += f_.ledge_out * h_ * smooth(ledge_drop - 1.5f, ledge_drop + 2.5f, drop);
         // The edges wander, a little in the cap and more down the cliff.
         const float rough =
-            rough_ * (0.35f + 0.65f * smooth(cap_, cap_ * 2, drop)) * (1 + 0.8f * f_.spire);
-        w += rough * fbm(drop / 9.0f, sd, 2, 3) + 0.03f * h_ * fbm(drop / (0.4f * h_), sd, 4, 2);
+            rough_ * (0.35f + 0.65f * smooth(cap_, cap_ * 2, drop)) * (1 - 0.5f * f_.spire);
+        const float scale = std::min(h_, 3 * hw_);
+        w += rough * fbm(drop / 9.0f, sd, 2, 3) + 0.04f * scale * fbm(drop / (0.4f * h_), sd, 4, 2);
         return std::max(w, 1.0f);
     }
 
@@ -340,7 +346,7 @@ class Shape {
         const int side = dx < 0 ? -1 : 1;
         // The debris climbs into the gullies between the cliff's buttresses, and falls back
         // around them, so its top never keeps to one line.
-        const float spur = fbm(x / (ROCK.gully_spacing * talus_ + 6.0f), f_.seed, 12, 3);
+        const float spur = fbm(x / (ROCK.spur_spacing * talus_ + 6.0f), f_.seed, 12, 3);
         const float top = talus_ * (1 + ROCK.spur * spur);
         const float out = std::abs(dx) - edge_at(top, side);
         if (out <= 0) return top;
@@ -434,11 +440,20 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float fall = c.debris - e;  // how far down the slope
     const float spacing = ROCK.gully_spacing * s.talus() + 4;
     const float q = fx + side * fall * (0.15f + 0.6f * smooth(0.0f, s.talus(), out)) +
-                    0.25f * spacing * fbm(e / spacing, sd + 5, 5, 2);
-    const float gully = fbm_aligned(q / spacing, e / (spacing * 3.0f), sd + 6, 2);
+                    0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2);
+    // Channels run down the fall lines where the relief crosses zero: dark, widest near the
+    // top, with ribs between them whose sides turned to the sun are paler.
+    const float stretch = spacing * 10.0f;
+    const float relief = fbm_aligned(q / spacing, e / stretch, sd + 6, 3);
+    const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
+    const float toward =
+        fbm_aligned((q + 2.0f * float(sun_side)) / spacing, e / stretch, sd + 6, 3);
+    const float facing = clamp01((relief - toward) * spacing * 0.25f);
     const float fade = smooth(-2.0f, 0.6f * s.talus(), e);
-    Col col = r.debris * (1 + 0.35f * gully * fade);
-    col = col * (1 - ROCK.gully_depth * fade * smooth(-0.2f, -0.7f, gully));
+    const float width = 0.08f + 0.18f * clamp01(e / s.talus());
+    const float channel = 1 - smooth(0.0f, width, std::abs(relief));
+    Col col = r.debris * (1 + ROCK.rib_light * facing * fade);
+    col = col * (1 - ROCK.gully_depth * fade * channel);
     // Where two slopes meet they share one gully.
     col = col * (1 - ROCK.gully_depth * c.valley * smooth(0.0f, 0.4f * s.talus(), e));
     // In the cliff's shadow just under it.
