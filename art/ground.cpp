@@ -1,5 +1,6 @@
 // The prairie from the horizon to the foreground: golden grass seen in perspective, lying in
 // the storm's shadow except for a few irregular patches of sun under the gaps in the clouds.
+// Far off it compresses into a hazy, faintly broken tone crossed by a few low swells.
 #include <array>
 
 #include "art/parts.hpp"
@@ -20,10 +21,18 @@ struct GroundParams {
     float swath_depth;
     float stria_scale;  // the fine rows of seed heads
     float stria_depth;
-    float side_reach;            // the shadow darkens from the sun's column out to here
-    float near_from;             // and deepens from this row down
-    float haze;                  // the most haze at the far edge
+    float open_left, open_right;  // the ground under the break's opening, screen fractions
+    float open_lift;              // the open sky's diffuse light lifting the shade there
+    float side_reach;             // beyond the opening the shadow darkens over this width
+    float near_from;              // and deepens from this row down
+    float haze;                   // the most haze at the far edge
+    float haze_tail;              // a thinner haze that reaches further toward the viewer
+    float haze_tail_depth;
     float drift_min, drift_max;  // drifts of dust: the haze's depth varies between these shares
+    float far_reach;             // the far field, whose values compress toward the horizon
+    float far_compress;          // how much of the light's contrast the far edge keeps
+    float far_break;             // how much the far light breaks into lit and dull stretches
+    float dash_depth;            // short irregular dashes of grass tone in the far field
     float shadow_scale;          // cloud shadows, cycles per unit of ground
     float shadow_stretch;        // they are longer across than into the view
     float shadow_clouds;         // how much the shadows break up the patches
@@ -37,18 +46,27 @@ constexpr GroundParams GROUND{
     .roll = 0.007f,
     .sunlit = {0.80f, 0.43f, 0.09f},
     .shade = {0.152f, 0.088f, 0.046f},
-    .side_shadow = 0.55f,
+    .side_shadow = 0.50f,
     .near_shadow = 0.45f,
-    .haze_depth = 0.022f,
+    .haze_depth = 0.010f,
     .swath_scale = 0.9f,
     .swath_depth = 0.30f,
     .stria_scale = 14.0f,
     .stria_depth = 0.22f,
-    .side_reach = 0.55f,
+    .open_left = 0.24f,
+    .open_right = 0.82f,
+    .open_lift = 0.35f,
+    .side_reach = 0.30f,
     .near_from = 0.62f,
-    .haze = 0.5f,
+    .haze = 0.65f,
+    .haze_tail = 0.18f,
+    .haze_tail_depth = 0.05f,
     .drift_min = 0.6f,
     .drift_max = 1.4f,
+    .far_reach = 0.05f,
+    .far_compress = 0.8f,
+    .far_break = 0.6f,
+    .dash_depth = 0.22f,
     .shadow_scale = 0.22f,
     .shadow_stretch = 2.2f,
     .shadow_clouds = 0.6f,
@@ -82,7 +100,7 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .v = POOL_MID - 0.004f,
      .half_width = 0.085f,
      .half_height = 0.036f,
-     .gain = 1.0f,
+     .gain = 1.1f,
      .seed = 3},
     {.u = float(layout::POOL_X[2]),
      .v = POOL_MID - 0.006f,
@@ -105,19 +123,165 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .seed = 7},
 }};
 
-constexpr float TRUE_HORIZON = 0.482f;  // where the ground plane would meet the sky
+// A low swell of the distant plain: its crest undulates across part of the width, a little
+// darker on the near slope that turns from the sun, its grass lit along the crest from behind.
+struct GroundLine {
+    float u0, u1;  // where it rises out of the plain and sinks back, screen fractions
+    float v;       // its crest's mean row
+    float swell;   // how far the crest undulates, screen heights
+    float fall;    // how far down the near slope's shade reaches
+    float shade;   // how much darker the near slope is
+    float rim;     // and how much its crest glows
+    float seed;
+};
 
-// Ground-plane coordinates of a screen point below the horizon: across and into the view.
+constexpr std::array<GroundLine, 5> GROUND_LINES{{
+    {.u0 = -0.10f,
+     .u1 = 0.40f,
+     .v = 0.5020f,
+     .swell = 0.004f,
+     .fall = 0.005f,
+     .shade = 0.20f,
+     .rim = 0.10f,
+     .seed = 81},
+    {.u0 = 0.27f,
+     .u1 = 0.68f,
+     .v = 0.5090f,
+     .swell = 0.005f,
+     .fall = 0.006f,
+     .shade = 0.18f,
+     .rim = 0.14f,
+     .seed = 82},
+    {.u0 = 0.58f,
+     .u1 = 1.10f,
+     .v = 0.5030f,
+     .swell = 0.004f,
+     .fall = 0.005f,
+     .shade = 0.22f,
+     .rim = 0.08f,
+     .seed = 83},
+    {.u0 = -0.05f,
+     .u1 = 0.34f,
+     .v = 0.5190f,
+     .swell = 0.006f,
+     .fall = 0.008f,
+     .shade = 0.18f,
+     .rim = 0.10f,
+     .seed = 84},
+    {.u0 = 0.66f,
+     .u1 = 1.05f,
+     .v = 0.5210f,
+     .swell = 0.006f,
+     .fall = 0.008f,
+     .shade = 0.20f,
+     .rim = 0.08f,
+     .seed = 85},
+}};
+constexpr float LINE_END_FADE = 0.06f;  // screen widths over which a swell sinks back
+
+// The far field's dashes: two sizes in pixels, the smaller far off, the larger nearer.
+struct DashSize {
+    float w, h;
+};
+constexpr DashSize FAR_DASH{6.5f, 1.6f}, NEAR_DASH{15.0f, 3.2f};
+constexpr DashSize GRAIN{1.1f, 3.5f};
+constexpr float GRAIN_SHARE = 0.8f;
+
+constexpr float TRUE_HORIZON = 0.482f;  // where the ground plane would meet the sky
+constexpr float SHADOW_FINEST = 0.15f;  // cloud shadows no finer than about seven rows a cycle
+
+// Ground-plane coordinates of a screen point below the horizon: across and into the view,
+// and how far they move from one pixel to the next, across and down.
 struct GroundPt {
     float x, z;
+    float px_x;          // ground x per pixel across
+    float row_x, row_z;  // ground x and z per row down
 };
 GroundPt on_ground(float u, float v) {
     const float z = 1.0f / std::max(v - TRUE_HORIZON, 0.002f);
-    return {(u - 0.5f) * ASPECT * z, z};
+    const float across = (u - 0.5f) * ASPECT;
+    return {.x = across * z,
+            .z = z,
+            .px_x = ASPECT * z / SCREEN_W,
+            .row_x = across * z * z / SCREEN_H,
+            .row_z = z * z / SCREEN_H};
+}
+
+// Fractal noise on the ground plane, kx and kz cycles per unit across and into the view. Each
+// octave fades out as its detail shrinks toward a pixel, so that the far field, where many
+// cycles fall into one row, turns to its mean instead of into streaks.
+float ground_fbm(const GroundPt& g, float kx, float kz, float seed, int octaves,
+                 float finest = 0.6f) {
+    constexpr float C = 0.829f, S = 0.559f, LAC = 2.03f;  // as the shared fractal sum turns
+    float x = g.x * kx, y = g.z * kz;
+    float ax = g.px_x * kx, ay = 0, bx = g.row_x * kx, by = g.row_z * kz;
+    float sum = 0, amp = 1, norm = 0;
+    for (int i = 0; i < octaves; ++i) {
+        const float step = std::max(std::sqrt(ax * ax + ay * ay), std::sqrt(bx * bx + by * by));
+        const float keep = 1 - smooth(0.4f * finest, finest, step);
+        if (keep <= 0) break;
+        sum += amp * keep * noise(x, y, seed + 17.31f * i);
+        norm += amp;
+        const auto turn = [](float& p, float& q) {
+            const float np = C * p - S * q, nq = S * p + C * q;
+            p = np * LAC, q = nq * LAC;
+        };
+        turn(x, y);
+        x += 3.7f, y -= 1.9f;
+        turn(ax, ay);
+        turn(bx, by);
+        amp *= 0.5f;
+    }
+    return norm > 0 ? sum / norm * 1.6f : 0.0f;
 }
 
 float top_at(float u) {
     return GROUND.top + GROUND.roll * fbm(u * 4.5f, 3.5f, 41, 3);
+}
+
+// The patches' openings alone, before cloud shadows break them up.
+float patch_opening(float u, float v) {
+    float open = 0;
+    for (const SunPatch& p : LIGHT_PATCHES) {
+        const float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
+        open = std::max(open, p.gain * gauss(GROUND.patch_spread * (dx * dx + dy * dy)));
+    }
+    return open;
+}
+
+// How the swells of the far plain change the light at a point: a factor about 1.
+float swells_at(float u, float v) {
+    float k = 1;
+    for (const GroundLine& l : GROUND_LINES) {
+        if (u < l.u0 || u > l.u1) continue;
+        const float ends =
+            smooth(l.u0, l.u0 + LINE_END_FADE, u) * smooth(l.u1, l.u1 - LINE_END_FADE, u);
+        // The crest rises and falls across the swell, highest in its middle.
+        const float hump = 4 * (u - l.u0) * (l.u1 - u) / ((l.u1 - l.u0) * (l.u1 - l.u0));
+        const float crest =
+            l.v - 1.5f * l.swell * hump + 1.6f * l.swell * fbm(u * 7.0f, 0.5f, l.seed, 3);
+        const float d = (v - crest) * SCREEN_H;  // pixels below the crest
+        const float fall = l.fall * SCREEN_H;
+        // Soft on both sides: a few pixels into the crest, then the slope's shade fading down;
+        // the crest's grass glows only here and there.
+        const float below = smooth(-2.0f, 3.0f, d) * std::exp(-std::max(d, 0.0f) / fall);
+        const float broken = smooth(-0.1f, 0.5f, fbm(u * 40.0f, l.seed, 7, 2));
+        const float rim = gauss((d + 1.5f) * (d + 1.5f) / 6.0f) * broken;
+        k *= 1 + ends * (l.rim * rim - l.shade * below);
+    }
+    return k;
+}
+
+// Short, irregular dashes of lighter and darker tone: far grass seen as broken strokes.
+float dashes_at(int x, int y, float near) {
+    const auto layer = [&](DashSize s, float seed) {
+        const float lit = smooth(0.2f, 0.55f, noise(x / s.w, y / s.h, seed));
+        const float dull = smooth(0.25f, 0.6f, noise(x / s.w + 41.3f, y / s.h + 17.9f, seed + 1));
+        return lit - 0.8f * dull;
+    };
+    // Under the dashes, a fine upright grain: stems, which water never shows.
+    const float grain = noise(x / GRAIN.w, y / GRAIN.h, 95);
+    return lerp(layer(FAR_DASH, 91), layer(NEAR_DASH, 93), near) + GRAIN_SHARE * grain;
 }
 
 }  // namespace
@@ -127,15 +291,12 @@ float sunlight_on_ground(float u, float v) {
     // plane, so that it foreshortens with distance, pushed open around each patch.
     const GroundParams& q = GROUND;
     const GroundPt g = on_ground(u, v);
-    float open = 0;
-    for (const SunPatch& p : LIGHT_PATCHES) {
-        const float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
-        open = std::max(open, p.gain * gauss(q.patch_spread * (dx * dx + dy * dy)));
-    }
     const float k = q.shadow_scale, kz = q.shadow_scale * q.shadow_stretch;
-    const float clouds = fbm(g.x * k, g.z * kz, 53, 5);
-    const float edge = fbm(g.x * k * 4, g.z * kz * 4, 59, 3);
-    return smooth(q.sun_from, q.sun_to, open + q.shadow_clouds * clouds + q.shadow_edge * edge);
+    // Far off, where a shadow would thin into a streak a few rows tall, it fades to its mean.
+    const float clouds = ground_fbm(g, k, kz, 53, 5, SHADOW_FINEST);
+    const float edge = ground_fbm(g, k * 4, kz * 4, 59, 3, SHADOW_FINEST);
+    return smooth(q.sun_from, q.sun_to,
+                  patch_opening(u, v) + q.shadow_clouds * clouds + q.shadow_edge * edge);
 }
 
 void paint_ground(Canvas& cv) {
@@ -146,23 +307,48 @@ void paint_ground(Canvas& cv) {
         const float cover = clamp01((v - top) * SCREEN_H + 0.5f);
         if (cover <= 0) return under;
         const GroundPt g = on_ground(u, v);
-        const float sun = sunlight_on_ground(u, v);
-        // The storm's shadow deepens toward the sides and the foreground.
-        const float sides = std::abs(u - LIGHT.u) / p.side_reach;
+        // Far off the light's contrast compresses, and it breaks into lit and dull stretches
+        // a few times wider than tall, never into long ruled streaks.
+        const float far = 1 - smooth(top, top + p.far_reach, v);
+        float sun = sunlight_on_ground(u, v);
+        if (far > 0) {
+            const float soft = smooth(p.sun_from, p.sun_to, patch_opening(u, v));
+            const float broken =
+                1 -
+                p.far_break * smooth(-0.15f, 0.3f, fbm(float(x) / 220.0f, float(y) / 26.0f, 67, 3));
+            sun = lerp(sun, soft * broken, far * p.far_compress);
+        }
+        // The storm's shadow: lifted under the opening by light from the open sky, deepening
+        // beyond it toward the sides, and toward the foreground.
+        const float beyond = std::max({p.open_left - u, u - p.open_right, 0.0f}) / p.side_reach;
+        const float inside = smooth(p.open_left - 0.08f, p.open_left + 0.12f, u) *
+                             smooth(p.open_right + 0.08f, p.open_right - 0.12f, u);
         const float near = smooth(p.near_from, 1.0f, v);
-        const float shadow = (1 - p.side_shadow * sides * sides) * (1 - p.near_shadow * near);
+        const float shadow = (1 + p.open_lift * inside * (1 - near)) *
+                             (1 - p.side_shadow * std::min(beyond * beyond, 1.0f)) *
+                             (1 - p.near_shadow * near);
         Col c = mix(p.shade * shadow, p.sunlit, sun);
         // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
-        const float swath = fbm(g.x * p.swath_scale, g.z * p.swath_scale * 2.5f, 43, 4);
-        const float stria = fbm(g.x * p.stria_scale * 0.25f, g.z * p.stria_scale, 47, 4);
+        const float swath = ground_fbm(g, p.swath_scale, p.swath_scale * 2.5f, 43, 4);
+        const float stria = ground_fbm(g, p.stria_scale * 0.25f, p.stria_scale, 47, 4);
         // Near the horizon the rows of heads blur into smooth value.
         const float rows = smooth(top + 0.02f, top + 0.08f, v);
         c = c * (1 + p.swath_depth * swath) * (1 + p.stria_depth * stria * rows);
-        // Haze and dust swallow the far field, in drifts thicker in some places than others.
+        // Far off: a few low swells, and the grass seen as short broken dashes.
+        if (v < top + 2.5f * p.far_reach) {
+            c = c * swells_at(u, v);
+            const float dash_fade = smooth(top, top + 0.025f, v) *
+                                    smooth(top + 2.5f * p.far_reach, top + 1.5f * p.far_reach, v);
+            c = c * (1 + p.dash_depth * dash_fade * dashes_at(x, y, 1 - far));
+        }
+        // Haze and dust swallow the far field, in drifts thicker in some places than others,
+        // and a thinner veil of it lies further toward the viewer.
         const float drift =
             lerp(p.drift_min, p.drift_max, 0.5f + 0.5f * fbm(u * 5.0f, 7.5f, 61, 3));
         const float depth = p.haze_depth * drift;
-        const float haze = gauss((v - top) * (v - top) / (depth * depth)) * p.haze;
+        const float dv = v - top;
+        const float haze = std::max(std::exp(-dv / depth) * p.haze,
+                                    std::exp(-dv / p.haze_tail_depth) * p.haze_tail);
         c = mix(c, haze_at(u, v), haze);
         return mix(under, c, cover);
     });
