@@ -99,9 +99,8 @@ struct CloudMass {
     float tear;                    // how far turbulence moves the edges
     float tear_scale;              // its frequency, cycles per screen height
     Col belly, body;               // the heavy dark underside and the upper body
-    Col rim;                       // the light caught by edges facing the break
-    float rim_gain;                // strength of that rim light
-    float under_gain;              // warm light on undersides facing down toward the lit land
+    float bounce;                  // how much of the break's warm light it takes
+    float lining;                  // and lets through its thin edges
     float haze;                    // how much distance fades it toward the sky
     std::uint64_t seed;
 };
@@ -117,14 +116,13 @@ constexpr std::array<CloudMass, 1> STORM{{
      .billow_max = 0.095f,
      .rows = 8,
      .thickness = 1.0f,
-     .feather = 0.045f,
+     .feather = 0.025f,
      .tear = 0.48f,
      .tear_scale = 2.8f,
      .belly = {0.012f, 0.012f, 0.016f},
      .body = {0.032f, 0.030f, 0.037f},
-     .rim = {1.00f, 0.62f, 0.32f},
-     .rim_gain = 0.85f,
-     .under_gain = 0.40f,
+     .bounce = 1.6f,
+     .lining = 1.0f,
      .haze = 0.0f,
      .seed = 404},
 }};
@@ -238,7 +236,7 @@ constexpr StormForm FORM{
     .eddy_scale = 34.0f,
     .grain_stretch = 1.3f,
     .grain_gain = 0.6f,
-    .grain_octaves = 7,
+    .grain_octaves = 8,
     .end_fade = 0.16f,
     .end_billows = 0.5f,
     .end_cut = 1.2f,
@@ -248,37 +246,29 @@ constexpr StormForm FORM{
     .lump_relief = 0.14f,
 };
 
-// How the break lights the storm. The sun's light is marched through all the masses toward
-// the sun on a coarse grid: steps in screen heights, and how quickly cloud swallows it.
+// How the break lights the storm. The sun's light is marched through the masses toward the
+// sun on a coarse grid: steps in screen heights, and how quickly cloud swallows it.
 struct StormLight {
     int march_steps, march_octaves;
     float march_step, march_absorb;
-    float march_feather;                // the march sees soft edges, so no contours show
-    int grid;                           // pixels between the march's samples
-    float reach_radius;                 // the break's light fades with distance from the sun
-    float reach_floor;                  // but never quite to nothing
-    float rim_floor;                    // billow crescents shaded by cloud keep this much
-    float under_floor;                  // and so do undersides
-    float sky_from_above;               // the storm's dim sky lights the lumps' upper sides
-    float sky_slant;                    // slopes turned up catch more of the dim sky
-    Col ambient;                        // the storm's own dim light from above
-    float lump_base;                    // the lumps leave this much of the body's colour
-    float lump_shade;                   // the lumps' shading, as a share of the body's colour
-    float grain_shade;                  // the turbulence's mottling
-    float grain_base;                   // the mottling leaves this much
-    float ambient_lumps, ambient_tops;  // the dim sky on the lumps and on billow tops
-    float belly_shade;                  // the underside of each billow darkens by this much
-    float belly_lit;                    // light that reaches the bellies lifts them
-    float top_dark;        // the storm's body keeps this much of its value at the top edge
-    float scatter;         // the break's light scattered inside the storm
-    float sunward_lumps;   // lumps turned to the sun catch it
-    float sunward_floor;   // even where cloud shades them
-    float lit_side;        // the side of a mass that the light reaches
-    float crescent;        // billow crescents facing the sun
-    float torn_glow;       // thin torn edges glowing through
-    float underside_glow;  // undersides lit by the land
-    Col warm;              // the light of the break and of the lit land, on the decks
-    Col lining_col;        // silver-gold, through the decks' thin edges
+    float march_feather;            // the march sees soft edges, so no contours show
+    int grid;                       // pixels between the march's samples
+    float reach_radius;             // the break's light fades with distance from the sun
+    float reach_floor;              // but never quite to nothing
+    Col warm;                       // the light of the break and of the lit land below it
+    Col skylight;                   // the storm's own dim, cool light from above
+    Col lining_col;                 // silver-gold, through thin edges
+    float lump_base, lump_shade;    // the lumps leave this much of the body's colour, and shade it
+    float grain_base, grain_shade;  // the turbulence's mottling
+    float belly_shade;              // each billow's underside darkens by this much
+    float top_dark;                 // the storm keeps this much of its value at the top of the sky
+    float scatter;                  // the break's light scattered inside the masses, about the sun
+    float lit_side;                 // the side of a mass that the light reaches
+    float bounce;                   // warm light on billows and lumps turned to the break and land
+    float shade_floor;              // the bounce reaches a little into the shade
+    float inside_from, inside_to;   // and lies this far inside a billow's edge, in radii
+    float lining;                   // the sun through thin torn edges
+    float lining_scale, lining_gaps;
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -290,29 +280,24 @@ constexpr StormLight STORM_LIGHT{
     .grid = 6,
     .reach_radius = 0.55f,
     .reach_floor = 0.25f,
-    .rim_floor = 0.15f,
-    .under_floor = 0.2f,
-    .sky_from_above = 0.6f,
-    .sky_slant = 0.8f,
-    .ambient = {0.021f, 0.020f, 0.027f},
-    .lump_base = 0.60f,
-    .lump_shade = 0.55f,
-    .grain_shade = 0.30f,
-    .grain_base = 0.9f,
-    .ambient_lumps = 0.5f,
-    .ambient_tops = 0.9f,
-    .belly_shade = 0.35f,
-    .belly_lit = 0.5f,
-    .top_dark = 0.6f,
-    .scatter = 0.06f,
-    .sunward_lumps = 0.10f,
-    .sunward_floor = 0.1f,
-    .lit_side = 0.55f,
-    .crescent = 0.18f,
-    .torn_glow = 0.45f,
-    .underside_glow = 0.10f,
     .warm = {0.64f, 0.31f, 0.13f},
+    .skylight = {0.020f, 0.021f, 0.026f},
     .lining_col = {1.30f, 1.00f, 0.66f},
+    .lump_base = 0.50f,
+    .lump_shade = 0.75f,
+    .grain_base = 0.85f,
+    .grain_shade = 0.25f,
+    .belly_shade = 0.35f,
+    .top_dark = 0.6f,
+    .scatter = 0.03f,
+    .lit_side = 0.20f,
+    .bounce = 0.20f,
+    .shade_floor = 0.15f,
+    .inside_from = 0.35f,
+    .inside_to = 0.85f,
+    .lining = 1.2f,
+    .lining_scale = 40.0f,
+    .lining_gaps = 0.55f,
 };
 
 float underside(const CloudMass& m, float u) {
@@ -369,6 +354,7 @@ class Mass {
         float nx, ny;  // the surface's slant at this point: outward from the billow
         float belly;   // 1 at the underside, 0 high in the body
         float grain;   // the turbulence, for the body's texture
+        float core;    // the density of the billows alone, without the turbulence
         float sx, sy;  // the slope of the body's lumps, for the light on them
     };
 
@@ -410,8 +396,8 @@ class Mass {
         const float grain = fbm(X * p_.tear_scale, Y * p_.tear_scale * FORM.grain_stretch, seed + 7,
                                 octaves, FORM.grain_gain);
         // Toward its ends the mass thins and tears apart into wisps rather than lumps.
-        const float d = std::log(sum) / FORM.union_sharpness + p_.tear * grain * (2 - ends) -
-                        (1 - ends) * FORM.end_cut;
+        const float core = std::log(sum) / FORM.union_sharpness;
+        const float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut;
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
         const float f = feather > 0 ? feather : p_.feather;
         Sample s{smooth(-f, f, d),
@@ -419,57 +405,61 @@ class Mass {
                  ny * inv,
                  clamp01(1 - (base - py) / (FORM.belly_depth * p_.billow_max)),
                  grain,
+                 core,
                  0,
                  0};
         if (feather == 0 && s.alpha > 0) {
-            // The lumps of the body: a height field of the turbulence, sloped where it rises.
+            // The lumps of the body: a height field of folded turbulence, rounded lumps between
+            // creases, sloped where it rises.
             const float k = p_.tear_scale * FORM.lump_scale, e = FORM.lump_step, sd = seed + 11;
-            const float h = fbm(px * k, py * k, sd, 3);
-            s.sx = (fbm((px + e) * k, py * k, sd, 3) - h) / (e * k);
-            s.sy = (fbm(px * k, (py + e) * k, sd, 3) - h) / (e * k);
+            const auto lump = [&](float x, float y) { return std::abs(fbm(x * k, y * k, sd, 4)); };
+            const float h = lump(px, py);
+            s.sx = (lump(px + e, py) - h) / (e * k);
+            s.sy = (lump(px, py + e) - h) / (e * k);
         }
         return s;
     }
 
     Col shade(float u, float v, const Sample& s, float light) const {
-        // Lit from the break: the side of the mass turned to the sun and not shaded by the
-        // rest of it glows warm, the crescents of billows facing the sun catch it, undersides
-        // take the light of the lit land, and thin torn edges glow through.
+        // Seen against the light the mass is dark, lit dimly and coolly from above. The warm
+        // light of the break and of the lit land below it falls on the billows and lumps
+        // turned down and toward the sun, a little inside each billow's edge. Only thin torn
+        // edges let the sun through.
         const StormLight& L = STORM_LIGHT;
         const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
         const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
-        const float facing = clamp01((s.nx * sx + s.ny * sy) / sd);
-        const float edge = std::sqrt(std::min(1.0f, s.nx * s.nx + s.ny * s.ny));
         const float near_sun = gauss(sd * sd / (L.reach_radius * L.reach_radius));
         const float reach = lerp(L.reach_floor, 1, near_sun);
-        const float rim = facing * edge * edge * edge * reach * lerp(L.rim_floor, 1, light);
-        // Thin, torn parts glow; thick bulbous edges stay dark right up to the sky.
-        const float thin = smooth(-0.15f, 0.45f, s.grain);
-        const float glow = (1 - s.alpha) * facing * reach * thin;
-        const float under = clamp01(s.ny) * edge * edge * edge * edge * p_.under_gain * reach *
-                            lerp(L.under_floor, 1, light);
-        // The lumps take the storm's dim light from above, and the sun's on their sunward side.
+        // The bounce comes from below and from the sun's side.
+        const float bx0 = sx / sd, by0 = sy / sd + 1;
+        const float bl = std::sqrt(bx0 * bx0 + by0 * by0) + 1e-4f;
+        const float bx = bx0 / bl, by = by0 / bl;
         const float lx = -s.sx * FORM.lump_relief, ly = -s.sy * FORM.lump_relief;
         const float nl = 1.0f / std::sqrt(lx * lx + ly * ly + 1);
-        const float from_above = clamp01((-ly * L.sky_slant + L.sky_from_above) * nl);
-        const float from_sun = clamp01((lx * sx + ly * sy) / sd * nl);
-        Col c = mix(p_.body, p_.belly, s.belly * (1 - L.belly_lit * light));
+        const float from_above = clamp01((0.6f - 0.8f * ly) * nl);
+        const float lump_lit = clamp01((lx * bx + ly * by) * nl + 0.1f);
+        const float q = std::sqrt(std::min(1.0f, s.nx * s.nx + s.ny * s.ny));
+        const float toward = clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f));
+        const float inside =
+            smooth(L.inside_from, L.inside_to, q) * (1 - 0.7f * smooth(0.9f, 1.0f, q));
+        const float up = clamp01(-s.ny) * q, down = clamp01(s.ny) * q;
+        Col c = mix(p_.body, p_.belly, s.belly);
         c = c * (L.lump_base + L.lump_shade * from_above) *
             (L.grain_base + L.grain_shade * s.grain);
-        // Each billow is lit dimly from the storm's sky above and darker beneath.
-        const float top = clamp01(-s.ny) * edge, bottom = clamp01(s.ny) * edge;
-        c = c * (1 - L.belly_shade * bottom) +
-            L.ambient * (L.ambient_lumps * from_above + L.ambient_tops * top);
-        // Darker and cooler toward the top of the sky, away from the break.
+        c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + up);
         c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
-        // The break's light, scattered inside the storm, warms the sides turned to it.
-        c = c + p_.rim * (L.scatter * near_sun * near_sun);
-        c = c + p_.rim * (p_.rim_gain * L.sunward_lumps * from_sun * reach *
-                          lerp(L.sunward_floor, 1, light));
-        c = c +
-            p_.rim * (p_.rim_gain * (L.lit_side * light * light * reach + L.crescent * rim +
-                                     L.torn_glow * glow)) +
-            LIGHT.sun * (L.underside_glow * under);
+        const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
+                             (0.65f * toward * inside + 0.35f * lump_lit);
+        c = c + L.warm *
+                    (bounce + L.lit_side * light * light * reach + L.scatter * near_sun * near_sun);
+        // The lining: only where the cloud is thin, in broken pieces, brightest nearest the sun.
+        const float thin = 1 - smooth(-0.35f, 0.05f, s.core);
+        const float ls = L.lining_scale;
+        const float pieces =
+            smooth(L.lining_gaps - 0.5f, L.lining_gaps,
+                   0.5f + 0.5f * fbm(u * ASPECT * ls, v * ls, float(p_.seed) + 13, 3));
+        c = c + L.lining_col * (L.lining * p_.lining * (1 - s.alpha) * thin * pieces * near_sun *
+                                near_sun * light);
         return mix(c, haze_at(u, v), p_.haze);
     }
 
