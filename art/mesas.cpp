@@ -116,6 +116,8 @@ constexpr std::array<Form, 3> NEAR{{
      .saddle_at = 0.65f,
      .saddle = 0.10f,
      .saddle_width = 0.2f,
+     .broken = -1,
+     .broken_from = 0.72f,
      .ledge = 0.4f,
      .seed = 31},
     {.u = 1.020f, .half_width = 0.040f, .height = 0.100f, .broken = -1, .seed = 37},
@@ -126,9 +128,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.62f,
      .swell = 0.0035f,
      .grain = 4,
-     .shade = {0.10f, 0.085f, 0.10f},
+     .shade = {0.10f, 0.095f, 0.13f},
      .lit = {0.62f, 0.36f, 0.20f},
-     .debris = {0.14f, 0.11f, 0.11f},
+     .debris = {0.115f, 0.105f, 0.13f},
      .dust = 0.006f,
      .seed = 41,
      .forms = FAR},
@@ -136,9 +138,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.46f,
      .swell = 0.004f,
      .grain = 6,
-     .shade = {0.075f, 0.060f, 0.075f},
+     .shade = {0.070f, 0.064f, 0.092f},
      .lit = {0.60f, 0.33f, 0.17f},
-     .debris = {0.11f, 0.085f, 0.08f},
+     .debris = {0.085f, 0.075f, 0.092f},
      .dust = 0.008f,
      .seed = 43,
      .forms = MIDDLE},
@@ -146,9 +148,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.30f,
      .swell = 0.005f,
      .grain = 9,
-     .shade = {0.050f, 0.040f, 0.052f},
+     .shade = {0.045f, 0.040f, 0.060f},
      .lit = {0.58f, 0.30f, 0.14f},
-     .debris = {0.080f, 0.060f, 0.055f},
+     .debris = {0.058f, 0.048f, 0.058f},
      .dust = 0.010f,
      .seed = 47,
      .forms = NEAR_MIDDLE},
@@ -156,9 +158,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.09f,
      .swell = 0.006f,
      .grain = 13,
-     .shade = {0.024f, 0.020f, 0.028f},
+     .shade = {0.024f, 0.021f, 0.032f},
      .lit = {0.55f, 0.27f, 0.11f},
-     .debris = {0.042f, 0.031f, 0.030f},
+     .debris = {0.036f, 0.029f, 0.033f},
      .dust = 0.012f,
      .seed = 53,
      .forms = NEAR},
@@ -174,6 +176,7 @@ struct RockParams {
     float top_rough;         // how far the top wanders, as a share of the height
     float spur;              // how far the debris climbs and falls along the cliff foot
     float spur_spacing;      // and how far apart its tongues are, in talus heights
+    float swing;             // and how far it rises and falls along the whole landform
     float gully_spacing;     // gullies in the debris, in talus heights apart
     float rib_light;         // how much paler the ribs between the channels are
     float gully_depth;       // how dark their floors are
@@ -202,14 +205,15 @@ constexpr RockParams ROCK{
     .undercut = 0.6f,
     .edge_rough = 2.5f,
     .top_rough = 0.015f,
-    .spur = 0.30f,
+    .spur = 0.45f,
     .spur_spacing = 1.4f,
+    .swing = 0.25f,
     .gully_spacing = 0.5f,
     .rib_light = 0.45f,
     .gully_depth = 0.55f,
     .valley_width = 0.5f,
     .bands = 5.0f,
-    .band_step = 0.10f,
+    .band_step = 0.14f,
     .buttress_spacing = 0.45f,
     .relief_depth = 0.22f,
     .face_light = 0.09f,
@@ -311,7 +315,8 @@ class Shape {
         w -= cut * smooth(cap_ * 0.7f, cap_ * 1.1f, drop);
         w += f_.batter * std::max(0.0f, drop - cap_);
         const float ledge_drop = h_ - ledge_height();
-        w += f_.ledge_out * h_ * smooth(ledge_drop - 1.5f, ledge_drop + 2.5f, drop);
+        const float bench = f_.ledge_out * h_;
+        w += bench * std::sqrt(smooth(ledge_drop - 1.0f, ledge_drop + 0.6f * bench, drop));
         // The edges wander, a little in the cap and more down the cliff.
         const float rough =
             rough_ * (0.35f + 0.65f * smooth(cap_, cap_ * 2, drop)) * (1 - 0.5f * f_.spire);
@@ -347,7 +352,8 @@ class Shape {
         // The debris climbs into the gullies between the cliff's buttresses, and falls back
         // around them, so its top never keeps to one line.
         const float spur = fbm(x / (ROCK.spur_spacing * talus_ + 6.0f), f_.seed, 12, 3);
-        const float top = talus_ * (1 + ROCK.spur * spur);
+        const float swing = fbm(x / (0.8f * hw_ + 10.0f), f_.seed, 13, 2);
+        const float top = talus_ * (1 + ROCK.spur * spur + ROCK.swing * swing);
         const float out = std::abs(dx) - edge_at(top, side);
         if (out <= 0) return top;
         // A concave apron: steep under the cliff, flattening out into the plain.
@@ -365,6 +371,8 @@ class Shape {
 // landform whose debris it is.
 struct Column {
     float debris = 0, slope = 0;  // height above the foot, and its steepness
+    float swell = 0;              // the bare ground's share of that height
+    float own = 0;                // the debris of the landform whose debris it is
     float valley = 0;             // 1 along the floor where two debris slopes meet
     int form = -1;
 };
@@ -373,8 +381,9 @@ struct Column {
 // sides turned to the sun catch a little of it, faint bands, a thin caprock with a dark
 // recess under it, a broken ledge catching the sky, and the end toward the sun lit when the
 // sun stands well off to that side.
-Col cliff_face(const Rank& r, const Shape& s, int x, float e, float model) {
+Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const Form& f = s.form();
+    const float model = smooth(ROCK.model_from, ROCK.model_full, std::abs(f.u - LIGHT.u));
     const float sd = float(r.seed) + f.seed;
     const float fx = float(x) + 0.5f;
     const float below = s.top_at(x) - e;
@@ -383,12 +392,16 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e, float model) {
     // Buttresses: the face's relief across it, wandering a little down the face. Their sides
     // turned to the sun are lit, the chutes between them deepest.
     const float spacing = ROCK.buttress_spacing * s.height() + 3;
-    const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2);
+    // The joints above and below the ledge do not line up.
+    const float tier = e > s.ledge_height() ? 0.0f : 3.7f;
+    const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2) + tier * spacing;
     const float relief = fbm_aligned(bx / spacing, e / (spacing * 5.0f), sd + 9, 3);
     const float next =
         fbm_aligned((bx + float(sun_side)) / spacing, e / (spacing * 5.0f), sd + 9, 3);
     const float turn = std::clamp((next - relief) * spacing * 0.6f, -1.0f, 1.0f);
-    Col c = r.shade * (1 + ROCK.relief_depth * relief);
+    // Chutes are cut back sharply between the buttresses' rounded faces.
+    const float chute = smooth(-0.25f, -0.55f, relief);
+    Col c = r.shade * (1 + ROCK.relief_depth * (0.5f * relief - chute));
     // Bands of harder and softer rock, of unequal thickness, wandering a little.
     const float bt = e / std::max(4.0f, s.height() / ROCK.bands) +
                      0.4f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd + 1, 2);
@@ -452,8 +465,9 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float fade = smooth(-2.0f, 0.6f * s.talus(), e);
     const float width = 0.08f + 0.18f * clamp01(e / s.talus());
     const float channel = 1 - smooth(0.0f, width, std::abs(relief));
-    Col col = r.debris * (1 + ROCK.rib_light * facing * fade);
-    col = col * (1 - ROCK.gully_depth * fade * channel);
+    const float detail = fade * (0.3f + 0.7f * clamp01(r.grain / RANKS.back().grain));
+    Col col = r.debris * (1 + ROCK.rib_light * facing * detail);
+    col = col * (1 - ROCK.gully_depth * detail * channel);
     // Where two slopes meet they share one gully.
     col = col * (1 - ROCK.gully_depth * c.valley * smooth(0.0f, 0.4f * s.talus(), e));
     // In the cliff's shadow just under it.
@@ -470,33 +484,30 @@ void paint_rank(Canvas& cv, const Rank& r) {
     std::vector<Column> cols(static_cast<std::size_t>(W));
     const float foot_y = y_at(r.foot);
     const float swell_px = r.swell * SCREEN_H;
-    std::vector<float> height(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) {
         const float u = u_at(x);
         Column& c = cols[std::size_t(x)];
-        c.debris = swell_px * (0.5f + 0.5f * fbm(u * 14.0f, 4.5f, float(r.seed), 3));
-        float second = c.debris;
+        c.swell = swell_px * (0.5f + 0.5f * fbm(u * 14.0f, 4.5f, float(r.seed), 3));
+        float second = 0;
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             const float d = shapes[i].debris_at(x);
-            if (d > c.debris)
-                second = c.debris, c.debris = d, c.form = int(i);
+            if (d > c.own)
+                second = c.own, c.own = d, c.form = int(i);
             else
                 second = std::max(second, d);
         }
-        // The nearest landform's debris width rounds the meeting into a valley.
+        // Slopes meet in a rounded valley as wide as a share of the debris's height.
         const float k = c.form >= 0 ? ROCK.valley_width * shapes[std::size_t(c.form)].talus() : 1;
-        const float joined = smooth_max(c.debris, second, k);
-        c.valley = c.form >= 0 && second > 1 ? std::max(0.0f, 1 - (c.debris - second) / k) : 0;
-        height[std::size_t(x)] = joined;
+        c.valley = second > 1 ? std::max(0.0f, 1 - (c.own - second) / k) : 0;
+        // (Only where both slopes stand: two bare columns meet in nothing.)
+        const float joined = lerp(c.own, smooth_max(c.own, second, k), smooth(0.0f, k, second));
+        c.debris = smooth_max(joined, c.swell, 3.0f);
     }
     for (int x = 0; x < W; ++x) {
         Column& c = cols[std::size_t(x)];
-        c.debris = height[std::size_t(x)];
-        const float a = height[std::size_t(std::max(0, x - 1))];
-        const float b = height[std::size_t(std::min(W - 1, x + 1))];
+        const float a = cols[std::size_t(std::max(0, x - 1))].debris;
+        const float b = cols[std::size_t(std::min(W - 1, x + 1))].debris;
         c.slope = 0.5f * (b - a);
-        // A column of bare swell takes the nearest landform's colour scale.
-        if (c.form < 0 && x > 0) c.form = cols[std::size_t(x - 1)].form;
     }
     float tallest = swell_px;
     for (const Shape& s : shapes) tallest = std::max(tallest, s.height() * 1.1f);
@@ -515,18 +526,13 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float cover = clamp01(std::max(d_body, d_debris) + 0.5f);
         if (cover <= 0) return under;
         const float u = u_at(x), v = v_at(y);
-        const int owner = best >= 0 && d_body > -1 ? best : c.form;
-        const Shape* s = owner >= 0 ? &shapes[std::size_t(owner)] : nullptr;
-        const float off = s ? std::abs(s->form().u - LIGHT.u) : 0.5f;
-        const float model = smooth(ROCK.model_from, ROCK.model_full, off);
-        Col col = r.debris;
+        // Bare ground, and a landform's debris where it stands above that ground.
         const float on_debris = clamp01(d_debris + 0.5f);
-        if (s && c.form >= 0) {
-            const Shape& ds = shapes[std::size_t(c.form)];
-            col = debris_face(r, ds, c, x, e);
-        }
+        Col col = r.debris * (0.9f + 0.1f * fbm(u * 60.0f, e / 6.0f, float(r.seed) + 2, 2));
+        const float own = c.form >= 0 ? smooth(0.0f, 4.0f, c.own - c.swell) : 0.0f;
+        if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
         if (best >= 0 && d_body > -0.5f && on_debris < 1)
-            col = mix(cliff_face(r, shapes[std::size_t(best)], x, e, model), col, on_debris);
+            col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
         // Dust swallows the foot to a height that wanders; the haze flattens it all.
         const float dust_h = r.dust * SCREEN_H *
                              (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * 6.0f, 1.5f, r.seed + 29.0f, 3)));
