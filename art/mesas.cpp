@@ -47,9 +47,12 @@ struct Rank {
 // behind the centre and the right.
 constexpr std::array<Form, 5> FAR{{
     {.u = 0.060f,
-     .half_width = 0.075f,
+     .half_width = 0.070f,
      .height = 0.034f,
      .tilt = -0.12f,
+     .saddle_at = -0.05f,
+     .saddle = 0.14f,
+     .saddle_width = 0.35f,
      .broken = 1,
      .broken_from = 0.5f,
      .seed = 3},
@@ -72,7 +75,7 @@ constexpr std::array<Form, 2> MIDDLE{{
      .batter = 0.16f,
      .broken = -1,
      .seed = 11},
-    {.u = 0.612f, .half_width = 0.048f, .height = 0.042f, .tilt = 0.08f, .broken = -1, .seed = 17},
+    {.u = 0.612f, .half_width = 0.040f, .height = 0.046f, .tilt = -0.12f, .broken = -1, .seed = 17},
 }};
 
 constexpr std::array<Form, 3> NEAR_MIDDLE{{
@@ -128,9 +131,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.62f,
      .swell = 0.0035f,
      .grain = 4,
-     .shade = {0.10f, 0.095f, 0.13f},
+     .shade = {0.085f, 0.088f, 0.15f},
      .lit = {0.62f, 0.36f, 0.20f},
-     .debris = {0.115f, 0.105f, 0.13f},
+     .debris = {0.10f, 0.097f, 0.15f},
      .dust = 0.006f,
      .seed = 41,
      .forms = FAR},
@@ -138,9 +141,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.46f,
      .swell = 0.004f,
      .grain = 6,
-     .shade = {0.070f, 0.064f, 0.092f},
+     .shade = {0.058f, 0.058f, 0.10f},
      .lit = {0.60f, 0.33f, 0.17f},
-     .debris = {0.085f, 0.075f, 0.092f},
+     .debris = {0.072f, 0.068f, 0.10f},
      .dust = 0.008f,
      .seed = 43,
      .forms = MIDDLE},
@@ -223,9 +226,9 @@ constexpr RockParams ROCK{
     .model_full = 0.45f,
     .end_light = 0.55f,
     .end_width = 0.12f,
-    .rim_glow = 0.55f,
+    .rim_glow = 1.1f,
     .rim_reach = 0.30f,
-    .rim_px = 1.3f,
+    .rim_px = 1.0f,
     .dust_share = 0.6f,
 };
 
@@ -549,7 +552,10 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const float to_edge =
                 b.edge_at(e, sun_side) - (float(x) + 0.5f - b.cx()) * float(sun_side);
             const float w2 = ROCK.rim_px * ROCK.rim_px;
-            const float rim = std::max(gauss(below * below / w2), gauss(to_edge * to_edge / w2));
+            // Its brightest a pixel inside the edge, so that it reads as a line of light and not
+            // as a soft edge.
+            const float rb = below - 0.8f, re = to_edge - 0.8f;
+            const float rim = std::max(gauss(rb * rb / w2), gauss(re * re / w2));
             const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, b.form().seed, 14, 2));
             col = col + LIGHT.sun * (ROCK.rim_glow * near * rim * broken * (1 - on_debris) *
                                      (1 - 0.5f * haze));
