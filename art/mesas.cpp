@@ -108,13 +108,13 @@ constexpr std::array<Form, 3> NEAR{{
      .talus = 0.52f,
      .batter = 0.22f,
      .tilt = 0.06f,
-     .ledge = 0.35f,
-     .ledge_out = 0.03f,
+     .ledge_out = 0.0f,
      .spire = 1,
      .seed = 29},
     {.u = 0.875f,
      .half_width = 0.055f,
      .height = 0.115f,
+     .talus = 0.45f,
      .tilt = -0.05f,
      .saddle_at = 0.65f,
      .saddle = 0.10f,
@@ -123,7 +123,7 @@ constexpr std::array<Form, 3> NEAR{{
      .broken_from = 0.72f,
      .ledge = 0.4f,
      .seed = 31},
-    {.u = 1.020f, .half_width = 0.040f, .height = 0.100f, .broken = -1, .seed = 37},
+    {.u = 1.020f, .half_width = 0.040f, .height = 0.100f, .talus = 0.30f, .broken = -1, .seed = 37},
 }};
 
 constexpr std::array<Rank, 4> RANKS{{
@@ -211,7 +211,7 @@ constexpr RockParams ROCK{
     .spur = 0.45f,
     .spur_spacing = 1.4f,
     .swing = 0.25f,
-    .gully_spacing = 0.5f,
+    .gully_spacing = 0.75f,
     .rib_light = 0.45f,
     .gully_depth = 0.55f,
     .valley_width = 0.5f,
@@ -314,7 +314,7 @@ class Shape {
         float w = hw_;
         // Under the caprock the softer cliff is cut back, so the cap juts out over it; below
         // that the cliff leans out as it falls, and steps out at its ledge.
-        const float cut = ROCK.overhang * cap_;
+        const float cut = ROCK.overhang * cap_ * (1 - 0.7f * f_.spire);
         w -= cut * smooth(cap_ * 0.7f, cap_ * 1.1f, drop);
         w += f_.batter * std::max(0.0f, drop - cap_);
         const float ledge_drop = h_ - ledge_height();
@@ -342,7 +342,7 @@ class Shape {
         }
         if (f_.spire > 0) {
             // A crumbling top: rounded shoulders and a few broken teeth.
-            t -= h_ * 0.04f * s * s + h_ * 0.03f * fbm(x / (1.5f * hw_), f_.seed, 8, 2);
+            t -= h_ * 0.03f * s * s + h_ * 0.012f * fbm(x / (1.5f * hw_), f_.seed, 8, 2);
         }
         t += ROCK.top_rough * h_ * fbm(x / (0.12f * hw_ + 8.0f), f_.seed, 9, 3) +
              0.25f * fbm(x / 5.0f, f_.seed, 10, 2);
@@ -355,7 +355,7 @@ class Shape {
         // The debris climbs into the gullies between the cliff's buttresses, and falls back
         // around them, so its top never keeps to one line.
         const float spur = fbm(x / (ROCK.spur_spacing * talus_ + 6.0f), f_.seed, 12, 3);
-        const float swing = fbm(x / (0.8f * hw_ + 10.0f), f_.seed, 13, 2);
+        const float swing = fbm(x / (0.8f * std::max(hw_, 2 * talus_) + 10.0f), f_.seed, 13, 2);
         const float top = talus_ * (1 + ROCK.spur * spur + ROCK.swing * swing);
         const float out = std::abs(dx) - edge_at(top, side);
         if (out <= 0) return top;
