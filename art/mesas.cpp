@@ -1,6 +1,6 @@
-// The mesas on the horizon: three distance layers of flat-topped rock, each landform a pale
-// caprock over banded, fluted cliffs standing on a concave talus apron, lit from the break
-// behind them and faded by distance toward the haze.
+// The mesas on the horizon, seen against the low sun: ranks of eroded buttes at different
+// distances, each a thin caprock over a steep, ledged cliff standing in its own gullied debris,
+// flattened toward the haze the nearer they stand to the sun and the farther from the viewer.
 #include <array>
 #include <span>
 
@@ -10,402 +10,556 @@ namespace morrowfen::art {
 
 namespace {
 
-// One landform: a caprock `half_width` wide on each side of `u`, its top `height` above the
-// layer's foot. Widths are in screen widths, heights in screen heights.
-struct Landform {
+// One landform. Its caprock spans `half_width` (screen widths) either side of `u`; its top
+// stands `height` (screen heights) above its rank's foot. Shares below are of that height.
+struct Form {
     float u, half_width, height;
-    float cliff = 0.55f;    // the part of the height that is sheer cliff; talus below
-    float apron = 0.03f;    // how far the talus spreads beyond the cliffs
-    float lean = 0.0f;      // the top's tilt, a lower rim at one end
-    float notch_at = 0.0f;  // where a notch is cut into the rim, -1 to 1 across the top
-    float notch_depth = 0.0f;
-    float notch_width = 0.12f;
-    float ragged = 0.3f;  // how broken the rim and cliff edges are
+    float talus = 0.44f;     // the share of the height buried in its own debris
+    float apron = 2.4f;      // how far the debris spreads past the cliff, in talus heights
+    float batter = 0.13f;    // how far the cliffs lean out per pixel of drop: never plumb
+    float tilt = 0.0f;       // the top's rise from its left end to its right
+    float saddle_at = 0.0f;  // a saddle worn into the top, -1 to 1 across it
+    float saddle = 0.0f;     // and its depth
+    float saddle_width = 0.3f;
+    float broken = 0.0f;        // -1 or 1: that end has fallen away in steps; 0: whole
+    float broken_from = 0.55f;  // where across the top the break begins
+    float ledge = 0.45f;        // a ledge part way down the cliff, as a share of the cliff
+    float ledge_out = 0.07f;    // how far the cliff below it steps out, in heights
+    float spire = 0.0f;         // 1: a pinnacle whose top narrows and crumbles
+    float seed = 1;
 };
 
-struct MesaLayer {
-    float foot;       // the ground line the landforms stand on
-    float roll;       // how far that ground rolls up and down
-    float haze;       // the share of haze laid over it: distance
-    float dust;       // how high dust rises over the foot
-    Col rock;         // the cliffs' colour in full light
-    Col cap;          // the caprock
-    Col shadow;       // the cliffs facing away from the light
-    Col talus;        // the aprons' scree
-    Col ground;       // the plain in front of the layer
-    float light;      // how strongly the break lights the faces turned to it
-    float foothills;  // the height of the low rolling ground along the foot
-    float cap_px, strata_px, flute_px, streak_px;  // texture scales, in pixels
+// A rank of landforms standing at one distance on a low swell of ground.
+struct Rank {
+    float foot;   // the ground line the rank stands on
+    float haze;   // the share of haze laid over it: its distance
+    float swell;  // the low rolling ground along its foot, in screen heights
+    float grain;  // texture scale: pixels per unit of rock band, grows with nearness
+    Col shade;    // rock facing the viewer, in the shadow of its own backlight
+    Col lit;      // rock turned toward the sun
+    Col debris;   // talus and ground, which face the sky a little more
+    float dust;   // how high the dust rises over the foot, in screen heights
     std::uint64_t seed;
-    std::span<const Landform> forms;
+    std::span<const Form> forms;
 };
 
-constexpr std::array<Landform, 7> FAR_FORMS{{
-    {.u = 0.05f, .half_width = 0.070f, .height = 0.042f, .cliff = 0.5f},
-    {.u = 0.22f, .half_width = 0.045f, .height = 0.032f, .lean = 0.004f},
-    {.u = 0.300f, .half_width = 0.030f, .height = 0.046f, .cliff = 0.6f, .apron = 0.02f},
-    {.u = 0.54f, .half_width = 0.060f, .height = 0.028f, .notch_at = 0.35f, .notch_depth = 0.008f},
-    {.u = 0.735f, .half_width = 0.012f, .height = 0.050f, .cliff = 0.65f, .apron = 0.018f},
-    {.u = 0.83f, .half_width = 0.060f, .height = 0.043f, .lean = -0.005f},
-    {.u = 0.985f, .half_width = 0.050f, .height = 0.035f},
-}};
-
-constexpr std::array<Landform, 7> MID_FORMS{{
-    {.u = 0.115f, .half_width = 0.055f, .height = 0.069f, .notch_at = -0.3f, .notch_depth = 0.016f},
-    {.u = 0.205f, .half_width = 0.010f, .height = 0.083f, .cliff = 0.62f, .apron = 0.022f},
-    {.u = 0.300f, .half_width = 0.055f, .height = 0.054f, .lean = 0.007f, .ragged = 0.45f},
+// The far rank: a long mesa stepping down on the left, a faint low one near the sun, a line
+// behind the centre and the right.
+constexpr std::array<Form, 5> FAR{{
+    {.u = 0.060f,
+     .half_width = 0.070f,
+     .height = 0.034f,
+     .tilt = -0.12f,
+     .saddle_at = -0.05f,
+     .saddle = 0.14f,
+     .saddle_width = 0.35f,
+     .broken = 1,
+     .broken_from = 0.5f,
+     .seed = 3},
+    {.u = 0.165f, .half_width = 0.030f, .height = 0.020f, .tilt = 0.1f, .seed = 61},
+    {.u = 0.370f, .half_width = 0.028f, .height = 0.011f, .talus = 0.5f, .seed = 67},
     {.u = 0.545f,
      .half_width = 0.050f,
-     .height = 0.030f,
-     .cliff = 0.45f,
-     .apron = 0.03f,
-     .ragged = 0.6f},
-    {.u = 0.790f,
-     .half_width = 0.068f,
-     .height = 0.069f,
-     .notch_at = 0.45f,
-     .notch_depth = 0.022f,
-     .notch_width = 0.2f,
-     .ragged = 0.5f},
-    {.u = 0.735f, .half_width = 0.020f, .height = 0.048f, .cliff = 0.45f},
-    {.u = 0.905f, .half_width = 0.045f, .height = 0.075f, .lean = -0.006f},
+     .height = 0.022f,
+     .saddle_at = -0.3f,
+     .saddle = 0.25f,
+     .seed = 5},
+    {.u = 0.860f, .half_width = 0.090f, .height = 0.050f, .tilt = 0.08f, .seed = 7},
 }};
 
-constexpr std::array<Landform, 9> NEAR_FORMS{{
-    {.u = 0.015f,
-     .half_width = 0.060f,
-     .height = 0.110f,
-     .cliff = 0.6f,
-     .apron = 0.04f,
-     .notch_at = 0.5f,
-     .notch_depth = 0.015f,
-     .notch_width = 0.15f},
-    // A lower bench stepping down from it, and a spire standing off its end.
-    {.u = 0.088f, .half_width = 0.028f, .height = 0.062f, .cliff = 0.45f, .apron = 0.03f},
-    {.u = 0.135f, .half_width = 0.006f, .height = 0.075f, .cliff = 0.7f, .apron = 0.018f},
-    {.u = 0.290f, .half_width = 0.032f, .height = 0.060f, .cliff = 0.5f, .lean = 0.010f},
-    {.u = 0.525f,
-     .half_width = 0.045f,
+constexpr std::array<Form, 2> MIDDLE{{
+    {.u = 0.207f,
+     .half_width = 0.012f,
      .height = 0.036f,
-     .cliff = 0.4f,
-     .apron = 0.035f,
-     .ragged = 0.6f},
-    {.u = 0.748f, .half_width = 0.034f, .height = 0.052f, .cliff = 0.5f, .apron = 0.04f},
+     .talus = 0.45f,
+     .batter = 0.16f,
+     .broken = -1,
+     .seed = 11},
+    {.u = 0.612f, .half_width = 0.040f, .height = 0.046f, .tilt = -0.12f, .broken = -1, .seed = 17},
+}};
+
+constexpr std::array<Form, 3> NEAR_MIDDLE{{
+    {.u = 0.668f,
+     .half_width = 0.011f,
+     .height = 0.020f,
+     .talus = 0.5f,
+     .batter = 0.2f,
+     .tilt = -0.2f,
+     .seed = 59},
+    {.u = 0.755f,
+     .half_width = 0.042f,
+     .height = 0.066f,
+     .tilt = 0.16f,
+     .broken = -1,
+     .broken_from = 0.4f,
+     .seed = 19},
+    {.u = 0.955f,
+     .half_width = 0.040f,
+     .height = 0.090f,
+     .saddle_at = 0.25f,
+     .saddle = 0.12f,
+     .seed = 23},
+}};
+
+constexpr std::array<Form, 3> NEAR{{
     {.u = 0.800f,
+     .half_width = 0.0035f,
+     .height = 0.088f,
+     .talus = 0.52f,
+     .batter = 0.22f,
+     .tilt = 0.06f,
+     .ledge_out = 0.0f,
+     .spire = 1,
+     .seed = 29},
+    {.u = 0.875f,
      .half_width = 0.055f,
-     .height = 0.094f,
-     .cliff = 0.58f,
-     .apron = 0.045f,
-     .notch_at = -0.35f,
-     .notch_depth = 0.020f,
-     .notch_width = 0.18f},
-    {.u = 0.885f, .half_width = 0.014f, .height = 0.118f, .cliff = 0.68f, .apron = 0.06f},
-    {.u = 0.975f, .half_width = 0.035f, .height = 0.078f, .apron = 0.06f, .lean = -0.008f},
+     .height = 0.115f,
+     .talus = 0.45f,
+     .tilt = -0.05f,
+     .saddle_at = 0.65f,
+     .saddle = 0.10f,
+     .saddle_width = 0.2f,
+     .broken = -1,
+     .broken_from = 0.72f,
+     .ledge = 0.4f,
+     .seed = 31},
+    {.u = 1.020f, .half_width = 0.040f, .height = 0.100f, .talus = 0.30f, .broken = -1, .seed = 37},
 }};
 
-constexpr std::array<MesaLayer, 3> MESA_LAYERS{{
-    {.foot = 0.470f,
-     .roll = 0.004f,
+constexpr std::array<Rank, 4> RANKS{{
+    {.foot = 0.471f,
+     .haze = 0.62f,
+     .swell = 0.0035f,
+     .grain = 4,
+     .shade = {0.085f, 0.088f, 0.15f},
+     .lit = {0.62f, 0.36f, 0.20f},
+     .debris = {0.10f, 0.097f, 0.15f},
+     .dust = 0.006f,
+     .seed = 41,
+     .forms = FAR},
+    {.foot = 0.477f,
      .haze = 0.46f,
+     .swell = 0.004f,
+     .grain = 6,
+     .shade = {0.058f, 0.058f, 0.10f},
+     .lit = {0.60f, 0.33f, 0.17f},
+     .debris = {0.072f, 0.068f, 0.10f},
      .dust = 0.008f,
-     .rock = {0.62f, 0.36f, 0.22f},
-     .cap = {0.70f, 0.52f, 0.40f},
-     .shadow = {0.16f, 0.12f, 0.15f},
-     .talus = {0.40f, 0.26f, 0.18f},
-     .ground = {0.34f, 0.22f, 0.13f},
-     .light = 0.7f,
-     .foothills = 0.004f,
-     .cap_px = 3,
-     .strata_px = 9,
-     .flute_px = 12,
-     .streak_px = 5,
-     .seed = 11,
-     .forms = FAR_FORMS},
-    {.foot = 0.478f,
-     .roll = 0.005f,
-     .haze = 0.24f,
+     .seed = 43,
+     .forms = MIDDLE},
+    {.foot = 0.484f,
+     .haze = 0.30f,
+     .swell = 0.005f,
+     .grain = 9,
+     .shade = {0.045f, 0.040f, 0.060f},
+     .lit = {0.58f, 0.30f, 0.14f},
+     .debris = {0.058f, 0.048f, 0.058f},
      .dust = 0.010f,
-     .rock = {0.62f, 0.32f, 0.17f},
-     .cap = {0.66f, 0.46f, 0.33f},
-     .shadow = {0.075f, 0.052f, 0.062f},
-     .talus = {0.28f, 0.16f, 0.10f},
-     .ground = {0.30f, 0.18f, 0.09f},
-     .light = 0.85f,
-     .foothills = 0.006f,
-     .cap_px = 5,
-     .strata_px = 13,
-     .flute_px = 18,
-     .streak_px = 7,
-     .seed = 22,
-     .forms = MID_FORMS},
-    {.foot = 0.488f,
-     .roll = 0.006f,
-     .haze = 0.05f,
+     .seed = 47,
+     .forms = NEAR_MIDDLE},
+    {.foot = 0.493f,
+     .haze = 0.09f,
+     .swell = 0.006f,
+     .grain = 13,
+     .shade = {0.024f, 0.021f, 0.032f},
+     .lit = {0.55f, 0.27f, 0.11f},
+     .debris = {0.036f, 0.029f, 0.033f},
      .dust = 0.012f,
-     .rock = {0.58f, 0.27f, 0.12f},
-     .cap = {0.60f, 0.40f, 0.27f},
-     .shadow = {0.034f, 0.022f, 0.026f},
-     .talus = {0.19f, 0.10f, 0.055f},
-     .ground = {0.24f, 0.14f, 0.06f},
-     .light = 1.0f,
-     .foothills = 0.008f,
-     .cap_px = 7,
-     .strata_px = 18,
-     .flute_px = 26,
-     .streak_px = 10,
-     .seed = 33,
-     .forms = NEAR_FORMS},
+     .seed = 53,
+     .forms = NEAR},
 }};
 
-// How every landform is shaped and how its rock takes the light: the same in every layer,
-// whose own table gives the colours and the texture scales.
+// How every landform is cut and lit; the ranks give the colours and the scale.
 struct RockParams {
-    float ground_depth;         // each layer's plain reaches this far below its foot
-    float foot_roll_scale;      // how quickly the feet roll, cycles per screen width
-    float edge_wander;          // the cliff edges wander by this share of the half width
-    float cone_scale;           // talus cones climbing into the gullies, per screen width
-    float cone_height;          // how high they climb, as a share of the talus
-    float batter;               // how far cliffs lean out at their feet, in half widths
-    float notch_floor;          // a notch's rounded floor, as a share of its width
-    float broken_rim;           // how broken a rim is, as a share of the height (times ragged)
-    float shoulder;             // the worn top corners, as a share of the height
-    float turn_start;           // the face turns sideways from this far across the top
-    float lit_floor;            // the shaded faces still take this much of the rock's colour
-    float lit_full;             // and the faces in full light this much
-    float bands;                // rock bands on a cliff face, about
-    float band_step;            // the value step between neighbouring bands
-    float joint_depth;          // how dark the vertical joints are
-    float cap_fade;             // the ledge fades out over its last share
-    float cap_thin, cap_thick;  // the ledge's thickness varies between these shares
-    float cap_dull;             // and its paleness down to this share
-    float cap_pale;             // how far the ledge goes from the face's shade to its own colour
-    float ledge_shadow;         // how dark the shadow line under the caprock is
-    float rim_glow;             // the rim's glow where the light from behind grazes it
-    float rim_reach;            // only on landforms within about this distance of the sun
-    float talus_fan;            // how far the fall lines fan out, per unit of width outside
-    float dust_share;           // the most dust can hide
+    float cap;               // the caprock's thickness, as a share of the height
+    float cap_min_px;        // but never thinner than this
+    float overhang;          // how far the caprock juts past the cliff, as a share of its thickness
+    float undercut;          // the dark recess under it, as a share of its thickness
+    float edge_rough;        // how far the cliff edges wander, in pixels at the nearest rank
+    float top_rough;         // how far the top wanders, as a share of the height
+    float spur;              // how far the debris climbs and falls along the cliff foot
+    float spur_spacing;      // and how far apart its tongues are, in talus heights
+    float swing;             // and how far it rises and falls along the whole landform
+    float gully_spacing;     // gullies in the debris, in talus heights apart
+    float rib_light;         // how much paler the ribs between the channels are
+    float gully_depth;       // how dark their floors are
+    float valley_width;      // debris slopes meet in a rounded valley this wide, in talus heights
+    float bands;             // rock bands on a cliff, about
+    float band_step;         // the value step between neighbouring bands
+    float buttress_spacing;  // buttresses and chutes across a cliff, in heights apart
+    float relief_depth;      // how much darker the chutes are than the buttresses
+    float face_light;        // how much the buttresses' sides turned to the sun take of its light
+    float flute_depth;       // the vertical erosion grooves
+    float ledge_light;       // the skylight a ledge's top catches
+    float model_from;        // the sun's side light models a landform from this far off its column
+    float model_full;        // fully from here (screen widths)
+    float end_light;         // how much a sun-facing end takes of the rock's lit colour
+    float end_width;         // and how far in from the edge, in half widths
+    float rim_glow;          // the warm rim on edges facing the sun
+    float rim_reach;         // only within about this distance of the sun, in screen heights
+    float rim_px;            // its width
+    float dust_share;        // the most the dust can hide
 };
 
 constexpr RockParams ROCK{
-    .ground_depth = 0.06f,
-    .foot_roll_scale = 9.0f,
-    .edge_wander = 0.25f,
-    .cone_scale = 60.0f,
-    .cone_height = 0.5f,
-    .batter = 0.10f,
-    .notch_floor = 0.35f,
-    .broken_rim = 0.06f,
-    .shoulder = 0.015f,
-    .turn_start = 0.85f,
-    .lit_floor = 0.06f,
-    .lit_full = 0.75f,
-    .bands = 4.0f,
-    .band_step = 0.25f,
-    .joint_depth = 0.25f,
-    .cap_fade = 0.3f,
-    .cap_thin = 0.45f,
-    .cap_thick = 1.35f,
-    .cap_dull = 0.7f,
-    .cap_pale = 0.5f,
-    .ledge_shadow = 0.5f,
-    .rim_glow = 0.25f,
-    .rim_reach = 0.22f,
-    .talus_fan = 0.45f,
-    .dust_share = 0.55f,
+    .cap = 0.04f,
+    .cap_min_px = 1.5f,
+    .overhang = 0.45f,
+    .undercut = 0.6f,
+    .edge_rough = 2.5f,
+    .top_rough = 0.015f,
+    .spur = 0.45f,
+    .spur_spacing = 1.4f,
+    .swing = 0.25f,
+    .gully_spacing = 0.75f,
+    .rib_light = 0.45f,
+    .gully_depth = 0.55f,
+    .valley_width = 0.5f,
+    .bands = 5.0f,
+    .band_step = 0.14f,
+    .buttress_spacing = 0.45f,
+    .relief_depth = 0.22f,
+    .face_light = 0.09f,
+    .flute_depth = 0.10f,
+    .ledge_light = 0.35f,
+    .model_from = 0.10f,
+    .model_full = 0.45f,
+    .end_light = 0.55f,
+    .end_width = 0.12f,
+    .rim_glow = 1.1f,
+    .rim_reach = 0.30f,
+    .rim_px = 1.0f,
+    .dust_share = 0.6f,
 };
 
-// The layer's foot at u: a rolling line, so no two bases sit on one ruler-straight horizon.
-float foot_at(const MesaLayer& l, float u) {
-    return l.foot + l.roll * fbm(u * ROCK.foot_roll_scale, 0.5f, float(l.seed), 3);
+// Smooth maximum: two slopes meet in a rounded valley `k` wide instead of a sharp V.
+float smooth_max(float a, float b, float k) {
+    const float h = std::max(k - std::abs(a - b), 0.0f) / k;
+    return std::max(a, b) + h * h * k * 0.25f;
 }
-
-// One landform's outline at u: the top of its rock and the top of its talus, as heights
-// above the foot (0 where it has none).
-struct Profile {
-    float top, talus;
-    float across;  // -1 to 1 over the caprock, beyond that outside it
-};
-
-Profile profile(const Landform& f, float u, std::uint64_t seed) {
-    const float id = float(seed) + f.u * 37.0f;
-    // The cliff edges wander, so the caprock is never a clean rectangle.
-    const float hw = f.half_width * (1 + f.ragged * ROCK.edge_wander * fbm(u * 60.0f, id, 2, 3));
-    const float s = (u - f.u) / hw;
-    const float talus_h = f.height * (1 - f.cliff);
-    // Talus climbs in cones into the gullies between buttresses.
-    const float cones = 0.5f + 0.5f * fbm(u * ROCK.cone_scale, id, 5, 3);
-    const float talus_top = talus_h * (0.9f + ROCK.cone_height * cones * cones);
-    const float out = std::abs(u - f.u) - hw;
-    // A concave apron: steep under the cliff, flattening out toward the plain.
-    const float t = clamp01(out / f.apron);
-    const float apron = out <= 0 ? talus_top : talus_h * (1 - t) * (1 - t);
-    float top = 0;
-    // The cliffs are not quite sheer: they batter out a little, unevenly, to the talus.
-    const float batter = 1 + ROCK.batter * (0.5f + 0.5f * fbm(u * 90.0f, id, 11, 2));
-    if (std::abs(s) <= batter) {
-        const float sc = std::clamp(s, -1.0f, 1.0f);
-        // A notch: a cleft with a rounded floor, worn into the rim.
-        const float notch = f.notch_depth * smooth(f.notch_width, f.notch_width * ROCK.notch_floor,
-                                                   std::abs(sc - f.notch_at));
-        const float broken = f.ragged * ROCK.broken_rim * f.height * fbm(u * 120.0f, id, 9, 3);
-        // The cliff's top corners are worn round.
-        const float shoulder = f.height * ROCK.shoulder * smooth(0.85f, 1.0f, std::abs(sc));
-        top = f.height - f.lean * sc - notch - shoulder + broken;
-        const float drop = smooth(1.0f, batter, std::abs(s));
-        top = lerp(top, talus_top, drop);
-    }
-    return {std::max(top, apron), apron, s};
-}
-
-// What each column of a layer shows: its foot, its highest rock and talus, and which
-// landform owns them.
-struct Column {
-    float foot = 0, top = 0, talus = 0, across = 9;
-    int form = -1;
-};
-
-// Columns are laid out SUBCOLUMNS to a pixel, so that steep cliff sides are anti-aliased.
-constexpr int SUBCOLUMNS = 4;
-
-std::vector<Column> columns(const MesaLayer& l) {
-    std::vector<Column> out(std::size_t(W) * SUBCOLUMNS);
-    for (int k = 0; k < W * SUBCOLUMNS; ++k) {
-        const float u = (float(k) / SUBCOLUMNS - MARGIN + 0.5f / SUBCOLUMNS) / SCREEN_W;
-        Column c;
-        c.foot = foot_at(l, u);
-        // Low foothills run along the foot, so no gap between aprons falls to a sharp V.
-        c.top = c.talus = l.foothills * (0.5f + 0.5f * fbm(u * 14.0f, 4.5f, float(l.seed) + 31, 3));
-        for (std::size_t i = 0; i < l.forms.size(); ++i) {
-            const Profile p = profile(l.forms[i], u, l.seed);
-            if (p.top > c.top) c.top = p.top, c.across = p.across, c.form = int(i);
-            c.talus = std::max(c.talus, p.talus);
-        }
-        out[std::size_t(k)] = c;
-    }
-    return out;
-}
-
-// Where a pixel lies on a landform's face, and which way that face turns.
-struct FacePoint {
-    int x;
-    float u, e;        // screen column, and height above the foot
-    float below_top;   // pixels under the rim
-    float side;        // -1 to 1: how far the face turns left or right
-    float toward_sun;  // 1 where the sun lies to the right of the landform, -1 to the left
-};
 
 // A whole number's pseudo-random value in [-1, 1]: one value for each rock band.
 float band_value(int k, std::uint64_t seed) {
     return Rng(seed * 7919u + std::uint64_t(k + 1000)).uniform(-1, 1);
 }
 
-// A mesa face in the shade of its own backlight: a few broad bands of harder and softer rock
-// of unequal thickness, cut by irregular vertical joints, under a thin caprock ledge with a
-// dark undercut, and a thin rim of light along the top where the sun grazes it.
-Col cliff_face(const MesaLayer& l, const Landform& f, const Column& c, const FacePoint& p) {
-    const float px = float(SCREEN_H), sd = float(l.seed);
-    const float height_px = std::max(1.0f, c.top * px);
-    const float depth = clamp01(p.below_top / std::max(1.0f, (c.top - c.talus) * px));
-    // Bands: the face's height in band units, warped so the bands differ in thickness and
-    // wander a little along the face; neighbouring bands meet over about a pixel.
-    const float t = (p.e / std::max(1e-4f, f.height)) * ROCK.bands +
-                    0.45f * fbm_aligned(p.e * 9.0f, f.u * 3.0f, sd + 5, 2) +
-                    0.10f * fbm(p.u * 8.0f, 0.3f, sd + 3, 2);
-    const int k = int(std::floor(t));
-    const float edge = ROCK.bands / height_px * 1.5f;
-    const float band = lerp(band_value(k, l.seed), band_value(k + 1, l.seed),
-                            smooth(1 - edge, 1.0f, t - float(k)));
-    // Joints: thin dark vertical cracks at irregular spacing, fading out down the face.
-    const float jx = (float(p.x) - x_at(f.u)) / l.flute_px + 0.1f * fbm(p.e * 8.0f, f.u, sd + 7, 2);
-    const float joint = smooth(0.94f, 0.995f, 1 - std::abs(fbm_aligned(jx, p.e * 3.0f, sd + 9, 2)));
-    const float lit = clamp01(p.side * p.toward_sun) * l.light * (1 - 0.4f * depth);
-    Col col = mix(l.shadow, l.rock, lerp(ROCK.lit_floor, ROCK.lit_full, lit * lit));
-    col = col * (1 + ROCK.band_step * band) * (1 - ROCK.joint_depth * joint);
-    // The caprock: a thin, harder ledge a little paler than the face, with a dark undercut.
-    const float along = 0.5f + 0.5f * fbm(float(p.x) / (l.cap_px * 12), 0.5f, sd + 13, 3);
-    const float cap_px = l.cap_px * lerp(ROCK.cap_thin, ROCK.cap_thick, along);
-    const float cap = 1 - smooth(cap_px * (1 - ROCK.cap_fade), cap_px, p.below_top);
-    const float ledge = smooth(cap_px * 0.8f, cap_px * 1.1f, p.below_top) *
-                        (1 - smooth(cap_px * 1.2f, cap_px * 2.8f, p.below_top));
-    // The ledge catches the sky's light best near the sun; far out it is barely paler.
-    const float sdist = sun_distance(f.u, LIGHT.v);
-    const float near_sun = gauss(sdist * sdist / (4 * ROCK.rim_reach * ROCK.rim_reach));
-    const Col cap_col =
-        mix(l.shadow, l.cap,
-            ROCK.cap_pale * lerp(ROCK.cap_dull, 1.0f, along) * lerp(0.4f, 1.0f, near_sun));
-    col = mix(col, cap_col, cap) * (1 - ROCK.ledge_shadow * ledge);
-    // The rim: 1-3 pixels along the top, only on landforms near the sun.
-    const float rim = gauss(p.below_top * p.below_top / 2.0f) *
-                      gauss(sdist * sdist / (ROCK.rim_reach * ROCK.rim_reach));
-    return col + LIGHT.sun * (ROCK.rim_glow * rim * l.light);
-}
-
-// A talus apron: scree streaked down the fall lines, which fan out from under the cliffs.
-Col talus_apron(const MesaLayer& l, const Column& c, const FacePoint& p) {
-    const float px = float(SCREEN_H), sd = float(l.seed);
-    const float below_talus = (c.talus - p.e) * px;
-    const float fan = std::clamp(c.across, -2.5f, 2.5f) * ROCK.talus_fan;
-    const float w = float(p.x) + below_talus * fan;
-    const float streak =
-        fbm_aligned(w / l.streak_px, (p.e * px) / (l.streak_px * 10.0f), sd + 17, 3);
-    const float rocks =
-        fbm(float(p.x) / (l.streak_px * 0.6f), p.e * px / (l.streak_px * 0.6f), sd + 19, 2);
-    const float lit = l.light * clamp01(0.25f + 0.5f * p.side * p.toward_sun);
-    Col col = mix(l.shadow, l.talus, 0.55f + 0.45f * lit);
-    col = col * (0.82f + 0.20f * streak + 0.14f * smooth(0.2f, 0.7f, rocks));
-    // Darker near its top, in the cliff's shadow.
-    return col * (0.80f + 0.2f * smooth(0.0f, 12.0f, below_talus));
-}
-
-Col rock_at(const MesaLayer& l, const Column& c, int x, float u, float e) {
-    const Landform& f = l.forms[std::size_t(c.form)];
-    // The ends of a landform turn sideways, and the side toward the sun catches its light.
-    const float turn = std::clamp(c.across, -1.6f, 1.6f);
-    const FacePoint p{
-        .x = x,
-        .u = u,
-        .e = e,
-        .below_top = (c.top - e) * float(SCREEN_H),
-        .side = smooth(ROCK.turn_start, 1.05f, std::abs(turn)) * (turn > 0 ? 1.0f : -1.0f),
-        .toward_sun = LIGHT.u > f.u ? 1.0f : -1.0f,
-    };
-    // The cliff meets its talus along a line anti-aliased over a pixel.
-    const float cliff =
-        std::abs(c.across) <= 1.0f ? clamp01((e - c.talus) * float(SCREEN_H) + 0.5f) : 0.0f;
-    if (cliff >= 1) return cliff_face(l, f, c, p);
-    if (cliff <= 0) return talus_apron(l, c, p);
-    return mix(talus_apron(l, c, p), cliff_face(l, f, c, p), cliff);
-}
-
-void paint_layer(Canvas& cv, const MesaLayer& l) {
-    const std::vector<Column> cols = columns(l);
-    float highest = 1;
-    for (const Column& c : cols) highest = std::min(highest, c.foot - c.top);
-    paint_rows(cv, highest - 0.004f, l.foot + ROCK.ground_depth, [&](int x, int y, Col under) {
-        const Column* sub = &cols[std::size_t(x) * SUBCOLUMNS];
-        const Column& c = sub[SUBCOLUMNS / 2];
-        const float u = u_at(x), v = v_at(y);
-        const float e = c.foot - v;  // height above the foot
-        const float px = float(SCREEN_H);
-        float cover = 0;
-        for (int k = 0; k < SUBCOLUMNS; ++k)
-            cover += clamp01((sub[k].top - (sub[k].foot - v)) * px + 0.5f);
-        cover /= SUBCOLUMNS;
-        if (cover <= 0) return under;
-        Col col;
-        if (c.form < 0 || e <= 0) {
-            // The plain in front of the layer and its foothills, fading into the haze.
-            const float n = fbm(u * 40.0f, v * 300.0f, float(l.seed) + 23, 3);
-            col = l.ground * (0.85f + 0.2f * n) * (0.9f + 0.3f * smooth(0.0f, 0.02f, -e));
-        } else {
-            col = rock_at(l, c, x, u, e);
+// A landform laid out in pixels: its cliff edges row by row and its top and debris column by
+// column, all measured from its centre column `cx` and its foot.
+class Shape {
+  public:
+    Shape(const Form& f, const Rank& r) : f_(f) {
+        cx_ = x_at(f.u);
+        hw_ = f.half_width * SCREEN_W;
+        h_ = f.height * SCREEN_H;
+        cap_ = std::max(ROCK.cap_min_px, ROCK.cap * h_);
+        talus_ = f.talus * h_;
+        const float scale = r.grain / RANKS.back().grain;
+        rough_ = ROCK.edge_rough * std::max(0.4f, scale);
+        // Rows from the foot to a little above the top; each side its own wandering edge.
+        rows_ = int(h_ + 4);
+        left_.resize(std::size_t(rows_ + 1));
+        right_.resize(std::size_t(rows_ + 1));
+        for (int e = 0; e <= rows_; ++e) {
+            left_[std::size_t(e)] = edge(float(e), -1);
+            right_[std::size_t(e)] = edge(float(e), 1);
         }
-        // Aerial perspective, and dust that swallows the foot to a height that wanders.
-        const float dust_h =
-            l.dust * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * 6.0f, 1.5f, float(l.seed) + 29, 3)));
-        const float dust = smooth(dust_h, -0.004f, e) * ROCK.dust_share;
-        const float haze = l.haze + (1 - l.haze) * dust;
+        reach_ = std::max(left_[0], right_[0]) + f.apron * talus_ * 1.3f + 4;
+        x0_ = int(std::floor(cx_ - reach_));
+        const int n = int(std::ceil(2 * reach_)) + 2;
+        top_.resize(std::size_t(n));
+        debris_.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const float x = float(x0_ + i) + 0.5f;
+            top_[std::size_t(i)] = top(x);
+            debris_[std::size_t(i)] = debris(x);
+        }
+    }
+
+    const Form& form() const { return f_; }
+    float cx() const { return cx_; }
+    float half_width() const { return hw_; }
+    float height() const { return h_; }
+    float cap() const { return cap_; }
+    float talus() const { return talus_; }
+    int x0() const { return x0_; }
+    int x1() const { return x0_ + int(top_.size()); }
+
+    // The top's height over column x, and the debris's, in pixels above the foot (0 outside).
+    float top_at(int x) const { return in(x) ? top_[std::size_t(x - x0_)] : -1e3f; }
+    float debris_at(int x) const { return in(x) ? debris_[std::size_t(x - x0_)] : 0.0f; }
+    // How far the cliff edge on one side stands from the centre at height e.
+    float edge_at(float e, int side) const {
+        const std::vector<float>& a = side < 0 ? left_ : right_;
+        const float t = std::clamp(e, 0.0f, float(rows_));
+        const int k = std::min(int(t), rows_ - 1);
+        return lerp(a[std::size_t(k)], a[std::size_t(k + 1)], t - float(k));
+    }
+    // Signed distance into the rock body (cap and cliff) at column x, height e, in pixels.
+    float body(int x, float e) const {
+        const float dx = float(x) + 0.5f - cx_;
+        return std::min(top_at(x) - e, edge_at(e, dx < 0 ? -1 : 1) - std::abs(dx));
+    }
+    // How far below the unbroken top the local top has fallen (a broken end, a saddle).
+    float fallen(int x) const { return h_ * (1 + f_.tilt * across(float(x) + 0.5f)) - top_at(x); }
+    float across(float x) const { return (x - cx_) / hw_; }
+    // The height of the cliff's ledge, in pixels above the foot.
+    float ledge_height() const { return h_ - cap_ - f_.ledge * (h_ - cap_ - talus_); }
+
+  private:
+    bool in(int x) const { return x >= x0_ && x < x1(); }
+
+    float edge(float e, int side) const {
+        const float sd = f_.seed + (side < 0 ? 0.0f : 50.0f);
+        const float drop = std::max(0.0f, h_ - e);
+        float w = hw_;
+        // Under the caprock the softer cliff is cut back, so the cap juts out over it; below
+        // that the cliff leans out as it falls, and steps out at its ledge.
+        const float cut = ROCK.overhang * cap_ * (1 - 0.7f * f_.spire);
+        w -= cut * smooth(cap_ * 0.7f, cap_ * 1.1f, drop);
+        w += f_.batter * std::max(0.0f, drop - cap_);
+        const float ledge_drop = h_ - ledge_height();
+        const float bench = f_.ledge_out * h_;
+        w += bench * std::sqrt(smooth(ledge_drop - 1.0f, ledge_drop + 0.6f * bench, drop));
+        // The edges wander, a little in the cap and more down the cliff.
+        const float rough =
+            rough_ * (0.35f + 0.65f * smooth(cap_, cap_ * 2, drop)) * (1 - 0.5f * f_.spire);
+        const float scale = std::min(h_, 3 * hw_);
+        w += rough * fbm(drop / 9.0f, sd, 2, 3) + 0.04f * scale * fbm(drop / (0.4f * h_), sd, 4, 2);
+        return std::max(w, 1.0f);
+    }
+
+    float top(float x) const {
+        const float s = across(x);
+        float t = h_ * (1 + f_.tilt * s);
+        t -= f_.saddle * h_ *
+             gauss((s - f_.saddle_at) * (s - f_.saddle_at) / (f_.saddle_width * f_.saddle_width));
+        if (f_.broken != 0) {
+            // The broken end falls away in two uneven steps.
+            const float k = s * f_.broken, b = f_.broken_from;
+            const float step1 = smooth(b, b + 0.06f, k + 0.04f * fbm(x / 30.0f, f_.seed, 6, 2));
+            const float step2 = smooth(b + 0.3f, b + 0.36f, k);
+            t -= h_ * (0.22f * step1 + 0.25f * step2);
+        }
+        if (f_.spire > 0) {
+            // A crumbling top: rounded shoulders and a few broken teeth.
+            t -= h_ * 0.03f * s * s + h_ * 0.012f * fbm(x / (1.5f * hw_), f_.seed, 8, 2);
+        }
+        t += ROCK.top_rough * h_ * fbm(x / (0.12f * hw_ + 8.0f), f_.seed, 9, 3) +
+             0.25f * fbm(x / 5.0f, f_.seed, 10, 2);
+        return t;
+    }
+
+    float debris(float x) const {
+        const float dx = x - cx_;
+        const int side = dx < 0 ? -1 : 1;
+        // The debris climbs into the gullies between the cliff's buttresses, and falls back
+        // around them, so its top never keeps to one line.
+        const float spur = fbm(x / (ROCK.spur_spacing * talus_ + 6.0f), f_.seed, 12, 3);
+        const float swing = fbm(x / (0.8f * std::max(hw_, 2 * talus_) + 10.0f), f_.seed, 13, 2);
+        const float top = talus_ * (1 + ROCK.spur * spur + ROCK.swing * swing);
+        const float out = std::abs(dx) - edge_at(top, side);
+        if (out <= 0) return top;
+        // A concave apron: steep under the cliff, flattening out into the plain.
+        const float t = clamp01(out / (f_.apron * talus_));
+        return top * (1 - t) * (1 - t);
+    }
+
+    const Form& f_;
+    float cx_, hw_, h_, cap_, talus_, rough_, reach_;
+    int rows_, x0_;
+    std::vector<float> left_, right_, top_, debris_;
+};
+
+// What each column of a rank shows: the debris of all its landforms run together, and the
+// landform whose debris it is.
+struct Column {
+    float debris = 0, slope = 0;  // height above the foot, and its steepness
+    float swell = 0;              // the bare ground's share of that height
+    float own = 0;                // the debris of the landform whose debris it is
+    float valley = 0;             // 1 along the floor where two debris slopes meet
+    int form = -1;
+};
+
+// A face of rock in the shadow of its own backlight: buttresses and recessed chutes whose
+// sides turned to the sun catch a little of it, faint bands, a thin caprock with a dark
+// recess under it, a broken ledge catching the sky, and the end toward the sun lit when the
+// sun stands well off to that side.
+Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
+    const Form& f = s.form();
+    const float model = smooth(ROCK.model_from, ROCK.model_full, std::abs(f.u - LIGHT.u));
+    const float sd = float(r.seed) + f.seed;
+    const float fx = float(x) + 0.5f;
+    const float below = s.top_at(x) - e;
+    const float g = r.grain;
+    const int sun_side = LIGHT.u > f.u ? 1 : -1;
+    // Buttresses: the face's relief across it, wandering a little down the face. Their sides
+    // turned to the sun are lit, the chutes between them deepest.
+    const float spacing = ROCK.buttress_spacing * s.height() + 3;
+    // The joints above and below the ledge do not line up.
+    const float tier = e > s.ledge_height() ? 0.0f : 3.7f;
+    const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2) + tier * spacing;
+    const float relief = fbm_aligned(bx / spacing, e / (spacing * 5.0f), sd + 9, 3);
+    const float next =
+        fbm_aligned((bx + float(sun_side)) / spacing, e / (spacing * 5.0f), sd + 9, 3);
+    const float turn = std::clamp((next - relief) * spacing * 0.6f, -1.0f, 1.0f);
+    // Chutes are cut back sharply between the buttresses' rounded faces.
+    const float chute = smooth(-0.25f, -0.55f, relief);
+    Col c = r.shade * (1 + ROCK.relief_depth * (0.5f * relief - chute));
+    // Bands of harder and softer rock, of unequal thickness, wandering a little.
+    const float bt = e / std::max(4.0f, s.height() / ROCK.bands) +
+                     0.4f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd + 1, 2);
+    const int k = int(std::floor(bt));
+    const float band =
+        lerp(band_value(k, r.seed + std::uint64_t(f.seed)),
+             band_value(k + 1, r.seed + std::uint64_t(f.seed)), smooth(0.8f, 1.0f, bt - float(k)));
+    const float flute = fbm_aligned(fx / (g * 1.6f), e / (g * 9.0f), sd + 2, 2);
+    c = c * (1 + ROCK.band_step * band) * (1 + ROCK.flute_depth * flute);
+    // The end turned toward the sun: a face of its own, met at a corner that wanders.
+    const float dx = fx - s.cx();
+    const float to_edge = s.edge_at(e, sun_side) - dx * float(sun_side);
+    const float end_w =
+        ROCK.end_width * s.half_width() *
+            (0.5f + 0.5f * (0.5f + 0.5f * fbm(e / (0.3f * s.height() + 4), sd + 10, 1, 2))) +
+        1.5f;
+    const float end = smooth(end_w + 1.0f, end_w - 1.0f, to_edge);
+    const float side_lit = ROCK.end_light * end + ROCK.face_light * std::max(0.0f, turn);
+    c = mix(c, r.lit * (0.9f + 0.2f * flute), model * side_lit);
+    // The ledge: its top catches the sky, the rock just under it lies in its shadow. It
+    // wanders and breaks off along the face.
+    const float lh = s.ledge_height() +
+                     0.03f * s.height() * fbm(fx / (0.6f * s.half_width() + 8), sd + 11, 1, 2);
+    if (f.ledge_out > 0 && lh > s.talus()) {
+        const float broken = smooth(-0.1f, 0.35f, fbm(fx / (g * 8.0f), sd + 3, 1, 2));
+        const float d = e - lh;
+        c = c * (1 + ROCK.ledge_light * broken * gauss(d * d / 1.5f)) *
+            (1 - 0.3f * broken * smooth(0.0f, -1.5f, d) * smooth(-g * 0.8f, -1.0f, d));
+    }
+    // The caprock, its thickness varying along it; gone where the top has fallen away.
+    const float present = smooth(s.cap() * 1.5f, s.cap() * 0.5f, s.fallen(x));
+    const float cap = s.cap() * (0.7f + 0.6f * (0.5f + 0.5f * fbm(fx / (g * 8.0f), sd + 4, 3, 2)));
+    const float in_cap = (1 - smooth(cap - 0.7f, cap + 0.7f, below)) * present;
+    c = mix(c, r.shade * 1.08f, in_cap);
+    const float recess = smooth(cap - 0.5f, cap + 0.5f, below) *
+                         (1 - smooth(cap + 0.5f, cap * (1 + ROCK.undercut) + 1.5f, below));
+    c = c * (1 - 0.45f * recess * present);
+    return c;
+}
+
+// Debris: gullies running down the fall lines, which fan out past the cliff's ends, their
+// floors dark and their ribs a little paler; darker under the cliff that shades it.
+Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) {
+    const float sd = float(r.seed) + s.form().seed;
+    const float fx = float(x) + 0.5f;
+    const float dx = fx - s.cx();
+    const float side = dx < 0 ? -1.0f : 1.0f;
+    const float out = std::max(0.0f, std::abs(dx) - s.edge_at(s.talus(), int(side)));
+    const float fall = c.debris - e;  // how far down the slope
+    const float spacing = ROCK.gully_spacing * s.talus() + 4;
+    const float q = fx + side * fall * (0.15f + 0.6f * smooth(0.0f, s.talus(), out)) +
+                    0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2);
+    // Channels run down the fall lines where the relief crosses zero: dark, widest near the
+    // top, with ribs between them whose sides turned to the sun are paler.
+    const float stretch = spacing * 10.0f;
+    const float relief = fbm_aligned(q / spacing, e / stretch, sd + 6, 3);
+    const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
+    const float toward =
+        fbm_aligned((q + 2.0f * float(sun_side)) / spacing, e / stretch, sd + 6, 3);
+    const float facing = clamp01((relief - toward) * spacing * 0.25f);
+    const float fade = smooth(-2.0f, 0.6f * s.talus(), e);
+    const float width = 0.08f + 0.18f * clamp01(e / s.talus());
+    const float channel = 1 - smooth(0.0f, width, std::abs(relief));
+    const float detail = fade * (0.3f + 0.7f * clamp01(r.grain / RANKS.back().grain));
+    Col col = r.debris * (1 + ROCK.rib_light * facing * detail);
+    col = col * (1 - ROCK.gully_depth * detail * channel);
+    // Where two slopes meet they share one gully.
+    col = col * (1 - ROCK.gully_depth * c.valley * smooth(0.0f, 0.4f * s.talus(), e));
+    // In the cliff's shadow just under it.
+    col = col * (0.78f + 0.22f * smooth(0.0f, 0.2f * s.talus() + 3, fall));
+    const float grit = fbm(fx / 2.5f, e / 2.5f, sd + 7, 2);
+    return col * (1 + 0.04f * grit);
+}
+
+void paint_rank(Canvas& cv, const Rank& r) {
+    std::vector<Shape> shapes;
+    shapes.reserve(r.forms.size());
+    for (const Form& f : r.forms) shapes.emplace_back(f, r);
+    // Every column: the low swell, and the debris of all its landforms run together.
+    std::vector<Column> cols(static_cast<std::size_t>(W));
+    const float foot_y = y_at(r.foot);
+    const float swell_px = r.swell * SCREEN_H;
+    for (int x = 0; x < W; ++x) {
+        const float u = u_at(x);
+        Column& c = cols[std::size_t(x)];
+        c.swell = swell_px * (0.5f + 0.5f * fbm(u * 14.0f, 4.5f, float(r.seed), 3));
+        float second = 0;
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            const float d = shapes[i].debris_at(x);
+            if (d > c.own)
+                second = c.own, c.own = d, c.form = int(i);
+            else
+                second = std::max(second, d);
+        }
+        // Slopes meet in a rounded valley as wide as a share of the debris's height.
+        const float k = c.form >= 0 ? ROCK.valley_width * shapes[std::size_t(c.form)].talus() : 1;
+        c.valley = second > 1 ? std::max(0.0f, 1 - (c.own - second) / k) : 0;
+        // (Only where both slopes stand: two bare columns meet in nothing.)
+        const float joined = lerp(c.own, smooth_max(c.own, second, k), smooth(0.0f, k, second));
+        c.debris = smooth_max(joined, c.swell, 3.0f);
+    }
+    for (int x = 0; x < W; ++x) {
+        Column& c = cols[std::size_t(x)];
+        const float a = cols[std::size_t(std::max(0, x - 1))].debris;
+        const float b = cols[std::size_t(std::min(W - 1, x + 1))].debris;
+        c.slope = 0.5f * (b - a);
+    }
+    float tallest = swell_px;
+    for (const Shape& s : shapes) tallest = std::max(tallest, s.height() * 1.1f);
+    const float v0 = r.foot - tallest / SCREEN_H - 0.004f;
+    paint_rows(cv, v0, r.foot + 0.03f, [&](int x, int y, Col under) {
+        const Column& c = cols[std::size_t(x)];
+        const float e = foot_y - (float(y) + 0.5f);
+        const float d_debris = (c.debris - e) / std::sqrt(1 + c.slope * c.slope);
+        float d_body = -1e3f;
+        int best = -1;
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            if (x < shapes[i].x0() || x >= shapes[i].x1()) continue;
+            const float d = shapes[i].body(x, e);
+            if (d > d_body) d_body = d, best = int(i);
+        }
+        const float cover = clamp01(std::max(d_body, d_debris) + 0.5f);
+        if (cover <= 0) return under;
+        const float u = u_at(x), v = v_at(y);
+        // Bare ground, and a landform's debris where it stands above that ground.
+        const float on_debris = clamp01(d_debris + 0.5f);
+        Col col = r.debris * (0.9f + 0.1f * fbm(u * 60.0f, e / 6.0f, float(r.seed) + 2, 2));
+        const float own = c.form >= 0 ? smooth(0.0f, 4.0f, c.own - c.swell) : 0.0f;
+        if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
+        if (best >= 0 && d_body > -0.5f && on_debris < 1)
+            col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
+        // Dust swallows the foot to a height that wanders; the haze flattens it all.
+        const float dust_h = r.dust * SCREEN_H *
+                             (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * 6.0f, 1.5f, r.seed + 29.0f, 3)));
+        const float dust = smooth(dust_h, -2.0f, e) * ROCK.dust_share;
+        const float haze = r.haze + (1 - r.haze) * dust;
         col = mix(col, haze_at(u, v), haze);
+        // The thin warm rim where the sun grazes the edges turned toward it.
+        if (best >= 0 && d_body > -1) {
+            const Shape& b = shapes[std::size_t(best)];
+            const float sdist = sun_distance(b.form().u, LIGHT.v);
+            const float near = gauss(sdist * sdist / (ROCK.rim_reach * ROCK.rim_reach));
+            const float below = b.top_at(x) - e;
+            const int sun_side = LIGHT.u > b.form().u ? 1 : -1;
+            const float to_edge =
+                b.edge_at(e, sun_side) - (float(x) + 0.5f - b.cx()) * float(sun_side);
+            const float w2 = ROCK.rim_px * ROCK.rim_px;
+            // Its brightest a pixel inside the edge, so that it reads as a line of light and not
+            // as a soft edge.
+            const float rb = below - 0.8f, re = to_edge - 0.8f;
+            const float rim = std::max(gauss(rb * rb / w2), gauss(re * re / w2));
+            const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, b.form().seed, 14, 2));
+            col = col + LIGHT.sun * (ROCK.rim_glow * near * rim * broken * (1 - on_debris) *
+                                     (1 - 0.5f * haze));
+        }
         return mix(under, col, cover);
     });
 }
@@ -413,7 +567,7 @@ void paint_layer(Canvas& cv, const MesaLayer& l) {
 }  // namespace
 
 void paint_mesas(Canvas& cv) {
-    for (const MesaLayer& l : MESA_LAYERS) paint_layer(cv, l);
+    for (const Rank& r : RANKS) paint_rank(cv, r);
 }
 
 }  // namespace morrowfen::art

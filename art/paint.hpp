@@ -74,6 +74,9 @@ inline float gauss(float d2) {
 // that no lattice direction survives the sum: no grid shows at any scale.
 float noise(float x, float y, float z);
 float fbm(float x, float y, float seed, int octaves, float gain = 0.5f);
+// The fractal sum with the octaves finer than `footprint` (the size of a pixel, in the noise's
+// units) faded out: for textures seen in steep perspective, where a pixel covers much of one.
+float fbm_filtered(float x, float y, float seed, int octaves, float footprint, float gain = 0.5f);
 // Rounded, cauliflower-like lumps: the fractal sum of folded noise.
 float billows(float x, float y, float seed, int octaves);
 // A fractal sum whose octaves keep their axes: for patterns that must stay aligned, such as

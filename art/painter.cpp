@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
         paint_storm(*cv);
         paint_mesas(*cv);
         paint_ground(*cv);
+        paint_veil(*cv);
         paint_midfield_grass(*cv);
         paint_foreground_grass(*cv);
         write_png(argv[1], to_srgb(*cv));

@@ -36,6 +36,8 @@ void paint_break_glow(Canvas& cv);
 void paint_storm(Canvas& cv);
 void paint_mesas(Canvas& cv);
 void paint_ground(Canvas& cv);
+// The warm veil of lit air low over the horizon, over the far sky, the mesas and the far land.
+void paint_veil(Canvas& cv);
 void paint_midfield_grass(Canvas& cv);
 void paint_foreground_grass(Canvas& cv);
 

@@ -1,5 +1,7 @@
 // The sky: the clear sky and the glow of the break behind everything, thin sunlit strata
-// across the break, and the storm's masses built from billows and lit from the break.
+// across the break, the storm's decks of cloud seen in perspective and lit from the break, the
+// rain under its heavy cell, and the warm veil of air low over the horizon.
+#include <algorithm>
 #include <array>
 
 #include "art/parts.hpp"
@@ -25,6 +27,64 @@ constexpr SkyParams SKY{
     .core_radius = 0.085f,
 };
 
+// The storm's base: the undersides of broad decks of cloud, each seen in perspective as a
+// ceiling, so that its lumps are large overhead and flatten into thin rows as it recedes.
+// The high deck's far edge is the break's rim: near across the top of the break, receding far
+// on the left, where it breaks up into thin pale rows low over the horizon. Below it on the
+// right hangs the storm's heavy cell, lower and nearer. Decks are listed far to near.
+struct Deck {
+    std::array<float, 11> edge;      // the screen row of its far edge, at u = -1/8, 0 ... 9/8
+    float altitude;                  // above the eye: a lower deck looks nearer and bigger
+    float ragged;                    // how far the edge wanders, in units of depth
+    float ragged_scale;              // cycles per unit of the plane
+    float ragged_stretch;            // its features are wider than deep
+    float breakup;                   // where the deck thins into rows, the edge's depth
+    float breakup_from, breakup_to;  // counts for this much, from u here to there
+    float lump_scale;                // the underside's lumps, cycles per unit of the plane
+    float lump_relief;               // how steeply they slope
+    float lump_hang;                 // how far they push the edge out into lobes
+    float soft_near, soft_far;       // edge softness in pixels, overhead and far off
+    float translucent;               // depth over which a thin edge lets the sun through
+    Col near, far;                   // its colour overhead and far off, before haze
+    float far_depth;                 // the depth at which it is `far`
+    float haze_depth;                // distance fades it toward the sky over this depth
+    float glow_depth;                // the lit land's warm light reaches this far in from its edge
+    float bounce;                    // and its strength
+    float sun_warmth;                // the break's light scattered in it, about the sun
+    float lining;                    // the sun through its thin edges
+    float lining_scale, lining_gaps;
+    std::uint64_t seed;
+};
+
+constexpr std::array<Deck, 1> DECKS{{
+    // The high deck over everything.
+    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.112f, 0.128f, 0.15f, 0.17f, 0.19f},
+     .altitude = 1.0f,
+     .ragged = 0.60f,
+     .ragged_scale = 1.4f,
+     .ragged_stretch = 0.5f,
+     .breakup = 0.18f,
+     .breakup_from = 0.34f,
+     .breakup_to = 0.05f,
+     .lump_scale = 1.0f,
+     .lump_relief = 0.9f,
+     .lump_hang = 0.25f,
+     .soft_near = 5.0f,
+     .soft_far = 10.0f,
+     .translucent = 0.035f,
+     .near = {0.024f, 0.023f, 0.032f},
+     .far = {0.060f, 0.047f, 0.050f},
+     .far_depth = 8.0f,
+     .haze_depth = 9.0f,
+     .glow_depth = 0.8f,
+     .bounce = 0.12f,
+     .sun_warmth = 0.015f,
+     .lining = 1.2f,
+     .lining_scale = 3.0f,
+     .lining_gaps = 0.55f,
+     .seed = 909},
+}};
+
 // One mass of cloud: rows of billows stacked on an underside that slants and sags, with a
 // solid body above them, its edges torn by turbulence. Masses are listed far to near.
 struct CloudMass {
@@ -39,75 +99,13 @@ struct CloudMass {
     float tear;                    // how far turbulence moves the edges
     float tear_scale;              // its frequency, cycles per screen height
     Col belly, body;               // the heavy dark underside and the upper body
-    Col rim;                       // the light caught by edges facing the break
-    float rim_gain;                // strength of that rim light
-    float under_gain;              // warm light on undersides facing down toward the lit land
+    float bounce;                  // how much of the break's warm light it takes
+    float lining;                  // and lets through its thin edges
     float haze;                    // how much distance fades it toward the sky
     std::uint64_t seed;
 };
 
-constexpr std::array<CloudMass, 5> STORM{{
-    // The high overcast, far and flat, closing the top of the sky.
-    {.u0 = -0.15f,
-     .u1 = 1.15f,
-     .base_mid = 0.095f,
-     .base_slope = 0.02f,
-     .base_sag = 0.34f,
-     .billow_min = 0.030f,
-     .billow_max = 0.070f,
-     .rows = 4,
-     .thickness = 1.0f,
-     .feather = 0.07f,
-     .tear = 0.40f,
-     .tear_scale = 2.6f,
-     .belly = {0.018f, 0.017f, 0.025f},
-     .body = {0.032f, 0.029f, 0.040f},
-     .rim = {0.95f, 0.62f, 0.34f},
-     .rim_gain = 0.8f,
-     .under_gain = 0.6f,
-     .haze = 0.0f,
-     .seed = 101},
-    // A shelf of lower cloud under the overcast, across the top of the break.
-    {.u0 = 0.10f,
-     .u1 = 0.82f,
-     .base_mid = 0.150f,
-     .base_slope = 0.05f,
-     .base_sag = 0.45f,
-     .billow_min = 0.020f,
-     .billow_max = 0.048f,
-     .rows = 2,
-     .thickness = 0.10f,
-     .feather = 0.08f,
-     .tear = 0.45f,
-     .tear_scale = 3.6f,
-     .belly = {0.022f, 0.018f, 0.024f},
-     .body = {0.036f, 0.030f, 0.037f},
-     .rim = {1.00f, 0.70f, 0.40f},
-     .rim_gain = 1.05f,
-     .under_gain = 0.85f,
-     .haze = 0.015f,
-     .seed = 303},
-    // The left wing of the storm, hanging low over the left mesas. It thins out past the first
-    // shaft, and the right wing begins past the last, so that the shafts fall through the break.
-    {.u0 = -0.20f,
-     .u1 = float(layout::SHAFT_X.front()) + 0.13f,
-     .base_mid = 0.36f,
-     .base_slope = -0.63f,
-     .base_sag = 0.3f,
-     .billow_min = 0.022f,
-     .billow_max = 0.085f,
-     .rows = 8,
-     .thickness = 1.0f,
-     .feather = 0.06f,
-     .tear = 0.50f,
-     .tear_scale = 3.0f,
-     .belly = {0.010f, 0.009f, 0.015f},
-     .body = {0.022f, 0.020f, 0.030f},
-     .rim = {1.00f, 0.64f, 0.34f},
-     .rim_gain = 0.85f,
-     .under_gain = 0.45f,
-     .haze = 0.0f,
-     .seed = 202},
+constexpr std::array<CloudMass, 1> STORM{{
     // The right wing: the heaviest, nearest mass, its belly reaching down toward the mesas.
     {.u0 = float(layout::SHAFT_X.back()) - 0.08f,
      .u1 = 1.22f,
@@ -118,40 +116,19 @@ constexpr std::array<CloudMass, 5> STORM{{
      .billow_max = 0.095f,
      .rows = 8,
      .thickness = 1.0f,
-     .feather = 0.06f,
+     .feather = 0.025f,
      .tear = 0.48f,
      .tear_scale = 2.8f,
-     .belly = {0.012f, 0.012f, 0.020f},
-     .body = {0.034f, 0.031f, 0.045f},
-     .rim = {1.00f, 0.62f, 0.32f},
-     .rim_gain = 0.85f,
-     .under_gain = 0.40f,
+     .belly = {0.012f, 0.012f, 0.016f},
+     .body = {0.032f, 0.030f, 0.037f},
+     .bounce = 1.6f,
+     .lining = 1.0f,
      .haze = 0.0f,
      .seed = 404},
-    // Ragged scud drifting low in front of the left wing.
-    {.u0 = -0.10f,
-     .u1 = 0.16f,
-     .base_mid = 0.40f,
-     .base_slope = -0.20f,
-     .base_sag = 0.0f,
-     .billow_min = 0.018f,
-     .billow_max = 0.040f,
-     .rows = 1,
-     .thickness = 0.07f,
-     .feather = 0.10f,
-     .tear = 0.80f,
-     .tear_scale = 4.2f,
-     .belly = {0.012f, 0.010f, 0.013f},
-     .body = {0.026f, 0.021f, 0.024f},
-     .rim = {0.90f, 0.56f, 0.30f},
-     .rim_gain = 0.55f,
-     .under_gain = 0.35f,
-     .haze = 0.03f,
-     .seed = 505},
 }};
 
-// Rain falling from the right wing: soft slanted streaks, lighter and bluer than the cloud,
-// fading out before they reach the ground.
+// Rain falling from the right wing: soft slanted streaks, greyer and cooler than the sky
+// behind, fading out before they reach the ground.
 struct RainCurtain {
     float u0, u1;       // its width, with soft sides
     float side_fade;    // over which it fades at each side
@@ -163,16 +140,16 @@ struct RainCurtain {
 };
 
 constexpr RainCurtain RAIN{
-    .u0 = 0.84f,
+    .u0 = 0.79f,
     .u1 = 0.99f,
-    .side_fade = 0.04f,
-    .top = 0.31f,
-    .bottom = 0.475f,
-    .slant = 0.22f,
-    .streak_scale = 70.0f,
-    .streak_stretch = 0.06f,
-    .opacity = 0.7f,
-    .colour = {0.15f, 0.15f, 0.19f},
+    .side_fade = 0.05f,
+    .top = 0.30f,
+    .bottom = 0.48f,
+    .slant = 0.18f,
+    .streak_scale = 60.0f,
+    .streak_stretch = 0.07f,
+    .opacity = 0.8f,
+    .colour = {0.07f, 0.07f, 0.09f},
 };
 
 // Thin sunlit strata drifting across the break, far behind the storm.
@@ -192,6 +169,32 @@ constexpr BreakGlow BREAK{
     .strata_lit = {1.00f, 0.72f, 0.42f},
     .strata_dusk = {0.30f, 0.21f, 0.20f},
     .strata_lit_radius = 0.30f,
+};
+
+// The warm, milky veil of lit air low over the horizon, thickest toward the sun: over the
+// far sky, the mesas and the far prairie.
+struct Veil {
+    float centre;              // its densest row, screen fraction
+    float above, below;        // how far it reaches up into the sky and down over the land
+    float strength;            // its opacity at the centre, far from the sun
+    float toward_sun;          // and how much more under the sun
+    float sun_reach;           // how far from the sun's column it thickens, screen widths
+    Col colour;                // milky, warm
+    float glow;                // light scattered toward the eye near the sun
+    float drift, drift_scale;  // it lies thicker in some places than others
+};
+
+constexpr Veil VEIL{
+    .centre = 0.468f,
+    .above = 0.085f,
+    .below = 0.040f,
+    .strength = 0.16f,
+    .toward_sun = 0.26f,
+    .sun_reach = 0.22f,
+    .colour = {0.70f, 0.46f, 0.26f},
+    .glow = 0.10f,
+    .drift = 0.35f,
+    .drift_scale = 3.0f,
 };
 
 constexpr float SKY_BOTTOM = 0.54f;  // the sky is painted down to here, under the land
@@ -233,7 +236,7 @@ constexpr StormForm FORM{
     .eddy_scale = 34.0f,
     .grain_stretch = 1.3f,
     .grain_gain = 0.6f,
-    .grain_octaves = 7,
+    .grain_octaves = 8,
     .end_fade = 0.16f,
     .end_billows = 0.5f,
     .end_cut = 1.2f,
@@ -243,35 +246,29 @@ constexpr StormForm FORM{
     .lump_relief = 0.14f,
 };
 
-// How the break lights the storm. The sun's light is marched through all the masses toward
-// the sun on a coarse grid: steps in screen heights, and how quickly cloud swallows it.
+// How the break lights the storm. The sun's light is marched through the masses toward the
+// sun on a coarse grid: steps in screen heights, and how quickly cloud swallows it.
 struct StormLight {
     int march_steps, march_octaves;
     float march_step, march_absorb;
-    float march_feather;                // the march sees soft edges, so no contours show
-    int grid;                           // pixels between the march's samples
-    float reach_radius;                 // the break's light fades with distance from the sun
-    float reach_floor;                  // but never quite to nothing
-    float rim_floor;                    // billow crescents shaded by cloud keep this much
-    float under_floor;                  // and so do undersides
-    float sky_from_above;               // the storm's dim sky lights the lumps' upper sides
-    float sky_slant;                    // slopes turned up catch more of the dim sky
-    Col ambient;                        // the storm's own dim light from above
-    float lump_base;                    // the lumps leave this much of the body's colour
-    float lump_shade;                   // the lumps' shading, as a share of the body's colour
-    float grain_shade;                  // the turbulence's mottling
-    float grain_base;                   // the mottling leaves this much
-    float ambient_lumps, ambient_tops;  // the dim sky on the lumps and on billow tops
-    float belly_shade;                  // the underside of each billow darkens by this much
-    float belly_lit;                    // light that reaches the bellies lifts them
-    float top_dark;        // the storm's body keeps this much of its value at the top edge
-    float scatter;         // the break's light scattered inside the storm
-    float sunward_lumps;   // lumps turned to the sun catch it
-    float sunward_floor;   // even where cloud shades them
-    float lit_side;        // the side of a mass that the light reaches
-    float crescent;        // billow crescents facing the sun
-    float torn_glow;       // thin torn edges glowing through
-    float underside_glow;  // undersides lit by the land
+    float march_feather;            // the march sees soft edges, so no contours show
+    int grid;                       // pixels between the march's samples
+    float reach_radius;             // the break's light fades with distance from the sun
+    float reach_floor;              // but never quite to nothing
+    Col warm;                       // the light of the break and of the lit land below it
+    Col skylight;                   // the storm's own dim, cool light from above
+    Col lining_col;                 // silver-gold, through thin edges
+    float lump_base, lump_shade;    // the lumps leave this much of the body's colour, and shade it
+    float grain_base, grain_shade;  // the turbulence's mottling
+    float belly_shade;              // each billow's underside darkens by this much
+    float top_dark;                 // the storm keeps this much of its value at the top of the sky
+    float scatter;                  // the break's light scattered inside the masses, about the sun
+    float lit_side;                 // the side of a mass that the light reaches
+    float bounce;                   // warm light on billows and lumps turned to the break and land
+    float shade_floor;              // the bounce reaches a little into the shade
+    float inside_from, inside_to;   // and lies this far inside a billow's edge, in radii
+    float lining;                   // the sun through thin torn edges
+    float lining_scale, lining_gaps;
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -283,27 +280,24 @@ constexpr StormLight STORM_LIGHT{
     .grid = 6,
     .reach_radius = 0.55f,
     .reach_floor = 0.25f,
-    .rim_floor = 0.15f,
-    .under_floor = 0.2f,
-    .sky_from_above = 0.6f,
-    .sky_slant = 0.8f,
-    .ambient = {0.021f, 0.020f, 0.027f},
-    .lump_base = 0.60f,
-    .lump_shade = 0.55f,
-    .grain_shade = 0.15f,
-    .grain_base = 0.9f,
-    .ambient_lumps = 0.5f,
-    .ambient_tops = 0.9f,
+    .warm = {0.64f, 0.31f, 0.13f},
+    .skylight = {0.020f, 0.021f, 0.026f},
+    .lining_col = {1.30f, 1.00f, 0.66f},
+    .lump_base = 0.50f,
+    .lump_shade = 0.75f,
+    .grain_base = 0.85f,
+    .grain_shade = 0.25f,
     .belly_shade = 0.35f,
-    .belly_lit = 0.5f,
     .top_dark = 0.6f,
-    .scatter = 0.06f,
-    .sunward_lumps = 0.10f,
-    .sunward_floor = 0.1f,
-    .lit_side = 0.55f,
-    .crescent = 0.18f,
-    .torn_glow = 0.45f,
-    .underside_glow = 0.10f,
+    .scatter = 0.03f,
+    .lit_side = 0.20f,
+    .bounce = 0.20f,
+    .shade_floor = 0.15f,
+    .inside_from = 0.35f,
+    .inside_to = 0.85f,
+    .lining = 1.2f,
+    .lining_scale = 40.0f,
+    .lining_gaps = 0.55f,
 };
 
 float underside(const CloudMass& m, float u) {
@@ -360,6 +354,7 @@ class Mass {
         float nx, ny;  // the surface's slant at this point: outward from the billow
         float belly;   // 1 at the underside, 0 high in the body
         float grain;   // the turbulence, for the body's texture
+        float core;    // the density of the billows alone, without the turbulence
         float sx, sy;  // the slope of the body's lumps, for the light on them
     };
 
@@ -401,8 +396,8 @@ class Mass {
         const float grain = fbm(X * p_.tear_scale, Y * p_.tear_scale * FORM.grain_stretch, seed + 7,
                                 octaves, FORM.grain_gain);
         // Toward its ends the mass thins and tears apart into wisps rather than lumps.
-        const float d = std::log(sum) / FORM.union_sharpness + p_.tear * grain * (2 - ends) -
-                        (1 - ends) * FORM.end_cut;
+        const float core = std::log(sum) / FORM.union_sharpness;
+        const float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut;
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
         const float f = feather > 0 ? feather : p_.feather;
         Sample s{smooth(-f, f, d),
@@ -410,57 +405,61 @@ class Mass {
                  ny * inv,
                  clamp01(1 - (base - py) / (FORM.belly_depth * p_.billow_max)),
                  grain,
+                 core,
                  0,
                  0};
         if (feather == 0 && s.alpha > 0) {
-            // The lumps of the body: a height field of the turbulence, sloped where it rises.
+            // The lumps of the body: a height field of folded turbulence, rounded lumps between
+            // creases, sloped where it rises.
             const float k = p_.tear_scale * FORM.lump_scale, e = FORM.lump_step, sd = seed + 11;
-            const float h = fbm(px * k, py * k, sd, 3);
-            s.sx = (fbm((px + e) * k, py * k, sd, 3) - h) / (e * k);
-            s.sy = (fbm(px * k, (py + e) * k, sd, 3) - h) / (e * k);
+            const auto lump = [&](float x, float y) { return std::abs(fbm(x * k, y * k, sd, 4)); };
+            const float h = lump(px, py);
+            s.sx = (lump(px + e, py) - h) / (e * k);
+            s.sy = (lump(px, py + e) - h) / (e * k);
         }
         return s;
     }
 
     Col shade(float u, float v, const Sample& s, float light) const {
-        // Lit from the break: the side of the mass turned to the sun and not shaded by the
-        // rest of it glows warm, the crescents of billows facing the sun catch it, undersides
-        // take the light of the lit land, and thin torn edges glow through.
+        // Seen against the light the mass is dark, lit dimly and coolly from above. The warm
+        // light of the break and of the lit land below it falls on the billows and lumps
+        // turned down and toward the sun, a little inside each billow's edge. Only thin torn
+        // edges let the sun through.
         const StormLight& L = STORM_LIGHT;
         const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
         const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
-        const float facing = clamp01((s.nx * sx + s.ny * sy) / sd);
-        const float edge = std::sqrt(std::min(1.0f, s.nx * s.nx + s.ny * s.ny));
         const float near_sun = gauss(sd * sd / (L.reach_radius * L.reach_radius));
         const float reach = lerp(L.reach_floor, 1, near_sun);
-        const float rim = facing * edge * edge * edge * reach * lerp(L.rim_floor, 1, light);
-        // Thin, torn parts glow; thick bulbous edges stay dark right up to the sky.
-        const float thin = smooth(-0.15f, 0.45f, s.grain);
-        const float glow = (1 - s.alpha) * facing * reach * thin;
-        const float under = clamp01(s.ny) * edge * edge * edge * edge * p_.under_gain * reach *
-                            lerp(L.under_floor, 1, light);
-        // The lumps take the storm's dim light from above, and the sun's on their sunward side.
+        // The bounce comes from below and from the sun's side.
+        const float bx0 = sx / sd, by0 = sy / sd + 1;
+        const float bl = std::sqrt(bx0 * bx0 + by0 * by0) + 1e-4f;
+        const float bx = bx0 / bl, by = by0 / bl;
         const float lx = -s.sx * FORM.lump_relief, ly = -s.sy * FORM.lump_relief;
         const float nl = 1.0f / std::sqrt(lx * lx + ly * ly + 1);
-        const float from_above = clamp01((-ly * L.sky_slant + L.sky_from_above) * nl);
-        const float from_sun = clamp01((lx * sx + ly * sy) / sd * nl);
-        Col c = mix(p_.body, p_.belly, s.belly * (1 - L.belly_lit * light));
+        const float from_above = clamp01((0.6f - 0.8f * ly) * nl);
+        const float lump_lit = clamp01((lx * bx + ly * by) * nl + 0.1f);
+        const float q = std::sqrt(std::min(1.0f, s.nx * s.nx + s.ny * s.ny));
+        const float toward = clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f));
+        const float inside =
+            smooth(L.inside_from, L.inside_to, q) * (1 - 0.7f * smooth(0.9f, 1.0f, q));
+        const float up = clamp01(-s.ny) * q, down = clamp01(s.ny) * q;
+        Col c = mix(p_.body, p_.belly, s.belly);
         c = c * (L.lump_base + L.lump_shade * from_above) *
             (L.grain_base + L.grain_shade * s.grain);
-        // Each billow is lit dimly from the storm's sky above and darker beneath.
-        const float top = clamp01(-s.ny) * edge, bottom = clamp01(s.ny) * edge;
-        c = c * (1 - L.belly_shade * bottom) +
-            L.ambient * (L.ambient_lumps * from_above + L.ambient_tops * top);
-        // Darker and cooler toward the top of the sky, away from the break.
+        c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + up);
         c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
-        // The break's light, scattered inside the storm, warms the sides turned to it.
-        c = c + p_.rim * (L.scatter * near_sun * near_sun);
-        c = c + p_.rim * (p_.rim_gain * L.sunward_lumps * from_sun * reach *
-                          lerp(L.sunward_floor, 1, light));
-        c = c +
-            p_.rim * (p_.rim_gain * (L.lit_side * light * light * reach + L.crescent * rim +
-                                     L.torn_glow * glow)) +
-            LIGHT.sun * (L.underside_glow * under);
+        const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
+                             (0.65f * toward * inside + 0.35f * lump_lit);
+        c = c + L.warm *
+                    (bounce + L.lit_side * light * light * reach + L.scatter * near_sun * near_sun);
+        // The lining: only where the cloud is thin, in broken pieces, brightest nearest the sun.
+        const float thin = 1 - smooth(-0.35f, 0.05f, s.core);
+        const float ls = L.lining_scale;
+        const float pieces =
+            smooth(L.lining_gaps - 0.5f, L.lining_gaps,
+                   0.5f + 0.5f * fbm(u * ASPECT * ls, v * ls, float(p_.seed) + 13, 3));
+        c = c + L.lining_col * (L.lining * p_.lining * (1 - s.alpha) * thin * pieces * near_sun *
+                                near_sun * light);
         return mix(c, haze_at(u, v), p_.haze);
     }
 
@@ -501,7 +500,6 @@ void paint_sky(Canvas& cv) {
     paint_rows(cv, -0.01f, SKY_BOTTOM,
                [](int x, int y, Col) { return sky_behind(u_at(x), v_at(y)); });
 }
-
 namespace {
 
 // How much of the sun's light reaches a point through all the storm's masses, marching from
@@ -523,9 +521,90 @@ float transmittance(const std::vector<Mass>& masses, float u, float v) {
     return std::exp(-L.march_absorb * depth);
 }
 
+// A deck's far edge at u: a smooth curve through its rows.
+float deck_edge(const Deck& p, float u) {
+    const auto& e = p.edge;
+    const float t = std::clamp((u + 0.125f) * 8.0f, 0.0f, float(e.size() - 1) - 1e-3f);
+    const int i = int(t);
+    const float f = t - i;
+    const float p0 = e[std::max(0, i - 1)], p1 = e[i], p2 = e[i + 1];
+    const float p3 = e[std::min(int(e.size()) - 1, i + 2)];
+    return 0.5f * (2 * p1 + (p2 - p0) * f + (2 * p0 - 5 * p1 + 4 * p2 - p3) * f * f +
+                   (3 * p1 - p0 - 3 * p2 + p3) * f * f * f);
+}
+
+// A deck over a point of the sky: its colour and coverage.
+struct DeckSample {
+    Col colour;
+    float alpha;
+};
+
+DeckSample deck_at(const Deck& p, float u, float v) {
+    constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
+    const float ve = std::min(deck_edge(p, u), LIGHT.horizon - 0.02f);
+    if (v >= LIGHT.horizon - 0.01f) return {{}, 0};
+    // The ceiling's plane: depth grows toward the horizon, across in proportion to it.
+    const float Z = p.altitude / (LIGHT.horizon - v), ze = p.altitude / (LIGHT.horizon - ve);
+    const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
+    if ((Z - ze) * thin > NOISE_REACH * (p.ragged + p.lump_hang)) return {{}, 0};
+    const float X = (u - LIGHT.u) * ASPECT * Z;
+    const float fp = Z * Z / (p.altitude * SCREEN_H);  // a pixel's size on the plane
+    const float seed = float(p.seed);
+    const float k = p.ragged_scale, kl = p.lump_scale;
+    const float n = fbm_filtered(X * k * p.ragged_stretch, Z * k, seed, 6, fp * k);
+    // The underside's lumps: the sides turned away from the eye face the break and the lit
+    // land beyond, the sides turned toward it face the shadowed land beneath.
+    constexpr float STEP = 0.02f;
+    // Folded noise: rounded lumps hanging between creases.
+    const auto lumps = [&](float z) {
+        return 2 * std::abs(fbm_filtered(X * kl * 0.8f, z * kl, seed + 1, 4, fp * kl)) - 0.5f;
+    };
+    const float h = lumps(Z);
+    const float dens = (ze - Z) * thin + p.ragged * n + p.lump_hang * h;
+    const float far = smooth(2.5f, p.far_depth, Z);
+    const float soft = lerp(p.soft_near, p.soft_far, far) * fp;
+    const float alpha = smooth(-soft, soft, dens);
+    if (alpha <= 0) return {{}, 0};
+    const float hz = lumps(Z + STEP);
+    const float slope = (hz - h) / (STEP * kl) * p.lump_relief;
+    const float toward_break = clamp01(-slope), toward_eye = clamp01(slope);
+    const StormLight& L = STORM_LIGHT;
+    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * h) * (1 - 0.25f * toward_eye);
+    c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
+    // The lit land's warm light, strongest near the edge and under the sun.
+    const float d = sun_distance(u, v);
+    const float near_sun = gauss(d * d / (L.reach_radius * L.reach_radius));
+    const float reach = lerp(L.reach_floor, 1, near_sun);
+    const float glow = std::exp(-std::max(0.0f, ze - Z) / p.glow_depth);
+    c = c + L.warm * (p.bounce * reach * glow * (0.15f + 0.9f * toward_break) +
+                      p.sun_warmth * near_sun * near_sun);
+    // Thin edges let the sun through, in broken pieces, brightest nearest it.
+    const float ls = p.lining_scale;
+    const float pieces = smooth(p.lining_gaps - 0.5f, p.lining_gaps,
+                                0.5f + 0.5f * fbm_filtered(X * ls, Z * ls, seed + 2, 3, fp * ls));
+    // Torn wisps beyond the deck's main edge are thin; the edge itself is not.
+    const float wisp = smooth(0.0f, -0.6f, (ze - Z) * thin);
+    const float trans = std::exp(-std::max(0.0f, dens) / p.translucent);
+    c = c + L.lining_col * (p.lining * trans * wisp * pieces * near_sun * near_sun);
+    const float haze = 1 - std::exp(-std::max(0.0f, Z - 2.0f) / p.haze_depth);
+    return {mix(c, haze_at(u, v), haze), alpha};
+}
+
 }  // namespace
 
 void paint_storm(Canvas& cv) {
+    // The decks, far to near, each over what lies behind it; then the masses hanging below.
+    float deck_low = 0;
+    for (const Deck& d : DECKS)
+        deck_low = std::max(deck_low, *std::max_element(d.edge.begin(), d.edge.end()));
+    paint_rows(cv, -0.01f, std::min(LIGHT.horizon, deck_low + 0.06f), [&](int x, int y, Col c) {
+        const float u = u_at(x), v = v_at(y);
+        for (const Deck& d : DECKS) {
+            const DeckSample s = deck_at(d, u, v);
+            if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
+        }
+        return c;
+    });
     std::vector<Mass> masses;
     masses.reserve(STORM.size());
     float lowest = 0;
@@ -583,7 +662,7 @@ void paint_storm(Canvas& cv) {
             0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 3);
         const float veil = 0.5f + 0.5f * fbm(w * 6.0f, v * 3.0f, 73, 3);
         const float a = r.opacity * sides * fade * veil * (0.45f + 0.55f * streaks);
-        return mix(c, mix(r.colour, haze_at(u, v), 0.35f), a);
+        return mix(c, mix(r.colour, haze_at(u, v), 0.2f), a);
     });
 }
 
@@ -604,6 +683,20 @@ void paint_break_glow(Canvas& cv) {
             c = mix(c, strata, 0.8f * cover);
         }
         return c;
+    });
+}
+
+void paint_veil(Canvas& cv) {
+    const Veil& p = VEIL;
+    paint_rows(cv, p.centre - 3 * p.above, p.centre + 3 * p.below, [&](int x, int y, Col c) {
+        const float u = u_at(x), v = v_at(y);
+        const float dv = (v - p.centre) / (v < p.centre ? p.above : p.below);
+        const float du = (u - LIGHT.u) / p.sun_reach;
+        const float sun = gauss(du * du);
+        const float drift =
+            1 + p.drift * fbm(u * p.drift_scale * ASPECT, v * p.drift_scale * 6, 83, 3);
+        const float a = clamp01((p.strength + p.toward_sun * sun) * gauss(dv * dv) * drift);
+        return mix(c, p.colour, a) + LIGHT.sun * (p.glow * sun * a);
     });
 }
 
