@@ -70,12 +70,12 @@ constexpr std::array<Form, 5> FAR{{
 constexpr std::array<Form, 2> MIDDLE{{
     {.u = 0.207f,
      .half_width = 0.012f,
-     .height = 0.036f,
+     .height = 0.041f,
      .talus = 0.45f,
      .batter = 0.16f,
      .broken = -1,
      .seed = 11},
-    {.u = 0.612f, .half_width = 0.040f, .height = 0.046f, .tilt = -0.12f, .broken = -1, .seed = 17},
+    {.u = 0.612f, .half_width = 0.040f, .height = 0.052f, .tilt = -0.12f, .broken = -1, .seed = 17},
 }};
 
 constexpr std::array<Form, 3> NEAR_MIDDLE{{
@@ -103,11 +103,11 @@ constexpr std::array<Form, 3> NEAR_MIDDLE{{
 
 constexpr std::array<Form, 3> NEAR{{
     {.u = 0.800f,
-     .half_width = 0.0035f,
+     .half_width = 0.0045f,
      .height = 0.088f,
      .talus = 0.52f,
-     .batter = 0.22f,
-     .tilt = 0.06f,
+     .batter = 0.19f,
+     .tilt = 0.025f,
      .ledge_out = 0.0f,
      .spire = 1,
      .seed = 29},
@@ -189,6 +189,8 @@ struct RockParams {
     float buttress_spacing;  // buttresses and chutes across a cliff, in heights apart
     float relief_depth;      // how much darker the chutes are than the buttresses
     float face_light;        // how much the buttresses' sides turned to the sun take of its light
+    float bed_depth;         // the thin beds within them
+    float grit;              // the debris's fine grain
     float flute_depth;       // the vertical erosion grooves
     float ledge_light;       // the skylight a ledge's top catches
     float model_from;        // the sun's side light models a landform from this far off its column
@@ -198,6 +200,8 @@ struct RockParams {
     float rim_glow;          // the warm rim on edges facing the sun
     float rim_reach;         // only within about this distance of the sun, in screen heights
     float rim_px;            // its width
+    float veil_reach;        // how far either side of the sun the veil of air is thick
+    float veil_share;        // and how much of the haze it takes over there
     float dust_share;        // the most the dust can hide
 };
 
@@ -220,6 +224,8 @@ constexpr RockParams ROCK{
     .buttress_spacing = 0.45f,
     .relief_depth = 0.22f,
     .face_light = 0.09f,
+    .bed_depth = 0.14f,
+    .grit = 0.08f,
     .flute_depth = 0.10f,
     .ledge_light = 0.35f,
     .model_from = 0.10f,
@@ -229,6 +235,8 @@ constexpr RockParams ROCK{
     .rim_glow = 1.1f,
     .rim_reach = 0.30f,
     .rim_px = 1.0f,
+    .veil_reach = 0.22f,
+    .veil_share = 0.45f,
     .dust_share = 0.5f,
 };
 
@@ -403,7 +411,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
         fbm_aligned((bx + float(sun_side)) / spacing, e / (spacing * 5.0f), sd + 9, 3);
     const float turn = std::clamp((next - relief) * spacing * 0.6f, -1.0f, 1.0f);
     // Chutes are cut back sharply between the buttresses' rounded faces.
-    const float chute = smooth(-0.25f, -0.55f, relief);
+    const float chute = smooth(-0.30f, -0.42f, relief);
     Col c = r.shade * (1 + ROCK.relief_depth * (0.5f * relief - chute));
     // Bands of harder and softer rock, of unequal thickness, wandering a little.
     const float bt = e / std::max(4.0f, s.height() / ROCK.bands) +
@@ -414,6 +422,10 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
              band_value(k + 1, r.seed + std::uint64_t(f.seed)), smooth(0.8f, 1.0f, bt - float(k)));
     const float flute = fbm_aligned(fx / (g * 1.6f), e / (g * 9.0f), sd + 2, 2);
     c = c * (1 + ROCK.band_step * band) * (1 + ROCK.flute_depth * flute);
+    // Thin beds within the bands, a few pixels apart, fading in and out along the face.
+    const float bed = fbm_aligned(fx / (g * 40.0f), e / (0.35f * g + 1.5f), sd + 12, 2);
+    const float beds = smooth(-0.2f, 0.5f, fbm(fx / (g * 20.0f), e / (g * 4.0f), sd + 13, 2));
+    c = c * (1 + ROCK.bed_depth * bed * beds);
     // The end turned toward the sun: a face of its own, met at a corner that wanders.
     const float dx = fx - s.cx();
     const float to_edge = s.edge_at(e, sun_side) - dx * float(sun_side);
@@ -476,7 +488,7 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     // In the cliff's shadow just under it.
     col = col * (0.78f + 0.22f * smooth(0.0f, 0.2f * s.talus() + 3, fall));
     const float grit = fbm(fx / 2.5f, e / 2.5f, sd + 7, 2);
-    return col * (1 + 0.04f * grit);
+    return col * (1 + ROCK.grit * grit);
 }
 
 void paint_rank(Canvas& cv, const Rank& r) {
@@ -540,7 +552,11 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float dust_h = r.dust * SCREEN_H *
                              (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * 6.0f, 1.5f, r.seed + 29.0f, 3)));
         const float dust = smooth(dust_h, -2.0f, e) * ROCK.dust_share;
-        const float haze = r.haze + (1 - r.haze) * dust;
+        // Toward the sun the veil of lit air over the horizon already does much of the haze's
+        // work, so the rock keeps more of its own cool shade there.
+        const float du = (u - LIGHT.u) / ROCK.veil_reach;
+        const float own_haze = r.haze * (1 - ROCK.veil_share * gauss(du * du));
+        const float haze = own_haze + (1 - own_haze) * dust;
         col = mix(col, haze_at(u, v), haze);
         // The thin warm rim where the sun grazes the edges turned toward it.
         if (best >= 0 && d_body > -1) {
