@@ -78,7 +78,15 @@ constexpr std::array<Form, 2> MIDDLE{{
     {.u = 0.612f, .half_width = 0.040f, .height = 0.052f, .tilt = -0.12f, .broken = -1, .seed = 17},
 }};
 
-constexpr std::array<Form, 3> NEAR_MIDDLE{{
+constexpr std::array<Form, 4> NEAR_MIDDLE{{
+    {.u = -0.008f,
+     .half_width = 0.030f,
+     .height = 0.038f,
+     .talus = 0.5f,
+     .tilt = 0.08f,
+     .broken = 1,
+     .broken_from = 0.45f,
+     .seed = 71},
     {.u = 0.668f,
      .half_width = 0.011f,
      .height = 0.020f,
@@ -342,11 +350,11 @@ class Shape {
         t -= f_.saddle * h_ *
              gauss((s - f_.saddle_at) * (s - f_.saddle_at) / (f_.saddle_width * f_.saddle_width));
         if (f_.broken != 0) {
-            // The broken end falls away in two uneven steps.
+            // The broken end falls away in a sheer step, then a crumbling slope.
             const float k = s * f_.broken, b = f_.broken_from;
             const float step1 = smooth(b, b + 0.06f, k + 0.04f * fbm(x / 30.0f, f_.seed, 6, 2));
-            const float step2 = smooth(b + 0.3f, b + 0.36f, k);
-            t -= h_ * (0.22f * step1 + 0.25f * step2);
+            const float step2 = smooth(b + 0.25f, b + 0.42f, k);
+            t -= h_ * (0.16f * step1 + 0.30f * step2);
         }
         if (f_.spire > 0) {
             // A crumbling top: rounded shoulders and a few broken teeth.
