@@ -197,6 +197,7 @@ struct RockParams {
     float buttress_spacing;  // buttresses and chutes across a cliff, in heights apart
     float relief_depth;      // how much darker the chutes are than the buttresses
     float face_light;        // how much the buttresses' sides turned to the sun take of its light
+    float varnish;           // how dark the streaks hanging from the rim are
     float bed_depth;         // the thin beds within them
     float grit;              // the debris's fine grain
     float flute_depth;       // the vertical erosion grooves
@@ -232,6 +233,7 @@ constexpr RockParams ROCK{
     .buttress_spacing = 0.45f,
     .relief_depth = 0.22f,
     .face_light = 0.09f,
+    .varnish = 0.30f,
     .bed_depth = 0.14f,
     .grit = 0.08f,
     .flute_depth = 0.10f,
@@ -434,6 +436,13 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float bed = fbm_aligned(fx / (g * 40.0f), e / (0.35f * g + 1.5f), sd + 12, 2);
     const float beds = smooth(-0.2f, 0.5f, fbm(fx / (g * 20.0f), e / (g * 4.0f), sd + 13, 2));
     c = c * (1 + ROCK.bed_depth * bed * beds);
+    // Dark streaks of varnish hang from the rim where runoff stains the rock, each of its
+    // own length.
+    const float streak =
+        smooth(0.15f, 0.6f, fbm_aligned(fx / (g * 0.9f), e / (g * 40.0f), sd + 14, 2));
+    const float reach =
+        s.height() * (0.15f + 0.5f * (0.5f + 0.5f * fbm(fx / (g * 3.0f), sd, 15, 2)));
+    c = c * (1 - ROCK.varnish * streak * gauss(below * below / (reach * reach)));
     // The end turned toward the sun: a face of its own, met at a corner that wanders.
     const float dx = fx - s.cx();
     const float to_edge = s.edge_at(e, sun_side) - dx * float(sun_side);
