@@ -207,6 +207,7 @@ struct RockParams {
     float end_light;         // how much a sun-facing end takes of the rock's lit colour
     float end_width;         // and how far in from the edge, in half widths
     float rim_glow;          // the warm rim on edges facing the sun
+    Col rim_tint;            // deeper than the sun's own colour: light grazing warm rock
     float rim_reach;         // only within about this distance of the sun, in screen heights
     float rim_px;            // its width
     float veil_reach;        // how far either side of the sun the veil of air is thick
@@ -242,7 +243,8 @@ constexpr RockParams ROCK{
     .model_full = 0.45f,
     .end_light = 0.55f,
     .end_width = 0.12f,
-    .rim_glow = 1.1f,
+    .rim_glow = 1.5f,
+    .rim_tint = {1.0f, 0.92f, 0.8f},
     .rim_reach = 0.30f,
     .rim_px = 1.0f,
     .veil_reach = 0.22f,
@@ -590,8 +592,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const float rb = below - 0.8f, re = to_edge - 0.8f;
             const float rim = std::max(gauss(rb * rb / w2), gauss(re * re / w2));
             const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, b.form().seed, 14, 2));
-            col = col + LIGHT.sun * (ROCK.rim_glow * near * rim * broken * (1 - on_debris) *
-                                     (1 - 0.5f * haze));
+            col = col +
+                  LIGHT.sun * ROCK.rim_tint *
+                      (ROCK.rim_glow * near * rim * broken * (1 - on_debris) * (1 - 0.5f * haze));
         }
         return mix(under, col, cover);
     });
