@@ -212,6 +212,7 @@ struct RockParams {
     float rim_px;            // its width
     float veil_reach;        // how far either side of the sun the veil of air is thick
     float veil_share;        // and how much of the haze it takes over there
+    float plain_haze;        // the haze the bare ground along a rank's foot takes besides
     float dust_share;        // the most the dust can hide
 };
 
@@ -249,6 +250,7 @@ constexpr RockParams ROCK{
     .rim_px = 1.0f,
     .veil_reach = 0.22f,
     .veil_share = 0.45f,
+    .plain_haze = 0.35f,
     .dust_share = 0.5f,
 };
 
@@ -575,7 +577,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // work, so the rock keeps more of its own cool shade there.
         const float du = (u - LIGHT.u) / ROCK.veil_reach;
         const float own_haze = r.haze * (1 - ROCK.veil_share * gauss(du * du));
-        const float haze = own_haze + (1 - own_haze) * dust;
+        // Bare ground, seen at a grazing angle through more air, fades further than the rock.
+        const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f));
+        const float haze = 1 - (1 - own_haze) * (1 - dust) * (1 - bare);
         col = mix(col, haze_at(u, v), haze);
         // The thin warm rim where the sun grazes the edges turned toward it.
         if (best >= 0 && d_body > -1) {
