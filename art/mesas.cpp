@@ -190,6 +190,7 @@ struct RockParams {
     float swing;             // and how far it rises and falls along the whole landform
     float gully_spacing;     // gullies in the debris, in talus heights apart
     float rib_light;         // how much paler the ribs between the channels are
+    float rib_sun;           // and how much of the sun's light their sides take
     float gully_depth;       // how dark their floors are
     float valley_width;      // debris slopes meet in a rounded valley this wide, in talus heights
     float bands;             // rock bands on a cliff, about
@@ -228,6 +229,7 @@ constexpr RockParams ROCK{
     .swing = 0.25f,
     .gully_spacing = 0.75f,
     .rib_light = 0.45f,
+    .rib_sun = 0.10f,
     .gully_depth = 0.55f,
     .valley_width = 0.5f,
     .bands = 5.0f,
@@ -503,6 +505,9 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float channel = 1 - smooth(0.0f, width, std::abs(relief));
     const float detail = fade * (0.3f + 0.7f * clamp01(r.grain / RANKS.back().grain));
     Col col = r.debris * (1 + ROCK.rib_light * facing * detail);
+    // Well off the sun's column its low light grazes the ribs' sides turned to it.
+    const float model = smooth(ROCK.model_from, ROCK.model_full, std::abs(s.form().u - LIGHT.u));
+    col = mix(col, r.lit, ROCK.rib_sun * model * facing * facing * detail);
     col = col * (1 - ROCK.gully_depth * detail * channel);
     // Where two slopes meet they share one gully.
     col = col * (1 - ROCK.gully_depth * c.valley * smooth(0.0f, 0.4f * s.talus(), e));
