@@ -25,7 +25,7 @@ struct Form {
     float broken_from = 0.55f;  // where across the top the break begins
     float ledge = 0.45f;        // a ledge part way down the cliff, as a share of the cliff
     float ledge_out = 0.07f;    // how far the cliff below it steps out, in heights
-    float spire = 0.0f;         // 1: a pinnacle whose top narrows and crumbles
+    float spire = 0.0f;         // 1: a pinnacle, its lip and ledges worn away, its top rounded
     float seed = 1;
 };
 
@@ -517,18 +517,13 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     return col * (1 + ROCK.grit * grit);
 }
 
-void paint_rank(Canvas& cv, const Rank& r) {
-    std::vector<Shape> shapes;
-    shapes.reserve(r.forms.size());
-    for (const Form& f : r.forms) shapes.emplace_back(f, r);
-    // Every column: the low swell, and the debris of all its landforms run together.
+// Every column of a rank: the low swell, and the debris of all its landforms run together.
+std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
     std::vector<Column> cols(static_cast<std::size_t>(W));
-    const float foot_y = y_at(r.foot);
     const float swell_px = r.swell * SCREEN_H;
     for (int x = 0; x < W; ++x) {
-        const float u = u_at(x);
         Column& c = cols[std::size_t(x)];
-        c.swell = swell_px * (0.5f + 0.5f * fbm(u * 14.0f, 4.5f, float(r.seed), 3));
+        c.swell = swell_px * (0.5f + 0.5f * fbm(u_at(x) * 14.0f, 4.5f, float(r.seed), 3));
         float second = 0;
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             const float d = shapes[i].debris_at(x);
@@ -537,25 +532,51 @@ void paint_rank(Canvas& cv, const Rank& r) {
             else
                 second = std::max(second, d);
         }
-        // Slopes meet in a rounded valley as wide as a share of the debris's height.
+        // Slopes meet in a rounded valley as wide as a share of the debris's height; only
+        // where both slopes stand, since two bare columns meet in nothing.
         const float k = c.form >= 0 ? ROCK.valley_width * shapes[std::size_t(c.form)].talus() : 1;
         c.valley = second > 1 ? std::max(0.0f, 1 - (c.own - second) / k) : 0;
-        // (Only where both slopes stand: two bare columns meet in nothing.)
         const float joined = lerp(c.own, smooth_max(c.own, second, k), smooth(0.0f, k, second));
         c.debris = smooth_max(joined, c.swell, 3.0f);
     }
     for (int x = 0; x < W; ++x) {
-        Column& c = cols[std::size_t(x)];
         const float a = cols[std::size_t(std::max(0, x - 1))].debris;
         const float b = cols[std::size_t(std::min(W - 1, x + 1))].debris;
-        c.slope = 0.5f * (b - a);
+        cols[std::size_t(x)].slope = 0.5f * (b - a);
     }
-    float tallest = swell_px;
+    return cols;
+}
+
+// The thin warm rim where the sun grazes the top and the end turned toward it, on landforms
+// near the sun only, broken along its length; its strength at column x, height e.
+float rim_light(const Shape& s, int x, float e) {
+    const float sdist = sun_distance(s.form().u, LIGHT.v);
+    const float near = gauss(sdist * sdist / (ROCK.rim_reach * ROCK.rim_reach));
+    const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
+    const float to_edge = s.edge_at(e, sun_side) - (float(x) + 0.5f - s.cx()) * float(sun_side);
+    // Brightest a pixel inside the edge, so that it reads as a line of light and not as a
+    // soft edge.
+    const float w2 = ROCK.rim_px * ROCK.rim_px;
+    const float rb = s.top_at(x) - e - 0.8f, re = to_edge - 0.8f;
+    const float rim = std::max(gauss(rb * rb / w2), gauss(re * re / w2));
+    const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, s.form().seed, 14, 2));
+    return ROCK.rim_glow * near * rim * broken;
+}
+
+void paint_rank(Canvas& cv, const Rank& r) {
+    std::vector<Shape> shapes;
+    shapes.reserve(r.forms.size());
+    for (const Form& f : r.forms) shapes.emplace_back(f, r);
+    const std::vector<Column> cols = columns(r, shapes);
+    const float foot_y = y_at(r.foot);
+    float tallest = r.swell * SCREEN_H;
     for (const Shape& s : shapes) tallest = std::max(tallest, s.height() * 1.1f);
     const float v0 = r.foot - tallest / SCREEN_H - 0.004f;
     paint_rows(cv, v0, r.foot + 0.03f, [&](int x, int y, Col under) {
         const Column& c = cols[std::size_t(x)];
         const float e = foot_y - (float(y) + 0.5f);
+        // Signed distances into the debris and into the nearest rock body, in pixels: the
+        // rank is opaque wherever either covers the pixel.
         const float d_debris = (c.debris - e) / std::sqrt(1 + c.slope * c.slope);
         float d_body = -1e3f;
         int best = -1;
@@ -567,7 +588,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float cover = clamp01(std::max(d_body, d_debris) + 0.5f);
         if (cover <= 0) return under;
         const float u = u_at(x), v = v_at(y);
-        // Bare ground, and a landform's debris where it stands above that ground.
+        // Bare ground, a landform's debris where it stands above that ground, and the cliff
+        // where it stands above its debris.
         const float on_debris = clamp01(d_debris + 0.5f);
         Col col = r.debris * (0.9f + 0.1f * fbm(u * 60.0f, e / 6.0f, float(r.seed) + 2, 2));
         const float own = c.form >= 0 ? smooth(0.0f, 4.0f, c.own - c.swell) : 0.0f;
@@ -586,24 +608,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f));
         const float haze = 1 - (1 - own_haze) * (1 - dust) * (1 - bare);
         col = mix(col, haze_at(u, v), haze);
-        // The thin warm rim where the sun grazes the edges turned toward it.
         if (best >= 0 && d_body > -1) {
-            const Shape& b = shapes[std::size_t(best)];
-            const float sdist = sun_distance(b.form().u, LIGHT.v);
-            const float near = gauss(sdist * sdist / (ROCK.rim_reach * ROCK.rim_reach));
-            const float below = b.top_at(x) - e;
-            const int sun_side = LIGHT.u > b.form().u ? 1 : -1;
-            const float to_edge =
-                b.edge_at(e, sun_side) - (float(x) + 0.5f - b.cx()) * float(sun_side);
-            const float w2 = ROCK.rim_px * ROCK.rim_px;
-            // Its brightest a pixel inside the edge, so that it reads as a line of light and not
-            // as a soft edge.
-            const float rb = below - 0.8f, re = to_edge - 0.8f;
-            const float rim = std::max(gauss(rb * rb / w2), gauss(re * re / w2));
-            const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, b.form().seed, 14, 2));
-            col = col +
-                  LIGHT.sun * ROCK.rim_tint *
-                      (ROCK.rim_glow * near * rim * broken * (1 - on_debris) * (1 - 0.5f * haze));
+            const float rim = rim_light(shapes[std::size_t(best)], x, e);
+            col = col + LIGHT.sun * ROCK.rim_tint * (rim * (1 - on_debris) * (1 - 0.5f * haze));
         }
         return mix(under, col, cover);
     });
