@@ -25,7 +25,7 @@ struct Form {
     float broken_from = 0.55f;  // where across the top the break begins
     float ledge = 0.45f;        // a ledge part way down the cliff, as a share of the cliff
     float ledge_out = 0.07f;    // how far the cliff below it steps out, in heights
-    float spire = 0.0f;         // 1: a pinnacle, its lip and ledges worn away, its top rounded
+    float spire = 0.0f;         // 1: a pinnacle, hardly any caprock lip, its top rounded
     float seed = 1;
 };
 
