@@ -67,7 +67,9 @@ constexpr std::array<Form, 5> FAR{{
     {.u = 0.860f, .half_width = 0.090f, .height = 0.050f, .tilt = 0.08f, .seed = 7},
 }};
 
-constexpr std::array<Form, 2> MIDDLE{{
+// The middle rank: a butte on the left; in the centre a mesa with an outlier standing off its
+// broken end, toward the sun.
+constexpr std::array<Form, 3> MIDDLE{{
     {.u = 0.207f,
      .half_width = 0.012f,
      .height = 0.041f,
@@ -75,6 +77,15 @@ constexpr std::array<Form, 2> MIDDLE{{
      .batter = 0.16f,
      .broken = -1,
      .seed = 11},
+    {.u = 0.556f,
+     .half_width = 0.0035f,
+     .height = 0.033f,
+     .talus = 0.55f,
+     .batter = 0.24f,
+     .tilt = 0.05f,
+     .ledge_out = 0.0f,
+     .spire = 1,
+     .seed = 73},
     {.u = 0.612f, .half_width = 0.040f, .height = 0.052f, .tilt = -0.12f, .broken = -1, .seed = 17},
 }};
 
