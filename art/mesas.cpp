@@ -1,6 +1,7 @@
 // The mesas on the horizon, seen against the low sun: ranks of eroded buttes at different
 // distances, each a thin caprock over a steep, ledged cliff standing in its own gullied debris,
 // flattened toward the haze the nearer they stand to the sun and the farther from the viewer.
+// Sparse and distant on the left, heavier and nearer on the right.
 #include <array>
 #include <span>
 
@@ -89,6 +90,8 @@ constexpr std::array<Form, 3> MIDDLE{{
     {.u = 0.612f, .half_width = 0.040f, .height = 0.052f, .tilt = -0.12f, .broken = -1, .seed = 17},
 }};
 
+// The nearer middle rank: a stepped mesa cut by the left edge; in front of the centre a low
+// remnant; the first of the heavy group on the right and a saddled butte behind it.
 constexpr std::array<Form, 4> NEAR_MIDDLE{{
     {.u = -0.008f,
      .half_width = 0.030f,
@@ -120,6 +123,8 @@ constexpr std::array<Form, 4> NEAR_MIDDLE{{
      .seed = 23},
 }};
 
+// The nearest rank, all on the right: a pinnacle, a big mesa broken at its sunward end with a
+// saddle at the other, and a mesa cut by the right edge.
 constexpr std::array<Form, 3> NEAR{{
     {.u = 0.800f,
      .half_width = 0.0045f,
