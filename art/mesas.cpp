@@ -609,7 +609,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // where it stands above its debris.
         const float on_debris = clamp01(d_debris + 0.5f);
         Col col = r.debris * (0.9f + 0.1f * fbm(u * 60.0f, e / 6.0f, float(r.seed) + 2, 2));
-        const float own = c.form >= 0 ? smooth(0.0f, 4.0f, c.own - c.swell) : 0.0f;
+        const float own = c.form >= 0 ? smooth(-4.0f, 16.0f, c.own - c.swell) : 0.0f;
         if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
         if (best >= 0 && d_body > -0.5f && on_debris < 1)
             col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
