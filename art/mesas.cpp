@@ -473,7 +473,14 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
         ROCK.end_width * s.half_width() *
             (0.5f + 0.5f * (0.5f + 0.5f * fbm(e / (0.3f * s.height() + 4), sd + 10, 1, 2))) +
         1.5f;
-    const float end = smooth(end_w + 1.0f, end_w - 1.0f, to_edge);
+    // A broken end's steps face the sun too: lit where the top ahead, toward the sun, has
+    // fallen below this point.
+    // (The softness follows the step's steepness, so a steep drop's light has no stair steps.)
+    const int xa = x + sun_side * int(end_w + 0.5f);
+    const float ahead = s.top_at(xa) - e;
+    const float soft = 0.5f * (1 + std::abs(s.top_at(xa + 1) - s.top_at(xa)));
+    const float end =
+        std::max(smooth(end_w + 1.0f, end_w - 1.0f, to_edge), smooth(soft, -soft, ahead));
     const float side_lit = ROCK.end_light * end + ROCK.face_light * std::max(0.0f, turn);
     c = mix(c, r.lit * (0.9f + 0.2f * flute), model * side_lit);
     // The ledge: its top catches the sky, the rock just under it lies in its shadow. It
