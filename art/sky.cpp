@@ -40,9 +40,13 @@ struct Deck {
     float ragged_stretch;            // its features are wider than deep
     float breakup;                   // where the deck thins into rows, the edge's depth
     float breakup_from, breakup_to;  // counts for this much, from u here to there
+    float gaps;                      // and gaps open in it
     float lump_scale;                // the underside's lumps, cycles per unit of the plane
     float lump_relief;               // how steeply they slope
     float lump_hang;                 // how far they push the edge out into lobes
+    float dome_size;                 // rounded pouches hanging from it, on a grid this wide
+    float dome_stretch;              // pouches are wider across than deep: < 1
+    float dome_hang;                 // how far they push the edge out into scallops
     float soft_near, soft_far;       // edge softness in pixels, overhead and far off
     float translucent;               // depth over which a thin edge lets the sun through
     Col near, far;                   // its colour overhead and far off, before haze
@@ -58,27 +62,31 @@ struct Deck {
 
 constexpr std::array<Deck, 1> DECKS{{
     // The high deck over everything.
-    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.112f, 0.128f, 0.15f, 0.17f, 0.19f},
+    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.105f, 0.125f, 0.15f, 0.17f, 0.19f},
      .altitude = 1.0f,
-     .ragged = 0.60f,
+     .ragged = 0.70f,
      .ragged_scale = 1.4f,
      .ragged_stretch = 0.5f,
-     .breakup = 0.18f,
-     .breakup_from = 0.34f,
-     .breakup_to = 0.05f,
+     .breakup = 0.12f,
+     .breakup_from = 0.42f,
+     .breakup_to = 0.0f,
+     .gaps = 0.45f,
      .lump_scale = 1.0f,
      .lump_relief = 0.9f,
      .lump_hang = 0.25f,
-     .soft_near = 5.0f,
-     .soft_far = 10.0f,
+     .dome_size = 0.32f,
+     .dome_stretch = 0.8f,
+     .dome_hang = 0.25f,
+     .soft_near = 3.0f,
+     .soft_far = 9.0f,
      .translucent = 0.035f,
-     .near = {0.024f, 0.023f, 0.032f},
-     .far = {0.060f, 0.047f, 0.050f},
+     .near = {0.024f, 0.025f, 0.034f},
+     .far = {0.075f, 0.060f, 0.060f},
      .far_depth = 8.0f,
      .haze_depth = 9.0f,
      .glow_depth = 0.8f,
      .bounce = 0.12f,
-     .sun_warmth = 0.015f,
+     .sun_warmth = 0.006f,
      .lining = 1.2f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.55f,
@@ -109,8 +117,8 @@ constexpr std::array<CloudMass, 1> STORM{{
     // The right wing: the heaviest, nearest mass, its belly reaching down toward the mesas.
     {.u0 = float(layout::SHAFT_X.back()) - 0.08f,
      .u1 = 1.22f,
-     .base_mid = 0.31f,
-     .base_slope = 0.65f,
+     .base_mid = 0.325f,
+     .base_slope = 0.70f,
      .base_sag = 0.0f,
      .billow_min = 0.024f,
      .billow_max = 0.095f,
@@ -533,6 +541,35 @@ float deck_edge(const Deck& p, float u) {
                    (3 * p1 - p0 - 3 * p2 + p3) * f * f * f);
 }
 
+// Rounded pouches hanging from a deck's underside: domes on a jittered grid of its plane,
+// blended where they meet into soft creases. The height (0 between domes, about 1 at a
+// dome's lowest point) and its slope across and into the view.
+struct Dome {
+    float h, sx, sz;
+};
+
+Dome dome_at(float x, float z, float size, float min_radius, float max_radius, std::uint64_t seed) {
+    constexpr float CREASE = 10.0f;  // how sharply neighbouring domes part
+    const float gx = x / size, gz = z / size;
+    const int ix = int(std::floor(gx)), iz = int(std::floor(gz));
+    float sum = 1, sx = 0, sz = 0;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            Rng r(seed + std::uint64_t(std::int64_t(ix + i)) * 0x9E3779B97F4A7C15ull +
+                  std::uint64_t(std::int64_t(iz + j)) * 0xC2B2AE3D27D4EB4Full);
+            const float cx = float(ix + i) + r.uniform(), cz = float(iz + j) + r.uniform();
+            const float rad = r.uniform(min_radius, max_radius);
+            const float dx = (gx - cx) / rad, dz = (gz - cz) / rad;
+            const float q = 1 - dx * dx - dz * dz;
+            if (q <= 0) continue;
+            // A rounded profile that meets the deck without a rim: no hard arc at its edge.
+            const float h = q * q * (3 - 2 * q), dh = 6 * q * (1 - q);
+            const float w = std::exp(CREASE * h);
+            sum += w, sx += w * dh * dx, sz += w * dh * dz;
+        }
+    return {std::log(sum) / CREASE, sx / sum, sz / sum};
+}
+
 // A deck over a point of the sky: its colour and coverage.
 struct DeckSample {
     Col colour;
@@ -545,48 +582,65 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     if (v >= LIGHT.horizon - 0.01f) return {{}, 0};
     // The ceiling's plane: depth grows toward the horizon, across in proportion to it.
     const float Z = p.altitude / (LIGHT.horizon - v), ze = p.altitude / (LIGHT.horizon - ve);
-    const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
+    const float broken = smooth(p.breakup_from, p.breakup_to, u);
+    const float thin = lerp(1.0f, p.breakup, broken);
     if ((Z - ze) * thin > NOISE_REACH * (p.ragged + p.lump_hang)) return {{}, 0};
     const float X = (u - LIGHT.u) * ASPECT * Z;
     const float fp = Z * Z / (p.altitude * SCREEN_H);  // a pixel's size on the plane
     const float seed = float(p.seed);
     const float k = p.ragged_scale, kl = p.lump_scale;
-    const float n = fbm_filtered(X * k * p.ragged_stretch, Z * k, seed, 6, fp * k);
+    const float n = fbm_filtered(X * k * p.ragged_stretch, Z * k, seed, 8, fp * k, 0.56f);
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
     constexpr float STEP = 0.02f;
     // Folded noise: rounded lumps hanging between creases.
     const auto lumps = [&](float z) {
-        return 2 * std::abs(fbm_filtered(X * kl * 0.8f, z * kl, seed + 1, 4, fp * kl)) - 0.5f;
+        const float f = fbm_filtered(X * kl * 0.8f, z * kl, seed + 1, 4, fp * kl);
+        return 2 * std::sqrt(f * f + 0.01f) - 0.5f;
     };
     const float h = lumps(Z);
-    const float dens = (ze - Z) * thin + p.ragged * n + p.lump_hang * h;
+    // The pouches, faded out where they shrink toward a pixel's size.
+    const float dome_fade = 1 - smooth(0.12f, 0.35f, fp / p.dome_size);
+    const Dome dm = dome_at(X * p.dome_stretch, Z, p.dome_size, 0.6f, 0.95f, p.seed + 5);
+    const float pouch = dm.h * dome_fade;
+    // Gaps open only in the far part of the deck, never overhead.
+    const float gaps = p.gaps * broken * smooth(0.45f, 0.85f, Z / ze);
+    // Past the main edge the deck only frays, and soon to nothing: no island floats free.
+    const float wisp = smooth(0.0f, -0.35f, (ze - Z) * thin);
+    const float dens = (ze - Z) * thin + p.ragged * n + p.lump_hang * h +
+                       p.dome_hang * (pouch - 0.4f) * (1 - wisp) - gaps;
     const float far = smooth(2.5f, p.far_depth, Z);
     const float soft = lerp(p.soft_near, p.soft_far, far) * fp;
-    const float alpha = smooth(-soft, soft, dens);
+    const float alpha = smooth(-soft, soft, dens) * (1 - wisp);
     if (alpha <= 0) return {{}, 0};
     const float hz = lumps(Z + STEP);
     const float slope = (hz - h) / (STEP * kl) * p.lump_relief;
-    const float toward_break = clamp01(-slope), toward_eye = clamp01(slope);
+    // The pouches' far sides face the break and the lit land beyond; their near sides face
+    // the eye and the shadowed land beneath.
+    const float dome_slope = dome_fade * dm.sz;
+    const float toward_break = clamp01(0.4f * -slope + 1.1f * dome_slope + 0.15f * pouch);
+    const float toward_eye = clamp01(0.4f * slope - 0.9f * dome_slope);
     const StormLight& L = STORM_LIGHT;
-    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * h) * (1 - 0.25f * toward_eye);
+    // Fine turbulence mottles it, down to a few pixels.
+    const float grain = fbm_filtered(X * 9.0f, Z * 12.0f, seed + 3, 5, fp * 12.0f);
+    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * h) * (1 - 0.35f * toward_eye) *
+            (0.92f + 0.12f * grain);
     c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
     // The lit land's warm light, strongest near the edge and under the sun.
     const float d = sun_distance(u, v);
     const float near_sun = gauss(d * d / (L.reach_radius * L.reach_radius));
     const float reach = lerp(L.reach_floor, 1, near_sun);
     const float glow = std::exp(-std::max(0.0f, ze - Z) / p.glow_depth);
-    c = c + L.warm * (p.bounce * reach * glow * (0.15f + 0.9f * toward_break) +
+    c = c + L.warm * (p.bounce * reach * glow * (0.05f + 1.4f * toward_break) +
                       p.sun_warmth * near_sun * near_sun);
     // Thin edges let the sun through, in broken pieces, brightest nearest it.
     const float ls = p.lining_scale;
     const float pieces = smooth(p.lining_gaps - 0.5f, p.lining_gaps,
                                 0.5f + 0.5f * fbm_filtered(X * ls, Z * ls, seed + 2, 3, fp * ls));
     // Torn wisps beyond the deck's main edge are thin; the edge itself is not.
-    const float wisp = smooth(0.0f, -0.6f, (ze - Z) * thin);
     const float trans = std::exp(-std::max(0.0f, dens) / p.translucent);
     c = c + L.lining_col * (p.lining * trans * wisp * pieces * near_sun * near_sun);
-    const float haze = 1 - std::exp(-std::max(0.0f, Z - 2.0f) / p.haze_depth);
+    const float haze = 1 - std::exp(-std::max(0.0f, Z - 2.5f) / p.haze_depth);
     return {mix(c, haze_at(u, v), haze), alpha};
 }
 
