@@ -80,12 +80,12 @@ constexpr std::array<Deck, 1> DECKS{{
      .soft_near = 3.0f,
      .soft_far = 9.0f,
      .translucent = 0.035f,
-     .near = {0.024f, 0.025f, 0.034f},
+     .near = {0.026f, 0.025f, 0.038f},
      .far = {0.075f, 0.060f, 0.060f},
      .far_depth = 8.0f,
      .haze_depth = 9.0f,
      .glow_depth = 0.8f,
-     .bounce = 0.12f,
+     .bounce = 0.15f,
      .sun_warmth = 0.006f,
      .lining = 1.2f,
      .lining_scale = 3.0f,
@@ -118,8 +118,8 @@ constexpr std::array<CloudMass, 1> STORM{{
     {.u0 = float(layout::SHAFT_X.back()) - 0.08f,
      .u1 = 1.22f,
      .base_mid = 0.325f,
-     .base_slope = 0.70f,
-     .base_sag = 0.0f,
+     .base_slope = 0.36f,
+     .base_sag = -1.25f,
      .billow_min = 0.024f,
      .billow_max = 0.095f,
      .rows = 8,
@@ -151,8 +151,8 @@ constexpr RainCurtain RAIN{
     .u0 = 0.79f,
     .u1 = 0.99f,
     .side_fade = 0.05f,
-    .top = 0.30f,
-    .bottom = 0.48f,
+    .top = 0.27f,
+    .bottom = 0.47f,
     .slant = 0.18f,
     .streak_scale = 60.0f,
     .streak_stretch = 0.07f,
@@ -196,10 +196,10 @@ constexpr Veil VEIL{
     .centre = 0.468f,
     .above = 0.085f,
     .below = 0.040f,
-    .strength = 0.16f,
-    .toward_sun = 0.26f,
+    .strength = 0.12f,
+    .toward_sun = 0.19f,
     .sun_reach = 0.22f,
-    .colour = {0.70f, 0.46f, 0.26f},
+    .colour = {0.66f, 0.47f, 0.32f},
     .glow = 0.10f,
     .drift = 0.35f,
     .drift_scale = 3.0f,
@@ -288,7 +288,7 @@ constexpr StormLight STORM_LIGHT{
     .grid = 6,
     .reach_radius = 0.55f,
     .reach_floor = 0.25f,
-    .warm = {0.64f, 0.31f, 0.13f},
+    .warm = {0.70f, 0.30f, 0.12f},
     .skylight = {0.020f, 0.021f, 0.026f},
     .lining_col = {1.30f, 1.00f, 0.66f},
     .lump_base = 0.50f,
@@ -631,7 +631,7 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const float near_sun = gauss(d * d / (L.reach_radius * L.reach_radius));
     const float reach = lerp(L.reach_floor, 1, near_sun);
     const float glow = std::exp(-std::max(0.0f, ze - Z) / p.glow_depth);
-    c = c + L.warm * (p.bounce * reach * glow * (0.05f + 1.4f * toward_break) +
+    c = c + L.warm * (p.bounce * reach * glow * (1.6f * toward_break * std::sqrt(toward_break)) +
                       p.sun_warmth * near_sun * near_sun);
     // Thin edges let the sun through, in broken pieces, brightest nearest it.
     const float ls = p.lining_scale;
@@ -658,6 +658,23 @@ void paint_storm(Canvas& cv) {
             if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
         }
         return c;
+    });
+    // The rain curtain, behind the wing that it falls from.
+    const RainCurtain& r = RAIN;
+    paint_rows(cv, r.top, r.bottom, [&](int x, int y, Col c) {
+        const float u = u_at(x), v = v_at(y);
+        const float sides =
+            smooth(r.u0, r.u0 + r.side_fade, u) * (1 - smooth(r.u1 - r.side_fade, r.u1, u));
+        if (sides <= 0) return c;
+        const float fall = (v - r.top) / (r.bottom - r.top);
+        const float fade = smooth(0.0f, 0.15f, fall) * (1 - smooth(0.45f, 1.0f, fall));
+        const float w = u * ASPECT - (v - r.top) * r.slant;
+        const float streaks =
+            0.5f +
+            0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 3);
+        const float veil = 0.5f + 0.5f * fbm(w * 6.0f, v * 3.0f, 73, 3);
+        const float a = r.opacity * sides * fade * veil * (0.45f + 0.55f * streaks);
+        return mix(c, mix(r.colour, haze_at(u, v), 0.2f), a);
     });
     std::vector<Mass> masses;
     masses.reserve(STORM.size());
@@ -700,23 +717,6 @@ void paint_storm(Canvas& cv) {
                 }
             }
         }
-    });
-    // The rain curtain, over the sky and under the wing's belly.
-    const RainCurtain& r = RAIN;
-    paint_rows(cv, r.top, r.bottom, [&](int x, int y, Col c) {
-        const float u = u_at(x), v = v_at(y);
-        const float sides =
-            smooth(r.u0, r.u0 + r.side_fade, u) * (1 - smooth(r.u1 - r.side_fade, r.u1, u));
-        if (sides <= 0) return c;
-        const float fall = (v - r.top) / (r.bottom - r.top);
-        const float fade = smooth(0.0f, 0.15f, fall) * (1 - smooth(0.45f, 1.0f, fall));
-        const float w = u * ASPECT - (v - r.top) * r.slant;
-        const float streaks =
-            0.5f +
-            0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 3);
-        const float veil = 0.5f + 0.5f * fbm(w * 6.0f, v * 3.0f, 73, 3);
-        const float a = r.opacity * sides * fade * veil * (0.45f + 0.55f * streaks);
-        return mix(c, mix(r.colour, haze_at(u, v), 0.2f), a);
     });
 }
 
