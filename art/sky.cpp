@@ -163,7 +163,8 @@ constexpr RainCurtain RAIN{
 // Thin sunlit strata drifting across the break, far behind the storm.
 struct BreakGlow {
     float strata_top, strata_bottom;  // the band the strata lie in
-    float strata_stretch;             // how much wider than tall their features are
+    float vanishing;                  // the row where their layer would meet the eye's level
+    float across, into;               // their features' frequency on the layer
     float strata_cover;               // how much of the band they cover
     Col strata_lit, strata_dusk;      // lit from behind near the sun, duskier away from it
     float strata_lit_radius;
@@ -172,7 +173,9 @@ struct BreakGlow {
 constexpr BreakGlow BREAK{
     .strata_top = 0.20f,
     .strata_bottom = 0.44f,
-    .strata_stretch = 10.0f,
+    .vanishing = 0.60f,
+    .across = 0.62f,
+    .into = 1.72f,
     .strata_cover = 0.55f,
     .strata_lit = {1.00f, 0.72f, 0.42f},
     .strata_dusk = {0.30f, 0.21f, 0.20f},
@@ -724,19 +727,21 @@ void paint_break_glow(Canvas& cv) {
     const BreakGlow& g = BREAK;
     paint_rows(cv, -0.01f, SKY_BOTTOM, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
-        const float X = u * ASPECT;
         const float band = smooth(g.strata_top, g.strata_top + 0.06f, v) *
                            (1 - smooth(g.strata_bottom - 0.08f, g.strata_bottom, v));
+        if (band <= 0) return c;
+        // The strata lie on a layer seen in perspective: broad above, thinner and finer
+        // toward the horizon.
+        const float z = 1.0f / (g.vanishing - v);
+        const float lx = (u - 0.5f) * ASPECT * z * g.across, lz = z * g.into;
+        const float fp = g.into * z * z / SCREEN_H;  // a pixel's height in the layer's units
+        const float warp = fbm_filtered(lx * 0.68f, lz * 0.27f, 31, 3, fp * 0.27f);
+        const float n = fbm_filtered(lx + 0.5f * warp, lz, 37, 6, fp);
+        const float cover = smooth(0.05f, 0.40f, n + g.strata_cover - 0.5f) * band;
         const float d = sun_distance(u, v);
-        if (band > 0) {
-            const float warp = fbm(X * 1.5f, v * 6.0f, 31, 3);
-            const float n = fbm(X * 2.2f + 0.5f * warp, v * 2.2f * g.strata_stretch, 37, 6);
-            const float cover = smooth(0.05f, 0.40f, n + g.strata_cover - 0.5f) * band;
-            const float lit = gauss(d * d / (g.strata_lit_radius * g.strata_lit_radius));
-            const Col strata = mix(g.strata_dusk, g.strata_lit, lit) * (0.85f + 0.3f * n);
-            c = mix(c, strata, 0.8f * cover);
-        }
-        return c;
+        const float lit = gauss(d * d / (g.strata_lit_radius * g.strata_lit_radius));
+        const Col strata = mix(g.strata_dusk, g.strata_lit, lit) * (0.85f + 0.3f * n);
+        return mix(c, strata, 0.8f * cover);
     });
 }
 
