@@ -300,8 +300,8 @@ constexpr StormLight STORM_LIGHT{
     .grain_shade = 0.25f,
     .belly_shade = 0.35f,
     .top_dark = 0.6f,
-    .scatter = 0.03f,
-    .lit_side = 0.20f,
+    .scatter = 0.045f,
+    .lit_side = 0.35f,
     .bounce = 0.20f,
     .shade_floor = 0.15f,
     .inside_from = 0.35f,
@@ -454,13 +454,17 @@ class Mass {
         const float inside =
             smooth(L.inside_from, L.inside_to, q) * (1 - 0.7f * smooth(0.9f, 1.0f, q));
         const float up = clamp01(-s.ny) * q, down = clamp01(s.ny) * q;
+        // The bounce inside the edge is strongest on undersides, and comes and goes along it.
+        const float facing_down = 0.3f + 0.7f * clamp01(s.ny / (q + 1e-4f));
+        const float patchy =
+            0.4f + 0.6f * smooth(-0.3f, 0.4f, fbm(u * ASPECT * 9, v * 9, float(p_.seed) + 17, 2));
         Col c = mix(p_.body, p_.belly, s.belly);
         c = c * (L.lump_base + L.lump_shade * from_above) *
             (L.grain_base + L.grain_shade * s.grain);
         c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + up);
         c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
         const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
-                             (0.65f * toward * inside + 0.35f * lump_lit);
+                             (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit);
         c = c + L.warm *
                     (bounce + L.lit_side * light * light * reach + L.scatter * near_sun * near_sun);
         // The lining: only where the cloud is thin, in broken pieces, brightest nearest the sun.
