@@ -89,7 +89,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .sun_warmth = 0.006f,
      .lining = 1.2f,
      .lining_scale = 3.0f,
-     .lining_gaps = 0.55f,
+     .lining_gaps = 0.42f,
      .seed = 909},
 }};
 
@@ -613,7 +613,7 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // Gaps open only in the far part of the deck, never overhead.
     const float gaps = p.gaps * broken * smooth(0.45f, 0.85f, Z / ze);
     // Past the main edge the deck only frays, and soon to nothing: no island floats free.
-    const float wisp = smooth(0.0f, -0.35f, (ze - Z) * thin);
+    const float wisp = smooth(0.0f, -0.22f, (ze - Z) * thin);
     const float dens = (ze - Z) * thin + p.ragged * n + p.lump_hang * h +
                        p.dome_hang * (pouch - 0.4f) * (1 - wisp) - gaps;
     const float far = smooth(2.5f, p.far_depth, Z);
@@ -644,9 +644,12 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const float ls = p.lining_scale;
     const float pieces = smooth(p.lining_gaps - 0.5f, p.lining_gaps,
                                 0.5f + 0.5f * fbm_filtered(X * ls, Z * ls, seed + 2, 3, fp * ls));
-    // Torn wisps beyond the deck's main edge are thin; the edge itself is not.
+    // Torn wisps beyond the deck's main edge are thin, and so is its edge where it runs
+    // between pouches and lumps; elsewhere the edge is thick and stays dark.
+    const float between = smooth(0.0f, -0.2f, p.lump_hang * h + p.dome_hang * (pouch - 0.4f));
     const float trans = std::exp(-std::max(0.0f, dens) / p.translucent);
-    c = c + L.lining_col * (p.lining * trans * wisp * pieces * near_sun * near_sun);
+    c = c +
+        L.lining_col * (p.lining * trans * std::max(wisp, between) * pieces * near_sun * near_sun);
     const float haze = 1 - std::exp(-std::max(0.0f, Z - 2.5f) / p.haze_depth);
     return {mix(c, haze_at(u, v), haze), alpha};
 }
