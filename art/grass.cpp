@@ -107,6 +107,7 @@ struct ForegroundGrass {
     float glow_min, glow_max;        // how far a head lights up
     float glow_low, glow_high;       // heads lower than the first row are shaded, higher than
                                      // the second stand in the light
+    float deep_glow;                 // but where a streak of sun falls, it reaches them too
     std::uint64_t seed;
 };
 
@@ -151,6 +152,7 @@ constexpr ForegroundGrass FOREGROUND{
     .glow_max = 1.0f,
     .glow_low = 0.93f,
     .glow_high = 0.76f,
+    .deep_glow = 0.8f,
     .seed = 6413,
 };
 
@@ -395,7 +397,7 @@ HeadTone head_tone(Col ground, Col gold, float glow) {
     const float through = smooth(0.2f, 0.9f, glow);
     const Col dim = mix(ground, HEAD_OCHRE, 0.6f) * 0.75f;
     return {.body = mix(dim * 0.8f, gold * 0.6f, 0.2f + 0.6f * through),
-            .hair = mix(dim, gold * (0.8f + 0.5f * glow), through),
+            .hair = mix(dim, gold * (0.95f + 0.65f * glow), through),
             .hair_alpha = 0.55f + 0.4f * glow,
             .bloom = HEAD_BLOOM * smooth(0.6f, 1.0f, glow)};
 }
@@ -524,7 +526,8 @@ void paint_foreground_grass(Canvas& cv) {
                                   dark, upper, 1.0f, 0.3f);
             strokes.push_back(b);
             strokes.push_back(tip_part(b, 0.8f, 0.6f, upper, p.gold * (0.8f * light), 0.85f));
-            const float glow = p.glow_max * light;
+            // They stand above everything else, in the light.
+            const float glow = p.glow_max * std::max(0.85f, light);
             add_head(strokes, b, pick_head(erng, 0.45f, 0.4f), erng.uniform(e.head_min, e.head_max),
                      head_tone(ground, p.gold, glow), erng);
             continue;
@@ -569,8 +572,8 @@ void paint_foreground_grass(Canvas& cv) {
         // Heads standing high, seen against the lit field, catch the most light; those down
         // in the mass are shaded by the grass in front of them.
         const float high = smooth(p.glow_low, p.glow_high, v_at(int(b.tip.y)));
-        const float glow = clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) *
-                                   std::pow(light, 0.7f) * (0.3f + 0.85f * high));
+        const float glow = clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) * std::sqrt(light) *
+                                   (0.3f + std::max(high, p.deep_glow * light * light)));
         add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
                  lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
                  head_tone(ground * value, p.gold, glow), rng);

@@ -106,7 +106,7 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .v = POOL_MID - 0.006f,
      .half_width = 0.062f,
      .half_height = 0.032f,
-     .gain = 0.8f,
+     .gain = 0.7f,
      .seed = 4},
     {.u = 0.12f,
      .v = 0.545f,
