@@ -182,6 +182,34 @@ constexpr EmergentStems EMERGENT{
     .seed = 6415,
 };
 
+// The nearest grass, a few broad blades close to the eye: out of focus, dark against the rest,
+// a soft line of light along one edge, most of them toward the sides of the view.
+struct NearBlades {
+    int count;
+    float root_min, root_max;      // rows the roots lie in, below the bottom edge
+    float min_length, max_length;  // in screen heights
+    float min_width, max_width;    // in pixels
+    float blur_min, blur_max;      // edge softness, in pixels
+    float side_bias;               // the share of them in the outer thirds
+    float rim;                     // the light along their edges
+    std::uint64_t seed;
+};
+
+constexpr NearBlades NEAR{
+    .count = 70,
+    .root_min = 1.01f,
+    .root_max = 1.12f,
+    .min_length = 0.16f,
+    .max_length = 0.36f,
+    .min_width = 8.0f,
+    .max_width = 17.0f,
+    .blur_min = 1.5f,
+    .blur_max = 4.0f,
+    .side_bias = 0.75f,
+    .rim = 0.45f,
+    .seed = 6416,
+};
+
 // The storm's shadow closes in at the bottom corners, framing the view.
 struct Frame {
     float width;   // screen widths in from each side
@@ -577,6 +605,28 @@ void paint_foreground_grass(Canvas& cv) {
         add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
                  lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
                  head_tone(ground * value, p.gold, glow), rng);
+    }
+    // Last, the nearest few broad blades.
+    const NearBlades& nb = NEAR;
+    Rng nrng(nb.seed);
+    for (int i = 0; i < nb.count; ++i) {
+        const float side = nrng.chance(0.5f) ? 1.0f : -1.0f;
+        const float u = nrng.chance(nb.side_bias) ? 0.5f + side * nrng.uniform(0.2f, 0.53f)
+                                                  : nrng.uniform(0.3f, 0.7f);
+        const Pt root{x_at(u), y_at(nrng.uniform(nb.root_min, nb.root_max))};
+        const float length = float(SCREEN_H) * nrng.uniform(nb.min_length, nb.max_length);
+        // Leaning out toward the side they stand on, some arching over.
+        const float lean = (u - 0.5f) * 0.6f + nrng.uniform(-0.35f, 0.35f);
+        const float width = nrng.uniform(nb.min_width, nb.max_width);
+        const float light = sun_on_tops(u, 0.95f);
+        const Col dark = p.stalk * nrng.uniform(0.6f, 1.0f);
+        const Col upper = mix(dark, p.gold * 0.25f, 0.35f * light);
+        const Blade b = blade(root, length, lean, nrng.uniform(-0.25f, 0.3f), width, 2.5f, dark,
+                              upper, 1.0f, nrng.uniform(nb.blur_min, nb.blur_max));
+        strokes.push_back(b);
+        Blade edge = rim(b, u < LIGHT.u ? 1.0f : -1.0f, p.gold * (nb.rim * light), 0.7f);
+        edge.root_width = 2.2f, edge.tip_width = 1.0f, edge.soft = b.soft * 0.6f;
+        strokes.push_back(edge);
     }
     lay(cv, strokes);
     // The bottom corners sink into the storm's shadow, framing the view.
