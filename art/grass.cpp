@@ -127,7 +127,7 @@ constexpr ForegroundGrass FOREGROUND{
     .lean = 0.08f,
     .lean_spread = 0.40f,
     .stalk = {0.050f, 0.024f, 0.007f},
-    .gold = {0.66f, 0.36f, 0.075f},
+    .gold = {0.68f, 0.35f, 0.066f},
     .far_size = 0.40f,
     .near_growth = 0.9f,
     .tall_share = 0.05f,
@@ -222,6 +222,7 @@ constexpr Frame FRAME{.width = 0.22f, .from = 0.78f, .depth = 0.75f, .bottom = 0
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.10f, 0.96f, 0.78f};
+constexpr Col OLIVE_PATCH{0.94f, 1.0f, 0.86f}, COPPER_PATCH{1.16f, 0.86f, 0.70f};
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
 constexpr float HEAD_BLOOM = 0.045f;              // the scattered light about the brightest heads
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
@@ -539,7 +540,10 @@ void paint_foreground_grass(Canvas& cv) {
                      [](const Root& a, const Root& b) { return a.v < b.v; });
     for (const Root& r : roots) {
         const float near = clamp01((r.v - p.root_top) / (p.root_bottom - p.root_top));
-        const Col ground = cv.sample(x_at(r.u), y_at(std::min(r.v, 0.99f))) * NEAR_WARMTH;
+        // Patches of different grasses: some turned copper, some still olive.
+        const float kind = smooth(-0.4f, 0.4f, fbm(r.u * 3.5f, r.v * 2.5f, float(p.seed) + 3, 3));
+        const Col ground = cv.sample(x_at(r.u), y_at(std::min(r.v, 0.99f))) * NEAR_WARMTH *
+                           mix(OLIVE_PATCH, COPPER_PATCH, kind);
         const float light = sun_on_tops(r.u, r.v);
         if (r.emergent) {
             // Dark against the lit field, gold only near the top, crowned by a glowing head.

@@ -24,6 +24,7 @@ struct GroundParams {
     float open_left, open_right;  // the ground under the break's opening, screen fractions
     float open_lift;              // the open sky's diffuse light lifting the shade there
     float side_reach;             // beyond the opening the shadow darkens over this width
+    float left_thinning;          // and more slowly on the left, where the storm thins
     float near_from;              // and deepens from this row down
     float haze;                   // the most haze at the far edge
     float haze_tail;              // a thinner haze that reaches further toward the viewer
@@ -33,6 +34,7 @@ struct GroundParams {
     float far_compress;          // how much of the light's contrast the far edge keeps
     float far_break;             // how much the far light breaks into lit and dull stretches
     float dash_depth;            // short irregular dashes of grass tone in the far field
+    float dash_reach;            // screen heights below the edge that they reach
     float shadow_scale;          // cloud shadows, cycles per unit of ground
     float shadow_stretch;        // they are longer across than into the view
     float shadow_clouds;         // how much the shadows break up the patches
@@ -46,7 +48,7 @@ constexpr GroundParams GROUND{
     .roll = 0.007f,
     .sunlit = {0.80f, 0.43f, 0.09f},
     .shade = {0.152f, 0.088f, 0.046f},
-    .side_shadow = 0.50f,
+    .side_shadow = 0.55f,
     .near_shadow = 0.45f,
     .haze_depth = 0.010f,
     .swath_scale = 0.9f,
@@ -57,16 +59,18 @@ constexpr GroundParams GROUND{
     .open_right = 0.82f,
     .open_lift = 0.35f,
     .side_reach = 0.30f,
+    .left_thinning = 0.75f,
     .near_from = 0.62f,
     .haze = 0.65f,
     .haze_tail = 0.18f,
     .haze_tail_depth = 0.05f,
     .drift_min = 0.6f,
     .drift_max = 1.4f,
-    .far_reach = 0.05f,
+    .far_reach = 0.075f,
     .far_compress = 0.8f,
     .far_break = 0.6f,
     .dash_depth = 0.22f,
+    .dash_reach = 0.125f,
     .shadow_scale = 0.22f,
     .shadow_stretch = 2.2f,
     .shadow_clouds = 0.6f,
@@ -320,7 +324,9 @@ void paint_ground(Canvas& cv) {
         }
         // The storm's shadow: lifted under the opening by light from the open sky, deepening
         // beyond it toward the sides, and toward the foreground.
-        const float beyond = std::max({p.open_left - u, u - p.open_right, 0.0f}) / p.side_reach;
+        // The storm is heaviest on the right, thinning on the left.
+        const float beyond =
+            std::max({(p.open_left - u) * p.left_thinning, u - p.open_right, 0.0f}) / p.side_reach;
         const float inside = smooth(p.open_left - 0.08f, p.open_left + 0.12f, u) *
                              smooth(p.open_right + 0.08f, p.open_right - 0.12f, u);
         const float near = smooth(p.near_from, 1.0f, v);
@@ -335,10 +341,10 @@ void paint_ground(Canvas& cv) {
         const float rows = smooth(top + 0.02f, top + 0.08f, v);
         c = c * (1 + p.swath_depth * swath) * (1 + p.stria_depth * stria * rows);
         // Far off: a few low swells, and the grass seen as short broken dashes.
-        if (v < top + 2.5f * p.far_reach) {
+        if (v < top + p.dash_reach) {
             c = c * swells_at(u, v);
             const float dash_fade = smooth(top, top + 0.025f, v) *
-                                    smooth(top + 2.5f * p.far_reach, top + 1.5f * p.far_reach, v);
+                                    smooth(top + p.dash_reach, top + 0.6f * p.dash_reach, v);
             c = c * (1 + p.dash_depth * dash_fade * dashes_at(x, y, 1 - far));
         }
         // Haze and dust swallow the far field, in drifts thicker in some places than others,
