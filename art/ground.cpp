@@ -69,7 +69,7 @@ constexpr GroundParams GROUND{
     .far_reach = 0.075f,
     .far_compress = 0.8f,
     .far_break = 0.6f,
-    .dash_depth = 0.22f,
+    .dash_depth = 0.28f,
     .dash_reach = 0.125f,
     .shadow_scale = 0.22f,
     .shadow_stretch = 2.2f,
@@ -90,6 +90,9 @@ struct SunPatch {
 
 // The lit pools of the lights lie on the three patches under them.
 constexpr float POOL_MID = float(layout::POOL_TOP + layout::POOL_H / 2);
+
+constexpr float PATCH_WARP = 0.9f;   // how far a patch's outer parts are pushed, in its sizes
+constexpr float PATCH_REACH = 3.2f;  // beyond so many of its sizes a patch gives no light
 
 constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
     // Far off under the break, where the sun falls most fully.
@@ -244,10 +247,18 @@ float top_at(float u) {
 }
 
 // The patches' openings alone, before cloud shadows break them up.
+// Each is an ellipse whose outer parts are pushed about by noise, so that it spreads in lobes
+// and bays like light through a ragged gap, while its middle stays where it is.
 float patch_opening(float u, float v) {
     float open = 0;
     for (const SunPatch& p : LIGHT_PATCHES) {
-        const float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
+        float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
+        const float r2 = dx * dx + dy * dy;
+        if (r2 > PATCH_REACH * PATCH_REACH) continue;
+        const float push = PATCH_WARP * std::min(1.0f, std::sqrt(r2));
+        const float nx = dx * 0.8f + p.seed * 7.1f, ny = dy * 0.8f;
+        dx += push * fbm(nx, ny, 101 + p.seed, 2);
+        dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
         open = std::max(open, p.gain * gauss(GROUND.patch_spread * (dx * dx + dy * dy)));
     }
     return open;
