@@ -1,6 +1,7 @@
-// The grass: short strokes over the middle prairie that grow with nearness, then the tall
-// foreground grass rising in an uneven edge, backlit by the break, with seed heads of several
-// kinds. Every blade takes its colour from the ground it grows from.
+// The grass: short strokes over the middle prairie that grow with nearness, a band of taller
+// grass bridging to the foreground, then the tall foreground grass rising in a broken edge,
+// seen against the light: dark stems, their tips and seed heads translucent gold where the
+// sun behind them comes through. Every blade takes its colour from the ground it grows from.
 #include <algorithm>
 #include <array>
 
@@ -40,72 +41,191 @@ constexpr MidfieldGrass MIDFIELD{
     .seed = 6412,
 };
 
-// The kinds of seed head on the tall grass.
-enum class Head { none, spike, plume, nodding };
+// Taller grass in clumps between the fine midfield and the foreground, so that the scale of
+// the blades grows steadily toward the viewer instead of jumping.
+struct BridgeGrass {
+    int count;
+    float top, bottom;              // rows the roots lie in
+    float far_length, near_length;  // in pixels
+    float far_width, near_width;
+    float clump_scale;  // clumps, cycles per screen width
+    float sparse;       // the share of blades left out between clumps
+    float lean, lean_spread;
+    float head_share;  // blades carrying a small seed head
+    float far_head, near_head;
+    float glow;  // how far their heads light up against the sun
+    std::uint64_t seed;
+};
+
+constexpr BridgeGrass BRIDGE{
+    .count = 30000,
+    .top = 0.655f,
+    .bottom = 0.80f,
+    .far_length = 40.0f,
+    .near_length = 130.0f,
+    .far_width = 1.5f,
+    .near_width = 3.2f,
+    .clump_scale = 30.0f,
+    .sparse = 0.8f,
+    .lean = 0.10f,
+    .lean_spread = 0.35f,
+    .head_share = 0.3f,
+    .far_head = 0.35f,
+    .near_head = 0.7f,
+    .glow = 0.8f,
+    .seed = 6414,
+};
+
+// The kinds of seed head.
+enum class Head { none, spike, plume, panicle };
 
 struct ForegroundGrass {
-    int ground_strokes;  // the dark, soft tangle at the roots
+    int tangle;  // the dark, soft strokes at the roots
     int blades;
     float root_top, root_bottom;   // rows the roots lie in
+    float edge_wander;             // how far the far edge of the tall grass wanders
     float min_length, max_length;  // in screen heights
-    float clump_scale;             // clumps, cycles per screen width: an uneven top edge
+    float clump_scale;             // clumps, cycles per screen width: a broken top edge
+    float gap_thinning;            // in the gaps between clumps this share of blades is missing
+    float gap_height;              // and those left grow to this share of their height
     float min_width, max_width;    // in pixels at the root
     float lean, lean_spread;
-    Col stalk;  // the shaded lower stalks
-    Col lit;    // tips and heads catching the light from behind
-    float spike_share, plume_share, nodding_share;
-    float edge_wander;              // how far the far edge of the tall grass wanders
-    float far_size, near_growth;    // blades shrink with distance: far share, and growth
-    float tall_share, tall_growth;  // a few stalks stand well above the rest
-    float far_width, near_width;    // blade widths grow toward the viewer by these factors
-    float far_head, near_head;      // and so do the heads
-    float near_blur;                // the nearest blades are a little out of focus, in pixels
-    float value_min, value_max;     // each blade's own brightness
-    float near_dark;                // the storm's shadow deepens toward the bottom
-    Col tip_tint;                   // tips a little warmer than the ground they stand in
-    float tip_backlight;
-    float glow_share, head_glow;  // heads standing in the light from behind, and how bright
-    float head_lift;              // heads are paler than the ground they stand in
+    Col stalk;                       // the shaded lower stalks
+    Col gold;                        // translucent gold where the sun comes through
+    float far_size, near_growth;     // blades grow toward the viewer
+    float tall_share, tall_growth;   // a few stalks stand above the rest
+    float far_width, near_width;     // widths grow toward the viewer by these factors
+    float far_head, near_head;       // and so do the heads
+    float near_blur;                 // the nearest blades are a little out of focus, in pixels
+    float value_min, value_max;      // each blade's own brightness
+    float near_dark;                 // the storm's shadow deepens toward the bottom
+    float glint;                     // the gold along the top of a blade with the sun behind it
+    float rim_share, rim;            // blades with a lit edge, nearest most, and its brightness
+    float drift_scale;               // seed heads gather in drifts, cycles per screen width
+    float head_sparse, head_dense;   // the chance of a head outside and inside a drift
+    float spike_share, plume_share;  // of the heads; the rest are open panicles
+    float glow_min, glow_max;        // how far a head lights up
+    float glow_low, glow_high;       // heads lower than the first row are shaded, higher than
+                                     // the second stand in the light
+    float deep_glow;                 // but where a streak of sun falls, it reaches them too
     std::uint64_t seed;
 };
 
 constexpr ForegroundGrass FOREGROUND{
-    .ground_strokes = 60000,
-    .blades = 55000,
-    .root_top = float(layout::SHEAR) - 0.04f,  // rising over the shear line, busy below it
+    .tangle = 60000,
+    .blades = 52000,
+    .root_top = float(layout::SHEAR) - 0.045f,  // rising over the shear line, busy below it
     .root_bottom = 1.10f,
+    .edge_wander = 0.03f,
     .min_length = 0.05f,
-    .max_length = 0.15f,
-    .clump_scale = 9.0f,
+    .max_length = 0.16f,
+    .clump_scale = 5.5f,
+    .gap_thinning = 0.5f,
+    .gap_height = 0.5f,
     .min_width = 2.5f,
     .max_width = 6.5f,
     .lean = 0.08f,
     .lean_spread = 0.40f,
-    .stalk = {0.062f, 0.028f, 0.008f},
-    .lit = {0.78f, 0.46f, 0.16f},
-    .spike_share = 0.20f,
-    .plume_share = 0.08f,
-    .nodding_share = 0.04f,
-    .edge_wander = 0.035f,
-    .far_size = 0.35f,
+    .stalk = {0.050f, 0.024f, 0.007f},
+    .gold = {0.68f, 0.35f, 0.066f},
+    .far_size = 0.40f,
     .near_growth = 0.9f,
     .tall_share = 0.05f,
-    .tall_growth = 2.0f,
+    .tall_growth = 1.8f,
     .far_width = 0.8f,
     .near_width = 1.6f,
-    .far_head = 0.7f,
-    .near_head = 1.7f,
+    .far_head = 0.8f,
+    .near_head = 2.1f,
     .near_blur = 1.2f,
     .value_min = 0.45f,
     .value_max = 1.15f,
-    .near_dark = 0.35f,
-    .tip_tint = {1.16f, 1.0f, 0.78f},
-    .tip_backlight = 0.05f,
-    .glow_share = 0.45f,
-    .head_glow = 0.9f,
-    .head_lift = 1.5f,
+    .near_dark = 0.40f,
+    .glint = 0.75f,
+    .rim_share = 0.6f,
+    .rim = 0.8f,
+    .drift_scale = 4.0f,
+    .head_sparse = 0.06f,
+    .head_dense = 0.55f,
+    .spike_share = 0.45f,
+    .plume_share = 0.30f,
+    .glow_min = 0.7f,
+    .glow_max = 1.0f,
+    .glow_low = 0.93f,
+    .glow_high = 0.76f,
+    .deep_glow = 0.8f,
     .seed = 6413,
 };
+
+// A few stems far taller than the rest, rooted close to the viewer and rising dark into the
+// lit middle ground, each crowned by a head glowing against it.
+struct EmergentStems {
+    int count;
+    float root_min, root_max;  // rows the roots lie in
+    float top_min, top_max;    // rows the heads reach
+    float width_min, width_max;
+    float head_min, head_max;
+    float pool_clear;  // they keep this far, in screen widths, from the lit pools' middles
+    std::uint64_t seed;
+};
+
+constexpr EmergentStems EMERGENT{
+    .count = 26,
+    .root_min = 0.90f,
+    .root_max = 1.06f,
+    .top_min = 0.585f,
+    .top_max = 0.70f,
+    .width_min = 3.5f,
+    .width_max = 6.0f,
+    .head_min = 1.6f,
+    .head_max = 2.6f,
+    .pool_clear = 0.06f,
+    .seed = 6415,
+};
+
+// The nearest grass, a few broad blades close to the eye: out of focus, dark against the rest,
+// a soft line of light along one edge, most of them toward the sides of the view.
+struct NearBlades {
+    int count;
+    float root_min, root_max;      // rows the roots lie in, below the bottom edge
+    float min_length, max_length;  // in screen heights
+    float min_width, max_width;    // in pixels
+    float blur_min, blur_max;      // edge softness, in pixels
+    float side_bias;               // the share of them in the outer thirds
+    float rim;                     // the light along their edges
+    std::uint64_t seed;
+};
+
+constexpr NearBlades NEAR{
+    .count = 70,
+    .root_min = 1.01f,
+    .root_max = 1.12f,
+    .min_length = 0.16f,
+    .max_length = 0.36f,
+    .min_width = 8.0f,
+    .max_width = 17.0f,
+    .blur_min = 1.5f,
+    .blur_max = 4.0f,
+    .side_bias = 0.75f,
+    .rim = 0.45f,
+    .seed = 6416,
+};
+
+// The storm's shadow closes in at the bottom corners, framing the view.
+struct Frame {
+    float width;   // screen widths in from each side
+    float from;    // the row where it begins
+    float depth;   // how much darker the very corner is
+    float bottom;  // and how much darker the bottom edge as a whole
+};
+
+constexpr Frame FRAME{.width = 0.22f, .from = 0.78f, .depth = 0.75f, .bottom = 0.22f};
+
+// The near grass is warmer than the greyed field it grows from: less air between.
+constexpr Col NEAR_WARMTH{1.10f, 0.96f, 0.78f};
+constexpr Col OLIVE_PATCH{0.94f, 1.0f, 0.86f}, COPPER_PATCH{1.16f, 0.86f, 0.70f};
+constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
+constexpr float HEAD_BLOOM = 0.045f;              // the scattered light about the brightest heads
+constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
 
 // A blade from a root, `length` pixels long, leaning by `lean` radians and bowing by `bow`
 // (a fraction of its length, to the right for positive values).
@@ -124,107 +244,224 @@ Blade blade(Pt root, float length, float lean, float bow, float root_width, floa
             .soft = soft};
 }
 
-// The light the break gives grass at screen column u, from the ground just behind it.
-float light_behind(float u) {
-    return 0.35f + 0.65f * sunlight_on_ground(u, 0.80f);
+// The part of a blade from t to its tip, as a blade of its own (a quadratic curve's end is
+// one too), narrowed by `narrow`, its colour running from `from` to `to`.
+Blade tip_part(const Blade& b, float t, float narrow, Col from, Col to, float alpha) {
+    return {.root = along(b, t),
+            .bend = {lerp(b.bend.x, b.tip.x, t), lerp(b.bend.y, b.tip.y, t)},
+            .tip = b.tip,
+            .root_width = lerp(b.root_width, b.tip_width, t) * narrow,
+            .tip_width = b.tip_width * narrow,
+            .root_col = from,
+            .tip_col = to,
+            .alpha = alpha,
+            .soft = b.soft};
 }
 
-// Seed heads at the tip of a blade: a tight spike, a feathery plume, or spikelets nodding
-// from a drooping tip. `size` scales them, `value` their brightness.
-void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, Col col, Rng& rng) {
+// The column's share of the view under the break's opening, where the grass gets more light.
+float under_opening(float u) {
+    return smooth(0.12f, 0.35f, u) * smooth(0.92f, 0.70f, u);
+}
+
+// How much of the low sun reaches the tops of the tall grass (0 to 1): the foreground lies in
+// the storm's shadow, but through its gaps broad streaks of light catch the highest heads,
+// most of them under the opening, so that they glow against the dark stems.
+float sun_on_tops(float u, float v) {
+    const float streaks = smooth(-0.15f, 0.4f, fbm(u * TOPS_LIGHT_SCALE, v * 3.0f, 79, 3));
+    const float field = sunlight_on_ground(u, 0.80f);
+    return clamp01(0.2f + 0.8f * std::max(streaks * (0.35f + 0.65f * under_opening(u)), field));
+}
+
+// A thin line of light along one edge of a blade (side +1 for its right edge), fading to
+// nothing toward the shaded root.
+Blade rim(const Blade& b, float side, Col lit, float alpha) {
+    const float shift = side * std::max(0.0f, b.root_width * 0.5f - 0.8f);
+    const float tip_shift = side * std::max(0.0f, b.tip_width * 0.5f - 0.4f);
+    return {.root = {b.root.x + shift, b.root.y},
+            .bend = {b.bend.x + 0.5f * (shift + tip_shift), b.bend.y},
+            .tip = {b.tip.x + tip_shift, b.tip.y},
+            .root_width = 1.1f,
+            .tip_width = 0.6f,
+            .root_col = lit * 0.1f,
+            .tip_col = lit,
+            .alpha = alpha};
+}
+
+// How a seed head is lit: its body, the fine hairs about it where the light comes through,
+// and the faint bloom of light scattered about the brightest.
+struct HeadTone {
+    Col body, hair;
+    float hair_alpha;
+    float bloom;
+};
+
+Pt rotate(Pt d, float turn) {
+    const float c = std::cos(turn), s = std::sin(turn);
+    return {d.x * c - d.y * s, d.x * s + d.y * c};
+}
+
+// A thin stroke from `from` along direction `dir` (unit), `l` pixels long, its end sagging
+// down by `sag` of its length, so that it arcs over.
+Blade hair(Pt from, Pt dir, float l, float sag, float width, Col a, Col b, float alpha) {
+    const Pt end{from.x + dir.x * l, from.y + dir.y * l + sag * l};
+    return {.root = from,
+            .bend = {from.x + dir.x * l * 0.6f, from.y + dir.y * l * 0.6f},
+            .tip = end,
+            .root_width = width,
+            .tip_width = std::max(0.45f, width * 0.4f),
+            .root_col = a,
+            .tip_col = b,
+            .alpha = alpha,
+            .soft = 0.4f};
+}
+
+// Seed heads at the tip of a blade: a slender bristling spike, a feathery plume swept by the
+// wind, or an open panicle of fine branches hung with spikelets. `size` scales them.
+void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, const HeadTone& t,
+              Rng& rng) {
     const Pt tip = b.tip, before = along(b, 0.9f);
     const float dx = tip.x - before.x, dy = tip.y - before.y;
     const float len = std::sqrt(dx * dx + dy * dy) + 1e-3f;
-    const float ax = dx / len, ay = dy / len;  // along the stem, toward the tip
-    const Col dark = col * 0.55f;
+    const Pt ax{dx / len, dy / len};  // along the stem, toward the tip
+    if (kind != Head::none && t.bloom > 0) {
+        const float r = size * 26;
+        out.push_back({.root = along(b, 0.93f),
+                       .bend = {tip.x - ax.x * r * 0.2f, tip.y - ax.y * r * 0.2f},
+                       .tip = {tip.x + ax.x * r * 0.25f, tip.y + ax.y * r * 0.25f},
+                       .root_width = r,
+                       .tip_width = r * 0.6f,
+                       .root_col = t.hair,
+                       .tip_col = t.hair,
+                       .alpha = t.bloom,
+                       .soft = r * 0.5f});
+    }
     switch (kind) {
         case Head::none:
             return;
         case Head::spike: {
-            // A slender spike along the stem's end, lit along one edge, bristling with awns.
-            const float l = size * rng.uniform(40, 80), w = size * rng.uniform(1.6f, 2.6f);
-            const Pt a{tip.x - ax * l, tip.y - ay * l};
-            const Pt m{tip.x - ax * l * 0.5f + rng.uniform(-2, 2), tip.y - ay * l * 0.5f};
+            // A slender spike along the stem's end, a little darker in its heart, its bristles
+            // and awns catching the light all round it.
+            const float l = size * rng.uniform(24, 60), w = size * rng.uniform(2.0f, 3.4f);
+            const Pt a{tip.x - ax.x * l, tip.y - ax.y * l};
+            const float curl = rng.uniform(-0.1f, 0.1f) * l;
+            const Pt m{(a.x + tip.x) * 0.5f + curl, (a.y + tip.y) * 0.5f};
+            out.push_back({.root = a,
+                           .bend = m,
+                           .tip = tip,
+                           .root_width = w * 1.6f,
+                           .tip_width = w * 0.6f,
+                           .root_col = t.hair,
+                           .tip_col = t.hair,
+                           .alpha = t.hair_alpha * 0.45f,
+                           .soft = 1.2f + w * 0.4f});
             out.push_back({.root = a,
                            .bend = m,
                            .tip = tip,
                            .root_width = w,
-                           .tip_width = w * 0.3f,
-                           .root_col = dark,
-                           .tip_col = col,
+                           .tip_width = w * 0.35f,
+                           .root_col = t.body * 0.8f,
+                           .tip_col = t.body,
                            .alpha = 0.95f,
-                           .soft = 0.6f});
-            out.push_back({.root = a,
-                           .bend = {m.x + w * 0.25f, m.y},
-                           .tip = tip,
-                           .root_width = w * 0.35f,
-                           .tip_width = 0.8f,
-                           .root_col = col,
-                           .tip_col = col * 1.25f,
-                           .alpha = 0.8f,
-                           .soft = 0.4f});
-            const int awns = 3 + int(rng.uniform(0, 5));
+                           .soft = 0.5f});
+            const int awns = int(rng.uniform(0, 5));
             for (int k = 0; k < awns; ++k) {
-                const float t = rng.uniform(0.2f, 1.0f);
-                const Pt from{a.x + (tip.x - a.x) * t, a.y + (tip.y - a.y) * t};
-                const float turn = (rng.chance(0.5f) ? 1.0f : -1.0f) * rng.uniform(0.15f, 0.45f);
-                const float al = size * rng.uniform(10, 24);
-                const float c = std::cos(turn), sn = std::sin(turn);
-                const Pt end{from.x + (ax * c - ay * sn) * al, from.y + (ax * sn + ay * c) * al};
-                out.push_back({.root = from,
-                               .bend = {(from.x + end.x) * 0.5f, (from.y + end.y) * 0.5f},
-                               .tip = end,
-                               .root_width = 0.9f,
-                               .tip_width = 0.4f,
-                               .root_col = col,
-                               .tip_col = col * 1.15f,
-                               .alpha = 0.7f});
+                const float s = rng.uniform(0.1f, 1.0f);
+                const Pt from{lerp(a.x, tip.x, s), lerp(a.y, tip.y, s)};
+                const float side = rng.chance(0.5f) ? 1.0f : -1.0f;
+                const Pt d = rotate(ax, side * rng.uniform(0.2f, 0.6f));
+                out.push_back(hair(from, d, size * rng.uniform(8, 22), 0, 0.8f, t.hair * 0.8f,
+                                   t.hair, t.hair_alpha));
             }
             return;
         }
         case Head::plume: {
-            // Fine hairs swept to one side by the wind, drooping as they go.
-            const int n = 4 + int(rng.uniform(0, 6));
-            const float side = rng.chance(0.7f) ? 1.0f : -1.0f;
+            // Fine hairs swept to one side by the wind, drooping as they go: translucent, so
+            // brightest where they cross.
+            const int n = 6 + int(rng.uniform(0, 8));
+            const float side = rng.chance(0.75f) ? 1.0f : -1.0f;
+            const float sweep = rng.uniform(0.2f, 0.9f);
             for (int k = 0; k < n; ++k) {
-                const Pt from = along(b, rng.uniform(0.82f, 1.0f));
-                const float turn = side * rng.uniform(0.2f, 1.1f);
-                const float l = size * rng.uniform(16, 42);
-                const float c = std::cos(turn), sn = std::sin(turn);
-                const Pt end{from.x + (ax * c - ay * sn) * l,
-                             from.y + (ax * sn + ay * c) * l + l * 0.35f};
-                out.push_back(
-                    {.root = from,
-                     .bend = {(from.x + end.x) * 0.5f, (from.y + end.y) * 0.5f - l * 0.15f},
-                     .tip = end,
-                     .root_width = size * 1.4f,
-                     .tip_width = 0.5f,
-                     .root_col = col * 0.75f,
-                     .tip_col = col * rng.uniform(0.9f, 1.3f),
-                     .alpha = 0.75f,
-                     .soft = 0.6f});
+                const Pt from = along(b, rng.uniform(0.88f, 1.0f));
+                const Pt d = rotate(ax, side * (sweep + rng.uniform(-0.3f, 0.4f)));
+                const float l = size * rng.uniform(22, 48);
+                out.push_back(hair(from, d, l, 0.35f, size * rng.uniform(0.8f, 1.4f), t.body,
+                                   t.hair * rng.uniform(0.85f, 1.15f), t.hair_alpha * 0.75f));
             }
             return;
         }
-        case Head::nodding: {
-            // Small oval spikelets hanging from a stem that droops over.
-            const float droop = rng.chance(0.5f) ? 1.0f : -1.0f;
-            const int n = 4 + int(rng.uniform(0, 5));
+        case Head::panicle: {
+            // Branches spreading from the tip, each hung with a few small spikelets.
+            const int n = 3 + int(rng.uniform(0, 5));
             for (int k = 0; k < n; ++k) {
-                const float t = float(k) / n;
-                const Pt at{tip.x + droop * size * 22 * t, tip.y + size * 14 * t * t};
-                const float l = size * rng.uniform(9, 15);
-                out.push_back({.root = at,
-                               .bend = {at.x + droop * l * 0.3f, at.y + l * 0.5f},
-                               .tip = {at.x + droop * l * 0.2f, at.y + l},
-                               .root_width = size * 4.5f,
-                               .tip_width = size * 1.5f,
-                               .root_col = col,
-                               .tip_col = dark,
-                               .alpha = 0.92f,
-                               .soft = 0.5f});
+                const Pt from = along(b, rng.uniform(0.8f, 1.0f));
+                const float spread = rng.uniform(-0.9f, 0.9f);
+                const Pt d = rotate(ax, spread);
+                const float l = size * rng.uniform(14, 34);
+                const Blade branch = hair(from, d, l, 0.25f, 0.7f, t.body * 0.7f, t.body, 0.85f);
+                out.push_back(branch);
+                const int m = 2 + int(rng.uniform(0, 3));
+                for (int j = 0; j < m; ++j) {
+                    const Pt at = along(branch, rng.uniform(0.35f, 1.0f));
+                    const Pt sd = rotate(d, rng.uniform(-0.5f, 0.5f));
+                    out.push_back(hair(at, sd, size * rng.uniform(3.5f, 7.0f), 0.1f,
+                                       size * rng.uniform(1.3f, 2.2f), t.body, t.hair,
+                                       std::min(1.0f, t.hair_alpha + 0.2f)));
+                }
             }
             return;
+        }
+    }
+}
+
+Head pick_head(Rng& rng, float spike_share, float plume_share) {
+    const float pick = rng.uniform();
+    return pick < spike_share                 ? Head::spike
+           : pick < spike_share + plume_share ? Head::plume
+                                              : Head::panicle;
+}
+
+// A head's tone from the ground it stands in, and how far the sun comes through it (0 to 1):
+// dim and earthy in the shade, translucent gold with the light behind it.
+HeadTone head_tone(Col ground, Col gold, float glow) {
+    const float through = smooth(0.2f, 0.9f, glow);
+    const Col dim = mix(ground, HEAD_OCHRE, 0.6f) * 0.75f;
+    return {.body = mix(dim * 0.8f, gold * 0.6f, 0.2f + 0.6f * through),
+            .hair = mix(dim, gold * (0.95f + 0.65f * glow), through),
+            .hair_alpha = 0.55f + 0.4f * glow,
+            .bloom = HEAD_BLOOM * smooth(0.6f, 1.0f, glow)};
+}
+
+void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
+    const BridgeGrass& p = BRIDGE;
+    Rng rng(p.seed);
+    for (int i = 0; i < p.count; ++i) {
+        const float u = rng.uniform(-0.01f, 1.01f);
+        const float v = p.top + std::pow(rng.uniform(), 0.7f) * (p.bottom - p.top);
+        // Clumps: between them most blades are missing and the rest are short.
+        const float clump =
+            smooth(-0.1f, 0.5f, fbm(u * p.clump_scale, v * p.clump_scale * 1.4f, 71, 3));
+        const bool kept = rng.uniform() < 1 - p.sparse * (1 - clump);
+        const float r1 = rng.uniform(), r2 = rng.uniform(), r3 = rng.uniform(), r4 = rng.uniform();
+        if (!kept) continue;
+        const float d = (v - p.top) / (p.bottom - p.top);
+        const float length =
+            lerp(p.far_length, p.near_length, d) * lerp(0.4f, 1.2f, clump) * (0.6f + 0.7f * r1);
+        const float width = lerp(p.far_width, p.near_width, d) * (0.8f + 0.4f * r2);
+        const Pt root{x_at(u), y_at(v)};
+        const Col ground = cv.sample(root.x, root.y);
+        const float sun = sunlight_on_ground(u, v);
+        const float tone = 0.7f + 0.5f * r3;
+        const Col root_col = ground * (0.4f * tone);
+        const Col tip_col = ground * (1.3f * tone) + LIGHT.sun * (0.15f * sun * tone);
+        const float lean = p.lean + p.lean_spread * (2 * r4 - 1);
+        const Blade b = blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
+                              root_col, tip_col, 0.9f);
+        out.push_back(b);
+        if (rng.uniform() < p.head_share * (0.3f + clump)) {
+            const float glow = p.glow * (0.3f + 0.7f * sun) * rng.uniform(0.4f, 1.0f);
+            add_head(out, b, pick_head(rng, 0.5f, 0.3f),
+                     lerp(p.far_head, p.near_head, d) * rng.uniform(0.7f, 1.4f),
+                     head_tone(ground, FOREGROUND.gold, glow), rng);
         }
     }
 }
@@ -254,6 +491,12 @@ void paint_midfield_grass(Canvas& cv) {
         blades.push_back(blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
                                root_col, tip_col, p.alpha));
     }
+    // The bridging clumps stand among the nearer midfield blades, laid in order of distance.
+    std::vector<Blade> bridge;
+    lay_bridge(cv, bridge);
+    blades.insert(blades.end(), bridge.begin(), bridge.end());
+    std::stable_sort(blades.begin(), blades.end(),
+                     [](const Blade& a, const Blade& b) { return a.root.y < b.root.y; });
     lay(cv, blades);
 }
 
@@ -262,68 +505,143 @@ void paint_foreground_grass(Canvas& cv) {
     std::vector<Blade> strokes;
     Rng rng(p.seed);
     // The tangle at the roots: soft, dark, short strokes that hide the ground.
-    for (int i = 0; i < p.ground_strokes; ++i) {
+    for (int i = 0; i < p.tangle; ++i) {
         const float u = rng.uniform(-0.01f, 1.01f), v = rng.uniform(p.root_top + 0.04f, 1.04f);
         const float near = clamp01((v - p.root_top) / (1 - p.root_top));
-        const Col ground = cv.sample(x_at(u), y_at(v));
-        const Col c = mix(ground * 0.7f, p.stalk, 0.4f + 0.4f * near) * rng.uniform(0.7f, 1.3f);
+        const Col ground = cv.sample(x_at(u), y_at(v)) * NEAR_WARMTH;
+        const Col c = mix(ground * 0.7f, p.stalk, 0.45f + 0.45f * near) * rng.uniform(0.7f, 1.3f);
         strokes.push_back(blade({x_at(u), y_at(v)}, rng.uniform(40, 140), rng.uniform(-0.5f, 0.6f),
                                 rng.uniform(-0.1f, 0.2f), rng.uniform(6, 12), 2, c, c * 1.3f, 0.85f,
                                 1.5f));
     }
-    // The tall blades, far to near so the nearer overlap the farther.
+    // The tall blades and the few emergent stems, far to near so the nearer overlap the farther.
     struct Root {
         float u, v;
+        bool emergent;
     };
-    std::vector<Root> roots(std::size_t(p.blades));
-    for (Root& r : roots) {
-        r.u = rng.uniform(-0.02f, 1.02f);
+    std::vector<Root> roots;
+    for (int i = 0; i < p.blades; ++i) {
+        const float u = rng.uniform(-0.02f, 1.02f);
         // The far edge of the tall grass wanders, and thins out toward it.
-        const float edge = p.root_top + p.edge_wander * fbm(r.u * 6.0f, 2.5f, float(p.seed) + 1, 3);
-        r.v = edge + (p.root_bottom - edge) * std::pow(rng.uniform(), 1.15f);
+        const float edge = p.root_top + p.edge_wander * fbm(u * 6.0f, 2.5f, float(p.seed) + 1, 3);
+        const float v = edge + (p.root_bottom - edge) * std::pow(rng.uniform(), 1.15f);
+        roots.push_back({u, v, false});
     }
-    std::sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) { return a.v < b.v; });
+    const EmergentStems& e = EMERGENT;
+    Rng erng(e.seed);
+    for (int i = 0; i < e.count; ++i) {
+        float u = erng.uniform(0.01f, 0.99f);
+        for (double pool : layout::POOL_X)
+            if (std::abs(u - float(pool)) < e.pool_clear)
+                u = float(pool) + (u < pool ? -e.pool_clear : e.pool_clear);
+        roots.push_back({u, erng.uniform(e.root_min, e.root_max), true});
+    }
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Root& a, const Root& b) { return a.v < b.v; });
     for (const Root& r : roots) {
         const float near = clamp01((r.v - p.root_top) / (p.root_bottom - p.root_top));
-        // Clumps of taller grass make the top edge rise and fall.
-        const float clump = smooth(-0.6f, 0.7f, fbm(r.u * p.clump_scale, 0.7f, float(p.seed), 4));
+        // Patches of different grasses: some turned copper, some still olive.
+        const float kind = smooth(-0.4f, 0.4f, fbm(r.u * 3.5f, r.v * 2.5f, float(p.seed) + 3, 3));
+        const Col ground = cv.sample(x_at(r.u), y_at(std::min(r.v, 0.99f))) * NEAR_WARMTH *
+                           mix(OLIVE_PATCH, COPPER_PATCH, kind);
+        const float light = sun_on_tops(r.u, r.v);
+        if (r.emergent) {
+            // Dark against the lit field, gold only near the top, crowned by a glowing head.
+            const float top = erng.uniform(e.top_min, e.top_max);
+            const Pt root{x_at(r.u), y_at(r.v)};
+            const float length = root.y - y_at(top);
+            const float lean = erng.uniform(-0.12f, 0.16f);
+            const float width = erng.uniform(e.width_min, e.width_max);
+            const Col dark = p.stalk * erng.uniform(0.8f, 1.3f);
+            const Col upper = mix(ground * 0.6f, p.stalk, 0.5f);
+            const Blade b = blade(root, length, lean, erng.uniform(-0.06f, 0.10f), width, 1.6f,
+                                  dark, upper, 1.0f, 0.3f);
+            strokes.push_back(b);
+            strokes.push_back(tip_part(b, 0.8f, 0.6f, upper, p.gold * (0.8f * light), 0.85f));
+            // They stand above everything else, in the light.
+            const float glow = p.glow_max * std::max(0.85f, light);
+            add_head(strokes, b, pick_head(erng, 0.45f, 0.4f), erng.uniform(e.head_min, e.head_max),
+                     head_tone(ground, p.gold, glow), erng);
+            continue;
+        }
+        // Clumps of taller, denser grass make the top edge rise and fall; between them fewer,
+        // shorter blades.
+        const float clump = smooth(-0.45f, 0.05f, fbm(r.u * p.clump_scale, 0.7f, float(p.seed), 4));
+        const float gap = 1 - clump;
+        const float keep = rng.uniform(), r1 = rng.uniform(), r2 = rng.uniform();
+        const float r3 = rng.uniform(), r4 = rng.uniform(), r5 = rng.uniform(), r6 = rng.uniform();
+        if (near < 0.45f && keep < p.gap_thinning * gap) continue;
         // A few stalks stand well above the rest.
-        const float tall = rng.chance(p.tall_share) ? p.tall_growth : 1.0f;
-        const float length =
-            float(SCREEN_H) *
-            lerp(p.min_length, p.max_length, clamp01(clump * rng.uniform(0.5f, 1.2f))) *
-            (p.far_size + p.near_growth * near) * tall;
+        const float tall = r1 < p.tall_share ? p.tall_growth : 1.0f;
+        const float height = lerp(p.gap_height, 1.0f, clump);
+        const float length = float(SCREEN_H) *
+                             lerp(p.min_length, p.max_length, clamp01(clump * (0.5f + 0.7f * r2))) *
+                             (p.far_size + p.near_growth * near) * tall * height;
         const float width =
-            lerp(p.min_width, p.max_width, rng.uniform()) * lerp(p.far_width, p.near_width, near);
-        const float light = light_behind(r.u);
+            lerp(p.min_width, p.max_width, r3) * lerp(p.far_width, p.near_width, near);
         // The storm's shadow deepens toward the bottom of the picture.
-        const float value = rng.uniform(p.value_min, p.value_max) * (1 - p.near_dark * near);
-        // Each blade takes the colour of the field it stands in, darker and cooler toward the
-        // root, its tip lit from behind.
-        const Col ground = cv.sample(x_at(r.u), y_at(std::min(r.v, 0.99f)));
-        const Col stalk = mix(ground * 0.5f, p.stalk, 0.6f + 0.3f * near) * rng.uniform(0.5f, 1.2f);
-        const Col tip = (ground * p.tip_tint + p.lit * (p.tip_backlight * light)) * value;
-        const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
+        const float value = lerp(p.value_min, p.value_max, r4) * (1 - p.near_dark * near);
+        // Each blade takes the colour of the field it stands in, dark at the root, its upper
+        // part lit from behind: gold where the light comes through, brightest under the break.
+        const Col stalk = mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * (0.5f + 0.7f * r5);
+        const Col tip = mix(ground * 0.8f, p.gold * 0.8f, 0.3f * light) * value;
+        const float lean = p.lean + p.lean_spread * (2 * r6 - 1);
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
                               width, 0.9f, stalk, tip, 0.95f, near * p.near_blur);
         strokes.push_back(b);
-        const float pick = rng.uniform();
-        const Head kind = pick < p.spike_share                                     ? Head::spike
-                          : pick < p.spike_share + p.plume_share                   ? Head::plume
-                          : pick < p.spike_share + p.plume_share + p.nodding_share ? Head::nodding
-                                                                                   : Head::none;
-        // Some heads stand in the light from behind and glow; most stay in the shade.
-        // Heads with the sun behind them glow, translucent gold, most toward the middle under
-        // the sun; the rest stay a little paler than the ground they stand in.
-        const float centre = gauss((r.u - LIGHT.u) * (r.u - LIGHT.u) / 0.12f);
-        const float glow = rng.chance(p.glow_share) ? rng.uniform(0.3f, 1.0f) : 0.0f;
-        const Col head = mix(ground * p.head_lift, p.lit * (0.7f + 0.3f * light),
-                             clamp01(p.head_glow * glow * (0.4f + 0.6f * centre))) *
-                         rng.uniform(0.7f, 1.15f);
-        add_head(strokes, b, kind, lerp(p.far_head, p.near_head, near) * rng.uniform(0.7f, 1.3f),
-                 head, rng);
+        const float sunlit = light * value;
+        if (rng.chance(0.5f * sunlit))
+            strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.55f, tip,
+                                       p.gold * (p.glint * sunlit), 0.7f));
+        // The light from behind comes through along a blade's edge as a thin bright line.
+        if (rng.chance(p.rim_share * near))
+            strokes.push_back(
+                rim(b, r.u < LIGHT.u ? 1.0f : -1.0f, p.gold * (p.rim * light), 0.75f));
+        // Seed heads gather in drifts; the higher they stand the more light comes through them.
+        const float drift =
+            smooth(0.0f, 0.55f, fbm(r.u * p.drift_scale, r.v * 5.0f, float(p.seed) + 2, 3));
+        if (!rng.chance(lerp(p.head_sparse, p.head_dense, drift) * (1 - 0.6f * near))) continue;
+        // Heads standing high, seen against the lit field, catch the most light; those down
+        // in the mass are shaded by the grass in front of them.
+        const float high = smooth(p.glow_low, p.glow_high, v_at(int(b.tip.y)));
+        const float glow = clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) * std::sqrt(light) *
+                                   (0.3f + std::max(high, p.deep_glow * light * light)));
+        add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
+                 lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
+                 head_tone(ground * value, p.gold, glow), rng);
+    }
+    // Last, the nearest few broad blades.
+    const NearBlades& nb = NEAR;
+    Rng nrng(nb.seed);
+    for (int i = 0; i < nb.count; ++i) {
+        const float side = nrng.chance(0.5f) ? 1.0f : -1.0f;
+        const float u = nrng.chance(nb.side_bias) ? 0.5f + side * nrng.uniform(0.2f, 0.53f)
+                                                  : nrng.uniform(0.3f, 0.7f);
+        const Pt root{x_at(u), y_at(nrng.uniform(nb.root_min, nb.root_max))};
+        const float length = float(SCREEN_H) * nrng.uniform(nb.min_length, nb.max_length);
+        // Leaning out toward the side they stand on, some arching over.
+        const float lean = (u - 0.5f) * 0.6f + nrng.uniform(-0.35f, 0.35f);
+        const float width = nrng.uniform(nb.min_width, nb.max_width);
+        const float light = sun_on_tops(u, 0.95f);
+        const Col dark = p.stalk * nrng.uniform(0.6f, 1.0f);
+        const Col upper = mix(dark, p.gold * 0.25f, 0.35f * light);
+        const Blade b = blade(root, length, lean, nrng.uniform(-0.25f, 0.3f), width, 2.5f, dark,
+                              upper, 1.0f, nrng.uniform(nb.blur_min, nb.blur_max));
+        strokes.push_back(b);
+        Blade edge = rim(b, u < LIGHT.u ? 1.0f : -1.0f, p.gold * (nb.rim * light), 0.7f);
+        edge.root_width = 2.2f, edge.tip_width = 1.0f, edge.soft = b.soft * 0.6f;
+        strokes.push_back(edge);
     }
     lay(cv, strokes);
+    // The bottom corners sink into the storm's shadow, framing the view.
+    const Frame& f = FRAME;
+    paint_rows(cv, f.from, 1.01f, [&](int x, int y, Col c) {
+        const float u = u_at(x), v = v_at(y);
+        const float side = std::max(smooth(f.width, 0.0f, u), smooth(1 - f.width, 1.0f, u));
+        const float down = smooth(f.from, 1.0f, v);
+        const float wander = 0.85f + 0.3f * fbm(u * 6.0f, v * 4.0f, 77, 2);
+        return c * (1 - clamp01((f.depth * side * side + f.bottom) * down * down * wander));
+    });
 }
 
 }  // namespace morrowfen::art

@@ -24,6 +24,7 @@ struct GroundParams {
     float open_left, open_right;  // the ground under the break's opening, screen fractions
     float open_lift;              // the open sky's diffuse light lifting the shade there
     float side_reach;             // beyond the opening the shadow darkens over this width
+    float left_thinning;          // and more slowly on the left, where the storm thins
     float near_from;              // and deepens from this row down
     float haze;                   // the most haze at the far edge
     float haze_tail;              // a thinner haze that reaches further toward the viewer
@@ -33,6 +34,7 @@ struct GroundParams {
     float far_compress;          // how much of the light's contrast the far edge keeps
     float far_break;             // how much the far light breaks into lit and dull stretches
     float dash_depth;            // short irregular dashes of grass tone in the far field
+    float dash_reach;            // screen heights below the edge that they reach
     float shadow_scale;          // cloud shadows, cycles per unit of ground
     float shadow_stretch;        // they are longer across than into the view
     float shadow_clouds;         // how much the shadows break up the patches
@@ -46,7 +48,7 @@ constexpr GroundParams GROUND{
     .roll = 0.007f,
     .sunlit = {0.80f, 0.43f, 0.09f},
     .shade = {0.152f, 0.088f, 0.046f},
-    .side_shadow = 0.50f,
+    .side_shadow = 0.55f,
     .near_shadow = 0.45f,
     .haze_depth = 0.010f,
     .swath_scale = 0.9f,
@@ -57,16 +59,18 @@ constexpr GroundParams GROUND{
     .open_right = 0.82f,
     .open_lift = 0.35f,
     .side_reach = 0.30f,
+    .left_thinning = 0.75f,
     .near_from = 0.62f,
     .haze = 0.65f,
     .haze_tail = 0.18f,
     .haze_tail_depth = 0.05f,
     .drift_min = 0.6f,
     .drift_max = 1.4f,
-    .far_reach = 0.05f,
+    .far_reach = 0.075f,
     .far_compress = 0.8f,
     .far_break = 0.6f,
-    .dash_depth = 0.22f,
+    .dash_depth = 0.28f,
+    .dash_reach = 0.125f,
     .shadow_scale = 0.22f,
     .shadow_stretch = 2.2f,
     .shadow_clouds = 0.6f,
@@ -87,6 +91,9 @@ struct SunPatch {
 // The lit pools of the lights lie on the three patches under them.
 constexpr float POOL_MID = float(layout::POOL_TOP + layout::POOL_H / 2);
 
+constexpr float PATCH_WARP = 0.9f;   // how far a patch's outer parts are pushed, in its sizes
+constexpr float PATCH_REACH = 3.2f;  // beyond so many of its sizes a patch gives no light
+
 constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
     // Far off under the break, where the sun falls most fully.
     {.u = 0.47f, .v = 0.522f, .half_width = 0.20f, .half_height = 0.022f, .gain = 1.15f, .seed = 1},
@@ -106,7 +113,7 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .v = POOL_MID - 0.006f,
      .half_width = 0.062f,
      .half_height = 0.032f,
-     .gain = 0.8f,
+     .gain = 0.7f,
      .seed = 4},
     {.u = 0.12f,
      .v = 0.545f,
@@ -240,10 +247,18 @@ float top_at(float u) {
 }
 
 // The patches' openings alone, before cloud shadows break them up.
+// Each is an ellipse whose outer parts are pushed about by noise, so that it spreads in lobes
+// and bays like light through a ragged gap, while its middle stays where it is.
 float patch_opening(float u, float v) {
     float open = 0;
     for (const SunPatch& p : LIGHT_PATCHES) {
-        const float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
+        float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
+        const float r2 = dx * dx + dy * dy;
+        if (r2 > PATCH_REACH * PATCH_REACH) continue;
+        const float push = PATCH_WARP * std::min(1.0f, std::sqrt(r2));
+        const float nx = dx * 0.8f + p.seed * 7.1f, ny = dy * 0.8f;
+        dx += push * fbm(nx, ny, 101 + p.seed, 2);
+        dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
         open = std::max(open, p.gain * gauss(GROUND.patch_spread * (dx * dx + dy * dy)));
     }
     return open;
@@ -320,7 +335,9 @@ void paint_ground(Canvas& cv) {
         }
         // The storm's shadow: lifted under the opening by light from the open sky, deepening
         // beyond it toward the sides, and toward the foreground.
-        const float beyond = std::max({p.open_left - u, u - p.open_right, 0.0f}) / p.side_reach;
+        // The storm is heaviest on the right, thinning on the left.
+        const float beyond =
+            std::max({(p.open_left - u) * p.left_thinning, u - p.open_right, 0.0f}) / p.side_reach;
         const float inside = smooth(p.open_left - 0.08f, p.open_left + 0.12f, u) *
                              smooth(p.open_right + 0.08f, p.open_right - 0.12f, u);
         const float near = smooth(p.near_from, 1.0f, v);
@@ -335,10 +352,10 @@ void paint_ground(Canvas& cv) {
         const float rows = smooth(top + 0.02f, top + 0.08f, v);
         c = c * (1 + p.swath_depth * swath) * (1 + p.stria_depth * stria * rows);
         // Far off: a few low swells, and the grass seen as short broken dashes.
-        if (v < top + 2.5f * p.far_reach) {
+        if (v < top + p.dash_reach) {
             c = c * swells_at(u, v);
             const float dash_fade = smooth(top, top + 0.025f, v) *
-                                    smooth(top + 2.5f * p.far_reach, top + 1.5f * p.far_reach, v);
+                                    smooth(top + p.dash_reach, top + 0.6f * p.dash_reach, v);
             c = c * (1 + p.dash_depth * dash_fade * dashes_at(x, y, 1 - far));
         }
         // Haze and dust swallow the far field, in drifts thicker in some places than others,

@@ -47,9 +47,12 @@ struct Rank {
 // behind the centre and the right.
 constexpr std::array<Form, 5> FAR{{
     {.u = 0.060f,
-     .half_width = 0.075f,
+     .half_width = 0.070f,
      .height = 0.034f,
      .tilt = -0.12f,
+     .saddle_at = -0.05f,
+     .saddle = 0.14f,
+     .saddle_width = 0.35f,
      .broken = 1,
      .broken_from = 0.5f,
      .seed = 3},
@@ -67,15 +70,23 @@ constexpr std::array<Form, 5> FAR{{
 constexpr std::array<Form, 2> MIDDLE{{
     {.u = 0.207f,
      .half_width = 0.012f,
-     .height = 0.036f,
+     .height = 0.041f,
      .talus = 0.45f,
      .batter = 0.16f,
      .broken = -1,
      .seed = 11},
-    {.u = 0.612f, .half_width = 0.048f, .height = 0.042f, .tilt = 0.08f, .broken = -1, .seed = 17},
+    {.u = 0.612f, .half_width = 0.040f, .height = 0.052f, .tilt = -0.12f, .broken = -1, .seed = 17},
 }};
 
-constexpr std::array<Form, 3> NEAR_MIDDLE{{
+constexpr std::array<Form, 4> NEAR_MIDDLE{{
+    {.u = -0.008f,
+     .half_width = 0.030f,
+     .height = 0.038f,
+     .talus = 0.5f,
+     .tilt = 0.08f,
+     .broken = 1,
+     .broken_from = 0.45f,
+     .seed = 71},
     {.u = 0.668f,
      .half_width = 0.011f,
      .height = 0.020f,
@@ -100,66 +111,68 @@ constexpr std::array<Form, 3> NEAR_MIDDLE{{
 
 constexpr std::array<Form, 3> NEAR{{
     {.u = 0.800f,
-     .half_width = 0.0035f,
+     .half_width = 0.0045f,
      .height = 0.088f,
      .talus = 0.52f,
-     .batter = 0.22f,
-     .tilt = 0.06f,
-     .ledge = 0.35f,
-     .ledge_out = 0.03f,
+     .batter = 0.19f,
+     .tilt = 0.025f,
+     .ledge_out = 0.0f,
      .spire = 1,
      .seed = 29},
     {.u = 0.875f,
      .half_width = 0.055f,
      .height = 0.115f,
+     .talus = 0.45f,
      .tilt = -0.05f,
      .saddle_at = 0.65f,
      .saddle = 0.10f,
      .saddle_width = 0.2f,
+     .broken = -1,
+     .broken_from = 0.72f,
      .ledge = 0.4f,
      .seed = 31},
-    {.u = 1.020f, .half_width = 0.040f, .height = 0.100f, .broken = -1, .seed = 37},
+    {.u = 1.020f, .half_width = 0.040f, .height = 0.100f, .talus = 0.30f, .broken = -1, .seed = 37},
 }};
 
 constexpr std::array<Rank, 4> RANKS{{
     {.foot = 0.471f,
-     .haze = 0.62f,
+     .haze = 0.55f,
      .swell = 0.0035f,
      .grain = 4,
-     .shade = {0.10f, 0.085f, 0.10f},
+     .shade = {0.085f, 0.088f, 0.15f},
      .lit = {0.62f, 0.36f, 0.20f},
-     .debris = {0.14f, 0.11f, 0.11f},
+     .debris = {0.10f, 0.097f, 0.15f},
      .dust = 0.006f,
      .seed = 41,
      .forms = FAR},
     {.foot = 0.477f,
-     .haze = 0.46f,
+     .haze = 0.40f,
      .swell = 0.004f,
      .grain = 6,
-     .shade = {0.075f, 0.060f, 0.075f},
+     .shade = {0.058f, 0.058f, 0.10f},
      .lit = {0.60f, 0.33f, 0.17f},
-     .debris = {0.11f, 0.085f, 0.08f},
+     .debris = {0.072f, 0.068f, 0.10f},
      .dust = 0.008f,
      .seed = 43,
      .forms = MIDDLE},
     {.foot = 0.484f,
-     .haze = 0.30f,
+     .haze = 0.24f,
      .swell = 0.005f,
      .grain = 9,
-     .shade = {0.050f, 0.040f, 0.052f},
+     .shade = {0.045f, 0.040f, 0.060f},
      .lit = {0.58f, 0.30f, 0.14f},
-     .debris = {0.080f, 0.060f, 0.055f},
-     .dust = 0.010f,
+     .debris = {0.058f, 0.048f, 0.058f},
+     .dust = 0.007f,
      .seed = 47,
      .forms = NEAR_MIDDLE},
     {.foot = 0.493f,
-     .haze = 0.09f,
+     .haze = 0.05f,
      .swell = 0.006f,
      .grain = 13,
-     .shade = {0.024f, 0.020f, 0.028f},
+     .shade = {0.012f, 0.011f, 0.019f},
      .lit = {0.55f, 0.27f, 0.11f},
-     .debris = {0.042f, 0.031f, 0.030f},
-     .dust = 0.012f,
+     .debris = {0.019f, 0.016f, 0.019f},
+     .dust = 0.006f,
      .seed = 53,
      .forms = NEAR},
 }};
@@ -174,6 +187,7 @@ struct RockParams {
     float top_rough;         // how far the top wanders, as a share of the height
     float spur;              // how far the debris climbs and falls along the cliff foot
     float spur_spacing;      // and how far apart its tongues are, in talus heights
+    float swing;             // and how far it rises and falls along the whole landform
     float gully_spacing;     // gullies in the debris, in talus heights apart
     float rib_light;         // how much paler the ribs between the channels are
     float gully_depth;       // how dark their floors are
@@ -183,6 +197,9 @@ struct RockParams {
     float buttress_spacing;  // buttresses and chutes across a cliff, in heights apart
     float relief_depth;      // how much darker the chutes are than the buttresses
     float face_light;        // how much the buttresses' sides turned to the sun take of its light
+    float varnish;           // how dark the streaks hanging from the rim are
+    float bed_depth;         // the thin beds within them
+    float grit;              // the debris's fine grain
     float flute_depth;       // the vertical erosion grooves
     float ledge_light;       // the skylight a ledge's top catches
     float model_from;        // the sun's side light models a landform from this far off its column
@@ -192,6 +209,8 @@ struct RockParams {
     float rim_glow;          // the warm rim on edges facing the sun
     float rim_reach;         // only within about this distance of the sun, in screen heights
     float rim_px;            // its width
+    float veil_reach;        // how far either side of the sun the veil of air is thick
+    float veil_share;        // and how much of the haze it takes over there
     float dust_share;        // the most the dust can hide
 };
 
@@ -202,27 +221,33 @@ constexpr RockParams ROCK{
     .undercut = 0.6f,
     .edge_rough = 2.5f,
     .top_rough = 0.015f,
-    .spur = 0.30f,
+    .spur = 0.45f,
     .spur_spacing = 1.4f,
-    .gully_spacing = 0.5f,
+    .swing = 0.25f,
+    .gully_spacing = 0.75f,
     .rib_light = 0.45f,
     .gully_depth = 0.55f,
     .valley_width = 0.5f,
     .bands = 5.0f,
-    .band_step = 0.10f,
+    .band_step = 0.14f,
     .buttress_spacing = 0.45f,
     .relief_depth = 0.22f,
     .face_light = 0.09f,
+    .varnish = 0.30f,
+    .bed_depth = 0.14f,
+    .grit = 0.08f,
     .flute_depth = 0.10f,
     .ledge_light = 0.35f,
     .model_from = 0.10f,
     .model_full = 0.45f,
     .end_light = 0.55f,
     .end_width = 0.12f,
-    .rim_glow = 0.55f,
+    .rim_glow = 1.1f,
     .rim_reach = 0.30f,
-    .rim_px = 1.3f,
-    .dust_share = 0.6f,
+    .rim_px = 1.0f,
+    .veil_reach = 0.22f,
+    .veil_share = 0.45f,
+    .dust_share = 0.5f,
 };
 
 // Smooth maximum: two slopes meet in a rounded valley `k` wide instead of a sharp V.
@@ -307,11 +332,12 @@ class Shape {
         float w = hw_;
         // Under the caprock the softer cliff is cut back, so the cap juts out over it; below
         // that the cliff leans out as it falls, and steps out at its ledge.
-        const float cut = ROCK.overhang * cap_;
+        const float cut = ROCK.overhang * cap_ * (1 - 0.7f * f_.spire);
         w -= cut * smooth(cap_ * 0.7f, cap_ * 1.1f, drop);
         w += f_.batter * std::max(0.0f, drop - cap_);
         const float ledge_drop = h_ - ledge_height();
-        w += f_.ledge_out * h_ * smooth(ledge_drop - 1.5f, ledge_drop + 2.5f, drop);
+        const float bench = f_.ledge_out * h_;
+        w += bench * std::sqrt(smooth(ledge_drop - 1.0f, ledge_drop + 0.6f * bench, drop));
         // The edges wander, a little in the cap and more down the cliff.
         const float rough =
             rough_ * (0.35f + 0.65f * smooth(cap_, cap_ * 2, drop)) * (1 - 0.5f * f_.spire);
@@ -326,15 +352,15 @@ class Shape {
         t -= f_.saddle * h_ *
              gauss((s - f_.saddle_at) * (s - f_.saddle_at) / (f_.saddle_width * f_.saddle_width));
         if (f_.broken != 0) {
-            // The broken end falls away in two uneven steps.
+            // The broken end falls away in a sheer step, then a crumbling slope.
             const float k = s * f_.broken, b = f_.broken_from;
             const float step1 = smooth(b, b + 0.06f, k + 0.04f * fbm(x / 30.0f, f_.seed, 6, 2));
-            const float step2 = smooth(b + 0.3f, b + 0.36f, k);
-            t -= h_ * (0.22f * step1 + 0.25f * step2);
+            const float step2 = smooth(b + 0.25f, b + 0.42f, k);
+            t -= h_ * (0.16f * step1 + 0.30f * step2);
         }
         if (f_.spire > 0) {
             // A crumbling top: rounded shoulders and a few broken teeth.
-            t -= h_ * 0.04f * s * s + h_ * 0.03f * fbm(x / (1.5f * hw_), f_.seed, 8, 2);
+            t -= h_ * 0.03f * s * s + h_ * 0.012f * fbm(x / (1.5f * hw_), f_.seed, 8, 2);
         }
         t += ROCK.top_rough * h_ * fbm(x / (0.12f * hw_ + 8.0f), f_.seed, 9, 3) +
              0.25f * fbm(x / 5.0f, f_.seed, 10, 2);
@@ -347,7 +373,8 @@ class Shape {
         // The debris climbs into the gullies between the cliff's buttresses, and falls back
         // around them, so its top never keeps to one line.
         const float spur = fbm(x / (ROCK.spur_spacing * talus_ + 6.0f), f_.seed, 12, 3);
-        const float top = talus_ * (1 + ROCK.spur * spur);
+        const float swing = fbm(x / (0.8f * std::max(hw_, 2 * talus_) + 10.0f), f_.seed, 13, 2);
+        const float top = talus_ * (1 + ROCK.spur * spur + ROCK.swing * swing);
         const float out = std::abs(dx) - edge_at(top, side);
         if (out <= 0) return top;
         // A concave apron: steep under the cliff, flattening out into the plain.
@@ -365,6 +392,8 @@ class Shape {
 // landform whose debris it is.
 struct Column {
     float debris = 0, slope = 0;  // height above the foot, and its steepness
+    float swell = 0;              // the bare ground's share of that height
+    float own = 0;                // the debris of the landform whose debris it is
     float valley = 0;             // 1 along the floor where two debris slopes meet
     int form = -1;
 };
@@ -373,8 +402,9 @@ struct Column {
 // sides turned to the sun catch a little of it, faint bands, a thin caprock with a dark
 // recess under it, a broken ledge catching the sky, and the end toward the sun lit when the
 // sun stands well off to that side.
-Col cliff_face(const Rank& r, const Shape& s, int x, float e, float model) {
+Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const Form& f = s.form();
+    const float model = smooth(ROCK.model_from, ROCK.model_full, std::abs(f.u - LIGHT.u));
     const float sd = float(r.seed) + f.seed;
     const float fx = float(x) + 0.5f;
     const float below = s.top_at(x) - e;
@@ -383,12 +413,16 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e, float model) {
     // Buttresses: the face's relief across it, wandering a little down the face. Their sides
     // turned to the sun are lit, the chutes between them deepest.
     const float spacing = ROCK.buttress_spacing * s.height() + 3;
-    const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2);
+    // The joints above and below the ledge do not line up.
+    const float tier = e > s.ledge_height() ? 0.0f : 3.7f;
+    const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2) + tier * spacing;
     const float relief = fbm_aligned(bx / spacing, e / (spacing * 5.0f), sd + 9, 3);
     const float next =
         fbm_aligned((bx + float(sun_side)) / spacing, e / (spacing * 5.0f), sd + 9, 3);
     const float turn = std::clamp((next - relief) * spacing * 0.6f, -1.0f, 1.0f);
-    Col c = r.shade * (1 + ROCK.relief_depth * relief);
+    // Chutes are cut back sharply between the buttresses' rounded faces.
+    const float chute = smooth(-0.30f, -0.42f, relief);
+    Col c = r.shade * (1 + ROCK.relief_depth * (0.5f * relief - chute));
     // Bands of harder and softer rock, of unequal thickness, wandering a little.
     const float bt = e / std::max(4.0f, s.height() / ROCK.bands) +
                      0.4f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd + 1, 2);
@@ -398,6 +432,17 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e, float model) {
              band_value(k + 1, r.seed + std::uint64_t(f.seed)), smooth(0.8f, 1.0f, bt - float(k)));
     const float flute = fbm_aligned(fx / (g * 1.6f), e / (g * 9.0f), sd + 2, 2);
     c = c * (1 + ROCK.band_step * band) * (1 + ROCK.flute_depth * flute);
+    // Thin beds within the bands, a few pixels apart, fading in and out along the face.
+    const float bed = fbm_aligned(fx / (g * 40.0f), e / (0.35f * g + 1.5f), sd + 12, 2);
+    const float beds = smooth(-0.2f, 0.5f, fbm(fx / (g * 20.0f), e / (g * 4.0f), sd + 13, 2));
+    c = c * (1 + ROCK.bed_depth * bed * beds);
+    // Dark streaks of varnish hang from the rim where runoff stains the rock, each of its
+    // own length.
+    const float streak =
+        smooth(0.15f, 0.6f, fbm_aligned(fx / (g * 0.9f), e / (g * 40.0f), sd + 14, 2));
+    const float reach =
+        s.height() * (0.15f + 0.5f * (0.5f + 0.5f * fbm(fx / (g * 3.0f), sd, 15, 2)));
+    c = c * (1 - ROCK.varnish * streak * gauss(below * below / (reach * reach)));
     // The end turned toward the sun: a face of its own, met at a corner that wanders.
     const float dx = fx - s.cx();
     const float to_edge = s.edge_at(e, sun_side) - dx * float(sun_side);
@@ -452,14 +497,15 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float fade = smooth(-2.0f, 0.6f * s.talus(), e);
     const float width = 0.08f + 0.18f * clamp01(e / s.talus());
     const float channel = 1 - smooth(0.0f, width, std::abs(relief));
-    Col col = r.debris * (1 + ROCK.rib_light * facing * fade);
-    col = col * (1 - ROCK.gully_depth * fade * channel);
+    const float detail = fade * (0.3f + 0.7f * clamp01(r.grain / RANKS.back().grain));
+    Col col = r.debris * (1 + ROCK.rib_light * facing * detail);
+    col = col * (1 - ROCK.gully_depth * detail * channel);
     // Where two slopes meet they share one gully.
     col = col * (1 - ROCK.gully_depth * c.valley * smooth(0.0f, 0.4f * s.talus(), e));
     // In the cliff's shadow just under it.
     col = col * (0.78f + 0.22f * smooth(0.0f, 0.2f * s.talus() + 3, fall));
     const float grit = fbm(fx / 2.5f, e / 2.5f, sd + 7, 2);
-    return col * (1 + 0.04f * grit);
+    return col * (1 + ROCK.grit * grit);
 }
 
 void paint_rank(Canvas& cv, const Rank& r) {
@@ -470,33 +516,30 @@ void paint_rank(Canvas& cv, const Rank& r) {
     std::vector<Column> cols(static_cast<std::size_t>(W));
     const float foot_y = y_at(r.foot);
     const float swell_px = r.swell * SCREEN_H;
-    std::vector<float> height(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) {
         const float u = u_at(x);
         Column& c = cols[std::size_t(x)];
-        c.debris = swell_px * (0.5f + 0.5f * fbm(u * 14.0f, 4.5f, float(r.seed), 3));
-        float second = c.debris;
+        c.swell = swell_px * (0.5f + 0.5f * fbm(u * 14.0f, 4.5f, float(r.seed), 3));
+        float second = 0;
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             const float d = shapes[i].debris_at(x);
-            if (d > c.debris)
-                second = c.debris, c.debris = d, c.form = int(i);
+            if (d > c.own)
+                second = c.own, c.own = d, c.form = int(i);
             else
                 second = std::max(second, d);
         }
-        // The nearest landform's debris width rounds the meeting into a valley.
+        // Slopes meet in a rounded valley as wide as a share of the debris's height.
         const float k = c.form >= 0 ? ROCK.valley_width * shapes[std::size_t(c.form)].talus() : 1;
-        const float joined = smooth_max(c.debris, second, k);
-        c.valley = c.form >= 0 && second > 1 ? std::max(0.0f, 1 - (c.debris - second) / k) : 0;
-        height[std::size_t(x)] = joined;
+        c.valley = second > 1 ? std::max(0.0f, 1 - (c.own - second) / k) : 0;
+        // (Only where both slopes stand: two bare columns meet in nothing.)
+        const float joined = lerp(c.own, smooth_max(c.own, second, k), smooth(0.0f, k, second));
+        c.debris = smooth_max(joined, c.swell, 3.0f);
     }
     for (int x = 0; x < W; ++x) {
         Column& c = cols[std::size_t(x)];
-        c.debris = height[std::size_t(x)];
-        const float a = height[std::size_t(std::max(0, x - 1))];
-        const float b = height[std::size_t(std::min(W - 1, x + 1))];
+        const float a = cols[std::size_t(std::max(0, x - 1))].debris;
+        const float b = cols[std::size_t(std::min(W - 1, x + 1))].debris;
         c.slope = 0.5f * (b - a);
-        // A column of bare swell takes the nearest landform's colour scale.
-        if (c.form < 0 && x > 0) c.form = cols[std::size_t(x - 1)].form;
     }
     float tallest = swell_px;
     for (const Shape& s : shapes) tallest = std::max(tallest, s.height() * 1.1f);
@@ -515,23 +558,22 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float cover = clamp01(std::max(d_body, d_debris) + 0.5f);
         if (cover <= 0) return under;
         const float u = u_at(x), v = v_at(y);
-        const int owner = best >= 0 && d_body > -1 ? best : c.form;
-        const Shape* s = owner >= 0 ? &shapes[std::size_t(owner)] : nullptr;
-        const float off = s ? std::abs(s->form().u - LIGHT.u) : 0.5f;
-        const float model = smooth(ROCK.model_from, ROCK.model_full, off);
-        Col col = r.debris;
+        // Bare ground, and a landform's debris where it stands above that ground.
         const float on_debris = clamp01(d_debris + 0.5f);
-        if (s && c.form >= 0) {
-            const Shape& ds = shapes[std::size_t(c.form)];
-            col = debris_face(r, ds, c, x, e);
-        }
+        Col col = r.debris * (0.9f + 0.1f * fbm(u * 60.0f, e / 6.0f, float(r.seed) + 2, 2));
+        const float own = c.form >= 0 ? smooth(0.0f, 4.0f, c.own - c.swell) : 0.0f;
+        if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
         if (best >= 0 && d_body > -0.5f && on_debris < 1)
-            col = mix(cliff_face(r, shapes[std::size_t(best)], x, e, model), col, on_debris);
+            col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
         // Dust swallows the foot to a height that wanders; the haze flattens it all.
         const float dust_h = r.dust * SCREEN_H *
                              (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * 6.0f, 1.5f, r.seed + 29.0f, 3)));
         const float dust = smooth(dust_h, -2.0f, e) * ROCK.dust_share;
-        const float haze = r.haze + (1 - r.haze) * dust;
+        // Toward the sun the veil of lit air over the horizon already does much of the haze's
+        // work, so the rock keeps more of its own cool shade there.
+        const float du = (u - LIGHT.u) / ROCK.veil_reach;
+        const float own_haze = r.haze * (1 - ROCK.veil_share * gauss(du * du));
+        const float haze = own_haze + (1 - own_haze) * dust;
         col = mix(col, haze_at(u, v), haze);
         // The thin warm rim where the sun grazes the edges turned toward it.
         if (best >= 0 && d_body > -1) {
@@ -543,7 +585,10 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const float to_edge =
                 b.edge_at(e, sun_side) - (float(x) + 0.5f - b.cx()) * float(sun_side);
             const float w2 = ROCK.rim_px * ROCK.rim_px;
-            const float rim = std::max(gauss(below * below / w2), gauss(to_edge * to_edge / w2));
+            // Its brightest a pixel inside the edge, so that it reads as a line of light and not
+            // as a soft edge.
+            const float rb = below - 0.8f, re = to_edge - 0.8f;
+            const float rim = std::max(gauss(rb * rb / w2), gauss(re * re / w2));
             const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, b.form().seed, 14, 2));
             col = col + LIGHT.sun * (ROCK.rim_glow * near * rim * broken * (1 - on_debris) *
                                      (1 - 0.5f * haze));
