@@ -55,6 +55,7 @@ struct Deck {
     float glow_depth;                // the lit land's warm light reaches this far in from its edge
     float bounce;                    // and its strength
     float sun_warmth;                // the break's light scattered in it, about the sun
+    float underlight;                // the dim light of the shadowed land, everywhere beneath
     float lining;                    // the sun through its thin edges
     float lining_scale, lining_gaps;
     std::uint64_t seed;
@@ -87,6 +88,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .glow_depth = 0.8f,
      .bounce = 0.15f,
      .sun_warmth = 0.006f,
+     .underlight = 0.014f,
      .lining = 1.2f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
@@ -630,16 +632,17 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const StormLight& L = STORM_LIGHT;
     // Fine turbulence mottles it, down to a few pixels.
     const float grain = fbm_filtered(X * 9.0f, Z * 12.0f, seed + 3, 5, fp * 12.0f);
-    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * h) * (1 - 0.35f * toward_eye) *
+    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * h) * (1 - 0.45f * toward_eye) *
             (0.92f + 0.12f * grain);
     c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
     // The lit land's warm light, strongest near the edge and under the sun.
     const float d = sun_distance(u, v);
     const float near_sun = gauss(d * d / (L.reach_radius * L.reach_radius));
     const float reach = lerp(L.reach_floor, 1, near_sun);
-    const float glow = std::exp(-std::max(0.0f, ze - Z) / p.glow_depth);
+    // It fades toward the top of the sky: the storm overhead stays dark.
+    const float glow = std::exp(-std::max(0.0f, ze - Z) / p.glow_depth) * smooth(0.0f, 0.13f, v);
     c = c + L.warm * (p.bounce * reach * glow * (1.6f * toward_break * std::sqrt(toward_break)) +
-                      p.sun_warmth * near_sun * near_sun);
+                      p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break));
     // Thin edges let the sun through, in broken pieces, brightest nearest it.
     const float ls = p.lining_scale;
     const float pieces = smooth(p.lining_gaps - 0.5f, p.lining_gaps,
