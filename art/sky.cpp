@@ -130,7 +130,7 @@ constexpr std::array<CloudMass, 1> STORM{{
      .tear = 0.48f,
      .tear_scale = 2.8f,
      .belly = {0.012f, 0.012f, 0.016f},
-     .body = {0.032f, 0.030f, 0.037f},
+     .body = {0.025f, 0.024f, 0.030f},
      .bounce = 1.6f,
      .lining = 1.0f,
      .haze = 0.0f,
@@ -150,7 +150,7 @@ struct RainCurtain {
 };
 
 constexpr RainCurtain RAIN{
-    .u0 = 0.79f,
+    .u0 = 0.765f,
     .u1 = 0.99f,
     .side_fade = 0.05f,
     .top = 0.27f,
@@ -158,8 +158,8 @@ constexpr RainCurtain RAIN{
     .slant = 0.18f,
     .streak_scale = 60.0f,
     .streak_stretch = 0.07f,
-    .opacity = 0.8f,
-    .colour = {0.07f, 0.07f, 0.09f},
+    .opacity = 0.95f,
+    .colour = {0.06f, 0.065f, 0.085f},
 };
 
 // Thin sunlit strata drifting across the break, far behind the storm.
@@ -294,17 +294,17 @@ constexpr StormLight STORM_LIGHT{
     .reach_radius = 0.55f,
     .reach_floor = 0.25f,
     .warm = {0.70f, 0.30f, 0.12f},
-    .skylight = {0.020f, 0.021f, 0.026f},
+    .skylight = {0.022f, 0.025f, 0.034f},
     .lining_col = {1.30f, 1.00f, 0.66f},
-    .lump_base = 0.50f,
-    .lump_shade = 0.75f,
+    .lump_base = 0.42f,
+    .lump_shade = 0.90f,
     .grain_base = 0.85f,
     .grain_shade = 0.25f,
     .belly_shade = 0.35f,
     .top_dark = 0.6f,
     .scatter = 0.045f,
     .lit_side = 0.35f,
-    .bounce = 0.20f,
+    .bounce = 0.26f,
     .shade_floor = 0.15f,
     .inside_from = 0.35f,
     .inside_to = 0.85f,
