@@ -56,6 +56,7 @@ struct Deck {
     float bounce;                    // and its strength
     float sun_warmth;                // the break's light scattered in it, about the sun
     float underlight;                // the dim light of the shadowed land, everywhere beneath
+    float edge_dark;                 // the warm light keeps this many pixels inside its edge
     float lining;                    // the sun through its thin edges
     float lining_scale, lining_gaps;
     std::uint64_t seed;
@@ -89,6 +90,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .bounce = 0.15f,
      .sun_warmth = 0.006f,
      .underlight = 0.014f,
+     .edge_dark = 70.0f,
      .lining = 1.2f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
@@ -633,14 +635,17 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // Fine turbulence mottles it, down to a few pixels.
     const float grain = fbm_filtered(X * 9.0f, Z * 12.0f, seed + 3, 5, fp * 12.0f);
     Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * h) * (1 - 0.45f * toward_eye) *
-            (0.92f + 0.12f * grain);
+            (0.88f + 0.22f * grain);
     c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
     // The lit land's warm light, strongest near the edge and under the sun.
     const float d = sun_distance(u, v);
     const float near_sun = gauss(d * d / (L.reach_radius * L.reach_radius));
     const float reach = lerp(L.reach_floor, 1, near_sun);
     // It fades toward the top of the sky: the storm overhead stays dark.
-    const float glow = std::exp(-std::max(0.0f, ze - Z) / p.glow_depth) * smooth(0.0f, 0.13f, v);
+    // And it lies a little inside the edge: a thick edge darkens right up to the sky.
+    const float inside = 0.55f + 0.45f * smooth(0.0f, p.edge_dark * fp, dens);
+    const float glow =
+        std::exp(-std::max(0.0f, ze - Z) / p.glow_depth) * smooth(0.0f, 0.13f, v) * inside;
     c = c + L.warm * (p.bounce * reach * glow * (1.6f * toward_break * std::sqrt(toward_break)) +
                       p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break));
     // Thin edges let the sun through, in broken pieces, brightest nearest it.
