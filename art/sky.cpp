@@ -121,7 +121,7 @@ constexpr std::array<CloudMass, 1> STORM{{
     // The right wing: the heaviest, nearest mass, its belly reaching down toward the mesas.
     {.u0 = float(layout::SHAFT_X.back()) - 0.08f,
      .u1 = 1.22f,
-     .base_mid = 0.325f,
+     .base_mid = 0.308f,
      .base_slope = 0.36f,
      .base_sag = -1.25f,
      .billow_min = 0.024f,
@@ -231,6 +231,7 @@ struct StormForm {
     float end_fade;                            // the ends of a mass thin out over this width
     float end_billows;                         // no billows where the mass has thinned below this
     float end_cut;                             // and lose this much density at the very end
+    float solid;                               // how firmly the billows' insides resist tearing
     float belly_depth;                         // the dark belly reaches this many billows up
     float lump_scale, lump_step, lump_relief;  // the body's broad lumps, lit as relief
 };
@@ -255,6 +256,7 @@ constexpr StormForm FORM{
     .end_fade = 0.16f,
     .end_billows = 0.5f,
     .end_cut = 1.2f,
+    .solid = 0.45f,
     .belly_depth = 2.2f,
     .lump_scale = 1.1f,
     .lump_step = 0.004f,
@@ -268,6 +270,7 @@ struct StormLight {
     float march_step, march_absorb;
     float march_feather;            // the march sees soft edges, so no contours show
     int grid;                       // pixels between the march's samples
+    int blur;                       // the light is softened over this many samples
     float reach_radius;             // the break's light fades with distance from the sun
     float reach_floor;              // but never quite to nothing
     Col warm;                       // the light of the break and of the lit land below it
@@ -293,6 +296,7 @@ constexpr StormLight STORM_LIGHT{
     .march_absorb = 36.0f,
     .march_feather = 0.22f,
     .grid = 6,
+    .blur = 2,
     .reach_radius = 0.55f,
     .reach_floor = 0.25f,
     .warm = {0.70f, 0.30f, 0.12f},
@@ -412,7 +416,10 @@ class Mass {
                                 octaves, FORM.grain_gain);
         // Toward its ends the mass thins and tears apart into wisps rather than lumps.
         const float core = std::log(sum) / FORM.union_sharpness;
-        const float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut;
+        // Inside the billows turbulence tears no holes: a pinhole would show what lies behind
+        // as a speck.
+        const float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut +
+                        FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
         const float f = feather > 0 ? feather : p_.feather;
         Sample s{smooth(-f, f, d),
@@ -454,12 +461,15 @@ class Mass {
         const float from_above = clamp01((0.6f - 0.8f * ly) * nl);
         const float lump_lit = clamp01((lx * bx + ly * by) * nl + 0.1f);
         const float q = std::sqrt(std::min(1.0f, s.nx * s.nx + s.ny * s.ny));
-        const float toward = clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f));
-        const float inside =
-            smooth(L.inside_from, L.inside_to, q) * (1 - 0.7f * smooth(0.9f, 1.0f, q));
+        // Near a billow's middle its slant has no direction: there it takes half the light,
+        // so no dark or bright speck marks the middle of a small billow.
+        const float settled = smooth(0.05f, 0.35f, q);
+        const float toward = lerp(0.5f, clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f)), settled);
+        const float inside = lerp(0.5f, smooth(L.inside_from, L.inside_to, q), settled) *
+                             (1 - 0.7f * smooth(0.9f, 1.0f, q));
         const float up = clamp01(-s.ny) * q, down = clamp01(s.ny) * q;
         // The bounce inside the edge is strongest on undersides, and comes and goes along it.
-        const float facing_down = 0.3f + 0.7f * clamp01(s.ny / (q + 1e-4f));
+        const float facing_down = lerp(0.65f, 0.3f + 0.7f * clamp01(s.ny / (q + 1e-4f)), settled);
         const float patchy =
             0.4f + 0.6f * smooth(-0.3f, 0.4f, fbm(u * ASPECT * 9, v * 9, float(p_.seed) + 17, 2));
         Col c = mix(p_.body, p_.belly, s.belly);
@@ -469,8 +479,9 @@ class Mass {
         c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
         const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
                              (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit);
-        c = c + L.warm *
-                    (bounce + L.lit_side * light * light * reach + L.scatter * near_sun * near_sun);
+        c = c + L.warm * (bounce +
+                          L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
+                          L.scatter * near_sun * near_sun);
         // The lining: only where the cloud is thin, in broken pieces, brightest nearest the sun.
         const float thin = 1 - smooth(-0.35f, 0.05f, s.core);
         const float ls = L.lining_scale;
@@ -520,6 +531,26 @@ void paint_sky(Canvas& cv) {
                [](int x, int y, Col) { return sky_behind(u_at(x), v_at(y)); });
 }
 namespace {
+
+// A separable box blur of `radius` samples, run twice, over a grid of gw x gh values.
+void blur_grid(std::vector<float>& g, int gw, int gh, int radius) {
+    std::vector<float> t(g.size());
+    const auto pass = [&](const std::vector<float>& from, std::vector<float>& to, int step,
+                          int count, int lines, int stride) {
+        for (int l = 0; l < lines; ++l)
+            for (int k = 0; k < count; ++k) {
+                float sum = 0;
+                for (int d = -radius; d <= radius; ++d)
+                    sum += from[std::size_t(l) * stride +
+                                std::size_t(std::clamp(k + d, 0, count - 1)) * step];
+                to[std::size_t(l) * stride + std::size_t(k) * step] = sum / float(2 * radius + 1);
+            }
+    };
+    for (int round = 0; round < 2; ++round) {
+        pass(g, t, 1, gw, gh, gw);  // along rows
+        pass(t, g, gw, gh, gw, 1);  // along columns
+    }
+}
 
 // How much of the sun's light reaches a point through all the storm's masses, marching from
 // the point toward the sun: each mass shades the others as well as itself.
@@ -712,6 +743,9 @@ void paint_storm(Canvas& cv) {
                 light[std::size_t(j) * gw + i] =
                     transmittance(masses, u_at(i * STORM_LIGHT.grid), v_at(j * STORM_LIGHT.grid));
     });
+    // Softened over a few samples: the shadow of a small tuft of cloud would otherwise fall
+    // as a dark speck on the mass behind it.
+    blur_grid(light, gw, gh, STORM_LIGHT.blur);
     parallel_rows(0, y1, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             const float gy = float(y) / STORM_LIGHT.grid;
