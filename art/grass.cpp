@@ -218,7 +218,7 @@ struct Frame {
     float bottom;  // and how much darker the bottom edge as a whole
 };
 
-constexpr Frame FRAME{.width = 0.22f, .from = 0.78f, .depth = 0.75f, .bottom = 0.22f};
+constexpr Frame FRAME{.width = 0.22f, .from = 0.78f, .depth = 0.75f, .bottom = 0.12f};
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.10f, 0.96f, 0.78f};
@@ -377,14 +377,18 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
         case Head::plume: {
             // Fine hairs swept to one side by the wind, drooping as they go: translucent, so
             // brightest where they cross.
-            const int n = 6 + int(rng.uniform(0, 8));
+            // The hairs lengthen toward the tip, each arching its own way, a few blown back.
+            const int n = 7 + int(rng.uniform(0, 9));
             const float side = rng.chance(0.75f) ? 1.0f : -1.0f;
-            const float sweep = rng.uniform(0.2f, 0.9f);
+            const float sweep = rng.uniform(0.25f, 0.8f);
             for (int k = 0; k < n; ++k) {
-                const Pt from = along(b, rng.uniform(0.88f, 1.0f));
-                const Pt d = rotate(ax, side * (sweep + rng.uniform(-0.3f, 0.4f)));
-                const float l = size * rng.uniform(22, 48);
-                out.push_back(hair(from, d, l, 0.35f, size * rng.uniform(0.8f, 1.4f), t.body,
+                const float at = rng.uniform(0.84f, 1.0f);
+                const Pt from = along(b, at);
+                const float own = rng.chance(0.2f) ? -side : side;
+                const Pt d = rotate(ax, own * (sweep + rng.uniform(-0.35f, 0.45f)));
+                const float l = size * lerp(14, 46, (at - 0.84f) / 0.16f) * rng.uniform(0.7f, 1.2f);
+                out.push_back(hair(from, d, l, rng.uniform(0.1f, 0.55f),
+                                   size * rng.uniform(0.8f, 1.4f), t.body,
                                    t.hair * rng.uniform(0.85f, 1.15f), t.hair_alpha * 0.75f));
             }
             return;
@@ -560,8 +564,8 @@ void paint_foreground_grass(Canvas& cv) {
             strokes.push_back(tip_part(b, 0.8f, 0.6f, upper, p.gold * (0.8f * light), 0.85f));
             // They stand above everything else, in the light.
             const float glow = p.glow_max * std::max(0.85f, light);
-            add_head(strokes, b, pick_head(erng, 0.45f, 0.4f), erng.uniform(e.head_min, e.head_max),
-                     head_tone(ground, p.gold, glow), erng);
+            add_head(strokes, b, pick_head(erng, 0.15f, 0.55f),
+                     erng.uniform(e.head_min, e.head_max), head_tone(ground, p.gold, glow), erng);
             continue;
         }
         // Clumps of taller, denser grass make the top edge rise and fall; between them fewer,
