@@ -76,8 +76,8 @@ constexpr GroundParams GROUND{
     .shadow_clouds = 0.6f,
     .shadow_edge = 0.15f,
     .patch_spread = 1.3f,
-    .sun_from = 0.12f,
-    .sun_to = 0.88f,
+    .sun_from = 0.06f,
+    .sun_to = 0.94f,
 };
 
 // A patch of sun on the ground, under a gap in the clouds: an ellipse (screen fractions)
@@ -91,8 +91,9 @@ struct SunPatch {
 // The lit pools of the lights lie on the three patches under them.
 constexpr float POOL_MID = float(layout::POOL_TOP + layout::POOL_H / 2);
 
-constexpr float PATCH_WARP = 0.9f;   // how far a patch's outer parts are pushed, in its sizes
+constexpr float PATCH_WARP = 0.7f;   // how far a patch's outer parts are pushed, in its sizes
 constexpr float PATCH_REACH = 3.2f;  // beyond so many of its sizes a patch gives no light
+constexpr float PATCH_LOBES = 6.0f;  // the lobes' frequency, cycles per screen width
 
 constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
     // Far off under the break, where the sun falls most fully.
@@ -256,7 +257,7 @@ float patch_opening(float u, float v) {
         const float r2 = dx * dx + dy * dy;
         if (r2 > PATCH_REACH * PATCH_REACH) continue;
         const float push = PATCH_WARP * std::min(1.0f, std::sqrt(r2));
-        const float nx = dx * 0.8f + p.seed * 7.1f, ny = dy * 0.8f;
+        const float nx = (u - p.u) * PATCH_LOBES + p.seed * 7.1f, ny = (v - p.v) * PATCH_LOBES * 3;
         dx += push * fbm(nx, ny, 101 + p.seed, 2);
         dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
         open = std::max(open, p.gain * gauss(GROUND.patch_spread * (dx * dx + dy * dy)));
