@@ -186,6 +186,7 @@ constexpr std::array<GroundLine, 5> GROUND_LINES{{
      .seed = 85},
 }};
 constexpr float LINE_END_FADE = 0.06f;  // screen widths over which a swell sinks back
+constexpr float SWELL_STRENGTH = 1.8f;
 
 // The far field's dashes: two sizes in pixels, the smaller far off, the larger nearer.
 struct DashSize {
@@ -283,7 +284,7 @@ float swells_at(float u, float v) {
         const float below = smooth(-2.0f, 3.0f, d) * std::exp(-std::max(d, 0.0f) / fall);
         const float broken = smooth(-0.1f, 0.5f, fbm(u * 40.0f, l.seed, 7, 2));
         const float rim = gauss((d + 1.5f) * (d + 1.5f) / 6.0f) * broken;
-        k *= 1 + ends * (l.rim * rim - l.shade * below);
+        k *= 1 + ends * SWELL_STRENGTH * (l.rim * rim - l.shade * below);
     }
     return k;
 }
