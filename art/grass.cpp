@@ -101,6 +101,7 @@ struct ForegroundGrass {
     float near_dark;                 // the storm's shadow deepens toward the bottom
     float glint;                     // the gold along the top of a blade with the sun behind it
     float rim_share, rim;            // blades with a lit edge, nearest most, and its brightness
+    float leaf_share;                // blades beside which a leaf arches over
     float drift_scale;               // seed heads gather in drifts, cycles per screen width
     float head_sparse, head_dense;   // the chance of a head outside and inside a drift
     float spike_share, plume_share;  // of the heads; the rest are open panicles
@@ -143,6 +144,7 @@ constexpr ForegroundGrass FOREGROUND{
     .glint = 0.75f,
     .rim_share = 0.6f,
     .rim = 0.8f,
+    .leaf_share = 0.14f,
     .drift_scale = 4.0f,
     .head_sparse = 0.06f,
     .head_dense = 0.55f,
@@ -241,6 +243,20 @@ Blade blade(Pt root, float length, float lean, float bow, float root_width, floa
             .root_col = root_col,
             .tip_col = tip_col,
             .alpha = alpha,
+            .soft = soft};
+}
+
+// A leaf rising from `root` and arching over to droop on one side (`out` is +1 or -1).
+Blade arching_leaf(Pt root, float length, float out, float width, Col root_col, Col tip_col,
+                   float soft) {
+    return {.root = root,
+            .bend = {root.x + out * length * 0.45f, root.y - length * 0.95f},
+            .tip = {root.x + out * length * 1.0f, root.y - length * 0.35f},
+            .root_width = width,
+            .tip_width = 0.8f,
+            .root_col = root_col,
+            .tip_col = tip_col,
+            .alpha = 0.95f,
             .soft = soft};
 }
 
@@ -593,6 +609,15 @@ void paint_foreground_grass(Canvas& cv) {
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
                               width, 0.9f, stalk, tip, 0.95f, near * p.near_blur);
         strokes.push_back(b);
+        // Some clumps throw out a leaf that arches over and droops, its top edge lit.
+        if (rng.chance(p.leaf_share)) {
+            const float out = rng.chance(0.5f) ? 1.0f : -1.0f;
+            const Blade l = arching_leaf(b.root, length * rng.uniform(0.35f, 0.7f), out,
+                                         width * rng.uniform(1.0f, 1.6f), stalk, tip * 0.8f,
+                                         near * p.near_blur);
+            strokes.push_back(l);
+            strokes.push_back(rim(l, 0, p.gold * (0.6f * p.rim * light), 0.6f));
+        }
         const float sunlit = light * value;
         if (rng.chance(0.5f * sunlit))
             strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.55f, tip,
