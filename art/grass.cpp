@@ -121,7 +121,7 @@ constexpr ForegroundGrass FOREGROUND{
     .min_length = 0.05f,
     .max_length = 0.16f,
     .clump_scale = 5.5f,
-    .gap_thinning = 0.5f,
+    .gap_thinning = 0.72f,
     .gap_height = 0.5f,
     .min_width = 2.5f,
     .max_width = 6.5f,
@@ -590,7 +590,7 @@ void paint_foreground_grass(Canvas& cv) {
         const float gap = 1 - clump;
         const float keep = rng.uniform(), r1 = rng.uniform(), r2 = rng.uniform();
         const float r3 = rng.uniform(), r4 = rng.uniform(), r5 = rng.uniform(), r6 = rng.uniform();
-        if (near < 0.45f && keep < p.gap_thinning * gap) continue;
+        if (near < 0.5f && keep < p.gap_thinning * gap * (1 - near)) continue;
         // A few stalks stand well above the rest.
         const float tall = r1 < p.tall_share ? p.tall_growth : 1.0f;
         const float height = lerp(p.gap_height, 1.0f, clump);
