@@ -70,8 +70,8 @@ constexpr BridgeGrass BRIDGE{
     .lean = 0.10f,
     .lean_spread = 0.35f,
     .head_share = 0.3f,
-    .far_head = 0.35f,
-    .near_head = 0.7f,
+    .far_head = 0.45f,
+    .near_head = 0.9f,
     .glow = 0.8f,
     .seed = 6414,
 };
@@ -472,13 +472,13 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
         const float sun = sunlight_on_ground(u, v);
         const float tone = 0.7f + 0.5f * r3;
         const Col root_col = ground * (0.4f * tone);
-        const Col tip_col = ground * (1.3f * tone) + LIGHT.sun * (0.15f * sun * tone);
+        const Col tip_col = ground * (1.45f * tone) + LIGHT.sun * (0.15f * sun * tone);
         const float lean = p.lean + p.lean_spread * (2 * r4 - 1);
         const Blade b = blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
                               root_col, tip_col, 0.9f);
         out.push_back(b);
         if (rng.uniform() < p.head_share * (0.3f + clump)) {
-            const float glow = p.glow * (0.3f + 0.7f * sun) * rng.uniform(0.4f, 1.0f);
+            const float glow = p.glow * (0.45f + 0.55f * sun) * rng.uniform(0.5f, 1.0f);
             add_head(out, b, pick_head(rng, 0.5f, 0.3f),
                      lerp(p.far_head, p.near_head, d) * rng.uniform(0.7f, 1.4f),
                      head_tone(ground, FOREGROUND.gold, glow), rng);
