@@ -19,7 +19,8 @@ struct GroundParams {
     float haze_depth;   // how far from the horizon the haze reaches, screen heights
     float swath_scale;  // wind-combed swaths, cycles per unit of ground
     float swath_depth;
-    float stria_scale;  // the fine rows of seed heads
+    float swath_sunlit;  // and how much more they show in the sun
+    float stria_scale;   // the fine rows of seed heads
     float stria_depth;
     float open_left, open_right;  // the ground under the break's opening, screen fractions
     float open_lift;              // the open sky's diffuse light lifting the shade there
@@ -46,13 +47,14 @@ struct GroundParams {
 constexpr GroundParams GROUND{
     .top = 0.491f,
     .roll = 0.007f,
-    .sunlit = {0.80f, 0.43f, 0.09f},
+    .sunlit = {0.80f, 0.40f, 0.07f},
     .shade = {0.152f, 0.088f, 0.046f},
     .side_shadow = 0.55f,
     .near_shadow = 0.45f,
     .haze_depth = 0.010f,
     .swath_scale = 0.9f,
     .swath_depth = 0.30f,
+    .swath_sunlit = 0.25f,
     .stria_scale = 14.0f,
     .stria_depth = 0.22f,
     .open_left = 0.24f,
@@ -352,7 +354,9 @@ void paint_ground(Canvas& cv) {
         const float stria = ground_fbm(g, p.stria_scale * 0.25f, p.stria_scale, 47, 4);
         // Near the horizon the rows of heads blur into smooth value.
         const float rows = smooth(top + 0.02f, top + 0.08f, v);
-        c = c * (1 + p.swath_depth * swath) * (1 + p.stria_depth * stria * rows);
+        // In the sun the combed swaths show more, the light catching some and not others.
+        c = c * (1 + (p.swath_depth + p.swath_sunlit * sun) * swath) *
+            (1 + p.stria_depth * stria * rows);
         // Far off: a few low swells, and the grass seen as short broken dashes.
         if (v < top + p.dash_reach) {
             c = c * swells_at(u, v);
