@@ -51,7 +51,7 @@ constexpr GroundParams GROUND{
     .shade = {0.152f, 0.088f, 0.046f},
     .side_shadow = 0.55f,
     .near_shadow = 0.45f,
-    .haze_depth = 0.010f,
+    .haze_depth = 0.009f,
     .swath_scale = 0.9f,
     .swath_depth = 0.30f,
     .swath_sunlit = 0.25f,
@@ -63,7 +63,7 @@ constexpr GroundParams GROUND{
     .side_reach = 0.30f,
     .left_thinning = 0.75f,
     .near_from = 0.62f,
-    .haze = 0.65f,
+    .haze = 0.8f,
     .haze_tail = 0.18f,
     .haze_tail_depth = 0.05f,
     .drift_min = 0.6f,
@@ -199,6 +199,7 @@ constexpr DashSize GRAIN{1.1f, 3.5f};
 constexpr float GRAIN_SHARE = 0.8f;
 
 constexpr float TRUE_HORIZON = 0.482f;  // where the ground plane would meet the sky
+constexpr float TOP_BLEND = 0.004f;     // screen heights over which the far edge melts
 constexpr float SHADOW_FINEST = 0.15f;  // cloud shadows no finer than about seven rows a cycle
 
 // Ground-plane coordinates of a screen point below the horizon: across and into the view,
@@ -323,7 +324,8 @@ void paint_ground(Canvas& cv) {
     paint_rows(cv, p.top - 2 * p.roll - 0.004f, 1.01f, [&](int x, int y, Col under) {
         const float u = u_at(x), v = v_at(y);
         const float top = top_at(u);
-        const float cover = clamp01((v - top) * SCREEN_H + 0.5f);
+        // The far edge melts into the land beyond over a few rows: no ruled line.
+        const float cover = smooth(top - TOP_BLEND, top + TOP_BLEND, v);
         if (cover <= 0) return under;
         const GroundPt g = on_ground(u, v);
         // Far off the light's contrast compresses, and it breaks into lit and dull stretches
