@@ -19,11 +19,13 @@ struct GroundParams {
     float haze_depth;   // how far from the horizon the haze reaches, screen heights
     float swath_scale;  // wind-combed swaths, cycles per unit of ground
     float swath_depth;
-    float stria_scale;  // the fine rows of seed heads
+    float swath_sunlit;  // and how much more they show in the sun
+    float stria_scale;   // the fine rows of seed heads
     float stria_depth;
     float open_left, open_right;  // the ground under the break's opening, screen fractions
     float open_lift;              // the open sky's diffuse light lifting the shade there
     float side_reach;             // beyond the opening the shadow darkens over this width
+    float left_thinning;          // and more slowly on the left, where the storm thins
     float near_from;              // and deepens from this row down
     float haze;                   // the most haze at the far edge
     float haze_tail;              // a thinner haze that reaches further toward the viewer
@@ -33,6 +35,7 @@ struct GroundParams {
     float far_compress;          // how much of the light's contrast the far edge keeps
     float far_break;             // how much the far light breaks into lit and dull stretches
     float dash_depth;            // short irregular dashes of grass tone in the far field
+    float dash_reach;            // screen heights below the edge that they reach
     float shadow_scale;          // cloud shadows, cycles per unit of ground
     float shadow_stretch;        // they are longer across than into the view
     float shadow_clouds;         // how much the shadows break up the patches
@@ -44,36 +47,39 @@ struct GroundParams {
 constexpr GroundParams GROUND{
     .top = 0.491f,
     .roll = 0.007f,
-    .sunlit = {0.80f, 0.43f, 0.09f},
+    .sunlit = {0.80f, 0.40f, 0.07f},
     .shade = {0.152f, 0.088f, 0.046f},
-    .side_shadow = 0.50f,
+    .side_shadow = 0.55f,
     .near_shadow = 0.45f,
-    .haze_depth = 0.010f,
+    .haze_depth = 0.009f,
     .swath_scale = 0.9f,
     .swath_depth = 0.30f,
+    .swath_sunlit = 0.25f,
     .stria_scale = 14.0f,
     .stria_depth = 0.22f,
     .open_left = 0.24f,
     .open_right = 0.82f,
     .open_lift = 0.35f,
     .side_reach = 0.30f,
+    .left_thinning = 0.75f,
     .near_from = 0.62f,
-    .haze = 0.65f,
+    .haze = 0.8f,
     .haze_tail = 0.18f,
     .haze_tail_depth = 0.05f,
     .drift_min = 0.6f,
     .drift_max = 1.4f,
-    .far_reach = 0.05f,
+    .far_reach = 0.075f,
     .far_compress = 0.8f,
     .far_break = 0.6f,
-    .dash_depth = 0.22f,
+    .dash_depth = 0.28f,
+    .dash_reach = 0.125f,
     .shadow_scale = 0.22f,
     .shadow_stretch = 2.2f,
     .shadow_clouds = 0.6f,
     .shadow_edge = 0.15f,
     .patch_spread = 1.3f,
-    .sun_from = 0.12f,
-    .sun_to = 0.88f,
+    .sun_from = 0.06f,
+    .sun_to = 0.94f,
 };
 
 // A patch of sun on the ground, under a gap in the clouds: an ellipse (screen fractions)
@@ -86,6 +92,10 @@ struct SunPatch {
 
 // The lit pools of the lights lie on the three patches under them.
 constexpr float POOL_MID = float(layout::POOL_TOP + layout::POOL_H / 2);
+
+constexpr float PATCH_WARP = 0.7f;   // how far a patch's outer parts are pushed, in its sizes
+constexpr float PATCH_REACH = 3.2f;  // beyond so many of its sizes a patch gives no light
+constexpr float PATCH_LOBES = 6.0f;  // the lobes' frequency, cycles per screen width
 
 constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
     // Far off under the break, where the sun falls most fully.
@@ -106,7 +116,7 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .v = POOL_MID - 0.006f,
      .half_width = 0.062f,
      .half_height = 0.032f,
-     .gain = 0.8f,
+     .gain = 0.7f,
      .seed = 4},
     {.u = 0.12f,
      .v = 0.545f,
@@ -178,6 +188,7 @@ constexpr std::array<GroundLine, 5> GROUND_LINES{{
      .seed = 85},
 }};
 constexpr float LINE_END_FADE = 0.06f;  // screen widths over which a swell sinks back
+constexpr float SWELL_STRENGTH = 1.8f;
 
 // The far field's dashes: two sizes in pixels, the smaller far off, the larger nearer.
 struct DashSize {
@@ -188,6 +199,7 @@ constexpr DashSize GRAIN{1.1f, 3.5f};
 constexpr float GRAIN_SHARE = 0.8f;
 
 constexpr float TRUE_HORIZON = 0.482f;  // where the ground plane would meet the sky
+constexpr float TOP_BLEND = 0.004f;     // screen heights over which the far edge melts
 constexpr float SHADOW_FINEST = 0.15f;  // cloud shadows no finer than about seven rows a cycle
 
 // Ground-plane coordinates of a screen point below the horizon: across and into the view,
@@ -240,10 +252,18 @@ float top_at(float u) {
 }
 
 // The patches' openings alone, before cloud shadows break them up.
+// Each is an ellipse whose outer parts are pushed about by noise, so that it spreads in lobes
+// and bays like light through a ragged gap, while its middle stays where it is.
 float patch_opening(float u, float v) {
     float open = 0;
     for (const SunPatch& p : LIGHT_PATCHES) {
-        const float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
+        float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
+        const float r2 = dx * dx + dy * dy;
+        if (r2 > PATCH_REACH * PATCH_REACH) continue;
+        const float push = PATCH_WARP * std::min(1.0f, std::sqrt(r2));
+        const float nx = (u - p.u) * PATCH_LOBES + p.seed * 7.1f, ny = (v - p.v) * PATCH_LOBES * 3;
+        dx += push * fbm(nx, ny, 101 + p.seed, 2);
+        dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
         open = std::max(open, p.gain * gauss(GROUND.patch_spread * (dx * dx + dy * dy)));
     }
     return open;
@@ -267,7 +287,7 @@ float swells_at(float u, float v) {
         const float below = smooth(-2.0f, 3.0f, d) * std::exp(-std::max(d, 0.0f) / fall);
         const float broken = smooth(-0.1f, 0.5f, fbm(u * 40.0f, l.seed, 7, 2));
         const float rim = gauss((d + 1.5f) * (d + 1.5f) / 6.0f) * broken;
-        k *= 1 + ends * (l.rim * rim - l.shade * below);
+        k *= 1 + ends * SWELL_STRENGTH * (l.rim * rim - l.shade * below);
     }
     return k;
 }
@@ -304,7 +324,8 @@ void paint_ground(Canvas& cv) {
     paint_rows(cv, p.top - 2 * p.roll - 0.004f, 1.01f, [&](int x, int y, Col under) {
         const float u = u_at(x), v = v_at(y);
         const float top = top_at(u);
-        const float cover = clamp01((v - top) * SCREEN_H + 0.5f);
+        // The far edge melts into the land beyond over a few rows: no ruled line.
+        const float cover = smooth(top - TOP_BLEND, top + TOP_BLEND, v);
         if (cover <= 0) return under;
         const GroundPt g = on_ground(u, v);
         // Far off the light's contrast compresses, and it breaks into lit and dull stretches
@@ -320,7 +341,9 @@ void paint_ground(Canvas& cv) {
         }
         // The storm's shadow: lifted under the opening by light from the open sky, deepening
         // beyond it toward the sides, and toward the foreground.
-        const float beyond = std::max({p.open_left - u, u - p.open_right, 0.0f}) / p.side_reach;
+        // The storm is heaviest on the right, thinning on the left.
+        const float beyond =
+            std::max({(p.open_left - u) * p.left_thinning, u - p.open_right, 0.0f}) / p.side_reach;
         const float inside = smooth(p.open_left - 0.08f, p.open_left + 0.12f, u) *
                              smooth(p.open_right + 0.08f, p.open_right - 0.12f, u);
         const float near = smooth(p.near_from, 1.0f, v);
@@ -333,12 +356,14 @@ void paint_ground(Canvas& cv) {
         const float stria = ground_fbm(g, p.stria_scale * 0.25f, p.stria_scale, 47, 4);
         // Near the horizon the rows of heads blur into smooth value.
         const float rows = smooth(top + 0.02f, top + 0.08f, v);
-        c = c * (1 + p.swath_depth * swath) * (1 + p.stria_depth * stria * rows);
+        // In the sun the combed swaths show more, the light catching some and not others.
+        c = c * (1 + (p.swath_depth + p.swath_sunlit * sun) * swath) *
+            (1 + p.stria_depth * stria * rows);
         // Far off: a few low swells, and the grass seen as short broken dashes.
-        if (v < top + 2.5f * p.far_reach) {
+        if (v < top + p.dash_reach) {
             c = c * swells_at(u, v);
             const float dash_fade = smooth(top, top + 0.025f, v) *
-                                    smooth(top + 2.5f * p.far_reach, top + 1.5f * p.far_reach, v);
+                                    smooth(top + p.dash_reach, top + 0.6f * p.dash_reach, v);
             c = c * (1 + p.dash_depth * dash_fade * dashes_at(x, y, 1 - far));
         }
         // Haze and dust swallow the far field, in drifts thicker in some places than others,
