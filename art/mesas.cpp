@@ -436,8 +436,11 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // Buttresses: the face's relief across it, wandering a little down the face. Their sides
     // turned to the sun are lit, the chutes between them deepest.
     const float spacing = ROCK.buttress_spacing * s.height() + 3;
-    // The joints above and below the ledge do not line up.
-    const float tier = e > s.ledge_height() ? 0.0f : 3.7f;
+    // The ledge keeps to its bed, wandering a little; the joints above and below it do not
+    // line up.
+    const float lh = s.ledge_height() +
+                     0.012f * s.height() * fbm(fx / (0.3f * s.half_width() + 8), sd + 11, 1, 2);
+    const float tier = 3.7f * smooth(lh + 0.02f * s.height(), lh - 0.05f * s.height(), e);
     const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2) + tier * spacing;
     const float relief = fbm_aligned(bx / spacing, e / (spacing * 5.0f), sd + 9, 3);
     const float next =
@@ -484,11 +487,9 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float side_lit = ROCK.end_light * end + ROCK.face_light * std::max(0.0f, turn);
     c = mix(c, r.lit * (0.9f + 0.2f * flute), model * side_lit);
     // The ledge: its top catches the sky, the rock just under it lies in its shadow. It
-    // wanders and breaks off along the face.
-    const float lh = s.ledge_height() +
-                     0.03f * s.height() * fbm(fx / (0.6f * s.half_width() + 8), sd + 11, 1, 2);
+    // breaks off along the face.
     if (f.ledge_out > 0 && lh > s.talus()) {
-        const float broken = smooth(-0.1f, 0.35f, fbm(fx / (g * 8.0f), sd + 3, 1, 2));
+        const float broken = smooth(0.05f, 0.45f, fbm(fx / (g * 6.0f), sd + 3, 1, 3));
         const float d = e - lh;
         c = c * (1 + ROCK.ledge_light * broken * gauss(d * d / 1.5f)) *
             (1 - 0.3f * broken * smooth(0.0f, -1.5f, d) * smooth(-g * 0.8f, -1.0f, d));
