@@ -202,6 +202,9 @@ struct RockParams {
     float undercut;          // the dark recess under it, as a share of its thickness
     float edge_rough;        // how far the cliff edges wander, in pixels at the nearest rank
     float top_rough;         // how far the top wanders, as a share of the height
+    float broken_step;       // a broken end's sheer step, as a share of the height
+    float broken_slope;      // and the crumbling slope below it
+    float pinnacle_round;    // how far a pinnacle's top falls to its shoulders
     float spur;              // how far the debris climbs and falls along the cliff foot
     float spur_spacing;      // and how far apart its tongues are, in talus heights
     float swing;             // and how far it rises and falls along the whole landform
@@ -241,6 +244,9 @@ constexpr RockParams ROCK{
     .undercut = 0.6f,
     .edge_rough = 2.5f,
     .top_rough = 0.015f,
+    .broken_step = 0.16f,
+    .broken_slope = 0.30f,
+    .pinnacle_round = 0.03f,
     .spur = 0.45f,
     .spur_spacing = 1.4f,
     .swing = 0.25f,
@@ -325,7 +331,8 @@ class Shape {
     int x0() const { return x0_; }
     int x1() const { return x0_ + int(top_.size()); }
 
-    // The top's height over column x, and the debris's, in pixels above the foot (0 outside).
+    // The top's height over column x, and the debris's, in pixels above the foot; outside
+    // the landform's columns there is neither.
     float top_at(int x) const { return in(x) ? top_[std::size_t(x - x0_)] : -1e3f; }
     float debris_at(int x) const { return in(x) ? debris_[std::size_t(x - x0_)] : 0.0f; }
     // How far the cliff edge on one side stands from the centre at height e.
@@ -379,11 +386,11 @@ class Shape {
             const float k = s * f_.broken, b = f_.broken_from;
             const float step1 = smooth(b, b + 0.06f, k + 0.04f * fbm(x / 30.0f, f_.seed, 6, 2));
             const float step2 = smooth(b + 0.25f, b + 0.42f, k);
-            t -= h_ * (0.16f * step1 + 0.30f * step2);
+            t -= h_ * (ROCK.broken_step * step1 + ROCK.broken_slope * step2);
         }
         if (f_.spire > 0) {
-            // A crumbling top: rounded shoulders and a few broken teeth.
-            t -= h_ * 0.03f * s * s + h_ * 0.012f * fbm(x / (1.5f * hw_), f_.seed, 8, 2);
+            // A pinnacle's top: rounded shoulders, a little uneven.
+            t -= h_ * ROCK.pinnacle_round * (s * s + 0.4f * fbm(x / (1.5f * hw_), f_.seed, 8, 2));
         }
         t += ROCK.top_rough * h_ * fbm(x / (0.12f * hw_ + 8.0f), f_.seed, 9, 3) +
              0.25f * fbm(x / 5.0f, f_.seed, 10, 2);
