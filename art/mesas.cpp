@@ -216,6 +216,7 @@ struct RockParams {
     float bands;             // rock bands on a cliff, about
     float band_step;         // the value step between neighbouring bands
     float buttress_spacing;  // buttresses and chutes across a cliff, in heights apart
+    float sky_gradient;      // how much lighter a cliff is at its top than at its foot, about
     float relief_depth;      // how much darker the chutes are than the buttresses
     float face_light;        // how much the buttresses' sides turned to the sun take of its light
     float varnish;           // how dark the streaks hanging from the rim are
@@ -258,6 +259,7 @@ constexpr RockParams ROCK{
     .bands = 5.0f,
     .band_step = 0.14f,
     .buttress_spacing = 0.45f,
+    .sky_gradient = 0.15f,
     .relief_depth = 0.22f,
     .face_light = 0.09f,
     .varnish = 0.30f,
@@ -447,7 +449,8 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // line up.
     const float lh = s.ledge_height() +
                      0.012f * s.height() * fbm(fx / (0.3f * s.half_width() + 8), sd + 11, 1, 2);
-    const float tier = 3.7f * smooth(lh + 0.02f * s.height(), lh - 0.05f * s.height(), e);
+    const float tier = (f.ledge_out > 0 ? 3.7f : 0.0f) *
+                       smooth(lh + 0.02f * s.height(), lh - 0.05f * s.height(), e);
     const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2) + tier * spacing;
     const float relief = fbm_aligned(bx / spacing, e / (spacing * 5.0f), sd + 9, 3);
     const float next =
@@ -455,7 +458,9 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float turn = std::clamp((next - relief) * spacing * 0.6f, -1.0f, 1.0f);
     // Chutes are cut back sharply between the buttresses' rounded faces.
     const float chute = smooth(-0.30f, -0.42f, relief);
-    Col c = r.shade * (1 + ROCK.relief_depth * (0.5f * relief - chute));
+    // Higher up the face sees more of the sky and is a little lighter.
+    const float sky = lerp(1 - ROCK.sky_gradient, 1 + ROCK.sky_gradient, clamp01(e / s.height()));
+    Col c = r.shade * (sky * (1 + ROCK.relief_depth * (0.5f * relief - chute)));
     // Bands of harder and softer rock, of unequal thickness, wandering a little.
     const float bt = e / std::max(4.0f, s.height() / ROCK.bands) +
                      0.4f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd + 1, 2);
