@@ -241,7 +241,7 @@ struct RockParams {
 constexpr RockParams ROCK{
     .cap = 0.04f,
     .cap_min_px = 1.5f,
-    .overhang = 0.45f,
+    .overhang = 0.7f,
     .undercut = 0.6f,
     .edge_rough = 2.5f,
     .top_rough = 0.015f,
