@@ -258,12 +258,12 @@ constexpr RockParams ROCK{
     .valley_width = 0.5f,
     .bands = 5.0f,
     .band_step = 0.14f,
-    .buttress_spacing = 0.45f,
+    .buttress_spacing = 0.7f,
     .sky_gradient = 0.15f,
     .relief_depth = 0.22f,
-    .face_light = 0.09f,
+    .face_light = 0.07f,
     .varnish = 0.30f,
-    .bed_depth = 0.14f,
+    .bed_depth = 0.09f,
     .grit = 0.08f,
     .flute_depth = 0.10f,
     .ledge_light = 0.35f,
@@ -280,6 +280,9 @@ constexpr RockParams ROCK{
     .plain_haze = 0.35f,
     .dust_share = 0.5f,
 };
+
+// How far the buttresses below a ledge are offset from those above, in buttress spacings.
+constexpr float TIER_SHIFT = 3.7f;
 
 // Smooth maximum: two slopes meet in a rounded valley `k` wide instead of a sharp V.
 float smooth_max(float a, float b, float k) {
@@ -449,12 +452,21 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // line up.
     const float lh = s.ledge_height() +
                      0.012f * s.height() * fbm(fx / (0.3f * s.half_width() + 8), sd + 11, 1, 2);
-    const float tier = (f.ledge_out > 0 ? 3.7f : 0.0f) *
-                       smooth(lh + 0.02f * s.height(), lh - 0.05f * s.height(), e);
-    const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2) + tier * spacing;
-    const float relief = fbm_aligned(bx / spacing, e / (spacing * 5.0f), sd + 9, 3);
-    const float next =
-        fbm_aligned((bx + float(sun_side)) / spacing, e / (spacing * 5.0f), sd + 9, 3);
+    const float lower =
+        f.ledge_out > 0 ? smooth(lh + 0.02f * s.height(), lh - 0.03f * s.height(), e) : 0.0f;
+    const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2);
+    // Folded noise: each buttress rises to a sharp crest between rounded hollows.
+    const auto crest = [&](float at) {
+        return 0.5f - 1.5f * std::abs(fbm_aligned(at / spacing, e / (spacing * 5.0f), sd + 9, 3));
+    };
+    // Above and below the ledge the buttresses are offset; across it one fades into the other.
+    const auto tiers = [&](float at) {
+        const float shift = TIER_SHIFT * spacing;
+        if (lower <= 0) return crest(at);
+        if (lower >= 1) return crest(at + shift);
+        return lerp(crest(at), crest(at + shift), lower);
+    };
+    const float relief = tiers(bx), next = tiers(bx + float(sun_side));
     const float turn = std::clamp((next - relief) * spacing * 0.6f, -1.0f, 1.0f);
     // Chutes are cut back sharply between the buttresses' rounded faces.
     const float chute = smooth(-0.30f, -0.42f, relief);
@@ -471,7 +483,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float flute = fbm_aligned(fx / (g * 1.6f), e / (g * 9.0f), sd + 2, 2);
     c = c * (1 + ROCK.band_step * band) * (1 + ROCK.flute_depth * flute);
     // Thin beds within the bands, a few pixels apart, fading in and out along the face.
-    const float bed = fbm_aligned(fx / (g * 40.0f), e / (0.35f * g + 1.5f), sd + 12, 2);
+    const float bed = fbm_aligned(fx / (g * 40.0f), e / (0.6f * g + 2.0f), sd + 12, 2);
     const float beds = smooth(-0.2f, 0.5f, fbm(fx / (g * 20.0f), e / (g * 4.0f), sd + 13, 2));
     c = c * (1 + ROCK.bed_depth * bed * beds);
     // Dark streaks of varnish hang from the rim where runoff stains the rock, each of its
