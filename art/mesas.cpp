@@ -350,7 +350,10 @@ class Shape {
     // Signed distance into the rock body (cap and cliff) at column x, height e, in pixels.
     float body(int x, float e) const {
         const float dx = float(x) + 0.5f - cx_;
-        return std::min(top_at(x) - e, edge_at(e, dx < 0 ? -1 : 1) - std::abs(dx));
+        // The distance to the top across its slope, so that steep steps are smooth too.
+        const float slope = 0.5f * (top_at(x + 1) - top_at(x - 1));
+        const float to_top = (top_at(x) - e) / std::sqrt(1 + std::min(slope * slope, 100.0f));
+        return std::min(to_top, edge_at(e, dx < 0 ? -1 : 1) - std::abs(dx));
     }
     // How far below the unbroken top the local top has fallen (a broken end, a saddle).
     float fallen(int x) const { return h_ * (1 + f_.tilt * across(float(x) + 0.5f)) - top_at(x); }
