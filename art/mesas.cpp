@@ -198,6 +198,7 @@ struct RockParams {
     float cap_min_px;        // but never thinner than this
     float overhang;          // how far the caprock juts past the cliff, as a share of its thickness
     float undercut;          // the dark recess under it, as a share of its thickness
+    float recess_dark;       // and how dark: the cap's shadow on the cliff
     float edge_rough;        // how far the cliff edges wander, in pixels at the nearest rank
     float top_rough;         // how far the top wanders, as a share of the height
     float broken_step;       // a broken end's sheer step, as a share of the height
@@ -209,7 +210,8 @@ struct RockParams {
     float gully_spacing;     // gullies in the debris, in talus heights apart
     float rib_light;         // how much paler the ribs between the channels are
     float rib_sun;           // and how much of the sun's light their sides take
-    float gully_depth;       // how dark their floors are
+    float gully_depth;       // how dark the channels' floors are
+    float bounce;            // the warm light the plain throws back onto the lower debris
     float valley_width;      // debris slopes meet in a rounded valley this wide, in talus heights
     float bands;             // rock bands on a cliff, about
     float band_step;         // the value step between neighbouring bands
@@ -227,6 +229,7 @@ struct RockParams {
     float end_light;         // how much a sun-facing end takes of the rock's lit colour
     float end_width;         // and how far in from the edge, in half widths
     float rim_glow;          // the warm rim on edges facing the sun
+    float rim_far;           // the top's rim far from the sun, as a share of the rim near it
     Col rim_tint;            // deeper than the sun's own colour: light grazing warm rock
     float rim_reach;         // only within about this distance of the sun, in screen heights
     float rim_px;            // its width
@@ -245,6 +248,7 @@ constexpr RockParams ROCK{
     .cap_min_px = 1.5f,
     .overhang = 0.7f,
     .undercut = 0.6f,
+    .recess_dark = 0.6f,
     .edge_rough = 2.5f,
     .top_rough = 0.015f,
     .broken_step = 0.16f,
@@ -257,9 +261,10 @@ constexpr RockParams ROCK{
     .rib_light = 0.45f,
     .rib_sun = 0.10f,
     .gully_depth = 0.55f,
+    .bounce = 0.012f,
     .valley_width = 0.5f,
-    .bands = 5.0f,
-    .band_step = 0.14f,
+    .bands = 3.0f,
+    .band_step = 0.22f,
     .buttress_spacing = 0.7f,
     .sky_gradient = 0.15f,
     .relief_depth = 0.22f,
@@ -271,9 +276,10 @@ constexpr RockParams ROCK{
     .ledge_light = 0.35f,
     .model_from = 0.10f,
     .model_full = 0.45f,
-    .end_light = 0.55f,
+    .end_light = 0.42f,
     .end_width = 0.12f,
     .rim_glow = 1.5f,
+    .rim_far = 0.22f,
     .rim_tint = {1.0f, 0.92f, 0.8f},
     .rim_reach = 0.30f,
     .rim_px = 1.0f,
@@ -489,9 +495,11 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const int k = int(std::floor(bt));
     const float band =
         lerp(band_value(k, r.seed + std::uint64_t(f.seed)),
-             band_value(k + 1, r.seed + std::uint64_t(f.seed)), smooth(0.8f, 1.0f, bt - float(k)));
+             band_value(k + 1, r.seed + std::uint64_t(f.seed)), smooth(0.9f, 1.0f, bt - float(k)));
     const float flute = fbm_aligned(fx / (g * 1.6f), e / (g * 9.0f), sd + 2, 2);
-    c = c * (1 + ROCK.band_step * band) * (1 + ROCK.flute_depth * flute);
+    // Far off the grooves and joints merge into the bands: the nearer the rank, the more of them.
+    const float near_rank = clamp01(r.grain / RANKS.back().grain);
+    c = c * (1 + ROCK.band_step * band) * (1 + ROCK.flute_depth * near_rank * flute);
     // Thin beds within the bands, a few pixels apart, fading in and out along the face.
     const float bed = fbm_aligned(fx / (g * 40.0f), e / (0.6f * g + 2.0f), sd + 12, 2);
     const float beds = smooth(-0.2f, 0.5f, fbm(fx / (g * 20.0f), e / (g * 4.0f), sd + 13, 2));
@@ -535,7 +543,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     c = mix(c, r.shade * 1.08f, in_cap);
     const float recess = smooth(cap - 0.5f, cap + 0.5f, below) *
                          (1 - smooth(cap + 0.5f, cap * (1 + ROCK.undercut) + 1.5f, below));
-    c = c * (1 - 0.45f * recess * present);
+    c = c * (1 - ROCK.recess_dark * recess * present);
     return c;
 }
 
@@ -570,6 +578,8 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     col = col * (1 - ROCK.gully_depth * detail * channel);
     // Where two slopes meet they share one gully.
     col = col * (1 - ROCK.gully_depth * c.valley * smooth(0.0f, 0.4f * s.talus(), e));
+    // A soft warm bounce from the plain on the lower slopes.
+    col = col + r.lit * (ROCK.bounce * smooth(0.7f * s.talus(), 0.0f, e));
     // In the cliff's shadow just under it.
     col = col * (0.78f + 0.22f * smooth(0.0f, 0.2f * s.talus() + 3, fall));
     const float grit = fbm(fx / 2.5f, e / 2.5f, sd + 7, 2);
@@ -610,8 +620,9 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
     return cols;
 }
 
-// The thin warm rim where the sun grazes the top and the end turned toward it, on landforms
-// near the sun only, broken along its length; its strength at column x, height e.
+// The thin warm rim where the sun grazes the top and the end turned toward it: strongest on
+// landforms near the sun, fainter and on the tops only farther off, broken along its length;
+// its strength at column x, height e.
 float rim_light(const Shape& s, int x, float e) {
     const float sdist = sun_distance(s.form().u, LIGHT.v);
     const float near = gauss(sdist * sdist / (ROCK.rim_reach * ROCK.rim_reach));
@@ -621,9 +632,9 @@ float rim_light(const Shape& s, int x, float e) {
     // soft edge.
     const float w2 = ROCK.rim_px * ROCK.rim_px;
     const float rb = s.top_at(x) - e - 0.8f, re = to_edge - 0.8f;
-    const float rim = std::max(gauss(rb * rb / w2), gauss(re * re / w2));
+    const float top = gauss(rb * rb / w2), side = gauss(re * re / w2);
     const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, s.form().seed, 14, 2));
-    return ROCK.rim_glow * near * rim * broken;
+    return ROCK.rim_glow * broken * std::max(near * std::max(top, side), ROCK.rim_far * top);
 }
 
 void paint_rank(Canvas& cv, const Rank& r) {
