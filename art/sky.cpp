@@ -71,7 +71,7 @@ struct Deck {
 
 constexpr std::array<Deck, 1> DECKS{{
     // The high deck over everything.
-    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.105f, 0.125f, 0.15f, 0.17f, 0.19f},
+    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.100f, -0.04f, -0.25f, -0.3f, -0.3f},
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
@@ -142,8 +142,8 @@ constexpr std::array<CloudMass, 1> STORM{{
      .feather = 0.025f,
      .tear = 0.48f,
      .tear_scale = 2.8f,
-     .belly = {0.012f, 0.012f, 0.016f},
-     .body = {0.025f, 0.024f, 0.030f},
+     .belly = {0.009f, 0.009f, 0.013f},
+     .body = {0.028f, 0.030f, 0.040f},
      .bounce = 1.6f,
      .lining = 1.0f,
      .haze = 0.0f,
@@ -296,6 +296,7 @@ struct StormLight {
     float bounce;                   // warm light on billows and lumps turned to the break and land
     float shade_floor;              // the bounce reaches a little into the shade
     float inside_from, inside_to;   // and lies this far inside a billow's edge, in radii
+    float turrets;                  // the sun on the rims of billows turned to it
     float lining;                   // the sun through thin torn edges
     float lining_scale, lining_gaps;
 };
@@ -321,10 +322,11 @@ constexpr StormLight STORM_LIGHT{
     .top_dark = 0.6f,
     .scatter = 0.045f,
     .lit_side = 0.35f,
-    .bounce = 0.26f,
+    .bounce = 0.34f,
     .shade_floor = 0.15f,
     .inside_from = 0.35f,
     .inside_to = 0.85f,
+    .turrets = 0.16f,
     .lining = 1.2f,
     .lining_scale = 40.0f,
     .lining_gaps = 0.55f,
@@ -493,6 +495,10 @@ class Mass {
         c = c + L.warm * (bounce +
                           L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
                           L.scatter * near_sun * near_sun);
+        // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
+        // against the shade beside them.
+        const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
+        c = c + LIGHT.sun * (L.turrets * sun_side * smooth(0.55f, 0.95f, q) * light * reach);
         // The lining: only where the cloud is thin, in broken pieces, brightest nearest the sun.
         const float thin = 1 - smooth(-0.35f, 0.05f, s.core);
         const float ls = L.lining_scale;
