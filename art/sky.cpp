@@ -32,6 +32,9 @@ constexpr SkyParams SKY{
 // The high deck's far edge is the break's rim: near across the top of the break, receding far
 // on the left, where it breaks up into thin pale rows low over the horizon. Below it on the
 // right hangs the storm's heavy cell, lower and nearer. Decks are listed far to near.
+// The decks are seen through a lens wider than the screen is tall by this much.
+constexpr float FOCAL = 0.55f;
+
 struct Deck {
     std::array<float, 11> edge;      // the screen row of its far edge, at u = -1/8, 0 ... 9/8
     float altitude;                  // above the eye: a lower deck looks nearer and bigger
@@ -40,48 +43,68 @@ struct Deck {
     float ragged_stretch;            // its features are wider than deep
     float breakup;                   // where the deck thins into rows, the edge's depth
     float breakup_from, breakup_to;  // counts for this much, from u here to there
+    float gaps;                      // and gaps open in it
     float lump_scale;                // the underside's lumps, cycles per unit of the plane
+    float lump_stretch;              // they are wider across than deep: < 1
     float lump_relief;               // how steeply they slope
     float lump_hang;                 // how far they push the edge out into lobes
+    float dome_size;                 // rounded pouches hanging from it, on a grid this wide
+    float dome_stretch;              // pouches are wider across than deep: < 1
+    float dome_hang;                 // how far they push the edge out into scallops
     float soft_near, soft_far;       // edge softness in pixels, overhead and far off
-    float translucent;               // depth over which a thin edge lets the sun through
+    float masses;                    // big masses of thicker and thinner cloud in its value
     Col near, far;                   // its colour overhead and far off, before haze
     float far_depth;                 // the depth at which it is `far`
     float haze_depth;                // distance fades it toward the sky over this depth
     float glow_depth;                // the lit land's warm light reaches this far in from its edge
     float bounce;                    // and its strength
     float sun_warmth;                // the break's light scattered in it, about the sun
+    float underlight;                // the dim light of the shadowed land, everywhere beneath
+    float edge_dark;                 // the warm light keeps this many pixels inside its edge
+    float rim;                       // the warm glow along its edge near the sun
+    float rim_px;                    // about this many pixels wide
     float lining;                    // the sun through its thin edges
+    float lining_px;                 // this many pixels wide
     float lining_scale, lining_gaps;
     std::uint64_t seed;
 };
 
 constexpr std::array<Deck, 1> DECKS{{
     // The high deck over everything.
-    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.112f, 0.128f, 0.15f, 0.17f, 0.19f},
+    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.105f, 0.125f, 0.15f, 0.17f, 0.19f},
      .altitude = 1.0f,
-     .ragged = 0.60f,
+     .ragged = 0.70f,
      .ragged_scale = 1.4f,
-     .ragged_stretch = 0.5f,
-     .breakup = 0.18f,
-     .breakup_from = 0.34f,
-     .breakup_to = 0.05f,
+     .ragged_stretch = 0.35f,
+     .breakup = 0.12f,
+     .breakup_from = 0.32f,
+     .breakup_to = 0.0f,
+     .gaps = 0.45f,
      .lump_scale = 1.0f,
+     .lump_stretch = 0.6f,
      .lump_relief = 0.9f,
      .lump_hang = 0.25f,
-     .soft_near = 5.0f,
-     .soft_far = 10.0f,
-     .translucent = 0.035f,
-     .near = {0.024f, 0.023f, 0.032f},
-     .far = {0.060f, 0.047f, 0.050f},
+     .dome_size = 0.38f,
+     .dome_stretch = 0.6f,
+     .dome_hang = 0.32f,
+     .soft_near = 3.0f,
+     .soft_far = 9.0f,
+     .masses = 0.35f,
+     .near = {0.022f, 0.026f, 0.042f},
+     .far = {0.075f, 0.060f, 0.060f},
      .far_depth = 8.0f,
      .haze_depth = 9.0f,
      .glow_depth = 0.8f,
-     .bounce = 0.12f,
-     .sun_warmth = 0.015f,
-     .lining = 1.2f,
+     .bounce = 0.15f,
+     .sun_warmth = 0.006f,
+     .underlight = 0.014f,
+     .edge_dark = 70.0f,
+     .rim = 0.10f,
+     .rim_px = 10.0f,
+     .lining = 0.8f,
+     .lining_px = 3.0f,
      .lining_scale = 3.0f,
-     .lining_gaps = 0.55f,
+     .lining_gaps = 0.42f,
      .seed = 909},
 }};
 
@@ -109,9 +132,9 @@ constexpr std::array<CloudMass, 1> STORM{{
     // The right wing: the heaviest, nearest mass, its belly reaching down toward the mesas.
     {.u0 = float(layout::SHAFT_X.back()) - 0.08f,
      .u1 = 1.22f,
-     .base_mid = 0.31f,
-     .base_slope = 0.65f,
-     .base_sag = 0.0f,
+     .base_mid = 0.308f,
+     .base_slope = 0.36f,
+     .base_sag = -1.25f,
      .billow_min = 0.024f,
      .billow_max = 0.095f,
      .rows = 8,
@@ -120,7 +143,7 @@ constexpr std::array<CloudMass, 1> STORM{{
      .tear = 0.48f,
      .tear_scale = 2.8f,
      .belly = {0.012f, 0.012f, 0.016f},
-     .body = {0.032f, 0.030f, 0.037f},
+     .body = {0.025f, 0.024f, 0.030f},
      .bounce = 1.6f,
      .lining = 1.0f,
      .haze = 0.0f,
@@ -140,22 +163,23 @@ struct RainCurtain {
 };
 
 constexpr RainCurtain RAIN{
-    .u0 = 0.79f,
+    .u0 = 0.765f,
     .u1 = 0.99f,
     .side_fade = 0.05f,
-    .top = 0.30f,
-    .bottom = 0.48f,
+    .top = 0.27f,
+    .bottom = 0.47f,
     .slant = 0.18f,
     .streak_scale = 60.0f,
     .streak_stretch = 0.07f,
-    .opacity = 0.8f,
-    .colour = {0.07f, 0.07f, 0.09f},
+    .opacity = 0.95f,
+    .colour = {0.06f, 0.065f, 0.085f},
 };
 
 // Thin sunlit strata drifting across the break, far behind the storm.
 struct BreakGlow {
     float strata_top, strata_bottom;  // the band the strata lie in
-    float strata_stretch;             // how much wider than tall their features are
+    float vanishing;                  // the row where their layer would meet the eye's level
+    float across, into;               // their features' frequency on the layer
     float strata_cover;               // how much of the band they cover
     Col strata_lit, strata_dusk;      // lit from behind near the sun, duskier away from it
     float strata_lit_radius;
@@ -164,7 +188,9 @@ struct BreakGlow {
 constexpr BreakGlow BREAK{
     .strata_top = 0.20f,
     .strata_bottom = 0.44f,
-    .strata_stretch = 10.0f,
+    .vanishing = 0.60f,
+    .across = 0.62f,
+    .into = 1.72f,
     .strata_cover = 0.55f,
     .strata_lit = {1.00f, 0.72f, 0.42f},
     .strata_dusk = {0.30f, 0.21f, 0.20f},
@@ -188,10 +214,10 @@ constexpr Veil VEIL{
     .centre = 0.468f,
     .above = 0.085f,
     .below = 0.040f,
-    .strength = 0.16f,
-    .toward_sun = 0.26f,
+    .strength = 0.12f,
+    .toward_sun = 0.19f,
     .sun_reach = 0.22f,
-    .colour = {0.70f, 0.46f, 0.26f},
+    .colour = {0.66f, 0.47f, 0.32f},
     .glow = 0.10f,
     .drift = 0.35f,
     .drift_scale = 3.0f,
@@ -216,6 +242,7 @@ struct StormForm {
     float end_fade;                            // the ends of a mass thin out over this width
     float end_billows;                         // no billows where the mass has thinned below this
     float end_cut;                             // and lose this much density at the very end
+    float solid;                               // how firmly the billows' insides resist tearing
     float belly_depth;                         // the dark belly reaches this many billows up
     float lump_scale, lump_step, lump_relief;  // the body's broad lumps, lit as relief
 };
@@ -240,6 +267,7 @@ constexpr StormForm FORM{
     .end_fade = 0.16f,
     .end_billows = 0.5f,
     .end_cut = 1.2f,
+    .solid = 0.45f,
     .belly_depth = 2.2f,
     .lump_scale = 1.1f,
     .lump_step = 0.004f,
@@ -253,6 +281,7 @@ struct StormLight {
     float march_step, march_absorb;
     float march_feather;            // the march sees soft edges, so no contours show
     int grid;                       // pixels between the march's samples
+    int blur;                       // the light is softened over this many samples
     float reach_radius;             // the break's light fades with distance from the sun
     float reach_floor;              // but never quite to nothing
     Col warm;                       // the light of the break and of the lit land below it
@@ -278,20 +307,21 @@ constexpr StormLight STORM_LIGHT{
     .march_absorb = 36.0f,
     .march_feather = 0.22f,
     .grid = 6,
+    .blur = 2,
     .reach_radius = 0.55f,
     .reach_floor = 0.25f,
-    .warm = {0.64f, 0.31f, 0.13f},
-    .skylight = {0.020f, 0.021f, 0.026f},
+    .warm = {0.70f, 0.30f, 0.12f},
+    .skylight = {0.022f, 0.025f, 0.034f},
     .lining_col = {1.30f, 1.00f, 0.66f},
-    .lump_base = 0.50f,
-    .lump_shade = 0.75f,
+    .lump_base = 0.42f,
+    .lump_shade = 0.90f,
     .grain_base = 0.85f,
     .grain_shade = 0.25f,
     .belly_shade = 0.35f,
     .top_dark = 0.6f,
-    .scatter = 0.03f,
-    .lit_side = 0.20f,
-    .bounce = 0.20f,
+    .scatter = 0.045f,
+    .lit_side = 0.35f,
+    .bounce = 0.26f,
     .shade_floor = 0.15f,
     .inside_from = 0.35f,
     .inside_to = 0.85f,
@@ -397,7 +427,10 @@ class Mass {
                                 octaves, FORM.grain_gain);
         // Toward its ends the mass thins and tears apart into wisps rather than lumps.
         const float core = std::log(sum) / FORM.union_sharpness;
-        const float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut;
+        // Inside the billows turbulence tears no holes: a pinhole would show what lies behind
+        // as a speck.
+        const float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut +
+                        FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
         const float f = feather > 0 ? feather : p_.feather;
         Sample s{smooth(-f, f, d),
@@ -439,19 +472,27 @@ class Mass {
         const float from_above = clamp01((0.6f - 0.8f * ly) * nl);
         const float lump_lit = clamp01((lx * bx + ly * by) * nl + 0.1f);
         const float q = std::sqrt(std::min(1.0f, s.nx * s.nx + s.ny * s.ny));
-        const float toward = clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f));
-        const float inside =
-            smooth(L.inside_from, L.inside_to, q) * (1 - 0.7f * smooth(0.9f, 1.0f, q));
+        // Near a billow's middle its slant has no direction: there it takes half the light,
+        // so no dark or bright speck marks the middle of a small billow.
+        const float settled = smooth(0.05f, 0.35f, q);
+        const float toward = lerp(0.5f, clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f)), settled);
+        const float inside = lerp(0.5f, smooth(L.inside_from, L.inside_to, q), settled) *
+                             (1 - 0.7f * smooth(0.9f, 1.0f, q));
         const float up = clamp01(-s.ny) * q, down = clamp01(s.ny) * q;
+        // The bounce inside the edge is strongest on undersides, and comes and goes along it.
+        const float facing_down = lerp(0.65f, 0.3f + 0.7f * clamp01(s.ny / (q + 1e-4f)), settled);
+        const float patchy =
+            0.4f + 0.6f * smooth(-0.3f, 0.4f, fbm(u * ASPECT * 9, v * 9, float(p_.seed) + 17, 2));
         Col c = mix(p_.body, p_.belly, s.belly);
         c = c * (L.lump_base + L.lump_shade * from_above) *
             (L.grain_base + L.grain_shade * s.grain);
         c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + up);
         c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
         const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
-                             (0.65f * toward * inside + 0.35f * lump_lit);
-        c = c + L.warm *
-                    (bounce + L.lit_side * light * light * reach + L.scatter * near_sun * near_sun);
+                             (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit);
+        c = c + L.warm * (bounce +
+                          L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
+                          L.scatter * near_sun * near_sun);
         // The lining: only where the cloud is thin, in broken pieces, brightest nearest the sun.
         const float thin = 1 - smooth(-0.35f, 0.05f, s.core);
         const float ls = L.lining_scale;
@@ -502,6 +543,26 @@ void paint_sky(Canvas& cv) {
 }
 namespace {
 
+// A separable box blur of `radius` samples, run twice, over a grid of gw x gh values.
+void blur_grid(std::vector<float>& g, int gw, int gh, int radius) {
+    std::vector<float> t(g.size());
+    const auto pass = [&](const std::vector<float>& from, std::vector<float>& to, int step,
+                          int count, int lines, int stride) {
+        for (int l = 0; l < lines; ++l)
+            for (int k = 0; k < count; ++k) {
+                float sum = 0;
+                for (int d = -radius; d <= radius; ++d)
+                    sum += from[std::size_t(l) * stride +
+                                std::size_t(std::clamp(k + d, 0, count - 1)) * step];
+                to[std::size_t(l) * stride + std::size_t(k) * step] = sum / float(2 * radius + 1);
+            }
+    };
+    for (int round = 0; round < 2; ++round) {
+        pass(g, t, 1, gw, gh, gw);  // along rows
+        pass(t, g, gw, gh, gw, 1);  // along columns
+    }
+}
+
 // How much of the sun's light reaches a point through all the storm's masses, marching from
 // the point toward the sun: each mass shades the others as well as itself.
 float transmittance(const std::vector<Mass>& masses, float u, float v) {
@@ -533,60 +594,155 @@ float deck_edge(const Deck& p, float u) {
                    (3 * p1 - p0 - 3 * p2 + p3) * f * f * f);
 }
 
+// Rounded pouches hanging from a deck's underside: domes on a jittered grid of its plane,
+// blended where they meet into soft creases. The height (0 between domes, about 1 at a
+// dome's lowest point) and its slope across and into the view.
+struct Dome {
+    float h, sx, sz;
+};
+
+Dome dome_at(float x, float z, float size, float min_radius, float max_radius, std::uint64_t seed) {
+    constexpr float CREASE = 10.0f;  // how sharply neighbouring domes part
+    const float gx = x / size, gz = z / size;
+    const int ix = int(std::floor(gx)), iz = int(std::floor(gz));
+    float sum = 1, sx = 0, sz = 0;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            Rng r(seed + std::uint64_t(std::int64_t(ix + i)) * 0x9E3779B97F4A7C15ull +
+                  std::uint64_t(std::int64_t(iz + j)) * 0xC2B2AE3D27D4EB4Full);
+            const float cx = float(ix + i) + r.uniform(), cz = float(iz + j) + r.uniform();
+            const float rad = r.uniform(min_radius, max_radius);
+            const float dx = (gx - cx) / rad, dz = (gz - cz) / rad;
+            const float q = 1 - dx * dx - dz * dz;
+            if (q <= 0) continue;
+            // A rounded profile that meets the deck without a rim: no hard arc at its edge.
+            const float h = q * q * (3 - 2 * q), dh = 6 * q * (1 - q);
+            const float w = std::exp(CREASE * h);
+            sum += w, sx += w * dh * dx, sz += w * dh * dz;
+        }
+    return {std::log(sum) / CREASE, sx / sum, sz / sum};
+}
+
 // A deck over a point of the sky: its colour and coverage.
 struct DeckSample {
     Col colour;
     float alpha;
 };
 
-DeckSample deck_at(const Deck& p, float u, float v) {
-    constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
-    const float ve = std::min(deck_edge(p, u), LIGHT.horizon - 0.02f);
-    if (v >= LIGHT.horizon - 0.01f) return {{}, 0};
-    // The ceiling's plane: depth grows toward the horizon, across in proportion to it.
-    const float Z = p.altitude / (LIGHT.horizon - v), ze = p.altitude / (LIGHT.horizon - ve);
-    const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
-    if ((Z - ze) * thin > NOISE_REACH * (p.ragged + p.lump_hang)) return {{}, 0};
-    const float X = (u - LIGHT.u) * ASPECT * Z;
-    const float fp = Z * Z / (p.altitude * SCREEN_H);  // a pixel's size on the plane
+// The deck's plane under a point of the sky: depth into the view and distance across, in
+// units of the deck's height, and the size of a pixel there.
+struct DeckPoint {
+    float X, Z, fp;
+};
+
+DeckPoint deck_point(const Deck& p, float u, float v) {
+    // A wide lens: overhead the deck's lumps look round, toward the horizon they flatten.
+    const float above = LIGHT.horizon - v;
+    const float Z = p.altitude / above, X = (u - LIGHT.u) * ASPECT * p.altitude / (above * FOCAL);
+    return {X, Z, std::max(Z * Z / p.altitude, Z / FOCAL) / SCREEN_H};
+}
+
+// What a deck's coverage is made of at a point: its density (positive inside) and the parts
+// the light depends on.
+struct DeckForm {
+    float dens;    // > 0 inside the deck
+    float h;       // the underside's lumps
+    float pouch;   // how far a pouch hangs here
+    Dome dome;     // and its slope
+    float wisp;    // 1 where only frayed shreds remain past the main edge
+    float beyond;  // how far past the main edge, in depth
+};
+
+DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
+    const float broken = smooth(p.breakup_from, p.breakup_to, u);
+    const float thin = lerp(1.0f, p.breakup, broken);
     const float seed = float(p.seed);
     const float k = p.ragged_scale, kl = p.lump_scale;
-    const float n = fbm_filtered(X * k * p.ragged_stretch, Z * k, seed, 6, fp * k);
+    const float n = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, 8, q.fp * k, 0.56f);
+    // Folded noise: rounded lumps hanging between creases.
+    const float f = fbm_filtered(q.X * kl * p.lump_stretch, q.Z * kl, seed + 1, 4, q.fp * kl);
+    const float h = 2 * std::sqrt(f * f + 0.05f) - 0.6f;
+    // The pouches, faded out where they shrink toward a pixel's size. Along the edge they
+    // hang below it, but none is left hanging on its own beyond it.
+    const float fade = 1 - smooth(0.12f, 0.35f, q.fp / p.dome_size);
+    const Dome dm = dome_at(q.X * p.dome_stretch, q.Z, p.dome_size, 0.6f, 0.95f, p.seed + 5);
+    const float beyond = q.Z - ze;
+    const float attached = 1 - smooth(0.15f, 0.55f, beyond / p.dome_size);
+    const float pouch = dm.h * fade;
+    // Gaps open only in the far part of the deck, never overhead.
+    const float gaps = p.gaps * broken * smooth(0.45f, 0.85f, q.Z / ze);
+    // Past the main edge the deck only frays, and soon to nothing: no island floats free.
+    const float wisp = smooth(0.0f, -0.22f, -beyond * thin);
+    // Pouches only add: a crease between two would otherwise thin to a bright slit.
+    const float dens = -beyond * thin + p.ragged * n + p.lump_hang * h * (1 - wisp) +
+                       p.dome_hang * (pouch * attached - 0.25f) - gaps;
+    return {dens, h, pouch, {dm.h, dm.sx * fade, dm.sz * fade}, wisp, beyond};
+}
+
+DeckSample deck_at(const Deck& p, float u, float v) {
+    constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
+    if (v >= LIGHT.horizon - 0.01f) return {{}, 0};
+    const float ve = std::min(deck_edge(p, u), LIGHT.horizon - 0.02f);
+    const float ze = p.altitude / (LIGHT.horizon - ve);
+    const DeckPoint q = deck_point(p, u, v);
+    const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
+    if ((q.Z - ze) * thin > NOISE_REACH * (p.ragged + p.lump_hang) + p.dome_hang) return {{}, 0};
+    const DeckForm m = deck_form(p, u, q, ze);
+    // The edge is smoothed over at least a pixel, from the density's change to the next
+    // pixel across and down: no stair steps however steeply the edge runs.
+    const float du = 1.0f / SCREEN_W, dv = 1.0f / SCREEN_H;
+    const float gx = deck_form(p, u + du, deck_point(p, u + du, v), ze).dens - m.dens;
+    const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze).dens - m.dens;
+    const float grad = std::sqrt(gx * gx + gy * gy) + 1e-6f;
+    const float edge_grad = std::min(grad, 4 * q.fp);
+    const float far = smooth(2.5f, p.far_depth, q.Z);
+    const float soft = std::max(lerp(p.soft_near, p.soft_far, far) * q.fp, 0.8f * grad);
+    const float alpha = smooth(-soft, soft, m.dens) * (1 - m.wisp);
+    if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
     constexpr float STEP = 0.02f;
-    // Folded noise: rounded lumps hanging between creases.
-    const auto lumps = [&](float z) {
-        return 2 * std::abs(fbm_filtered(X * kl * 0.8f, z * kl, seed + 1, 4, fp * kl)) - 0.5f;
-    };
-    const float h = lumps(Z);
-    const float dens = (ze - Z) * thin + p.ragged * n + p.lump_hang * h;
-    const float far = smooth(2.5f, p.far_depth, Z);
-    const float soft = lerp(p.soft_near, p.soft_far, far) * fp;
-    const float alpha = smooth(-soft, soft, dens);
-    if (alpha <= 0) return {{}, 0};
-    const float hz = lumps(Z + STEP);
-    const float slope = (hz - h) / (STEP * kl) * p.lump_relief;
-    const float toward_break = clamp01(-slope), toward_eye = clamp01(slope);
+    const float kl = p.lump_scale, seed = float(p.seed);
+    const float fz =
+        fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + STEP) * kl, seed + 1, 4, q.fp * kl);
+    const float slope = (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (STEP * kl) * p.lump_relief;
+    const float toward_break = clamp01(0.4f * -slope + 1.1f * m.dome.sz + 0.15f * m.pouch);
+    const float toward_eye = clamp01(0.4f * slope - 0.9f * m.dome.sz);
     const StormLight& L = STORM_LIGHT;
-    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * h) * (1 - 0.25f * toward_eye);
+    // Fine turbulence mottles it, down to a few pixels.
+    const float grain = fbm_filtered(q.X * 9.0f, q.Z * 12.0f, seed + 3, 5, q.fp * 12.0f);
+    // Big masses: the deck thicker and darker in some places than others.
+    const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
+    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * m.h) * (1 - 0.45f * toward_eye) *
+            (0.88f + 0.22f * grain) * (1 + p.masses * mass);
     c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
     // The lit land's warm light, strongest near the edge and under the sun.
     const float d = sun_distance(u, v);
     const float near_sun = gauss(d * d / (L.reach_radius * L.reach_radius));
     const float reach = lerp(L.reach_floor, 1, near_sun);
-    const float glow = std::exp(-std::max(0.0f, ze - Z) / p.glow_depth);
-    c = c + L.warm * (p.bounce * reach * glow * (0.15f + 0.9f * toward_break) +
-                      p.sun_warmth * near_sun * near_sun);
-    // Thin edges let the sun through, in broken pieces, brightest nearest it.
+    // It fades toward the top of the sky: the storm overhead stays dark. And it lies a little
+    // inside the edge: a thick edge darkens right up to the sky.
+    const float inside = 0.55f + 0.45f * smooth(0.0f, p.edge_dark * q.fp, m.dens);
+    const float glow =
+        std::exp(-std::max(0.0f, -m.beyond) / p.glow_depth) * smooth(0.0f, 0.13f, v) * inside;
+    c = c + L.warm * (p.bounce * reach * glow * (1.6f * toward_break * std::sqrt(toward_break)) +
+                      p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break));
+    // Near the sun the edge glows warm where the low light skims it, wider and brighter in
+    // some places than others; thin places, torn wisps and the edge between pouches and
+    // lumps let the sun through as a broken silver-gold lining.
     const float ls = p.lining_scale;
-    const float pieces = smooth(p.lining_gaps - 0.5f, p.lining_gaps,
-                                0.5f + 0.5f * fbm_filtered(X * ls, Z * ls, seed + 2, 3, fp * ls));
-    // Torn wisps beyond the deck's main edge are thin; the edge itself is not.
-    const float wisp = smooth(0.0f, -0.6f, (ze - Z) * thin);
-    const float trans = std::exp(-std::max(0.0f, dens) / p.translucent);
-    c = c + L.lining_col * (p.lining * trans * wisp * pieces * near_sun * near_sun);
-    const float haze = 1 - std::exp(-std::max(0.0f, Z - 2.0f) / p.haze_depth);
+    const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.Z * ls, seed + 2, 3, q.fp * ls);
+    const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * 1.6f, vary);
+    const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
+    c = c + L.warm * (p.rim * rim * vary * near_sun * near_sun);
+    const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
+    const float between = smooth(0.0f, -0.2f, p.lump_hang * m.h + p.dome_hang * (m.pouch - 0.4f)) *
+                          (1 - smooth(0.0f, 3 * soft, m.dens));
+    const float trans =
+        std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
+    c = c + L.lining_col *
+                (p.lining * trans * std::max(m.wisp, between) * pieces * near_sun * near_sun);
+    const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
     return {mix(c, haze_at(u, v), haze), alpha};
 }
 
@@ -604,6 +760,23 @@ void paint_storm(Canvas& cv) {
             if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
         }
         return c;
+    });
+    // The rain curtain, behind the wing that it falls from.
+    const RainCurtain& r = RAIN;
+    paint_rows(cv, r.top, r.bottom, [&](int x, int y, Col c) {
+        const float u = u_at(x), v = v_at(y);
+        const float sides =
+            smooth(r.u0, r.u0 + r.side_fade, u) * (1 - smooth(r.u1 - r.side_fade, r.u1, u));
+        if (sides <= 0) return c;
+        const float fall = (v - r.top) / (r.bottom - r.top);
+        const float fade = smooth(0.0f, 0.15f, fall) * (1 - smooth(0.45f, 1.0f, fall));
+        const float w = u * ASPECT - (v - r.top) * r.slant;
+        const float streaks =
+            0.5f +
+            0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 3);
+        const float veil = 0.5f + 0.5f * fbm(w * 6.0f, v * 3.0f, 73, 3);
+        const float a = r.opacity * sides * fade * veil * (0.45f + 0.55f * streaks);
+        return mix(c, mix(r.colour, haze_at(u, v), 0.2f), a);
     });
     std::vector<Mass> masses;
     masses.reserve(STORM.size());
@@ -623,6 +796,9 @@ void paint_storm(Canvas& cv) {
                 light[std::size_t(j) * gw + i] =
                     transmittance(masses, u_at(i * STORM_LIGHT.grid), v_at(j * STORM_LIGHT.grid));
     });
+    // Softened over a few samples: the shadow of a small tuft of cloud would otherwise fall
+    // as a dark speck on the mass behind it.
+    blur_grid(light, gw, gh, STORM_LIGHT.blur);
     parallel_rows(0, y1, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             const float gy = float(y) / STORM_LIGHT.grid;
@@ -647,42 +823,27 @@ void paint_storm(Canvas& cv) {
             }
         }
     });
-    // The rain curtain, over the sky and under the wing's belly.
-    const RainCurtain& r = RAIN;
-    paint_rows(cv, r.top, r.bottom, [&](int x, int y, Col c) {
-        const float u = u_at(x), v = v_at(y);
-        const float sides =
-            smooth(r.u0, r.u0 + r.side_fade, u) * (1 - smooth(r.u1 - r.side_fade, r.u1, u));
-        if (sides <= 0) return c;
-        const float fall = (v - r.top) / (r.bottom - r.top);
-        const float fade = smooth(0.0f, 0.15f, fall) * (1 - smooth(0.45f, 1.0f, fall));
-        const float w = u * ASPECT - (v - r.top) * r.slant;
-        const float streaks =
-            0.5f +
-            0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 3);
-        const float veil = 0.5f + 0.5f * fbm(w * 6.0f, v * 3.0f, 73, 3);
-        const float a = r.opacity * sides * fade * veil * (0.45f + 0.55f * streaks);
-        return mix(c, mix(r.colour, haze_at(u, v), 0.2f), a);
-    });
 }
 
 void paint_break_glow(Canvas& cv) {
     const BreakGlow& g = BREAK;
     paint_rows(cv, -0.01f, SKY_BOTTOM, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
-        const float X = u * ASPECT;
         const float band = smooth(g.strata_top, g.strata_top + 0.06f, v) *
                            (1 - smooth(g.strata_bottom - 0.08f, g.strata_bottom, v));
+        if (band <= 0) return c;
+        // The strata lie on a layer seen in perspective: broad above, thinner and finer
+        // toward the horizon.
+        const float z = 1.0f / (g.vanishing - v);
+        const float lx = (u - 0.5f) * ASPECT * z * g.across, lz = z * g.into;
+        const float fp = g.into * z * z / SCREEN_H;  // a pixel's height in the layer's units
+        const float warp = fbm_filtered(lx * 0.68f, lz * 0.27f, 31, 3, fp * 0.27f);
+        const float n = fbm_filtered(lx + 0.5f * warp, lz, 37, 6, fp);
+        const float cover = smooth(0.05f, 0.40f, n + g.strata_cover - 0.5f) * band;
         const float d = sun_distance(u, v);
-        if (band > 0) {
-            const float warp = fbm(X * 1.5f, v * 6.0f, 31, 3);
-            const float n = fbm(X * 2.2f + 0.5f * warp, v * 2.2f * g.strata_stretch, 37, 6);
-            const float cover = smooth(0.05f, 0.40f, n + g.strata_cover - 0.5f) * band;
-            const float lit = gauss(d * d / (g.strata_lit_radius * g.strata_lit_radius));
-            const Col strata = mix(g.strata_dusk, g.strata_lit, lit) * (0.85f + 0.3f * n);
-            c = mix(c, strata, 0.8f * cover);
-        }
-        return c;
+        const float lit = gauss(d * d / (g.strata_lit_radius * g.strata_lit_radius));
+        const Col strata = mix(g.strata_dusk, g.strata_lit, lit) * (0.85f + 0.3f * n);
+        return mix(c, strata, 0.8f * cover);
     });
 }
 

@@ -143,6 +143,16 @@ TEST_F(Painting, StormAboveAndAtTheSidesIsDarkerThanTheBreak) {
     EXPECT_LT(sides * 2, brk);
 }
 
+TEST_F(Painting, StormIsHeaviestOnTheRightAndThinsOnTheLeft) {
+    // One side dominates: below the overcast the right-hand wing hangs dark, while on the
+    // left the storm's base has receded toward the horizon and the sky shows through.
+    const double left = mean_luma(0.0, 0.15, 0.2, 0.36);
+    const double right = mean_luma(0.85, 1.0, 0.2, 0.36);
+    RecordProperty("left", std::to_string(left));
+    RecordProperty("right", std::to_string(right));
+    EXPECT_LT(right * 1.4, left);
+}
+
 // Each shaft falls through the break: somewhere on its way down from the top edge to the
 // mesas its middle crosses open, lit sky, much brighter than the storm over it.
 class ShaftsFallOnTheBreak : public Painting, public ::testing::WithParamInterface<std::size_t> {};
