@@ -88,6 +88,7 @@ struct ForegroundGrass {
     float clump_scale;             // clumps, cycles per screen width: a broken top edge
     float gap_thinning;            // in the gaps between clumps this share of blades is missing
     float gap_height;              // and those left grow to this share of their height
+    float clump_height;            // while in the clumps they grow taller by this factor
     float min_width, max_width;    // in pixels at the root
     float lean, lean_spread;
     Col stalk;                       // the shaded lower stalks
@@ -123,6 +124,7 @@ constexpr ForegroundGrass FOREGROUND{
     .clump_scale = 5.5f,
     .gap_thinning = 0.72f,
     .gap_height = 0.5f,
+    .clump_height = 1.25f,
     .min_width = 2.5f,
     .max_width = 6.5f,
     .lean = 0.08f,
@@ -595,7 +597,7 @@ void paint_foreground_grass(Canvas& cv) {
         if (near < 0.5f && keep < p.gap_thinning * gap * (1 - near)) continue;
         // A few stalks stand well above the rest.
         const float tall = r1 < p.tall_share ? p.tall_growth : 1.0f;
-        const float height = lerp(p.gap_height, 1.0f, clump);
+        const float height = lerp(p.gap_height, p.clump_height, clump);
         const float length =
             float(SCREEN_H) *
             lerp(p.min_length, p.max_length, clamp01((0.15f + clump) * (0.3f + 1.1f * r2))) *
@@ -607,7 +609,7 @@ void paint_foreground_grass(Canvas& cv) {
         // Each blade takes the colour of the field it stands in, dark at the root, its upper
         // part lit from behind: gold where the light comes through, brightest under the break.
         const Col stalk = mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * (0.5f + 0.7f * r5);
-        const Col tip = mix(ground * 0.8f, p.gold * 0.8f, 0.3f * light) * value;
+        const Col tip = mix(ground * 0.65f, p.gold * 0.8f, 0.3f * light) * value;
         const float lean = p.lean + p.lean_spread * (2 * r6 - 1);
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
                               width, 0.9f, stalk, tip, 0.95f, near * p.near_blur);
