@@ -70,8 +70,8 @@ constexpr BridgeGrass BRIDGE{
     .lean = 0.10f,
     .lean_spread = 0.35f,
     .head_share = 0.3f,
-    .far_head = 0.35f,
-    .near_head = 0.7f,
+    .far_head = 0.45f,
+    .near_head = 0.9f,
     .glow = 0.8f,
     .seed = 6414,
 };
@@ -88,6 +88,7 @@ struct ForegroundGrass {
     float clump_scale;             // clumps, cycles per screen width: a broken top edge
     float gap_thinning;            // in the gaps between clumps this share of blades is missing
     float gap_height;              // and those left grow to this share of their height
+    float clump_height;            // while in the clumps they grow taller by this factor
     float min_width, max_width;    // in pixels at the root
     float lean, lean_spread;
     Col stalk;                       // the shaded lower stalks
@@ -101,6 +102,7 @@ struct ForegroundGrass {
     float near_dark;                 // the storm's shadow deepens toward the bottom
     float glint;                     // the gold along the top of a blade with the sun behind it
     float rim_share, rim;            // blades with a lit edge, nearest most, and its brightness
+    float leaf_share;                // blades beside which a leaf arches over
     float drift_scale;               // seed heads gather in drifts, cycles per screen width
     float head_sparse, head_dense;   // the chance of a head outside and inside a drift
     float spike_share, plume_share;  // of the heads; the rest are open panicles
@@ -120,13 +122,14 @@ constexpr ForegroundGrass FOREGROUND{
     .min_length = 0.05f,
     .max_length = 0.16f,
     .clump_scale = 5.5f,
-    .gap_thinning = 0.5f,
+    .gap_thinning = 0.72f,
     .gap_height = 0.5f,
+    .clump_height = 1.25f,
     .min_width = 2.5f,
     .max_width = 6.5f,
     .lean = 0.08f,
     .lean_spread = 0.40f,
-    .stalk = {0.050f, 0.024f, 0.007f},
+    .stalk = {0.036f, 0.025f, 0.018f},
     .gold = {0.68f, 0.35f, 0.066f},
     .far_size = 0.40f,
     .near_growth = 0.9f,
@@ -139,10 +142,11 @@ constexpr ForegroundGrass FOREGROUND{
     .near_blur = 1.2f,
     .value_min = 0.45f,
     .value_max = 1.15f,
-    .near_dark = 0.40f,
+    .near_dark = 0.48f,
     .glint = 0.75f,
     .rim_share = 0.6f,
     .rim = 0.8f,
+    .leaf_share = 0.14f,
     .drift_scale = 4.0f,
     .head_sparse = 0.06f,
     .head_dense = 0.55f,
@@ -169,11 +173,11 @@ struct EmergentStems {
 };
 
 constexpr EmergentStems EMERGENT{
-    .count = 26,
+    .count = 18,
     .root_min = 0.90f,
     .root_max = 1.06f,
-    .top_min = 0.585f,
-    .top_max = 0.70f,
+    .top_min = 0.56f,
+    .top_max = 0.76f,
     .width_min = 3.5f,
     .width_max = 6.0f,
     .head_min = 1.6f,
@@ -182,33 +186,20 @@ constexpr EmergentStems EMERGENT{
     .seed = 6415,
 };
 
-// The nearest grass, a few broad blades close to the eye: out of focus, dark against the rest,
-// a soft line of light along one edge, most of them toward the sides of the view.
-struct NearBlades {
-    int count;
-    float root_min, root_max;      // rows the roots lie in, below the bottom edge
-    float min_length, max_length;  // in screen heights
-    float min_width, max_width;    // in pixels
-    float blur_min, blur_max;      // edge softness, in pixels
-    float side_bias;               // the share of them in the outer thirds
-    float rim;                     // the light along their edges
-    std::uint64_t seed;
+// The foreground's masses: two big clumps toward the sides framing the view and a smaller
+// one, with quieter, lower grass between them leading the eye into the field.
+struct Clump {
+    float u, half_width;  // screen widths
+    float height;         // its share of the tallest grass
 };
 
-constexpr NearBlades NEAR{
-    .count = 70,
-    .root_min = 1.01f,
-    .root_max = 1.12f,
-    .min_length = 0.16f,
-    .max_length = 0.36f,
-    .min_width = 8.0f,
-    .max_width = 17.0f,
-    .blur_min = 1.5f,
-    .blur_max = 4.0f,
-    .side_bias = 0.75f,
-    .rim = 0.45f,
-    .seed = 6416,
-};
+constexpr std::array<Clump, 3> CLUMPS{{
+    {.u = 0.12f, .half_width = 0.10f, .height = 1.0f},
+    {.u = 0.84f, .half_width = 0.085f, .height = 1.0f},
+    {.u = 0.34f, .half_width = 0.045f, .height = 0.6f},
+}};
+constexpr float CLUMP_FLOOR = 0.2f;   // how tall and dense the grass is between the clumps
+constexpr float CLUMP_WANDER = 0.3f;  // and how much that wanders
 
 // The storm's shadow closes in at the bottom corners, framing the view.
 struct Frame {
@@ -218,11 +209,13 @@ struct Frame {
     float bottom;  // and how much darker the bottom edge as a whole
 };
 
-constexpr Frame FRAME{.width = 0.22f, .from = 0.78f, .depth = 0.75f, .bottom = 0.22f};
+constexpr Frame FRAME{.width = 0.22f, .from = 0.78f, .depth = 0.75f, .bottom = 0.30f};
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.10f, 0.96f, 0.78f};
 constexpr Col OLIVE_PATCH{0.94f, 1.0f, 0.86f}, COPPER_PATCH{1.16f, 0.86f, 0.70f};
+constexpr Col HOT_RIM{1.0f, 0.66f, 0.26f};        // an edge with the sun straight behind it
+constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
 constexpr float HEAD_BLOOM = 0.045f;              // the scattered light about the brightest heads
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
@@ -241,6 +234,20 @@ Blade blade(Pt root, float length, float lean, float bow, float root_width, floa
             .root_col = root_col,
             .tip_col = tip_col,
             .alpha = alpha,
+            .soft = soft};
+}
+
+// A leaf rising from `root` and arching over to droop on one side (`out` is +1 or -1).
+Blade arching_leaf(Pt root, float length, float out, float width, Col root_col, Col tip_col,
+                   float soft) {
+    return {.root = root,
+            .bend = {root.x + out * length * 0.45f, root.y - length * 0.95f},
+            .tip = {root.x + out * length * 1.0f, root.y - length * 0.35f},
+            .root_width = width,
+            .tip_width = 0.8f,
+            .root_col = root_col,
+            .tip_col = tip_col,
+            .alpha = 0.95f,
             .soft = soft};
 }
 
@@ -285,6 +292,17 @@ Blade rim(const Blade& b, float side, Col lit, float alpha) {
             .root_col = lit * 0.1f,
             .tip_col = lit,
             .alpha = alpha};
+}
+
+// How tall and dense the foreground grass grows at column u (0 to 1).
+float clumping(float u, float seed) {
+    float m = 0;
+    for (const Clump& c : CLUMPS) {
+        const float d = (u - c.u) / c.half_width;
+        m = std::max(m, c.height * gauss(d * d));
+    }
+    return clamp01(CLUMP_FLOOR + (1 - CLUMP_FLOOR) * m +
+                   CLUMP_WANDER * fbm(u * 9.0f, 0.7f, seed, 3));
 }
 
 // How a seed head is lit: its body, the fine hairs about it where the light comes through,
@@ -377,14 +395,18 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
         case Head::plume: {
             // Fine hairs swept to one side by the wind, drooping as they go: translucent, so
             // brightest where they cross.
-            const int n = 6 + int(rng.uniform(0, 8));
+            // The hairs lengthen toward the tip, each arching its own way, a few blown back.
+            const int n = 7 + int(rng.uniform(0, 9));
             const float side = rng.chance(0.75f) ? 1.0f : -1.0f;
-            const float sweep = rng.uniform(0.2f, 0.9f);
+            const float sweep = rng.uniform(0.25f, 0.8f);
             for (int k = 0; k < n; ++k) {
-                const Pt from = along(b, rng.uniform(0.88f, 1.0f));
-                const Pt d = rotate(ax, side * (sweep + rng.uniform(-0.3f, 0.4f)));
-                const float l = size * rng.uniform(22, 48);
-                out.push_back(hair(from, d, l, 0.35f, size * rng.uniform(0.8f, 1.4f), t.body,
+                const float at = rng.uniform(0.84f, 1.0f);
+                const Pt from = along(b, at);
+                const float own = rng.chance(0.2f) ? -side : side;
+                const Pt d = rotate(ax, own * (sweep + rng.uniform(-0.35f, 0.45f)));
+                const float l = size * lerp(14, 46, (at - 0.84f) / 0.16f) * rng.uniform(0.7f, 1.2f);
+                out.push_back(hair(from, d, l, rng.uniform(0.1f, 0.55f),
+                                   size * rng.uniform(0.8f, 1.4f), t.body,
                                    t.hair * rng.uniform(0.85f, 1.15f), t.hair_alpha * 0.75f));
             }
             return;
@@ -426,7 +448,7 @@ HeadTone head_tone(Col ground, Col gold, float glow) {
     const float through = smooth(0.2f, 0.9f, glow);
     const Col dim = mix(ground, HEAD_OCHRE, 0.6f) * 0.75f;
     return {.body = mix(dim * 0.8f, gold * 0.6f, 0.2f + 0.6f * through),
-            .hair = mix(dim, gold * (0.95f + 0.65f * glow), through),
+            .hair = mix(dim, mix(gold * 1.35f, WHITE_GOLD, 0.6f * glow * glow), through),
             .hair_alpha = 0.55f + 0.4f * glow,
             .bloom = HEAD_BLOOM * smooth(0.6f, 1.0f, glow)};
 }
@@ -452,13 +474,13 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
         const float sun = sunlight_on_ground(u, v);
         const float tone = 0.7f + 0.5f * r3;
         const Col root_col = ground * (0.4f * tone);
-        const Col tip_col = ground * (1.3f * tone) + LIGHT.sun * (0.15f * sun * tone);
+        const Col tip_col = ground * (1.45f * tone) + LIGHT.sun * (0.15f * sun * tone);
         const float lean = p.lean + p.lean_spread * (2 * r4 - 1);
         const Blade b = blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
                               root_col, tip_col, 0.9f);
         out.push_back(b);
         if (rng.uniform() < p.head_share * (0.3f + clump)) {
-            const float glow = p.glow * (0.3f + 0.7f * sun) * rng.uniform(0.4f, 1.0f);
+            const float glow = p.glow * (0.45f + 0.55f * sun) * rng.uniform(0.5f, 1.0f);
             add_head(out, b, pick_head(rng, 0.5f, 0.3f),
                      lerp(p.far_head, p.near_head, d) * rng.uniform(0.7f, 1.4f),
                      head_tone(ground, FOREGROUND.gold, glow), rng);
@@ -530,7 +552,9 @@ void paint_foreground_grass(Canvas& cv) {
     const EmergentStems& e = EMERGENT;
     Rng erng(e.seed);
     for (int i = 0; i < e.count; ++i) {
-        float u = erng.uniform(0.01f, 0.99f);
+        // They rise in the clumps, in twos and threes, not in a row across the view.
+        const Clump& c = CLUMPS[erng.chance(0.88f) ? (erng.chance(0.5f) ? 0 : 1) : 2];
+        float u = c.u + c.half_width * erng.uniform(-1.1f, 1.1f);
         for (double pool : layout::POOL_X)
             if (std::abs(u - float(pool)) < e.pool_clear)
                 u = float(pool) + (u < pool ? -e.pool_clear : e.pool_clear);
@@ -560,23 +584,24 @@ void paint_foreground_grass(Canvas& cv) {
             strokes.push_back(tip_part(b, 0.8f, 0.6f, upper, p.gold * (0.8f * light), 0.85f));
             // They stand above everything else, in the light.
             const float glow = p.glow_max * std::max(0.85f, light);
-            add_head(strokes, b, pick_head(erng, 0.45f, 0.4f), erng.uniform(e.head_min, e.head_max),
-                     head_tone(ground, p.gold, glow), erng);
+            add_head(strokes, b, pick_head(erng, 0.15f, 0.55f),
+                     erng.uniform(e.head_min, e.head_max), head_tone(ground, p.gold, glow), erng);
             continue;
         }
         // Clumps of taller, denser grass make the top edge rise and fall; between them fewer,
         // shorter blades.
-        const float clump = smooth(-0.45f, 0.05f, fbm(r.u * p.clump_scale, 0.7f, float(p.seed), 4));
+        const float clump = clumping(r.u, float(p.seed));
         const float gap = 1 - clump;
         const float keep = rng.uniform(), r1 = rng.uniform(), r2 = rng.uniform();
         const float r3 = rng.uniform(), r4 = rng.uniform(), r5 = rng.uniform(), r6 = rng.uniform();
-        if (near < 0.45f && keep < p.gap_thinning * gap) continue;
+        if (near < 0.5f && keep < p.gap_thinning * gap * (1 - near)) continue;
         // A few stalks stand well above the rest.
         const float tall = r1 < p.tall_share ? p.tall_growth : 1.0f;
-        const float height = lerp(p.gap_height, 1.0f, clump);
-        const float length = float(SCREEN_H) *
-                             lerp(p.min_length, p.max_length, clamp01(clump * (0.5f + 0.7f * r2))) *
-                             (p.far_size + p.near_growth * near) * tall * height;
+        const float height = lerp(p.gap_height, p.clump_height, clump);
+        const float length =
+            float(SCREEN_H) *
+            lerp(p.min_length, p.max_length, clamp01((0.15f + clump) * (0.3f + 1.1f * r2))) *
+            (p.far_size + p.near_growth * near) * tall * height;
         const float width =
             lerp(p.min_width, p.max_width, r3) * lerp(p.far_width, p.near_width, near);
         // The storm's shadow deepens toward the bottom of the picture.
@@ -584,11 +609,20 @@ void paint_foreground_grass(Canvas& cv) {
         // Each blade takes the colour of the field it stands in, dark at the root, its upper
         // part lit from behind: gold where the light comes through, brightest under the break.
         const Col stalk = mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * (0.5f + 0.7f * r5);
-        const Col tip = mix(ground * 0.8f, p.gold * 0.8f, 0.3f * light) * value;
+        const Col tip = mix(ground * 0.65f, p.gold * 0.8f, 0.3f * light) * value;
         const float lean = p.lean + p.lean_spread * (2 * r6 - 1);
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
                               width, 0.9f, stalk, tip, 0.95f, near * p.near_blur);
         strokes.push_back(b);
+        // Some clumps throw out a leaf that arches over and droops, its top edge lit.
+        if (rng.chance(p.leaf_share)) {
+            const float out = rng.chance(0.5f) ? 1.0f : -1.0f;
+            const Blade l = arching_leaf(b.root, length * rng.uniform(0.35f, 0.7f), out,
+                                         width * rng.uniform(1.0f, 1.6f), stalk, tip * 0.8f,
+                                         near * p.near_blur);
+            strokes.push_back(l);
+            strokes.push_back(rim(l, 0, p.gold * (0.6f * p.rim * light), 0.6f));
+        }
         const float sunlit = light * value;
         if (rng.chance(0.5f * sunlit))
             strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.55f, tip,
@@ -596,11 +630,13 @@ void paint_foreground_grass(Canvas& cv) {
         // The light from behind comes through along a blade's edge as a thin bright line.
         if (rng.chance(p.rim_share * near))
             strokes.push_back(
-                rim(b, r.u < LIGHT.u ? 1.0f : -1.0f, p.gold * (p.rim * light), 0.75f));
+                rim(b, r.u < LIGHT.u ? 1.0f : -1.0f, HOT_RIM * (p.rim * light * light), 0.8f));
         // Seed heads gather in drifts; the higher they stand the more light comes through them.
         const float drift =
             smooth(0.0f, 0.55f, fbm(r.u * p.drift_scale, r.v * 5.0f, float(p.seed) + 2, 3));
-        if (!rng.chance(lerp(p.head_sparse, p.head_dense, drift) * (1 - 0.6f * near))) continue;
+        if (!rng.chance(lerp(p.head_sparse, p.head_dense, drift) * (1 - 0.6f * near) *
+                        (0.15f + 0.85f * clump)))
+            continue;
         // Heads standing high, seen against the lit field, catch the most light; those down
         // in the mass are shaded by the grass in front of them.
         const float high = smooth(p.glow_low, p.glow_high, v_at(int(b.tip.y)));
@@ -609,28 +645,6 @@ void paint_foreground_grass(Canvas& cv) {
         add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
                  lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
                  head_tone(ground * value, p.gold, glow), rng);
-    }
-    // Last, the nearest few broad blades.
-    const NearBlades& nb = NEAR;
-    Rng nrng(nb.seed);
-    for (int i = 0; i < nb.count; ++i) {
-        const float side = nrng.chance(0.5f) ? 1.0f : -1.0f;
-        const float u = nrng.chance(nb.side_bias) ? 0.5f + side * nrng.uniform(0.2f, 0.53f)
-                                                  : nrng.uniform(0.3f, 0.7f);
-        const Pt root{x_at(u), y_at(nrng.uniform(nb.root_min, nb.root_max))};
-        const float length = float(SCREEN_H) * nrng.uniform(nb.min_length, nb.max_length);
-        // Leaning out toward the side they stand on, some arching over.
-        const float lean = (u - 0.5f) * 0.6f + nrng.uniform(-0.35f, 0.35f);
-        const float width = nrng.uniform(nb.min_width, nb.max_width);
-        const float light = sun_on_tops(u, 0.95f);
-        const Col dark = p.stalk * nrng.uniform(0.6f, 1.0f);
-        const Col upper = mix(dark, p.gold * 0.25f, 0.35f * light);
-        const Blade b = blade(root, length, lean, nrng.uniform(-0.25f, 0.3f), width, 2.5f, dark,
-                              upper, 1.0f, nrng.uniform(nb.blur_min, nb.blur_max));
-        strokes.push_back(b);
-        Blade edge = rim(b, u < LIGHT.u ? 1.0f : -1.0f, p.gold * (nb.rim * light), 0.7f);
-        edge.root_width = 2.2f, edge.tip_width = 1.0f, edge.soft = b.soft * 0.6f;
-        strokes.push_back(edge);
     }
     lay(cv, strokes);
     // The bottom corners sink into the storm's shadow, framing the view.

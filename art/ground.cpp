@@ -19,7 +19,8 @@ struct GroundParams {
     float haze_depth;   // how far from the horizon the haze reaches, screen heights
     float swath_scale;  // wind-combed swaths, cycles per unit of ground
     float swath_depth;
-    float stria_scale;  // the fine rows of seed heads
+    float swath_sunlit;  // and how much more they show in the sun
+    float stria_scale;   // the fine rows of seed heads
     float stria_depth;
     float open_left, open_right;  // the ground under the break's opening, screen fractions
     float open_lift;              // the open sky's diffuse light lifting the shade there
@@ -40,19 +41,22 @@ struct GroundParams {
     float shadow_clouds;         // how much the shadows break up the patches
     float shadow_edge;           // and how ragged their edges are
     float patch_spread;          // how far each patch's opening spreads, inverse
+    Col storm_shade;             // the shade under the heavy storm on the right, cooler
+    float storm_from, storm_to;  // where the shade turns to it, screen fractions
     float sun_from, sun_to;      // the shadow field's values over which shade turns to sun
 };
 
 constexpr GroundParams GROUND{
     .top = 0.491f,
     .roll = 0.007f,
-    .sunlit = {0.80f, 0.43f, 0.09f},
+    .sunlit = {0.80f, 0.40f, 0.07f},
     .shade = {0.152f, 0.088f, 0.046f},
     .side_shadow = 0.55f,
     .near_shadow = 0.45f,
-    .haze_depth = 0.010f,
+    .haze_depth = 0.009f,
     .swath_scale = 0.9f,
     .swath_depth = 0.30f,
+    .swath_sunlit = 0.25f,
     .stria_scale = 14.0f,
     .stria_depth = 0.22f,
     .open_left = 0.24f,
@@ -61,7 +65,7 @@ constexpr GroundParams GROUND{
     .side_reach = 0.30f,
     .left_thinning = 0.75f,
     .near_from = 0.62f,
-    .haze = 0.65f,
+    .haze = 0.8f,
     .haze_tail = 0.18f,
     .haze_tail_depth = 0.05f,
     .drift_min = 0.6f,
@@ -76,8 +80,11 @@ constexpr GroundParams GROUND{
     .shadow_clouds = 0.6f,
     .shadow_edge = 0.15f,
     .patch_spread = 1.3f,
-    .sun_from = 0.12f,
-    .sun_to = 0.88f,
+    .storm_shade = {0.105f, 0.082f, 0.070f},
+    .storm_from = 0.64f,
+    .storm_to = 0.95f,
+    .sun_from = 0.06f,
+    .sun_to = 0.94f,
 };
 
 // A patch of sun on the ground, under a gap in the clouds: an ellipse (screen fractions)
@@ -91,16 +98,15 @@ struct SunPatch {
 // The lit pools of the lights lie on the three patches under them.
 constexpr float POOL_MID = float(layout::POOL_TOP + layout::POOL_H / 2);
 
-constexpr float PATCH_WARP = 0.9f;   // how far a patch's outer parts are pushed, in its sizes
+constexpr float PATCH_WARP = 0.7f;   // how far a patch's outer parts are pushed, in its sizes
 constexpr float PATCH_REACH = 3.2f;  // beyond so many of its sizes a patch gives no light
+constexpr float PATCH_LOBES = 6.0f;  // the lobes' frequency, cycles per screen width
 
-constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
-    // Far off under the break, where the sun falls most fully.
-    {.u = 0.47f, .v = 0.522f, .half_width = 0.20f, .half_height = 0.022f, .gain = 1.15f, .seed = 1},
+constexpr std::array<SunPatch, 6> LIGHT_PATCHES{{
     {.u = float(layout::POOL_X[0]),
      .v = POOL_MID + 0.014f,
-     .half_width = 0.125f,
-     .half_height = 0.044f,
+     .half_width = 0.10f,
+     .half_height = 0.040f,
      .gain = 0.85f,
      .seed = 2},
     {.u = float(layout::POOL_X[1]),
@@ -109,19 +115,21 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .half_height = 0.036f,
      .gain = 1.1f,
      .seed = 3},
+    // The farthest pool's patch stands apart from the swathe, under a gap of its own.
     {.u = float(layout::POOL_X[2]),
      .v = POOL_MID - 0.006f,
-     .half_width = 0.062f,
+     .half_width = 0.058f,
      .half_height = 0.032f,
-     .gain = 0.7f,
+     .gain = 0.75f,
      .seed = 4},
-    {.u = 0.12f,
-     .v = 0.545f,
-     .half_width = 0.070f,
-     .half_height = 0.014f,
+    // Smaller, broken patches at other depths.
+    {.u = 0.11f, .v = 0.548f, .half_width = 0.050f, .half_height = 0.010f, .gain = 0.5f, .seed = 5},
+    {.u = 0.87f,
+     .v = 0.527f,
+     .half_width = 0.045f,
+     .half_height = 0.007f,
      .gain = 0.45f,
-     .seed = 5},
-    {.u = 0.68f, .v = 0.545f, .half_width = 0.090f, .half_height = 0.012f, .gain = 0.6f, .seed = 6},
+     .seed = 6},
     {.u = 0.44f,
      .v = 0.715f,
      .half_width = 0.140f,
@@ -129,6 +137,31 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .gain = 0.35f,
      .seed = 7},
 }};
+
+// The broad swathe of light thrown through the break onto the plain: narrow and compressed far
+// off under the gap, fanning out toward the viewer, its edges in lobes, broken up inside by
+// the cloud shadows like everything else.
+struct Swathe {
+    float v_far, v_near;          // the rows of its far and near ends
+    float far_left, far_right;    // its edges at the far end, screen fractions
+    float near_left, near_right;  // and at the near end
+    float soft;                   // edge softness, screen widths
+    float lobes, lobe_depth;      // its edges' wander: cycles per unit, and how far
+    float gain;                   // its light, before the cloud shadows
+};
+
+constexpr Swathe SWATHE{
+    .v_far = 0.503f,
+    .v_near = 0.690f,
+    .far_left = 0.39f,
+    .far_right = 0.61f,
+    .near_left = 0.07f,
+    .near_right = 0.67f,
+    .soft = 0.06f,
+    .lobes = 9.0f,
+    .lobe_depth = 0.15f,
+    .gain = 0.72f,
+};
 
 // A low swell of the distant plain: its crest undulates across part of the width, a little
 // darker on the near slope that turns from the sun, its grass lit along the crest from behind.
@@ -185,6 +218,7 @@ constexpr std::array<GroundLine, 5> GROUND_LINES{{
      .seed = 85},
 }};
 constexpr float LINE_END_FADE = 0.06f;  // screen widths over which a swell sinks back
+constexpr float SWELL_STRENGTH = 1.8f;
 
 // The far field's dashes: two sizes in pixels, the smaller far off, the larger nearer.
 struct DashSize {
@@ -195,6 +229,7 @@ constexpr DashSize GRAIN{1.1f, 3.5f};
 constexpr float GRAIN_SHARE = 0.8f;
 
 constexpr float TRUE_HORIZON = 0.482f;  // where the ground plane would meet the sky
+constexpr float TOP_BLEND = 0.004f;     // screen heights over which the far edge melts
 constexpr float SHADOW_FINEST = 0.15f;  // cloud shadows no finer than about seven rows a cycle
 
 // Ground-plane coordinates of a screen point below the horizon: across and into the view,
@@ -247,6 +282,22 @@ float top_at(float u) {
 }
 
 // The patches' openings alone, before cloud shadows break them up.
+// How much of the swathe's light falls at a point (0 to 1).
+float swathe_at(float u, float v) {
+    const Swathe& w = SWATHE;
+    const float t = clamp01((v - w.v_far) / (w.v_near - w.v_far));
+    const float left = lerp(w.far_left, w.near_left, t) +
+                       w.lobe_depth * (0.3f + t) * fbm(v * w.lobes * 3, 1.5f, 141, 3);
+    const float right = lerp(w.far_right, w.near_right, t) +
+                        w.lobe_depth * (0.3f + t) * fbm(v * w.lobes * 3, 4.5f, 143, 3);
+    const float soft = w.soft * (0.4f + t);
+    const float across =
+        smooth(left - soft, left + soft, u) * smooth(right + soft, right - soft, u);
+    const float along = smooth(w.v_far - 0.004f, w.v_far + 0.012f, v) *
+                        smooth(w.v_near + 0.04f, w.v_near - 0.03f, v);
+    return w.gain * across * along;
+}
+
 // Each is an ellipse whose outer parts are pushed about by noise, so that it spreads in lobes
 // and bays like light through a ragged gap, while its middle stays where it is.
 float patch_opening(float u, float v) {
@@ -256,12 +307,12 @@ float patch_opening(float u, float v) {
         const float r2 = dx * dx + dy * dy;
         if (r2 > PATCH_REACH * PATCH_REACH) continue;
         const float push = PATCH_WARP * std::min(1.0f, std::sqrt(r2));
-        const float nx = dx * 0.8f + p.seed * 7.1f, ny = dy * 0.8f;
+        const float nx = (u - p.u) * PATCH_LOBES + p.seed * 7.1f, ny = (v - p.v) * PATCH_LOBES * 3;
         dx += push * fbm(nx, ny, 101 + p.seed, 2);
         dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
         open = std::max(open, p.gain * gauss(GROUND.patch_spread * (dx * dx + dy * dy)));
     }
-    return open;
+    return std::max(open, swathe_at(u, v));
 }
 
 // How the swells of the far plain change the light at a point: a factor about 1.
@@ -282,7 +333,7 @@ float swells_at(float u, float v) {
         const float below = smooth(-2.0f, 3.0f, d) * std::exp(-std::max(d, 0.0f) / fall);
         const float broken = smooth(-0.1f, 0.5f, fbm(u * 40.0f, l.seed, 7, 2));
         const float rim = gauss((d + 1.5f) * (d + 1.5f) / 6.0f) * broken;
-        k *= 1 + ends * (l.rim * rim - l.shade * below);
+        k *= 1 + ends * SWELL_STRENGTH * (l.rim * rim - l.shade * below);
     }
     return k;
 }
@@ -319,7 +370,8 @@ void paint_ground(Canvas& cv) {
     paint_rows(cv, p.top - 2 * p.roll - 0.004f, 1.01f, [&](int x, int y, Col under) {
         const float u = u_at(x), v = v_at(y);
         const float top = top_at(u);
-        const float cover = clamp01((v - top) * SCREEN_H + 0.5f);
+        // The far edge melts into the land beyond over a few rows: no ruled line.
+        const float cover = smooth(top - TOP_BLEND, top + TOP_BLEND, v);
         if (cover <= 0) return under;
         const GroundPt g = on_ground(u, v);
         // Far off the light's contrast compresses, and it breaks into lit and dull stretches
@@ -344,13 +396,17 @@ void paint_ground(Canvas& cv) {
         const float shadow = (1 + p.open_lift * inside * (1 - near)) *
                              (1 - p.side_shadow * std::min(beyond * beyond, 1.0f)) *
                              (1 - p.near_shadow * near);
-        Col c = mix(p.shade * shadow, p.sunlit, sun);
+        // Under the heavy storm on the right the shade turns cool and grey.
+        const Col shade = mix(p.shade, p.storm_shade, smooth(p.storm_from, p.storm_to, u));
+        Col c = mix(shade * shadow, p.sunlit, sun);
         // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
         const float swath = ground_fbm(g, p.swath_scale, p.swath_scale * 2.5f, 43, 4);
         const float stria = ground_fbm(g, p.stria_scale * 0.25f, p.stria_scale, 47, 4);
         // Near the horizon the rows of heads blur into smooth value.
         const float rows = smooth(top + 0.02f, top + 0.08f, v);
-        c = c * (1 + p.swath_depth * swath) * (1 + p.stria_depth * stria * rows);
+        // In the sun the combed swaths show more, the light catching some and not others.
+        c = c * (1 + (p.swath_depth + p.swath_sunlit * sun) * swath) *
+            (1 + p.stria_depth * stria * rows);
         // Far off: a few low swells, and the grass seen as short broken dashes.
         if (v < top + p.dash_reach) {
             c = c * swells_at(u, v);

@@ -1,6 +1,7 @@
 // The mesas on the horizon, seen against the low sun: ranks of eroded buttes at different
 // distances, each a thin caprock over a steep, ledged cliff standing in its own gullied debris,
 // flattened toward the haze the nearer they stand to the sun and the farther from the viewer.
+// Sparse and distant on the left, heavier and nearer on the right.
 #include <array>
 #include <span>
 
@@ -25,7 +26,7 @@ struct Form {
     float broken_from = 0.55f;  // where across the top the break begins
     float ledge = 0.45f;        // a ledge part way down the cliff, as a share of the cliff
     float ledge_out = 0.07f;    // how far the cliff below it steps out, in heights
-    float spire = 0.0f;         // 1: a pinnacle whose top narrows and crumbles
+    float spire = 0.0f;         // 1: a pinnacle, hardly any caprock lip, its top rounded
     float seed = 1;
 };
 
@@ -50,9 +51,9 @@ constexpr std::array<Form, 5> FAR{{
      .half_width = 0.070f,
      .height = 0.034f,
      .tilt = -0.12f,
-     .saddle_at = -0.05f,
-     .saddle = 0.14f,
-     .saddle_width = 0.35f,
+     .saddle_at = 0.05f,
+     .saddle = 0.24f,
+     .saddle_width = 0.28f,
      .broken = 1,
      .broken_from = 0.5f,
      .seed = 3},
@@ -67,7 +68,9 @@ constexpr std::array<Form, 5> FAR{{
     {.u = 0.860f, .half_width = 0.090f, .height = 0.050f, .tilt = 0.08f, .seed = 7},
 }};
 
-constexpr std::array<Form, 2> MIDDLE{{
+// The middle rank: a butte on the left; in the centre a mesa with an outlier standing off its
+// broken end, toward the sun.
+constexpr std::array<Form, 3> MIDDLE{{
     {.u = 0.207f,
      .half_width = 0.012f,
      .height = 0.041f,
@@ -75,9 +78,20 @@ constexpr std::array<Form, 2> MIDDLE{{
      .batter = 0.16f,
      .broken = -1,
      .seed = 11},
+    {.u = 0.556f,
+     .half_width = 0.0035f,
+     .height = 0.033f,
+     .talus = 0.55f,
+     .batter = 0.24f,
+     .tilt = 0.05f,
+     .ledge_out = 0.0f,
+     .spire = 1,
+     .seed = 73},
     {.u = 0.612f, .half_width = 0.040f, .height = 0.052f, .tilt = -0.12f, .broken = -1, .seed = 17},
 }};
 
+// The nearer middle rank: a stepped mesa cut by the left edge; in front of the centre a low
+// remnant; the first of the heavy group on the right and a saddled butte behind it.
 constexpr std::array<Form, 4> NEAR_MIDDLE{{
     {.u = -0.008f,
      .half_width = 0.030f,
@@ -109,11 +123,14 @@ constexpr std::array<Form, 4> NEAR_MIDDLE{{
      .seed = 23},
 }};
 
+// The nearest rank, all on the right: a pinnacle, a big mesa broken at its sunward end with a
+// saddle at the other, and a mesa cut by the right edge.
 constexpr std::array<Form, 3> NEAR{{
     {.u = 0.800f,
      .half_width = 0.0045f,
      .height = 0.088f,
-     .talus = 0.52f,
+     .talus = 0.46f,
+     .apron = 2.0f,
      .batter = 0.19f,
      .tilt = 0.025f,
      .ledge_out = 0.0f,
@@ -131,7 +148,7 @@ constexpr std::array<Form, 3> NEAR{{
      .broken_from = 0.72f,
      .ledge = 0.4f,
      .seed = 31},
-    {.u = 1.020f, .half_width = 0.040f, .height = 0.100f, .talus = 0.30f, .broken = -1, .seed = 37},
+    {.u = 1.020f, .half_width = 0.040f, .height = 0.086f, .talus = 0.30f, .broken = -1, .seed = 37},
 }};
 
 constexpr std::array<Rank, 4> RANKS{{
@@ -190,6 +207,7 @@ struct RockParams {
     float swing;             // and how far it rises and falls along the whole landform
     float gully_spacing;     // gullies in the debris, in talus heights apart
     float rib_light;         // how much paler the ribs between the channels are
+    float rib_sun;           // and how much of the sun's light their sides take
     float gully_depth;       // how dark their floors are
     float valley_width;      // debris slopes meet in a rounded valley this wide, in talus heights
     float bands;             // rock bands on a cliff, about
@@ -207,10 +225,12 @@ struct RockParams {
     float end_light;         // how much a sun-facing end takes of the rock's lit colour
     float end_width;         // and how far in from the edge, in half widths
     float rim_glow;          // the warm rim on edges facing the sun
+    Col rim_tint;            // deeper than the sun's own colour: light grazing warm rock
     float rim_reach;         // only within about this distance of the sun, in screen heights
     float rim_px;            // its width
     float veil_reach;        // how far either side of the sun the veil of air is thick
     float veil_share;        // and how much of the haze it takes over there
+    float plain_haze;        // the haze the bare ground along a rank's foot takes besides
     float dust_share;        // the most the dust can hide
 };
 
@@ -226,6 +246,7 @@ constexpr RockParams ROCK{
     .swing = 0.25f,
     .gully_spacing = 0.75f,
     .rib_light = 0.45f,
+    .rib_sun = 0.10f,
     .gully_depth = 0.55f,
     .valley_width = 0.5f,
     .bands = 5.0f,
@@ -242,11 +263,13 @@ constexpr RockParams ROCK{
     .model_full = 0.45f,
     .end_light = 0.55f,
     .end_width = 0.12f,
-    .rim_glow = 1.1f,
+    .rim_glow = 1.5f,
+    .rim_tint = {1.0f, 0.92f, 0.8f},
     .rim_reach = 0.30f,
     .rim_px = 1.0f,
     .veil_reach = 0.22f,
     .veil_share = 0.45f,
+    .plain_haze = 0.35f,
     .dust_share = 0.5f,
 };
 
@@ -413,8 +436,11 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // Buttresses: the face's relief across it, wandering a little down the face. Their sides
     // turned to the sun are lit, the chutes between them deepest.
     const float spacing = ROCK.buttress_spacing * s.height() + 3;
-    // The joints above and below the ledge do not line up.
-    const float tier = e > s.ledge_height() ? 0.0f : 3.7f;
+    // The ledge keeps to its bed, wandering a little; the joints above and below it do not
+    // line up.
+    const float lh = s.ledge_height() +
+                     0.012f * s.height() * fbm(fx / (0.3f * s.half_width() + 8), sd + 11, 1, 2);
+    const float tier = 3.7f * smooth(lh + 0.02f * s.height(), lh - 0.05f * s.height(), e);
     const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2) + tier * spacing;
     const float relief = fbm_aligned(bx / spacing, e / (spacing * 5.0f), sd + 9, 3);
     const float next =
@@ -450,15 +476,20 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
         ROCK.end_width * s.half_width() *
             (0.5f + 0.5f * (0.5f + 0.5f * fbm(e / (0.3f * s.height() + 4), sd + 10, 1, 2))) +
         1.5f;
-    const float end = smooth(end_w + 1.0f, end_w - 1.0f, to_edge);
+    // A broken end's steps face the sun too: lit where the top ahead, toward the sun, has
+    // fallen below this point.
+    // (The softness follows the step's steepness, so a steep drop's light has no stair steps.)
+    const int xa = x + sun_side * int(end_w + 0.5f);
+    const float ahead = s.top_at(xa) - e;
+    const float soft = 0.5f * (1 + std::abs(s.top_at(xa + 1) - s.top_at(xa)));
+    const float end =
+        std::max(smooth(end_w + 1.0f, end_w - 1.0f, to_edge), smooth(soft, -soft, ahead));
     const float side_lit = ROCK.end_light * end + ROCK.face_light * std::max(0.0f, turn);
     c = mix(c, r.lit * (0.9f + 0.2f * flute), model * side_lit);
     // The ledge: its top catches the sky, the rock just under it lies in its shadow. It
-    // wanders and breaks off along the face.
-    const float lh = s.ledge_height() +
-                     0.03f * s.height() * fbm(fx / (0.6f * s.half_width() + 8), sd + 11, 1, 2);
+    // breaks off along the face.
     if (f.ledge_out > 0 && lh > s.talus()) {
-        const float broken = smooth(-0.1f, 0.35f, fbm(fx / (g * 8.0f), sd + 3, 1, 2));
+        const float broken = smooth(0.05f, 0.45f, fbm(fx / (g * 6.0f), sd + 3, 1, 3));
         const float d = e - lh;
         c = c * (1 + ROCK.ledge_light * broken * gauss(d * d / 1.5f)) *
             (1 - 0.3f * broken * smooth(0.0f, -1.5f, d) * smooth(-g * 0.8f, -1.0f, d));
@@ -499,6 +530,9 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float channel = 1 - smooth(0.0f, width, std::abs(relief));
     const float detail = fade * (0.3f + 0.7f * clamp01(r.grain / RANKS.back().grain));
     Col col = r.debris * (1 + ROCK.rib_light * facing * detail);
+    // Well off the sun's column its low light grazes the ribs' sides turned to it.
+    const float model = smooth(ROCK.model_from, ROCK.model_full, std::abs(s.form().u - LIGHT.u));
+    col = mix(col, r.lit, ROCK.rib_sun * model * facing * facing * detail);
     col = col * (1 - ROCK.gully_depth * detail * channel);
     // Where two slopes meet they share one gully.
     col = col * (1 - ROCK.gully_depth * c.valley * smooth(0.0f, 0.4f * s.talus(), e));
@@ -508,18 +542,13 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     return col * (1 + ROCK.grit * grit);
 }
 
-void paint_rank(Canvas& cv, const Rank& r) {
-    std::vector<Shape> shapes;
-    shapes.reserve(r.forms.size());
-    for (const Form& f : r.forms) shapes.emplace_back(f, r);
-    // Every column: the low swell, and the debris of all its landforms run together.
+// Every column of a rank: the low swell, and the debris of all its landforms run together.
+std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
     std::vector<Column> cols(static_cast<std::size_t>(W));
-    const float foot_y = y_at(r.foot);
     const float swell_px = r.swell * SCREEN_H;
     for (int x = 0; x < W; ++x) {
-        const float u = u_at(x);
         Column& c = cols[std::size_t(x)];
-        c.swell = swell_px * (0.5f + 0.5f * fbm(u * 14.0f, 4.5f, float(r.seed), 3));
+        c.swell = swell_px * (0.5f + 0.5f * fbm(u_at(x) * 14.0f, 4.5f, float(r.seed), 3));
         float second = 0;
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             const float d = shapes[i].debris_at(x);
@@ -528,25 +557,51 @@ void paint_rank(Canvas& cv, const Rank& r) {
             else
                 second = std::max(second, d);
         }
-        // Slopes meet in a rounded valley as wide as a share of the debris's height.
+        // Slopes meet in a rounded valley as wide as a share of the debris's height; only
+        // where both slopes stand, since two bare columns meet in nothing.
         const float k = c.form >= 0 ? ROCK.valley_width * shapes[std::size_t(c.form)].talus() : 1;
         c.valley = second > 1 ? std::max(0.0f, 1 - (c.own - second) / k) : 0;
-        // (Only where both slopes stand: two bare columns meet in nothing.)
         const float joined = lerp(c.own, smooth_max(c.own, second, k), smooth(0.0f, k, second));
         c.debris = smooth_max(joined, c.swell, 3.0f);
     }
     for (int x = 0; x < W; ++x) {
-        Column& c = cols[std::size_t(x)];
         const float a = cols[std::size_t(std::max(0, x - 1))].debris;
         const float b = cols[std::size_t(std::min(W - 1, x + 1))].debris;
-        c.slope = 0.5f * (b - a);
+        cols[std::size_t(x)].slope = 0.5f * (b - a);
     }
-    float tallest = swell_px;
+    return cols;
+}
+
+// The thin warm rim where the sun grazes the top and the end turned toward it, on landforms
+// near the sun only, broken along its length; its strength at column x, height e.
+float rim_light(const Shape& s, int x, float e) {
+    const float sdist = sun_distance(s.form().u, LIGHT.v);
+    const float near = gauss(sdist * sdist / (ROCK.rim_reach * ROCK.rim_reach));
+    const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
+    const float to_edge = s.edge_at(e, sun_side) - (float(x) + 0.5f - s.cx()) * float(sun_side);
+    // Brightest a pixel inside the edge, so that it reads as a line of light and not as a
+    // soft edge.
+    const float w2 = ROCK.rim_px * ROCK.rim_px;
+    const float rb = s.top_at(x) - e - 0.8f, re = to_edge - 0.8f;
+    const float rim = std::max(gauss(rb * rb / w2), gauss(re * re / w2));
+    const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, s.form().seed, 14, 2));
+    return ROCK.rim_glow * near * rim * broken;
+}
+
+void paint_rank(Canvas& cv, const Rank& r) {
+    std::vector<Shape> shapes;
+    shapes.reserve(r.forms.size());
+    for (const Form& f : r.forms) shapes.emplace_back(f, r);
+    const std::vector<Column> cols = columns(r, shapes);
+    const float foot_y = y_at(r.foot);
+    float tallest = r.swell * SCREEN_H;
     for (const Shape& s : shapes) tallest = std::max(tallest, s.height() * 1.1f);
     const float v0 = r.foot - tallest / SCREEN_H - 0.004f;
     paint_rows(cv, v0, r.foot + 0.03f, [&](int x, int y, Col under) {
         const Column& c = cols[std::size_t(x)];
         const float e = foot_y - (float(y) + 0.5f);
+        // Signed distances into the debris and into the nearest rock body, in pixels: the
+        // rank is opaque wherever either covers the pixel.
         const float d_debris = (c.debris - e) / std::sqrt(1 + c.slope * c.slope);
         float d_body = -1e3f;
         int best = -1;
@@ -558,10 +613,11 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float cover = clamp01(std::max(d_body, d_debris) + 0.5f);
         if (cover <= 0) return under;
         const float u = u_at(x), v = v_at(y);
-        // Bare ground, and a landform's debris where it stands above that ground.
+        // Bare ground, a landform's debris where it stands above that ground, and the cliff
+        // where it stands above its debris.
         const float on_debris = clamp01(d_debris + 0.5f);
         Col col = r.debris * (0.9f + 0.1f * fbm(u * 60.0f, e / 6.0f, float(r.seed) + 2, 2));
-        const float own = c.form >= 0 ? smooth(0.0f, 4.0f, c.own - c.swell) : 0.0f;
+        const float own = c.form >= 0 ? smooth(-4.0f, 16.0f, c.own - c.swell) : 0.0f;
         if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
         if (best >= 0 && d_body > -0.5f && on_debris < 1)
             col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
@@ -573,25 +629,13 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // work, so the rock keeps more of its own cool shade there.
         const float du = (u - LIGHT.u) / ROCK.veil_reach;
         const float own_haze = r.haze * (1 - ROCK.veil_share * gauss(du * du));
-        const float haze = own_haze + (1 - own_haze) * dust;
+        // Bare ground, seen at a grazing angle through more air, fades further than the rock.
+        const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f));
+        const float haze = 1 - (1 - own_haze) * (1 - dust) * (1 - bare);
         col = mix(col, haze_at(u, v), haze);
-        // The thin warm rim where the sun grazes the edges turned toward it.
         if (best >= 0 && d_body > -1) {
-            const Shape& b = shapes[std::size_t(best)];
-            const float sdist = sun_distance(b.form().u, LIGHT.v);
-            const float near = gauss(sdist * sdist / (ROCK.rim_reach * ROCK.rim_reach));
-            const float below = b.top_at(x) - e;
-            const int sun_side = LIGHT.u > b.form().u ? 1 : -1;
-            const float to_edge =
-                b.edge_at(e, sun_side) - (float(x) + 0.5f - b.cx()) * float(sun_side);
-            const float w2 = ROCK.rim_px * ROCK.rim_px;
-            // Its brightest a pixel inside the edge, so that it reads as a line of light and not
-            // as a soft edge.
-            const float rb = below - 0.8f, re = to_edge - 0.8f;
-            const float rim = std::max(gauss(rb * rb / w2), gauss(re * re / w2));
-            const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, b.form().seed, 14, 2));
-            col = col + LIGHT.sun * (ROCK.rim_glow * near * rim * broken * (1 - on_debris) *
-                                     (1 - 0.5f * haze));
+            const float rim = rim_light(shapes[std::size_t(best)], x, e);
+            col = col + LIGHT.sun * ROCK.rim_tint * (rim * (1 - on_debris) * (1 - 0.5f * haze));
         }
         return mix(under, col, cover);
     });
