@@ -99,9 +99,9 @@ constexpr std::array<Deck, 1> DECKS{{
      .sun_warmth = 0.006f,
      .underlight = 0.014f,
      .edge_dark = 70.0f,
-     .rim = 0.10f,
-     .rim_px = 10.0f,
-     .lining = 0.8f,
+     .rim = 0.30f,
+     .rim_px = 14.0f,
+     .lining = 1.0f,
      .lining_px = 3.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
@@ -700,7 +700,9 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const float gx = deck_form(p, u + du, deck_point(p, u + du, v), ze).dens - m.dens;
     const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze).dens - m.dens;
     const float grad = std::sqrt(gx * gx + gy * gy) + 1e-6f;
-    const float edge_grad = std::min(grad, 4 * q.fp);
+    // The rim and the lining are measured in pixels from the edge by the steady fall of the
+    // deck's depth, not by the turbulence's slope, which flickers from pixel to pixel.
+    const float edge_grad = q.fp * thin;
     const float far = smooth(2.5f, p.far_depth, q.Z);
     const float soft = std::max(lerp(p.soft_near, p.soft_far, far) * q.fp, 0.8f * grad);
     const float alpha = smooth(-soft, soft, m.dens) * (1 - m.wisp);
