@@ -88,7 +88,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .dome_stretch = 0.6f,
      .dome_hang = 0.32f,
      .soft_near = 3.0f,
-     .soft_far = 9.0f,
+     .soft_far = 14.0f,
      .masses = 0.35f,
      .near = {0.022f, 0.026f, 0.042f},
      .far = {0.075f, 0.060f, 0.060f},
