@@ -398,6 +398,46 @@ TEST(Commits, ArePacedByFrameCallbacksAndDamageOnlyWhatChanged) {
     }
 }
 
+// The commits the saver has sent so far, from libwayland's debug log on its stderr.
+long commits_so_far(const Child& saver) {
+    std::istringstream lines(saver.err());
+    long n = 0;
+    for (std::string line; std::getline(lines, line);)
+        n += line.find(" -> wl_surface@") != std::string::npos && line.ends_with(".commit()");
+    return n;
+}
+
+// An output that is not shown gets no frame callbacks, and no frames: once weston has put its
+// idle output to sleep the saver commits nothing more, and goes on running.
+TEST(Commits, StopWhileTheCompositorSendsNoFrameCallbacks) {
+    REQUIRE_PROGRAMS("weston");
+    Weston weston(640, 480, 5);
+    auto saver = start_saver(weston.env(), {{"WAYLAND_DEBUG", "client"}});
+    // Frames until the output sleeps: the count stops growing for 2 s.
+    const double until = support::now_seconds() + 60;
+    long seen = commits_so_far(*saver), at_rest = -1;
+    double since = support::now_seconds();
+    while (support::now_seconds() < until && saver->running()) {
+        sleep_s(0.25);
+        const long now = commits_so_far(*saver);
+        if (now != seen) {
+            seen = now;
+            since = support::now_seconds();
+        } else if (support::now_seconds() - since > 2) {
+            at_rest = now;
+            break;
+        }
+    }
+    ASSERT_GE(at_rest, 10) << "frames before the output slept\n" << weston.log();
+    sleep_s(3);
+    EXPECT_EQ(commits_so_far(*saver), at_rest) << "frames drawn without frame callbacks";
+    ASSERT_TRUE(saver->running());
+    saver->signal(SIGTERM);
+    const auto o = saver->wait(ENDS);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->status, 0);
+}
+
 TEST(XdgFallback, WestonShowsItFullscreen) {
     REQUIRE_PROGRAMS("weston", "weston-screenshooter");
     Weston weston(640, 480);
