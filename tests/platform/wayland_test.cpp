@@ -411,7 +411,7 @@ long commits_so_far(const Child& saver) {
 // idle output to sleep the saver commits nothing more, and goes on running.
 TEST(Commits, StopWhileTheCompositorSendsNoFrameCallbacks) {
     REQUIRE_PROGRAMS("weston");
-    Weston weston(640, 480, 5);
+    Weston weston(640, 480, 8);  // long enough for frames first, even under sanitizers
     auto saver = start_saver(weston.env(), {{"WAYLAND_DEBUG", "client"}});
     // Frames until the output sleeps: the count stops growing for 2 s.
     const double until = support::now_seconds() + 60;
