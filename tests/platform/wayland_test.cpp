@@ -14,6 +14,7 @@
 #include "scene/scene.hpp"
 #include "tests/support/compositor.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/scripted_compositor.hpp"
 #include "tests/support/xserver.hpp"
 
 namespace morrowfen {
@@ -436,6 +437,68 @@ TEST(Commits, StopWhileTheCompositorSendsNoFrameCallbacks) {
     const auto o = saver->wait(ENDS);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->status, 0);
+}
+
+// Polls `what` until it holds, or the time is up.
+template <class Condition>
+bool comes_true(Condition what, double timeout = FIRST_FRAME) {
+    const double until = support::now_seconds() + timeout;
+    while (!what()) {
+        if (support::now_seconds() > until) return false;
+        sleep_s(0.1);
+    }
+    return true;
+}
+
+// Outputs withdrawn during the run, and outputs that are not shown, on a compositor of the
+// tests' own: the headless compositors can do neither.
+class ScriptedOutputs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        compositor.add_output("LEFT", 320, 200);
+        compositor.add_output("RIGHT", 256, 160);
+        saver = start_saver(compositor.env());
+        ASSERT_TRUE(drawing("LEFT") && drawing("RIGHT")) << saver->err();
+    }
+
+    // The output's surface commits frames: ten more within the bound.
+    bool drawing(const std::string& name) {
+        const long before = compositor.seen(name).commits;
+        return comes_true([&] { return compositor.seen(name).commits >= before + 10; });
+    }
+
+    support::ScriptedCompositor compositor;
+    std::unique_ptr<Child> saver;
+};
+
+TEST_F(ScriptedOutputs, ARemovedOutputLosesItsSurfaceAndAnOutputAddedLaterIsCovered) {
+    compositor.remove_output("RIGHT");
+    ASSERT_TRUE(comes_true([&] { return !compositor.seen("RIGHT").surface; }, ENDS))
+        << "the withdrawn output's surface stayed";
+    const long at_removal = compositor.seen("RIGHT").commits;
+    EXPECT_TRUE(drawing("LEFT"));
+    EXPECT_EQ(compositor.seen("RIGHT").commits, at_removal);
+    ASSERT_TRUE(saver->running()) << saver->err();
+    // A monitor plugged in again comes back as a new output.
+    compositor.add_output("RIGHT-AGAIN", 288, 180);
+    EXPECT_TRUE(drawing("RIGHT-AGAIN"));
+    const auto again = compositor.seen("RIGHT-AGAIN");
+    EXPECT_EQ(again.w, 288);
+    EXPECT_EQ(again.h, 180);
+    EXPECT_TRUE(drawing("LEFT"));
+    still_running_then_ends_on_sigterm(*saver);
+}
+
+TEST_F(ScriptedOutputs, AnOutputThatIsNotShownIsNotDrawnUntilItIsShownAgain) {
+    compositor.hold_frames("RIGHT", true);
+    sleep_s(0.5);  // a frame committed before the hold still waits for its callback
+    const long hidden = compositor.seen("RIGHT").commits;
+    EXPECT_TRUE(drawing("LEFT"));
+    EXPECT_EQ(compositor.seen("RIGHT").commits, hidden) << "drawn while not shown";
+    compositor.hold_frames("RIGHT", false);
+    EXPECT_TRUE(drawing("RIGHT"));
+    EXPECT_TRUE(drawing("LEFT"));
+    still_running_then_ends_on_sigterm(*saver);
 }
 
 TEST(XdgFallback, WestonShowsItFullscreen) {
