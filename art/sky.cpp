@@ -714,14 +714,14 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const float fz =
         fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + STEP) * kl, seed + 1, 4, q.fp * kl);
     const float slope = (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (STEP * kl) * p.lump_relief;
-    const float toward_break = clamp01(0.4f * -slope + 1.1f * m.dome.sz + 0.15f * m.pouch);
+    const float toward_break = clamp01(0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch);
     const float toward_eye = clamp01(0.4f * slope - 0.9f * m.dome.sz);
     const StormLight& L = STORM_LIGHT;
     // Fine turbulence mottles it, down to a few pixels.
     const float grain = fbm_filtered(q.X * 9.0f, q.Z * 12.0f, seed + 3, 5, q.fp * 12.0f);
     // Big masses: the deck thicker and darker in some places than others.
     const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
-    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * m.h) * (1 - 0.45f * toward_eye) *
+    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * m.h) * (1 - 0.32f * toward_eye) *
             (0.88f + 0.22f * grain) * (1 + p.masses * mass);
     c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
     // The lit land's warm light, strongest near the edge and under the sun.
