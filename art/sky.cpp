@@ -34,6 +34,8 @@ constexpr SkyParams SKY{
 // right hangs the storm's heavy cell, lower and nearer. Decks are listed far to near.
 // The decks are seen through a lens wider than the screen is tall by this much.
 constexpr float FOCAL = 0.55f;
+// The decks' texture keeps no detail finer than this many pixels.
+constexpr float TEXTURE_PX = 3.0f;
 
 struct Deck {
     std::array<float, 11> edge;      // the screen row of its far edge, at u = -1/8, 0 ... 9/8
@@ -666,7 +668,10 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float k = p.ragged_scale, kl = p.lump_scale;
     const float n = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, 8, q.fp * k, 0.56f);
     // Folded noise: rounded lumps hanging between creases.
-    const float f = fbm_filtered(q.X * kl * p.lump_stretch, q.Z * kl, seed + 1, 4, q.fp * kl);
+    // Texture finer than a few pixels is left out: squeezed by distance it would comb the
+    // far deck into streaks.
+    const float f =
+        fbm_filtered(q.X * kl * p.lump_stretch, q.Z * kl, seed + 1, 4, TEXTURE_PX * q.fp * kl);
     const float h = 2 * std::sqrt(f * f + 0.05f) - 0.6f;
     // The pouches, faded out where they shrink toward a pixel's size. Along the edge they
     // hang below it, but none is left hanging on its own beyond it.
@@ -711,14 +716,15 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // land beyond, the sides turned toward it face the shadowed land beneath.
     constexpr float STEP = 0.02f;
     const float kl = p.lump_scale, seed = float(p.seed);
-    const float fz =
-        fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + STEP) * kl, seed + 1, 4, q.fp * kl);
+    const float fz = fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + STEP) * kl, seed + 1, 4,
+                                  TEXTURE_PX * q.fp * kl);
     const float slope = (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (STEP * kl) * p.lump_relief;
     const float toward_break = clamp01(0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch);
     const float toward_eye = clamp01(0.4f * slope - 0.9f * m.dome.sz);
     const StormLight& L = STORM_LIGHT;
     // Fine turbulence mottles it, down to a few pixels.
-    const float grain = fbm_filtered(q.X * 9.0f, q.Z * 12.0f, seed + 3, 5, q.fp * 12.0f);
+    const float grain =
+        fbm_filtered(q.X * 9.0f, q.Z * 12.0f, seed + 3, 5, TEXTURE_PX * q.fp * 12.0f);
     // Big masses: the deck thicker and darker in some places than others.
     const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
     Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * m.h) * (1 - 0.32f * toward_eye) *
