@@ -299,6 +299,7 @@ struct StormLight {
     float shade_floor;              // the bounce reaches a little into the shade
     float inside_from, inside_to;   // and lies this far inside a billow's edge, in radii
     float turrets;                  // the sun on the rims of billows turned to it
+    float masses, masses_scale;     // broad variations in the masses' value, and their size
     float lining;                   // the sun through thin torn edges
     float lining_scale, lining_gaps;
 };
@@ -329,6 +330,8 @@ constexpr StormLight STORM_LIGHT{
     .inside_from = 0.35f,
     .inside_to = 0.85f,
     .turrets = 0.16f,
+    .masses = 0.35f,
+    .masses_scale = 2.0f,
     .lining = 1.2f,
     .lining_scale = 40.0f,
     .lining_gaps = 0.55f,
@@ -491,6 +494,9 @@ class Mass {
         c = c * (L.lump_base + L.lump_shade * from_above) *
             (L.grain_base + L.grain_shade * s.grain);
         c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + up);
+        // Broad masses of thicker and thinner cloud: mid-tone cores among darker parts.
+        c = c * (1 + L.masses * fbm(u * ASPECT * L.masses_scale, v * L.masses_scale,
+                                    float(p_.seed) + 19, 3));
         c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
         const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
                              (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit);
