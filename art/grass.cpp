@@ -359,18 +359,18 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
         case Head::spike: {
             // A slender spike along the stem's end, a little darker in its heart, its bristles
             // and awns catching the light all round it.
-            const float l = size * rng.uniform(24, 60), w = size * rng.uniform(2.0f, 3.4f);
+            const float l = size * rng.uniform(24, 60), w = size * rng.uniform(1.4f, 2.4f);
             const Pt a{tip.x - ax.x * l, tip.y - ax.y * l};
             const float curl = rng.uniform(-0.1f, 0.1f) * l;
             const Pt m{(a.x + tip.x) * 0.5f + curl, (a.y + tip.y) * 0.5f};
             out.push_back({.root = a,
                            .bend = m,
                            .tip = tip,
-                           .root_width = w * 1.6f,
-                           .tip_width = w * 0.6f,
+                           .root_width = w * 1.3f,
+                           .tip_width = w * 0.5f,
                            .root_col = t.hair,
                            .tip_col = t.hair,
-                           .alpha = t.hair_alpha * 0.45f,
+                           .alpha = t.hair_alpha * 0.3f,
                            .soft = 1.2f + w * 0.4f});
             out.push_back({.root = a,
                            .bend = m,
@@ -381,7 +381,7 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
                            .tip_col = t.body,
                            .alpha = 0.95f,
                            .soft = 0.5f});
-            const int awns = int(rng.uniform(0, 5));
+            const int awns = 2 + int(rng.uniform(0, 7));
             for (int k = 0; k < awns; ++k) {
                 const float s = rng.uniform(0.1f, 1.0f);
                 const Pt from{lerp(a.x, tip.x, s), lerp(a.y, tip.y, s)};
