@@ -1,7 +1,8 @@
 // The grass: short strokes over the middle prairie that grow with nearness, a band of taller
-// grass bridging to the foreground, then the tall foreground grass rising in a broken edge,
-// seen against the light: dark stems, their tips and seed heads translucent gold where the
-// sun behind them comes through. Every blade takes its colour from the ground it grows from.
+// tussocks bridging to the foreground, then the tall foreground grass in big clumps toward the
+// sides with a lower gap between, seen against the light: dark stems, their edges and seed
+// heads translucent gold where the sun behind them comes through. Every blade takes its
+// colour from the ground it grows from.
 #include <algorithm>
 #include <array>
 
@@ -85,7 +86,6 @@ struct ForegroundGrass {
     float root_top, root_bottom;   // rows the roots lie in
     float edge_wander;             // how far the far edge of the tall grass wanders
     float min_length, max_length;  // in screen heights
-    float clump_scale;             // clumps, cycles per screen width: a broken top edge
     float gap_thinning;            // in the gaps between clumps this share of blades is missing
     float gap_height;              // and those left grow to this share of their height
     float clump_height;            // while in the clumps they grow taller by this factor
@@ -121,7 +121,6 @@ constexpr ForegroundGrass FOREGROUND{
     .edge_wander = 0.03f,
     .min_length = 0.05f,
     .max_length = 0.16f,
-    .clump_scale = 5.5f,
     .gap_thinning = 0.72f,
     .gap_height = 0.5f,
     .clump_height = 1.25f,

@@ -1,6 +1,7 @@
 // The prairie from the horizon to the foreground: golden grass seen in perspective, lying in
-// the storm's shadow except for a few irregular patches of sun under the gaps in the clouds.
-// Far off it compresses into a hazy, faintly broken tone crossed by a few low swells.
+// the storm's shadow except for a broad swathe of sun thrown through the break and a few
+// smaller patches under other gaps. Far off it compresses into a hazy, faintly broken tone
+// crossed by a few low swells.
 #include <array>
 
 #include "art/parts.hpp"
