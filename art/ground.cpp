@@ -44,6 +44,7 @@ struct GroundParams {
     float patch_spread;          // how far each patch's opening spreads, inverse
     Col storm_shade;             // the shade under the heavy storm on the right, cooler
     float storm_from, storm_to;  // where the shade turns to it, screen fractions
+    float storm_closing;         // and how far the storm closes the gaps there
     float sun_from, sun_to;      // the shadow field's values over which shade turns to sun
 };
 
@@ -84,6 +85,7 @@ constexpr GroundParams GROUND{
     .storm_shade = {0.105f, 0.082f, 0.070f},
     .storm_from = 0.64f,
     .storm_to = 0.95f,
+    .storm_closing = 0.3f,
     .sun_from = 0.06f,
     .sun_to = 0.94f,
 };
@@ -362,8 +364,10 @@ float sunlight_on_ground(float u, float v) {
     // Far off, where a shadow would thin into a streak a few rows tall, it fades to its mean.
     const float clouds = ground_fbm(g, k, kz, 53, 5, SHADOW_FINEST);
     const float edge = ground_fbm(g, k * 4, kz * 4, 59, 3, SHADOW_FINEST);
+    // Under the heavy storm on the right few gaps let the sun through.
+    const float storm = q.storm_closing * smooth(q.storm_from + 0.16f, q.storm_to, u);
     return smooth(q.sun_from, q.sun_to,
-                  patch_opening(u, v) + q.shadow_clouds * clouds + q.shadow_edge * edge);
+                  patch_opening(u, v) + q.shadow_clouds * clouds + q.shadow_edge * edge - storm);
 }
 
 void paint_ground(Canvas& cv) {
