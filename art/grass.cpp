@@ -137,7 +137,7 @@ constexpr ForegroundGrass FOREGROUND{
     .far_width = 0.8f,
     .near_width = 1.6f,
     .far_head = 0.8f,
-    .near_head = 2.1f,
+    .near_head = 2.6f,
     .near_blur = 1.2f,
     .value_min = 0.45f,
     .value_max = 1.15f,
