@@ -51,9 +51,9 @@ constexpr std::array<Form, 5> FAR{{
      .half_width = 0.070f,
      .height = 0.034f,
      .tilt = -0.12f,
-     .saddle_at = -0.05f,
-     .saddle = 0.14f,
-     .saddle_width = 0.35f,
+     .saddle_at = 0.05f,
+     .saddle = 0.24f,
+     .saddle_width = 0.28f,
      .broken = 1,
      .broken_from = 0.5f,
      .seed = 3},
@@ -202,6 +202,9 @@ struct RockParams {
     float undercut;          // the dark recess under it, as a share of its thickness
     float edge_rough;        // how far the cliff edges wander, in pixels at the nearest rank
     float top_rough;         // how far the top wanders, as a share of the height
+    float broken_step;       // a broken end's sheer step, as a share of the height
+    float broken_slope;      // and the crumbling slope below it
+    float pinnacle_round;    // how far a pinnacle's top falls to its shoulders
     float spur;              // how far the debris climbs and falls along the cliff foot
     float spur_spacing;      // and how far apart its tongues are, in talus heights
     float swing;             // and how far it rises and falls along the whole landform
@@ -213,6 +216,7 @@ struct RockParams {
     float bands;             // rock bands on a cliff, about
     float band_step;         // the value step between neighbouring bands
     float buttress_spacing;  // buttresses and chutes across a cliff, in heights apart
+    float sky_gradient;      // how much lighter a cliff is at its top than at its foot, about
     float relief_depth;      // how much darker the chutes are than the buttresses
     float face_light;        // how much the buttresses' sides turned to the sun take of its light
     float varnish;           // how dark the streaks hanging from the rim are
@@ -237,10 +241,13 @@ struct RockParams {
 constexpr RockParams ROCK{
     .cap = 0.04f,
     .cap_min_px = 1.5f,
-    .overhang = 0.45f,
+    .overhang = 0.7f,
     .undercut = 0.6f,
     .edge_rough = 2.5f,
     .top_rough = 0.015f,
+    .broken_step = 0.16f,
+    .broken_slope = 0.30f,
+    .pinnacle_round = 0.03f,
     .spur = 0.45f,
     .spur_spacing = 1.4f,
     .swing = 0.25f,
@@ -251,11 +258,12 @@ constexpr RockParams ROCK{
     .valley_width = 0.5f,
     .bands = 5.0f,
     .band_step = 0.14f,
-    .buttress_spacing = 0.45f,
+    .buttress_spacing = 0.7f,
+    .sky_gradient = 0.15f,
     .relief_depth = 0.22f,
-    .face_light = 0.09f,
+    .face_light = 0.07f,
     .varnish = 0.30f,
-    .bed_depth = 0.14f,
+    .bed_depth = 0.09f,
     .grit = 0.08f,
     .flute_depth = 0.10f,
     .ledge_light = 0.35f,
@@ -272,6 +280,9 @@ constexpr RockParams ROCK{
     .plain_haze = 0.35f,
     .dust_share = 0.5f,
 };
+
+// How far the buttresses below a ledge are offset from those above, in buttress spacings.
+constexpr float TIER_SHIFT = 3.7f;
 
 // Smooth maximum: two slopes meet in a rounded valley `k` wide instead of a sharp V.
 float smooth_max(float a, float b, float k) {
@@ -325,7 +336,8 @@ class Shape {
     int x0() const { return x0_; }
     int x1() const { return x0_ + int(top_.size()); }
 
-    // The top's height over column x, and the debris's, in pixels above the foot (0 outside).
+    // The top's height over column x, and the debris's, in pixels above the foot; outside
+    // the landform's columns there is neither.
     float top_at(int x) const { return in(x) ? top_[std::size_t(x - x0_)] : -1e3f; }
     float debris_at(int x) const { return in(x) ? debris_[std::size_t(x - x0_)] : 0.0f; }
     // How far the cliff edge on one side stands from the centre at height e.
@@ -338,7 +350,10 @@ class Shape {
     // Signed distance into the rock body (cap and cliff) at column x, height e, in pixels.
     float body(int x, float e) const {
         const float dx = float(x) + 0.5f - cx_;
-        return std::min(top_at(x) - e, edge_at(e, dx < 0 ? -1 : 1) - std::abs(dx));
+        // The distance to the top across its slope, so that steep steps are smooth too.
+        const float slope = 0.5f * (top_at(x + 1) - top_at(x - 1));
+        const float to_top = (top_at(x) - e) / std::sqrt(1 + std::min(slope * slope, 100.0f));
+        return std::min(to_top, edge_at(e, dx < 0 ? -1 : 1) - std::abs(dx));
     }
     // How far below the unbroken top the local top has fallen (a broken end, a saddle).
     float fallen(int x) const { return h_ * (1 + f_.tilt * across(float(x) + 0.5f)) - top_at(x); }
@@ -379,11 +394,11 @@ class Shape {
             const float k = s * f_.broken, b = f_.broken_from;
             const float step1 = smooth(b, b + 0.06f, k + 0.04f * fbm(x / 30.0f, f_.seed, 6, 2));
             const float step2 = smooth(b + 0.25f, b + 0.42f, k);
-            t -= h_ * (0.16f * step1 + 0.30f * step2);
+            t -= h_ * (ROCK.broken_step * step1 + ROCK.broken_slope * step2);
         }
         if (f_.spire > 0) {
-            // A crumbling top: rounded shoulders and a few broken teeth.
-            t -= h_ * 0.03f * s * s + h_ * 0.012f * fbm(x / (1.5f * hw_), f_.seed, 8, 2);
+            // A pinnacle's top: rounded shoulders, a little uneven.
+            t -= h_ * ROCK.pinnacle_round * (s * s + 0.4f * fbm(x / (1.5f * hw_), f_.seed, 8, 2));
         }
         t += ROCK.top_rough * h_ * fbm(x / (0.12f * hw_ + 8.0f), f_.seed, 9, 3) +
              0.25f * fbm(x / 5.0f, f_.seed, 10, 2);
@@ -436,16 +451,31 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // Buttresses: the face's relief across it, wandering a little down the face. Their sides
     // turned to the sun are lit, the chutes between them deepest.
     const float spacing = ROCK.buttress_spacing * s.height() + 3;
-    // The joints above and below the ledge do not line up.
-    const float tier = e > s.ledge_height() ? 0.0f : 3.7f;
-    const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2) + tier * spacing;
-    const float relief = fbm_aligned(bx / spacing, e / (spacing * 5.0f), sd + 9, 3);
-    const float next =
-        fbm_aligned((bx + float(sun_side)) / spacing, e / (spacing * 5.0f), sd + 9, 3);
+    // The ledge keeps to its bed, wandering a little; the joints above and below it do not
+    // line up.
+    const float lh = s.ledge_height() +
+                     0.012f * s.height() * fbm(fx / (0.3f * s.half_width() + 8), sd + 11, 1, 2);
+    const float lower =
+        f.ledge_out > 0 ? smooth(lh + 0.02f * s.height(), lh - 0.03f * s.height(), e) : 0.0f;
+    const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2);
+    // Folded noise: each buttress rises to a sharp crest between rounded hollows.
+    const auto crest = [&](float at) {
+        return 0.5f - 1.5f * std::abs(fbm_aligned(at / spacing, e / (spacing * 5.0f), sd + 9, 3));
+    };
+    // Above and below the ledge the buttresses are offset; across it one fades into the other.
+    const auto tiers = [&](float at) {
+        const float shift = TIER_SHIFT * spacing;
+        if (lower <= 0) return crest(at);
+        if (lower >= 1) return crest(at + shift);
+        return lerp(crest(at), crest(at + shift), lower);
+    };
+    const float relief = tiers(bx), next = tiers(bx + float(sun_side));
     const float turn = std::clamp((next - relief) * spacing * 0.6f, -1.0f, 1.0f);
     // Chutes are cut back sharply between the buttresses' rounded faces.
     const float chute = smooth(-0.30f, -0.42f, relief);
-    Col c = r.shade * (1 + ROCK.relief_depth * (0.5f * relief - chute));
+    // Higher up the face sees more of the sky and is a little lighter.
+    const float sky = lerp(1 - ROCK.sky_gradient, 1 + ROCK.sky_gradient, clamp01(e / s.height()));
+    Col c = r.shade * (sky * (1 + ROCK.relief_depth * (0.5f * relief - chute)));
     // Bands of harder and softer rock, of unequal thickness, wandering a little.
     const float bt = e / std::max(4.0f, s.height() / ROCK.bands) +
                      0.4f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd + 1, 2);
@@ -456,7 +486,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float flute = fbm_aligned(fx / (g * 1.6f), e / (g * 9.0f), sd + 2, 2);
     c = c * (1 + ROCK.band_step * band) * (1 + ROCK.flute_depth * flute);
     // Thin beds within the bands, a few pixels apart, fading in and out along the face.
-    const float bed = fbm_aligned(fx / (g * 40.0f), e / (0.35f * g + 1.5f), sd + 12, 2);
+    const float bed = fbm_aligned(fx / (g * 40.0f), e / (0.6f * g + 2.0f), sd + 12, 2);
     const float beds = smooth(-0.2f, 0.5f, fbm(fx / (g * 20.0f), e / (g * 4.0f), sd + 13, 2));
     c = c * (1 + ROCK.bed_depth * bed * beds);
     // Dark streaks of varnish hang from the rim where runoff stains the rock, each of its
@@ -484,11 +514,9 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float side_lit = ROCK.end_light * end + ROCK.face_light * std::max(0.0f, turn);
     c = mix(c, r.lit * (0.9f + 0.2f * flute), model * side_lit);
     // The ledge: its top catches the sky, the rock just under it lies in its shadow. It
-    // wanders and breaks off along the face.
-    const float lh = s.ledge_height() +
-                     0.03f * s.height() * fbm(fx / (0.6f * s.half_width() + 8), sd + 11, 1, 2);
+    // breaks off along the face.
     if (f.ledge_out > 0 && lh > s.talus()) {
-        const float broken = smooth(-0.1f, 0.35f, fbm(fx / (g * 8.0f), sd + 3, 1, 2));
+        const float broken = smooth(0.05f, 0.45f, fbm(fx / (g * 6.0f), sd + 3, 1, 3));
         const float d = e - lh;
         c = c * (1 + ROCK.ledge_light * broken * gauss(d * d / 1.5f)) *
             (1 - 0.3f * broken * smooth(0.0f, -1.5f, d) * smooth(-g * 0.8f, -1.0f, d));

@@ -34,6 +34,8 @@ constexpr SkyParams SKY{
 // right hangs the storm's heavy cell, lower and nearer. Decks are listed far to near.
 // The decks are seen through a lens wider than the screen is tall by this much.
 constexpr float FOCAL = 0.55f;
+// The decks' texture keeps no detail finer than this many pixels.
+constexpr float TEXTURE_PX = 3.0f;
 
 struct Deck {
     std::array<float, 11> edge;      // the screen row of its far edge, at u = -1/8, 0 ... 9/8
@@ -71,7 +73,7 @@ struct Deck {
 
 constexpr std::array<Deck, 1> DECKS{{
     // The high deck over everything.
-    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.105f, 0.125f, 0.15f, 0.17f, 0.19f},
+    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.100f, -0.04f, -0.25f, -0.3f, -0.3f},
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
@@ -88,7 +90,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .dome_stretch = 0.6f,
      .dome_hang = 0.32f,
      .soft_near = 3.0f,
-     .soft_far = 9.0f,
+     .soft_far = 14.0f,
      .masses = 0.35f,
      .near = {0.022f, 0.026f, 0.042f},
      .far = {0.075f, 0.060f, 0.060f},
@@ -99,9 +101,9 @@ constexpr std::array<Deck, 1> DECKS{{
      .sun_warmth = 0.006f,
      .underlight = 0.014f,
      .edge_dark = 70.0f,
-     .rim = 0.10f,
-     .rim_px = 10.0f,
-     .lining = 0.8f,
+     .rim = 0.30f,
+     .rim_px = 14.0f,
+     .lining = 1.0f,
      .lining_px = 3.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
@@ -142,8 +144,8 @@ constexpr std::array<CloudMass, 1> STORM{{
      .feather = 0.025f,
      .tear = 0.48f,
      .tear_scale = 2.8f,
-     .belly = {0.012f, 0.012f, 0.016f},
-     .body = {0.025f, 0.024f, 0.030f},
+     .belly = {0.009f, 0.009f, 0.013f},
+     .body = {0.028f, 0.030f, 0.040f},
      .bounce = 1.6f,
      .lining = 1.0f,
      .haze = 0.0f,
@@ -296,6 +298,7 @@ struct StormLight {
     float bounce;                   // warm light on billows and lumps turned to the break and land
     float shade_floor;              // the bounce reaches a little into the shade
     float inside_from, inside_to;   // and lies this far inside a billow's edge, in radii
+    float turrets;                  // the sun on the rims of billows turned to it
     float lining;                   // the sun through thin torn edges
     float lining_scale, lining_gaps;
 };
@@ -321,10 +324,11 @@ constexpr StormLight STORM_LIGHT{
     .top_dark = 0.6f,
     .scatter = 0.045f,
     .lit_side = 0.35f,
-    .bounce = 0.26f,
+    .bounce = 0.34f,
     .shade_floor = 0.15f,
     .inside_from = 0.35f,
     .inside_to = 0.85f,
+    .turrets = 0.16f,
     .lining = 1.2f,
     .lining_scale = 40.0f,
     .lining_gaps = 0.55f,
@@ -493,6 +497,10 @@ class Mass {
         c = c + L.warm * (bounce +
                           L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
                           L.scatter * near_sun * near_sun);
+        // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
+        // against the shade beside them.
+        const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
+        c = c + LIGHT.sun * (L.turrets * sun_side * smooth(0.55f, 0.95f, q) * light * reach);
         // The lining: only where the cloud is thin, in broken pieces, brightest nearest the sun.
         const float thin = 1 - smooth(-0.35f, 0.05f, s.core);
         const float ls = L.lining_scale;
@@ -660,7 +668,10 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float k = p.ragged_scale, kl = p.lump_scale;
     const float n = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, 8, q.fp * k, 0.56f);
     // Folded noise: rounded lumps hanging between creases.
-    const float f = fbm_filtered(q.X * kl * p.lump_stretch, q.Z * kl, seed + 1, 4, q.fp * kl);
+    // Texture finer than a few pixels is left out: squeezed by distance it would comb the
+    // far deck into streaks.
+    const float f =
+        fbm_filtered(q.X * kl * p.lump_stretch, q.Z * kl, seed + 1, 4, TEXTURE_PX * q.fp * kl);
     const float h = 2 * std::sqrt(f * f + 0.05f) - 0.6f;
     // The pouches, faded out where they shrink toward a pixel's size. Along the edge they
     // hang below it, but none is left hanging on its own beyond it.
@@ -694,7 +705,9 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const float gx = deck_form(p, u + du, deck_point(p, u + du, v), ze).dens - m.dens;
     const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze).dens - m.dens;
     const float grad = std::sqrt(gx * gx + gy * gy) + 1e-6f;
-    const float edge_grad = std::min(grad, 4 * q.fp);
+    // The rim and the lining are measured in pixels from the edge by the steady fall of the
+    // deck's depth, not by the turbulence's slope, which flickers from pixel to pixel.
+    const float edge_grad = q.fp * thin;
     const float far = smooth(2.5f, p.far_depth, q.Z);
     const float soft = std::max(lerp(p.soft_near, p.soft_far, far) * q.fp, 0.8f * grad);
     const float alpha = smooth(-soft, soft, m.dens) * (1 - m.wisp);
@@ -703,17 +716,18 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // land beyond, the sides turned toward it face the shadowed land beneath.
     constexpr float STEP = 0.02f;
     const float kl = p.lump_scale, seed = float(p.seed);
-    const float fz =
-        fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + STEP) * kl, seed + 1, 4, q.fp * kl);
+    const float fz = fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + STEP) * kl, seed + 1, 4,
+                                  TEXTURE_PX * q.fp * kl);
     const float slope = (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (STEP * kl) * p.lump_relief;
-    const float toward_break = clamp01(0.4f * -slope + 1.1f * m.dome.sz + 0.15f * m.pouch);
+    const float toward_break = clamp01(0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch);
     const float toward_eye = clamp01(0.4f * slope - 0.9f * m.dome.sz);
     const StormLight& L = STORM_LIGHT;
     // Fine turbulence mottles it, down to a few pixels.
-    const float grain = fbm_filtered(q.X * 9.0f, q.Z * 12.0f, seed + 3, 5, q.fp * 12.0f);
+    const float grain =
+        fbm_filtered(q.X * 9.0f, q.Z * 12.0f, seed + 3, 5, TEXTURE_PX * q.fp * 12.0f);
     // Big masses: the deck thicker and darker in some places than others.
     const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
-    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * m.h) * (1 - 0.45f * toward_eye) *
+    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * m.h) * (1 - 0.32f * toward_eye) *
             (0.88f + 0.22f * grain) * (1 + p.masses * mass);
     c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
     // The lit land's warm light, strongest near the edge and under the sun.

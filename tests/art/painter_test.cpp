@@ -251,5 +251,26 @@ TEST_F(Painting, FarPrairieIsABrokenToneNotLongStreaks) {
     EXPECT_LT(down, 2 * along);
 }
 
+// The mesas: one side dominant, a heavier, nearer group on the right against a sparse,
+// distant, hazy left; and no landform standing under the sun, low behind the middle shaft.
+TEST_F(Painting, MesasStandHeavierOnTheRightThanOnTheLeft) {
+    const double left = mean_luma(0.02, 0.32, 0.40, 0.46);
+    const double right = mean_luma(0.72, 0.98, 0.40, 0.46);
+    RecordProperty("left", std::to_string(left));
+    RecordProperty("right", std::to_string(right));
+    EXPECT_LT(right * 1.45, left);
+}
+
+TEST_F(Painting, NoMesaStandsUnderTheSun) {
+    // A landform against the sky darkens the band just above the horizon; open sky there is
+    // about as bright as the sky over it.
+    const double u = layout::SHAFT_X[2];
+    const double low = mean_luma(u - 0.03, u + 0.05, 0.445, 0.468);
+    const double high = mean_luma(u - 0.03, u + 0.05, 0.40, 0.43);
+    RecordProperty("low", std::to_string(low));
+    RecordProperty("high", std::to_string(high));
+    EXPECT_GT(low, 0.92 * high);
+}
+
 }  // namespace
 }  // namespace morrowfen
