@@ -44,9 +44,8 @@ struct Rank {
     std::span<const Form> forms;
 };
 
-// The far rank: a long mesa stepping down on the left, a faint low one near the sun, a line
-// behind the centre and the right.
-constexpr std::array<Form, 5> FAR{{
+// The far rank: a long mesa stepping down on the left, a line behind the centre and the right.
+constexpr std::array<Form, 4> FAR{{
     {.u = 0.060f,
      .half_width = 0.070f,
      .height = 0.034f,
@@ -58,7 +57,6 @@ constexpr std::array<Form, 5> FAR{{
      .broken_from = 0.5f,
      .seed = 3},
     {.u = 0.165f, .half_width = 0.030f, .height = 0.020f, .tilt = 0.1f, .seed = 61},
-    {.u = 0.370f, .half_width = 0.028f, .height = 0.011f, .talus = 0.5f, .seed = 67},
     {.u = 0.545f,
      .half_width = 0.050f,
      .height = 0.022f,
@@ -154,7 +152,7 @@ constexpr std::array<Form, 3> NEAR{{
 constexpr std::array<Rank, 4> RANKS{{
     {.foot = 0.471f,
      .haze = 0.55f,
-     .swell = 0.0035f,
+     .swell = 0.006f,
      .grain = 4,
      .shade = {0.085f, 0.088f, 0.15f},
      .lit = {0.62f, 0.36f, 0.20f},
@@ -234,6 +232,10 @@ struct RockParams {
     float rim_px;            // its width
     float veil_reach;        // how far either side of the sun the veil of air is thick
     float veil_share;        // and how much of the haze it takes over there
+    float toe_px;            // below its foot a rank's debris gives way to the plain over this
+    float scrub_px;          // the band of scrub along the feet, its half height at the nearest
+    float scrub_dark;        // and how dark it is
+    float swell_soft;        // how soft the bare swells' crests are, in pixels
     float plain_haze;        // the haze the bare ground along a rank's foot takes besides
     float dust_share;        // the most the dust can hide
 };
@@ -277,7 +279,11 @@ constexpr RockParams ROCK{
     .rim_px = 1.0f,
     .veil_reach = 0.22f,
     .veil_share = 0.45f,
-    .plain_haze = 0.35f,
+    .toe_px = 6.0f,
+    .scrub_px = 4.0f,
+    .scrub_dark = 0.35f,
+    .swell_soft = 2.5f,
+    .plain_haze = 0.45f,
     .dust_share = 0.5f,
 };
 
@@ -353,7 +359,8 @@ class Shape {
         // The distance to the top across its slope, so that steep steps are smooth too.
         const float slope = 0.5f * (top_at(x + 1) - top_at(x - 1));
         const float to_top = (top_at(x) - e) / std::sqrt(1 + std::min(slope * slope, 100.0f));
-        return std::min(to_top, edge_at(e, dx < 0 ? -1 : 1) - std::abs(dx));
+        // (It stands on its foot: below that there is only the plain.)
+        return std::min({to_top, edge_at(e, dx < 0 ? -1 : 1) - std::abs(dx), e});
     }
     // How far below the unbroken top the local top has fallen (a broken end, a saddle).
     float fallen(int x) const { return h_ * (1 + f_.tilt * across(float(x) + 0.5f)) - top_at(x); }
@@ -575,7 +582,11 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
     const float swell_px = r.swell * SCREEN_H;
     for (int x = 0; x < W; ++x) {
         Column& c = cols[std::size_t(x)];
-        c.swell = swell_px * (0.5f + 0.5f * fbm(u_at(x) * 14.0f, 4.5f, float(r.seed), 3));
+        // Long low rises with smaller bumps on them, so no rank's foot is a ruled line.
+        const float u = u_at(x);
+        c.swell = swell_px * (0.55f + 0.3f * fbm(u * 14.0f, 4.5f, float(r.seed), 3) +
+                              0.45f * fbm(u * 3.0f, 7.5f, float(r.seed) + 3, 2));
+        c.swell = std::max(c.swell, 0.0f);
         float second = 0;
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             const float d = shapes[i].debris_at(x);
@@ -637,14 +648,26 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const float d = shapes[i].body(x, e);
             if (d > d_body) d_body = d, best = int(i);
         }
-        const float cover = clamp01(std::max(d_body, d_debris) + 0.5f);
+        // The bare swells' crests are soft with distance; rock and debris edges are crisp.
+        const float bare_edge = c.form >= 0 ? 1 - smooth(-4.0f, 16.0f, c.own - c.swell) : 1.0f;
+        const float soft = 1 + (ROCK.swell_soft - 1) * bare_edge;
+        const float cover = clamp01(std::max(d_body + 0.5f, d_debris / soft + 0.5f));
         if (cover <= 0) return under;
         const float u = u_at(x), v = v_at(y);
         // Bare ground, a landform's debris where it stands above that ground, and the cliff
         // where it stands above its debris.
         const float on_debris = clamp01(d_debris + 0.5f);
         Col col = r.debris * (0.9f + 0.1f * fbm(u * 60.0f, e / 6.0f, float(r.seed) + 2, 2));
-        const float own = c.form >= 0 ? smooth(-4.0f, 16.0f, c.own - c.swell) : 0.0f;
+        // A low dark band of scrub along the foot, broken into clumps, ties the rank to the land.
+        const float clumps = smooth(-0.1f, 0.5f, fbm(u * r.grain * 40.0f, 0.5f, r.seed + 31.0f, 3));
+        const float band_h = ROCK.scrub_px * r.grain / RANKS.back().grain + 1.0f;
+        const float scrub = clumps * smooth(-band_h, 0.0f, e) * smooth(band_h, 0.0f, e);
+        col = col * (1 - ROCK.scrub_dark * scrub);
+        // Below the foot it is the plain again, whichever landform stands above: no block of
+        // debris colour hangs under a mesa.
+        const float own =
+            c.form >= 0 ? smooth(-4.0f, 16.0f, c.own - c.swell) * smooth(-ROCK.toe_px, 2.0f, e)
+                        : 0.0f;
         if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
         if (best >= 0 && d_body > -0.5f && on_debris < 1)
             col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
