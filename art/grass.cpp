@@ -118,7 +118,7 @@ constexpr ForegroundGrass FOREGROUND{
     .blades = 52000,
     .root_top = float(layout::SHEAR) - 0.045f,  // rising over the shear line, busy below it
     .root_bottom = 1.10f,
-    .edge_wander = 0.03f,
+    .edge_wander = 0.05f,
     .min_length = 0.05f,
     .max_length = 0.16f,
     .gap_thinning = 0.72f,
@@ -544,7 +544,7 @@ void paint_foreground_grass(Canvas& cv) {
     for (int i = 0; i < p.blades; ++i) {
         const float u = rng.uniform(-0.02f, 1.02f);
         // The far edge of the tall grass wanders, and thins out toward it.
-        const float edge = p.root_top + p.edge_wander * fbm(u * 6.0f, 2.5f, float(p.seed) + 1, 3);
+        const float edge = p.root_top + p.edge_wander * fbm(u * 9.0f, 2.5f, float(p.seed) + 1, 3);
         const float v = edge + (p.root_bottom - edge) * std::pow(rng.uniform(), 1.15f);
         roots.push_back({u, v, false});
     }
