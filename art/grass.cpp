@@ -1,7 +1,8 @@
 // The grass: short strokes over the middle prairie that grow with nearness, a band of taller
-// grass bridging to the foreground, then the tall foreground grass rising in a broken edge,
-// seen against the light: dark stems, their tips and seed heads translucent gold where the
-// sun behind them comes through. Every blade takes its colour from the ground it grows from.
+// tussocks bridging to the foreground, then the tall foreground grass in big clumps toward the
+// sides with a lower gap between, seen against the light: dark stems, their edges and seed
+// heads translucent gold where the sun behind them comes through. Every blade takes its
+// colour from the ground it grows from.
 #include <algorithm>
 #include <array>
 
@@ -85,9 +86,9 @@ struct ForegroundGrass {
     float root_top, root_bottom;   // rows the roots lie in
     float edge_wander;             // how far the far edge of the tall grass wanders
     float min_length, max_length;  // in screen heights
-    float clump_scale;             // clumps, cycles per screen width: a broken top edge
     float gap_thinning;            // in the gaps between clumps this share of blades is missing
     float gap_height;              // and those left grow to this share of their height
+    float clump_height;            // while in the clumps they grow taller by this factor
     float min_width, max_width;    // in pixels at the root
     float lean, lean_spread;
     Col stalk;                       // the shaded lower stalks
@@ -117,12 +118,12 @@ constexpr ForegroundGrass FOREGROUND{
     .blades = 52000,
     .root_top = float(layout::SHEAR) - 0.045f,  // rising over the shear line, busy below it
     .root_bottom = 1.10f,
-    .edge_wander = 0.03f,
+    .edge_wander = 0.05f,
     .min_length = 0.05f,
     .max_length = 0.16f,
-    .clump_scale = 5.5f,
     .gap_thinning = 0.72f,
     .gap_height = 0.5f,
+    .clump_height = 1.25f,
     .min_width = 2.5f,
     .max_width = 6.5f,
     .lean = 0.08f,
@@ -136,7 +137,7 @@ constexpr ForegroundGrass FOREGROUND{
     .far_width = 0.8f,
     .near_width = 1.6f,
     .far_head = 0.8f,
-    .near_head = 2.1f,
+    .near_head = 2.6f,
     .near_blur = 1.2f,
     .value_min = 0.45f,
     .value_max = 1.15f,
@@ -357,18 +358,18 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
         case Head::spike: {
             // A slender spike along the stem's end, a little darker in its heart, its bristles
             // and awns catching the light all round it.
-            const float l = size * rng.uniform(24, 60), w = size * rng.uniform(2.0f, 3.4f);
+            const float l = size * rng.uniform(24, 60), w = size * rng.uniform(1.4f, 2.4f);
             const Pt a{tip.x - ax.x * l, tip.y - ax.y * l};
             const float curl = rng.uniform(-0.1f, 0.1f) * l;
             const Pt m{(a.x + tip.x) * 0.5f + curl, (a.y + tip.y) * 0.5f};
             out.push_back({.root = a,
                            .bend = m,
                            .tip = tip,
-                           .root_width = w * 1.6f,
-                           .tip_width = w * 0.6f,
+                           .root_width = w * 1.3f,
+                           .tip_width = w * 0.5f,
                            .root_col = t.hair,
                            .tip_col = t.hair,
-                           .alpha = t.hair_alpha * 0.45f,
+                           .alpha = t.hair_alpha * 0.3f,
                            .soft = 1.2f + w * 0.4f});
             out.push_back({.root = a,
                            .bend = m,
@@ -379,7 +380,7 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
                            .tip_col = t.body,
                            .alpha = 0.95f,
                            .soft = 0.5f});
-            const int awns = int(rng.uniform(0, 5));
+            const int awns = 2 + int(rng.uniform(0, 7));
             for (int k = 0; k < awns; ++k) {
                 const float s = rng.uniform(0.1f, 1.0f);
                 const Pt from{lerp(a.x, tip.x, s), lerp(a.y, tip.y, s)};
@@ -543,7 +544,7 @@ void paint_foreground_grass(Canvas& cv) {
     for (int i = 0; i < p.blades; ++i) {
         const float u = rng.uniform(-0.02f, 1.02f);
         // The far edge of the tall grass wanders, and thins out toward it.
-        const float edge = p.root_top + p.edge_wander * fbm(u * 6.0f, 2.5f, float(p.seed) + 1, 3);
+        const float edge = p.root_top + p.edge_wander * fbm(u * 9.0f, 2.5f, float(p.seed) + 1, 3);
         const float v = edge + (p.root_bottom - edge) * std::pow(rng.uniform(), 1.15f);
         roots.push_back({u, v, false});
     }
@@ -595,7 +596,7 @@ void paint_foreground_grass(Canvas& cv) {
         if (near < 0.5f && keep < p.gap_thinning * gap * (1 - near)) continue;
         // A few stalks stand well above the rest.
         const float tall = r1 < p.tall_share ? p.tall_growth : 1.0f;
-        const float height = lerp(p.gap_height, 1.0f, clump);
+        const float height = lerp(p.gap_height, p.clump_height, clump);
         const float length =
             float(SCREEN_H) *
             lerp(p.min_length, p.max_length, clamp01((0.15f + clump) * (0.3f + 1.1f * r2))) *
@@ -607,7 +608,7 @@ void paint_foreground_grass(Canvas& cv) {
         // Each blade takes the colour of the field it stands in, dark at the root, its upper
         // part lit from behind: gold where the light comes through, brightest under the break.
         const Col stalk = mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * (0.5f + 0.7f * r5);
-        const Col tip = mix(ground * 0.8f, p.gold * 0.8f, 0.3f * light) * value;
+        const Col tip = mix(ground * 0.65f, p.gold * 0.8f, 0.3f * light) * value;
         const float lean = p.lean + p.lean_spread * (2 * r6 - 1);
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
                               width, 0.9f, stalk, tip, 0.95f, near * p.near_blur);

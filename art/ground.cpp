@@ -1,6 +1,7 @@
 // The prairie from the horizon to the foreground: golden grass seen in perspective, lying in
-// the storm's shadow except for a few irregular patches of sun under the gaps in the clouds.
-// Far off it compresses into a hazy, faintly broken tone crossed by a few low swells.
+// the storm's shadow except for a broad swathe of sun thrown through the break and a few
+// smaller patches under other gaps. Far off it compresses into a hazy, faintly broken tone
+// crossed by a few low swells.
 #include <array>
 
 #include "art/parts.hpp"
@@ -41,6 +42,9 @@ struct GroundParams {
     float shadow_clouds;         // how much the shadows break up the patches
     float shadow_edge;           // and how ragged their edges are
     float patch_spread;          // how far each patch's opening spreads, inverse
+    Col storm_shade;             // the shade under the heavy storm on the right, cooler
+    float storm_from, storm_to;  // where the shade turns to it, screen fractions
+    float storm_closing;         // and how far the storm closes the gaps there
     float sun_from, sun_to;      // the shadow field's values over which shade turns to sun
 };
 
@@ -78,6 +82,10 @@ constexpr GroundParams GROUND{
     .shadow_clouds = 0.6f,
     .shadow_edge = 0.15f,
     .patch_spread = 1.3f,
+    .storm_shade = {0.105f, 0.082f, 0.070f},
+    .storm_from = 0.64f,
+    .storm_to = 0.95f,
+    .storm_closing = 0.3f,
     .sun_from = 0.06f,
     .sun_to = 0.94f,
 };
@@ -97,13 +105,11 @@ constexpr float PATCH_WARP = 0.7f;   // how far a patch's outer parts are pushed
 constexpr float PATCH_REACH = 3.2f;  // beyond so many of its sizes a patch gives no light
 constexpr float PATCH_LOBES = 6.0f;  // the lobes' frequency, cycles per screen width
 
-constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
-    // Far off under the break, where the sun falls most fully.
-    {.u = 0.47f, .v = 0.522f, .half_width = 0.20f, .half_height = 0.022f, .gain = 1.15f, .seed = 1},
+constexpr std::array<SunPatch, 6> LIGHT_PATCHES{{
     {.u = float(layout::POOL_X[0]),
      .v = POOL_MID + 0.014f,
-     .half_width = 0.125f,
-     .half_height = 0.044f,
+     .half_width = 0.10f,
+     .half_height = 0.040f,
      .gain = 0.85f,
      .seed = 2},
     {.u = float(layout::POOL_X[1]),
@@ -112,19 +118,21 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .half_height = 0.036f,
      .gain = 1.1f,
      .seed = 3},
+    // The farthest pool's patch stands apart from the swathe, under a gap of its own.
     {.u = float(layout::POOL_X[2]),
      .v = POOL_MID - 0.006f,
-     .half_width = 0.062f,
+     .half_width = 0.058f,
      .half_height = 0.032f,
-     .gain = 0.7f,
+     .gain = 0.75f,
      .seed = 4},
-    {.u = 0.12f,
-     .v = 0.545f,
-     .half_width = 0.070f,
-     .half_height = 0.014f,
+    // Smaller, broken patches at other depths.
+    {.u = 0.11f, .v = 0.548f, .half_width = 0.050f, .half_height = 0.010f, .gain = 0.5f, .seed = 5},
+    {.u = 0.87f,
+     .v = 0.527f,
+     .half_width = 0.045f,
+     .half_height = 0.007f,
      .gain = 0.45f,
-     .seed = 5},
-    {.u = 0.68f, .v = 0.545f, .half_width = 0.090f, .half_height = 0.012f, .gain = 0.6f, .seed = 6},
+     .seed = 6},
     {.u = 0.44f,
      .v = 0.715f,
      .half_width = 0.140f,
@@ -132,6 +140,31 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .gain = 0.35f,
      .seed = 7},
 }};
+
+// The broad swathe of light thrown through the break onto the plain: narrow and compressed far
+// off under the gap, fanning out toward the viewer, its edges in lobes, broken up inside by
+// the cloud shadows like everything else.
+struct Swathe {
+    float v_far, v_near;          // the rows of its far and near ends
+    float far_left, far_right;    // its edges at the far end, screen fractions
+    float near_left, near_right;  // and at the near end
+    float soft;                   // edge softness, screen widths
+    float lobes, lobe_depth;      // its edges' wander: cycles per unit, and how far
+    float gain;                   // its light, before the cloud shadows
+};
+
+constexpr Swathe SWATHE{
+    .v_far = 0.503f,
+    .v_near = 0.690f,
+    .far_left = 0.39f,
+    .far_right = 0.61f,
+    .near_left = 0.07f,
+    .near_right = 0.67f,
+    .soft = 0.06f,
+    .lobes = 9.0f,
+    .lobe_depth = 0.15f,
+    .gain = 0.72f,
+};
 
 // A low swell of the distant plain: its crest undulates across part of the width, a little
 // darker on the near slope that turns from the sun, its grass lit along the crest from behind.
@@ -252,6 +285,22 @@ float top_at(float u) {
 }
 
 // The patches' openings alone, before cloud shadows break them up.
+// How much of the swathe's light falls at a point (0 to 1).
+float swathe_at(float u, float v) {
+    const Swathe& w = SWATHE;
+    const float t = clamp01((v - w.v_far) / (w.v_near - w.v_far));
+    const float left = lerp(w.far_left, w.near_left, t) +
+                       w.lobe_depth * (0.3f + t) * fbm(v * w.lobes * 3, 1.5f, 141, 3);
+    const float right = lerp(w.far_right, w.near_right, t) +
+                        w.lobe_depth * (0.3f + t) * fbm(v * w.lobes * 3, 4.5f, 143, 3);
+    const float soft = w.soft * (0.4f + t);
+    const float across =
+        smooth(left - soft, left + soft, u) * smooth(right + soft, right - soft, u);
+    const float along = smooth(w.v_far - 0.004f, w.v_far + 0.012f, v) *
+                        smooth(w.v_near + 0.04f, w.v_near - 0.03f, v);
+    return w.gain * across * along;
+}
+
 // Each is an ellipse whose outer parts are pushed about by noise, so that it spreads in lobes
 // and bays like light through a ragged gap, while its middle stays where it is.
 float patch_opening(float u, float v) {
@@ -266,7 +315,7 @@ float patch_opening(float u, float v) {
         dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
         open = std::max(open, p.gain * gauss(GROUND.patch_spread * (dx * dx + dy * dy)));
     }
-    return open;
+    return std::max(open, swathe_at(u, v));
 }
 
 // How the swells of the far plain change the light at a point: a factor about 1.
@@ -315,8 +364,10 @@ float sunlight_on_ground(float u, float v) {
     // Far off, where a shadow would thin into a streak a few rows tall, it fades to its mean.
     const float clouds = ground_fbm(g, k, kz, 53, 5, SHADOW_FINEST);
     const float edge = ground_fbm(g, k * 4, kz * 4, 59, 3, SHADOW_FINEST);
+    // Under the heavy storm on the right few gaps let the sun through.
+    const float storm = q.storm_closing * smooth(q.storm_from + 0.16f, q.storm_to, u);
     return smooth(q.sun_from, q.sun_to,
-                  patch_opening(u, v) + q.shadow_clouds * clouds + q.shadow_edge * edge);
+                  patch_opening(u, v) + q.shadow_clouds * clouds + q.shadow_edge * edge - storm);
 }
 
 void paint_ground(Canvas& cv) {
@@ -350,7 +401,9 @@ void paint_ground(Canvas& cv) {
         const float shadow = (1 + p.open_lift * inside * (1 - near)) *
                              (1 - p.side_shadow * std::min(beyond * beyond, 1.0f)) *
                              (1 - p.near_shadow * near);
-        Col c = mix(p.shade * shadow, p.sunlit, sun);
+        // Under the heavy storm on the right the shade turns cool and grey.
+        const Col shade = mix(p.shade, p.storm_shade, smooth(p.storm_from, p.storm_to, u));
+        Col c = mix(shade * shadow, p.sunlit, sun);
         // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
         const float swath = ground_fbm(g, p.swath_scale, p.swath_scale * 2.5f, 43, 4);
         const float stria = ground_fbm(g, p.stria_scale * 0.25f, p.stria_scale, 47, 4);

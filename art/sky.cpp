@@ -32,6 +32,11 @@ constexpr SkyParams SKY{
 // The high deck's far edge is the break's rim: near across the top of the break, receding far
 // on the left, where it breaks up into thin pale rows low over the horizon. Below it on the
 // right hangs the storm's heavy cell, lower and nearer. Decks are listed far to near.
+// The decks are seen through a lens wider than the screen is tall by this much.
+constexpr float FOCAL = 0.55f;
+// The decks' texture keeps no detail finer than this many pixels.
+constexpr float TEXTURE_PX = 3.0f;
+
 struct Deck {
     std::array<float, 11> edge;      // the screen row of its far edge, at u = -1/8, 0 ... 9/8
     float altitude;                  // above the eye: a lower deck looks nearer and bigger
@@ -42,13 +47,14 @@ struct Deck {
     float breakup_from, breakup_to;  // counts for this much, from u here to there
     float gaps;                      // and gaps open in it
     float lump_scale;                // the underside's lumps, cycles per unit of the plane
+    float lump_stretch;              // they are wider across than deep: < 1
     float lump_relief;               // how steeply they slope
     float lump_hang;                 // how far they push the edge out into lobes
     float dome_size;                 // rounded pouches hanging from it, on a grid this wide
     float dome_stretch;              // pouches are wider across than deep: < 1
     float dome_hang;                 // how far they push the edge out into scallops
     float soft_near, soft_far;       // edge softness in pixels, overhead and far off
-    float translucent;               // depth over which a thin edge lets the sun through
+    float masses;                    // big masses of thicker and thinner cloud in its value
     Col near, far;                   // its colour overhead and far off, before haze
     float far_depth;                 // the depth at which it is `far`
     float haze_depth;                // distance fades it toward the sky over this depth
@@ -57,32 +63,36 @@ struct Deck {
     float sun_warmth;                // the break's light scattered in it, about the sun
     float underlight;                // the dim light of the shadowed land, everywhere beneath
     float edge_dark;                 // the warm light keeps this many pixels inside its edge
+    float rim;                       // the warm glow along its edge near the sun
+    float rim_px;                    // about this many pixels wide
     float lining;                    // the sun through its thin edges
+    float lining_px;                 // this many pixels wide
     float lining_scale, lining_gaps;
     std::uint64_t seed;
 };
 
 constexpr std::array<Deck, 1> DECKS{{
     // The high deck over everything.
-    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.105f, 0.125f, 0.15f, 0.17f, 0.19f},
+    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.100f, -0.04f, -0.25f, -0.3f, -0.3f},
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
-     .ragged_stretch = 0.5f,
+     .ragged_stretch = 0.35f,
      .breakup = 0.12f,
-     .breakup_from = 0.42f,
+     .breakup_from = 0.32f,
      .breakup_to = 0.0f,
      .gaps = 0.45f,
      .lump_scale = 1.0f,
+     .lump_stretch = 0.6f,
      .lump_relief = 0.9f,
      .lump_hang = 0.25f,
-     .dome_size = 0.32f,
-     .dome_stretch = 0.8f,
-     .dome_hang = 0.25f,
+     .dome_size = 0.38f,
+     .dome_stretch = 0.6f,
+     .dome_hang = 0.32f,
      .soft_near = 3.0f,
-     .soft_far = 9.0f,
-     .translucent = 0.035f,
-     .near = {0.026f, 0.025f, 0.038f},
+     .soft_far = 14.0f,
+     .masses = 0.35f,
+     .near = {0.022f, 0.026f, 0.042f},
      .far = {0.075f, 0.060f, 0.060f},
      .far_depth = 8.0f,
      .haze_depth = 9.0f,
@@ -91,7 +101,10 @@ constexpr std::array<Deck, 1> DECKS{{
      .sun_warmth = 0.006f,
      .underlight = 0.014f,
      .edge_dark = 70.0f,
-     .lining = 1.2f,
+     .rim = 0.30f,
+     .rim_px = 14.0f,
+     .lining = 1.0f,
+     .lining_px = 3.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
      .seed = 909},
@@ -131,8 +144,8 @@ constexpr std::array<CloudMass, 1> STORM{{
      .feather = 0.025f,
      .tear = 0.48f,
      .tear_scale = 2.8f,
-     .belly = {0.012f, 0.012f, 0.016f},
-     .body = {0.025f, 0.024f, 0.030f},
+     .belly = {0.009f, 0.009f, 0.013f},
+     .body = {0.028f, 0.030f, 0.040f},
      .bounce = 1.6f,
      .lining = 1.0f,
      .haze = 0.0f,
@@ -285,6 +298,8 @@ struct StormLight {
     float bounce;                   // warm light on billows and lumps turned to the break and land
     float shade_floor;              // the bounce reaches a little into the shade
     float inside_from, inside_to;   // and lies this far inside a billow's edge, in radii
+    float turrets;                  // the sun on the rims of billows turned to it
+    float masses, masses_scale;     // broad variations in the masses' value, and their size
     float lining;                   // the sun through thin torn edges
     float lining_scale, lining_gaps;
 };
@@ -310,10 +325,13 @@ constexpr StormLight STORM_LIGHT{
     .top_dark = 0.6f,
     .scatter = 0.045f,
     .lit_side = 0.35f,
-    .bounce = 0.26f,
+    .bounce = 0.34f,
     .shade_floor = 0.15f,
     .inside_from = 0.35f,
     .inside_to = 0.85f,
+    .turrets = 0.16f,
+    .masses = 0.35f,
+    .masses_scale = 2.0f,
     .lining = 1.2f,
     .lining_scale = 40.0f,
     .lining_gaps = 0.55f,
@@ -476,12 +494,19 @@ class Mass {
         c = c * (L.lump_base + L.lump_shade * from_above) *
             (L.grain_base + L.grain_shade * s.grain);
         c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + up);
+        // Broad masses of thicker and thinner cloud: mid-tone cores among darker parts.
+        c = c * (1 + L.masses * fbm(u * ASPECT * L.masses_scale, v * L.masses_scale,
+                                    float(p_.seed) + 19, 3));
         c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
         const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
                              (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit);
         c = c + L.warm * (bounce +
                           L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
                           L.scatter * near_sun * near_sun);
+        // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
+        // against the shade beside them.
+        const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
+        c = c + LIGHT.sun * (L.turrets * sun_side * smooth(0.55f, 0.95f, q) * light * reach);
         // The lining: only where the cloud is thin, in broken pieces, brightest nearest the sun.
         const float thin = 1 - smooth(-0.35f, 0.05f, s.core);
         const float ls = L.lining_scale;
@@ -618,78 +643,126 @@ struct DeckSample {
     float alpha;
 };
 
-DeckSample deck_at(const Deck& p, float u, float v) {
-    constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
-    const float ve = std::min(deck_edge(p, u), LIGHT.horizon - 0.02f);
-    if (v >= LIGHT.horizon - 0.01f) return {{}, 0};
-    // The ceiling's plane: depth grows toward the horizon, across in proportion to it.
-    const float Z = p.altitude / (LIGHT.horizon - v), ze = p.altitude / (LIGHT.horizon - ve);
+// The deck's plane under a point of the sky: depth into the view and distance across, in
+// units of the deck's height, and the size of a pixel there.
+struct DeckPoint {
+    float X, Z, fp;
+};
+
+DeckPoint deck_point(const Deck& p, float u, float v) {
+    // A wide lens: overhead the deck's lumps look round, toward the horizon they flatten.
+    const float above = LIGHT.horizon - v;
+    const float Z = p.altitude / above, X = (u - LIGHT.u) * ASPECT * p.altitude / (above * FOCAL);
+    return {X, Z, std::max(Z * Z / p.altitude, Z / FOCAL) / SCREEN_H};
+}
+
+// What a deck's coverage is made of at a point: its density (positive inside) and the parts
+// the light depends on.
+struct DeckForm {
+    float dens;    // > 0 inside the deck
+    float h;       // the underside's lumps
+    float pouch;   // how far a pouch hangs here
+    Dome dome;     // and its slope
+    float wisp;    // 1 where only frayed shreds remain past the main edge
+    float beyond;  // how far past the main edge, in depth
+};
+
+DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float broken = smooth(p.breakup_from, p.breakup_to, u);
     const float thin = lerp(1.0f, p.breakup, broken);
-    if ((Z - ze) * thin > NOISE_REACH * (p.ragged + p.lump_hang)) return {{}, 0};
-    const float X = (u - LIGHT.u) * ASPECT * Z;
-    const float fp = Z * Z / (p.altitude * SCREEN_H);  // a pixel's size on the plane
     const float seed = float(p.seed);
     const float k = p.ragged_scale, kl = p.lump_scale;
-    const float n = fbm_filtered(X * k * p.ragged_stretch, Z * k, seed, 8, fp * k, 0.56f);
+    const float n = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, 8, q.fp * k, 0.56f);
+    // Folded noise: rounded lumps hanging between creases.
+    // Texture finer than a few pixels is left out: squeezed by distance it would comb the
+    // far deck into streaks.
+    const float f =
+        fbm_filtered(q.X * kl * p.lump_stretch, q.Z * kl, seed + 1, 4, TEXTURE_PX * q.fp * kl);
+    const float h = 2 * std::sqrt(f * f + 0.05f) - 0.6f;
+    // The pouches, faded out where they shrink toward a pixel's size. Along the edge they
+    // hang below it, but none is left hanging on its own beyond it.
+    const float fade = 1 - smooth(0.12f, 0.35f, q.fp / p.dome_size);
+    const Dome dm = dome_at(q.X * p.dome_stretch, q.Z, p.dome_size, 0.6f, 0.95f, p.seed + 5);
+    const float beyond = q.Z - ze;
+    const float attached = 1 - smooth(0.15f, 0.55f, beyond / p.dome_size);
+    const float pouch = dm.h * fade;
+    // Gaps open only in the far part of the deck, never overhead.
+    const float gaps = p.gaps * broken * smooth(0.45f, 0.85f, q.Z / ze);
+    // Past the main edge the deck only frays, and soon to nothing: no island floats free.
+    const float wisp = smooth(0.0f, -0.22f, -beyond * thin);
+    // Pouches only add: a crease between two would otherwise thin to a bright slit.
+    const float dens = -beyond * thin + p.ragged * n + p.lump_hang * h * (1 - wisp) +
+                       p.dome_hang * (pouch * attached - 0.25f) - gaps;
+    return {dens, h, pouch, {dm.h, dm.sx * fade, dm.sz * fade}, wisp, beyond};
+}
+
+DeckSample deck_at(const Deck& p, float u, float v) {
+    constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
+    if (v >= LIGHT.horizon - 0.01f) return {{}, 0};
+    const float ve = std::min(deck_edge(p, u), LIGHT.horizon - 0.02f);
+    const float ze = p.altitude / (LIGHT.horizon - ve);
+    const DeckPoint q = deck_point(p, u, v);
+    const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
+    if ((q.Z - ze) * thin > NOISE_REACH * (p.ragged + p.lump_hang) + p.dome_hang) return {{}, 0};
+    const DeckForm m = deck_form(p, u, q, ze);
+    // The edge is smoothed over at least a pixel, from the density's change to the next
+    // pixel across and down: no stair steps however steeply the edge runs.
+    const float du = 1.0f / SCREEN_W, dv = 1.0f / SCREEN_H;
+    const float gx = deck_form(p, u + du, deck_point(p, u + du, v), ze).dens - m.dens;
+    const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze).dens - m.dens;
+    const float grad = std::sqrt(gx * gx + gy * gy) + 1e-6f;
+    // The rim and the lining are measured in pixels from the edge by the steady fall of the
+    // deck's depth, not by the turbulence's slope, which flickers from pixel to pixel.
+    const float edge_grad = q.fp * thin;
+    const float far = smooth(2.5f, p.far_depth, q.Z);
+    const float soft = std::max(lerp(p.soft_near, p.soft_far, far) * q.fp, 0.8f * grad);
+    const float alpha = smooth(-soft, soft, m.dens) * (1 - m.wisp);
+    if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
     constexpr float STEP = 0.02f;
-    // Folded noise: rounded lumps hanging between creases.
-    const auto lumps = [&](float z) {
-        const float f = fbm_filtered(X * kl * 0.8f, z * kl, seed + 1, 4, fp * kl);
-        return 2 * std::sqrt(f * f + 0.01f) - 0.5f;
-    };
-    const float h = lumps(Z);
-    // The pouches, faded out where they shrink toward a pixel's size.
-    const float dome_fade = 1 - smooth(0.12f, 0.35f, fp / p.dome_size);
-    const Dome dm = dome_at(X * p.dome_stretch, Z, p.dome_size, 0.6f, 0.95f, p.seed + 5);
-    const float pouch = dm.h * dome_fade;
-    // Gaps open only in the far part of the deck, never overhead.
-    const float gaps = p.gaps * broken * smooth(0.45f, 0.85f, Z / ze);
-    // Past the main edge the deck only frays, and soon to nothing: no island floats free.
-    const float wisp = smooth(0.0f, -0.22f, (ze - Z) * thin);
-    const float dens = (ze - Z) * thin + p.ragged * n + p.lump_hang * h +
-                       p.dome_hang * (pouch - 0.4f) * (1 - wisp) - gaps;
-    const float far = smooth(2.5f, p.far_depth, Z);
-    const float soft = lerp(p.soft_near, p.soft_far, far) * fp;
-    const float alpha = smooth(-soft, soft, dens) * (1 - wisp);
-    if (alpha <= 0) return {{}, 0};
-    const float hz = lumps(Z + STEP);
-    const float slope = (hz - h) / (STEP * kl) * p.lump_relief;
-    // The pouches' far sides face the break and the lit land beyond; their near sides face
-    // the eye and the shadowed land beneath.
-    const float dome_slope = dome_fade * dm.sz;
-    const float toward_break = clamp01(0.4f * -slope + 1.1f * dome_slope + 0.15f * pouch);
-    const float toward_eye = clamp01(0.4f * slope - 0.9f * dome_slope);
+    const float kl = p.lump_scale, seed = float(p.seed);
+    const float fz = fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + STEP) * kl, seed + 1, 4,
+                                  TEXTURE_PX * q.fp * kl);
+    const float slope = (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (STEP * kl) * p.lump_relief;
+    const float toward_break = clamp01(0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch);
+    const float toward_eye = clamp01(0.4f * slope - 0.9f * m.dome.sz);
     const StormLight& L = STORM_LIGHT;
     // Fine turbulence mottles it, down to a few pixels.
-    const float grain = fbm_filtered(X * 9.0f, Z * 12.0f, seed + 3, 5, fp * 12.0f);
-    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * h) * (1 - 0.45f * toward_eye) *
-            (0.88f + 0.22f * grain);
+    const float grain =
+        fbm_filtered(q.X * 9.0f, q.Z * 12.0f, seed + 3, 5, TEXTURE_PX * q.fp * 12.0f);
+    // Big masses: the deck thicker and darker in some places than others.
+    const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
+    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * m.h) * (1 - 0.32f * toward_eye) *
+            (0.88f + 0.22f * grain) * (1 + p.masses * mass);
     c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
     // The lit land's warm light, strongest near the edge and under the sun.
     const float d = sun_distance(u, v);
     const float near_sun = gauss(d * d / (L.reach_radius * L.reach_radius));
     const float reach = lerp(L.reach_floor, 1, near_sun);
-    // It fades toward the top of the sky: the storm overhead stays dark.
-    // And it lies a little inside the edge: a thick edge darkens right up to the sky.
-    const float inside = 0.55f + 0.45f * smooth(0.0f, p.edge_dark * fp, dens);
+    // It fades toward the top of the sky: the storm overhead stays dark. And it lies a little
+    // inside the edge: a thick edge darkens right up to the sky.
+    const float inside = 0.55f + 0.45f * smooth(0.0f, p.edge_dark * q.fp, m.dens);
     const float glow =
-        std::exp(-std::max(0.0f, ze - Z) / p.glow_depth) * smooth(0.0f, 0.13f, v) * inside;
+        std::exp(-std::max(0.0f, -m.beyond) / p.glow_depth) * smooth(0.0f, 0.13f, v) * inside;
     c = c + L.warm * (p.bounce * reach * glow * (1.6f * toward_break * std::sqrt(toward_break)) +
                       p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break));
-    // Thin edges let the sun through, in broken pieces, brightest nearest it.
+    // Near the sun the edge glows warm where the low light skims it, wider and brighter in
+    // some places than others; thin places, torn wisps and the edge between pouches and
+    // lumps let the sun through as a broken silver-gold lining.
     const float ls = p.lining_scale;
-    const float pieces = smooth(p.lining_gaps - 0.5f, p.lining_gaps,
-                                0.5f + 0.5f * fbm_filtered(X * ls, Z * ls, seed + 2, 3, fp * ls));
-    // Torn wisps beyond the deck's main edge are thin, and so is its edge where it runs
-    // between pouches and lumps; elsewhere the edge is thick and stays dark.
-    const float between = smooth(0.0f, -0.2f, p.lump_hang * h + p.dome_hang * (pouch - 0.4f));
-    const float trans = std::exp(-std::max(0.0f, dens) / p.translucent);
-    c = c +
-        L.lining_col * (p.lining * trans * std::max(wisp, between) * pieces * near_sun * near_sun);
-    const float haze = 1 - std::exp(-std::max(0.0f, Z - 2.5f) / p.haze_depth);
+    const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.Z * ls, seed + 2, 3, q.fp * ls);
+    const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * 1.6f, vary);
+    const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
+    c = c + L.warm * (p.rim * rim * vary * near_sun * near_sun);
+    const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
+    const float between = smooth(0.0f, -0.2f, p.lump_hang * m.h + p.dome_hang * (m.pouch - 0.4f)) *
+                          (1 - smooth(0.0f, 3 * soft, m.dens));
+    const float trans =
+        std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
+    c = c + L.lining_col *
+                (p.lining * trans * std::max(m.wisp, between) * pieces * near_sun * near_sun);
+    const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
     return {mix(c, haze_at(u, v), haze), alpha};
 }
 

@@ -238,6 +238,19 @@ TEST_F(Painting, TheDriftingGlowsCrossGrassThatIsNeitherBlackNorWhite) {
     EXPECT_LT(band, 170);
 }
 
+TEST_F(Painting, FarPrairieIsABrokenToneNotLongStreaks) {
+    // Grass far off, just below the horizon, is a faintly broken tone. Long ruled horizontal
+    // streaks, which read as water, change far more from row to row than along the row.
+    double along = 0, down = 0;
+    for (int y = py(0.495); y < py(0.535); ++y)
+        for (int x = px(0); x + 1 < px(1); x += 2) {
+            along += std::abs(luma(x + 1, y) - luma(x, y));
+            down += std::abs(luma(x, y + 1) - luma(x, y));
+        }
+    RecordProperty("down_over_along", std::to_string(down / along));
+    EXPECT_LT(down, 2 * along);
+}
+
 // The mesas: one side dominant, a heavier, nearer group on the right against a sparse,
 // distant, hazy left; and no landform standing under the sun, low behind the middle shaft.
 TEST_F(Painting, MesasStandHeavierOnTheRightThanOnTheLeft) {
