@@ -73,7 +73,7 @@ struct Deck {
 
 constexpr std::array<Deck, 1> DECKS{{
     // The high deck over everything.
-    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.100f, -0.04f, -0.25f, -0.3f, -0.3f},
+    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.112f, 0.005f, -0.15f, -0.3f, -0.3f},
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
@@ -103,7 +103,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .edge_dark = 70.0f,
      .rim = 0.30f,
      .rim_px = 14.0f,
-     .lining = 1.0f,
+     .lining = 0.6f,
      .lining_px = 3.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
@@ -672,7 +672,15 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float thin = lerp(1.0f, p.breakup, broken);
     const float seed = float(p.seed);
     const float k = p.ragged_scale, kl = p.lump_scale;
-    const float n = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, 8, q.fp * k, 0.56f);
+    // The edge's turbulence: its broad octaves may cut bays into the deck, its fine ones only
+    // fray the edge outward, so no pinhole or slit opens inside the deck.
+    constexpr float GAIN = 0.56f;
+    constexpr int BROAD = 3, ALL = 8;
+    const float all = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, ALL, q.fp * k, GAIN);
+    const float broad =
+        fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, BROAD, q.fp * k, GAIN);
+    const float share = (1 - std::pow(GAIN, float(BROAD))) / (1 - std::pow(GAIN, float(ALL)));
+    const float n = broad * share + std::max(all - broad * share, -0.02f);
     // Folded noise: rounded lumps hanging between creases.
     // Texture finer than a few pixels is left out: squeezed by distance it would comb the
     // far deck into streaks.
