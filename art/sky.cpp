@@ -29,13 +29,21 @@ constexpr SkyParams SKY{
 
 // The storm's base: the undersides of broad decks of cloud, each seen in perspective as a
 // ceiling, so that its lumps are large overhead and flatten into thin rows as it recedes.
-// The high deck's far edge is the break's rim: near across the top of the break, receding far
-// on the left, where it breaks up into thin pale rows low over the horizon. Below it on the
-// right hangs the storm's heavy cell, lower and nearer. Decks are listed far to near.
+// The deck's far edge is the break's rim: near across the top of the break, receding far on
+// the left, where it breaks up into thin pale rows low over the horizon; on the right it ends
+// short of the storm's heavy cumulus, which stands in front. Decks are listed far to near.
+
 // The decks are seen through a lens wider than the screen is tall by this much.
 constexpr float FOCAL = 0.55f;
 // The decks' texture keeps no detail finer than this many pixels.
 constexpr float TEXTURE_PX = 3.0f;
+// The turbulence along a deck's edge: its octaves, their gain, and how many broad ones may
+// cut bays into it.
+constexpr int RAGGED_OCTAVES = 8, RAGGED_BROAD = 3;
+constexpr float RAGGED_GAIN = 0.56f;
+constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
+constexpr float LUMP_STEP = 0.02f;   // in depth, to find the slope of a deck's lumps
+constexpr float CREASE = 10.0f;      // how sharply neighbouring pouches part
 
 struct Deck {
     std::array<float, 11> edge;      // the screen row of its far edge, at u = -1/8, 0 ... 9/8
@@ -616,7 +624,6 @@ struct Dome {
 };
 
 Dome dome_at(float x, float z, float size, float min_radius, float max_radius, std::uint64_t seed) {
-    constexpr float CREASE = 10.0f;  // how sharply neighbouring domes part
     const float gx = x / size, gz = z / size;
     const int ix = int(std::floor(gx)), iz = int(std::floor(gz));
     float sum = 1, sx = 0, sz = 0;
@@ -674,12 +681,12 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float k = p.ragged_scale, kl = p.lump_scale;
     // The edge's turbulence: its broad octaves may cut bays into the deck, its fine ones only
     // fray the edge outward, so no pinhole or slit opens inside the deck.
-    constexpr float GAIN = 0.56f;
-    constexpr int BROAD = 3, ALL = 8;
-    const float all = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, ALL, q.fp * k, GAIN);
-    const float broad =
-        fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, BROAD, q.fp * k, GAIN);
-    const float share = (1 - std::pow(GAIN, float(BROAD))) / (1 - std::pow(GAIN, float(ALL)));
+    const float all = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, RAGGED_OCTAVES,
+                                   q.fp * k, RAGGED_GAIN);
+    const float broad = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, RAGGED_BROAD,
+                                     q.fp * k, RAGGED_GAIN);
+    const float share = (1 - std::pow(RAGGED_GAIN, float(RAGGED_BROAD))) /
+                        (1 - std::pow(RAGGED_GAIN, float(RAGGED_OCTAVES)));
     const float n = broad * share + std::max(all - broad * share, -0.02f);
     // Folded noise: rounded lumps hanging between creases.
     // Texture finer than a few pixels is left out: squeezed by distance it would comb the
@@ -705,7 +712,6 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
 }
 
 DeckSample deck_at(const Deck& p, float u, float v) {
-    constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
     if (v >= LIGHT.horizon - 0.01f) return {{}, 0};
     const float ve = std::min(deck_edge(p, u), LIGHT.horizon - 0.02f);
     const float ze = p.altitude / (LIGHT.horizon - ve);
@@ -728,11 +734,11 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
-    constexpr float STEP = 0.02f;
     const float kl = p.lump_scale, seed = float(p.seed);
-    const float fz = fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + STEP) * kl, seed + 1, 4,
+    const float fz = fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + LUMP_STEP) * kl, seed + 1, 4,
                                   TEXTURE_PX * q.fp * kl);
-    const float slope = (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (STEP * kl) * p.lump_relief;
+    const float slope =
+        (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (LUMP_STEP * kl) * p.lump_relief;
     const float toward_break = clamp01(0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch);
     const float toward_eye = clamp01(0.4f * slope - 0.9f * m.dome.sz);
     const StormLight& L = STORM_LIGHT;
