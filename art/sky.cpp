@@ -62,6 +62,7 @@ struct Deck {
     float dome_stretch;              // pouches are wider across than deep: < 1
     float dome_hang;                 // how far they push the edge out into scallops
     float soft_near, soft_far;       // edge softness in pixels, overhead and far off
+    float dissolve;                  // and this many times softer where the edge thins
     float masses;                    // big masses of thicker and thinner cloud in its value
     Col near, far;                   // its colour overhead and far off, before haze
     float far_depth;                 // the depth at which it is `far`
@@ -99,6 +100,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .dome_hang = 0.32f,
      .soft_near = 3.0f,
      .soft_far = 14.0f,
+     .dissolve = 4.0f,
      .masses = 0.35f,
      .near = {0.022f, 0.026f, 0.042f},
      .far = {0.075f, 0.060f, 0.060f},
@@ -729,12 +731,16 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // deck's depth, not by the turbulence's slope, which flickers from pixel to pixel.
     const float edge_grad = q.fp * thin;
     const float far = smooth(2.5f, p.far_depth, q.Z);
-    const float soft = std::max(lerp(p.soft_near, p.soft_far, far) * q.fp, 0.8f * grad);
+    // In some places along it the edge is thick and crisp, in others it thins and dissolves.
+    const float ls = p.lining_scale, seed = float(p.seed);
+    const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.Z * ls, seed + 2, 3, q.fp * ls);
+    const float dissolve = lerp(1.0f, p.dissolve, smooth(0.45f, 0.8f, vary));
+    const float soft = std::max(lerp(p.soft_near, p.soft_far, far) * dissolve * q.fp, 0.8f * grad);
     const float alpha = smooth(-soft, soft, m.dens) * (1 - m.wisp);
     if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
-    const float kl = p.lump_scale, seed = float(p.seed);
+    const float kl = p.lump_scale;
     const float fz = fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + LUMP_STEP) * kl, seed + 1, 4,
                                   TEXTURE_PX * q.fp * kl);
     const float slope =
@@ -764,8 +770,6 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // Near the sun the edge glows warm where the low light skims it, wider and brighter in
     // some places than others; thin places, torn wisps and the edge between pouches and
     // lumps let the sun through as a broken silver-gold lining.
-    const float ls = p.lining_scale;
-    const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.Z * ls, seed + 2, 3, q.fp * ls);
     const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * 1.6f, vary);
     const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
     c = c + L.warm * (p.rim * rim * vary * near_sun * near_sun);
