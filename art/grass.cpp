@@ -278,8 +278,8 @@ float sun_on_tops(float u, float v) {
     return clamp01(0.2f + 0.8f * std::max(streaks * (0.35f + 0.65f * under_opening(u)), field));
 }
 
-// A thin line of light along one edge of a blade (side +1 for its right edge), fading to
-// nothing toward the shaded root.
+// A thin line of light along one edge of a blade (side +1 for its right edge, -1 for its left,
+// 0 along its middle), fading to nothing toward the shaded root.
 Blade rim(const Blade& b, float side, Col lit, float alpha) {
     const float shift = side * std::max(0.0f, b.root_width * 0.5f - 0.8f);
     const float tip_shift = side * std::max(0.0f, b.tip_width * 0.5f - 0.4f);
