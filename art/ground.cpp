@@ -82,7 +82,7 @@ constexpr GroundParams GROUND{
     .shadow_clouds = 0.6f,
     .shadow_edge = 0.15f,
     .patch_spread = 1.3f,
-    .storm_shade = {0.105f, 0.082f, 0.070f},
+    .storm_shade = {0.095f, 0.083f, 0.078f},
     .storm_from = 0.64f,
     .storm_to = 0.95f,
     .storm_closing = 0.3f,
