@@ -77,12 +77,27 @@ void PaintingSource::start() {
     });
 }
 
+namespace {
+
+std::vector<ScaledWindow> canvas_windows(const std::vector<std::pair<int, int>>& sizes, int pw,
+                                         int ph) {
+    std::vector<ScaledWindow> out;
+    for (auto [w, h] : sizes) out.push_back(StillPlate::canvas_window(pw, ph, w, h));
+    return out;
+}
+
+}  // namespace
+
+void PaintingSource::expect(const std::vector<std::pair<int, int>>& sizes) {
+    start();
+    if (expected_ || !first_) return;
+    expected_ = sizes;
+    // The windows need the painting's size: named from the decoding thread once it has read
+    // the header, without waiting here.
+    first_->name_when_known([sizes](int pw, int ph) { return canvas_windows(sizes, pw, ph); });
+}
+
 std::vector<Image> PaintingSource::canvases(const std::vector<std::pair<int, int>>& sizes) {
-    auto windows = [&](int pw, int ph) {
-        std::vector<ScaledWindow> out;
-        for (auto [w, h] : sizes) out.push_back(StillPlate::canvas_window(pw, ph, w, h));
-        return out;
-    };
     start();
     if (first_) {
         // Whatever happens, the first decoding is over after this, and its thread with it.
@@ -95,9 +110,12 @@ std::vector<Image> PaintingSource::canvases(const std::vector<std::pair<int, int
             }
         } done{*this};
         const auto [pw, ph] = first_->size();
-        return first_->windows(windows(pw, ph));
+        std::vector<Image> made = first_->windows(canvas_windows(sizes, pw, ph));
+        // Other sizes than expected: the bytes are decoded again for the ones asked for.
+        if (!expected_ || *expected_ == sizes) return made;
     }
-    return decode_png_windows(bytes_, name_, windows);
+    return decode_png_windows(bytes_, name_,
+                              [&](int pw, int ph) { return canvas_windows(sizes, pw, ph); });
 }
 
 Image PaintingSource::image() {

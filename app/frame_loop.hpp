@@ -113,6 +113,10 @@ class PaintingSource {
     // while it starts (libdbus does, inside SDL's start) calls this after that, since a child
     // forked beside a running thread can deadlock on a lock that thread held.
     void start();
+    // Names the screen sizes that the first canvases() will most likely ask for, as soon as a
+    // mode knows them, so that the first decoding makes their canvases as its rows arrive
+    // rather than stopping a few megabytes in to wait. Only the first call counts.
+    void expect(const std::vector<std::pair<int, int>>& sizes);
     // The canvases (StillPlate::canvas_window) for screens of these sizes, from one decoding:
     // the first call finishes the decoding that start() began (starting it if need be, and
     // rethrowing its failure); every later call decodes the kept bytes again.
@@ -126,6 +130,7 @@ class PaintingSource {
     std::vector<std::uint8_t> bytes_;
     bool started_ = false;
     std::unique_ptr<StreamedPng> first_;
+    std::optional<std::vector<std::pair<int, int>>> expected_;
     std::future<void> thread_;
 };
 

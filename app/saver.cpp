@@ -38,11 +38,18 @@ bool invalidates_surface(const SDL_WindowEvent& e) {
 // The standalone saver's windows, as a source of surfaces for the frame loop.
 class SaverWindows {
   public:
-    SaverWindows(VideoSession& video, bool windowed) : video_(video), windowed_(windowed) {
+    // The painting is told the windows' sizes before the windows are made, which takes a
+    // while, so that its decoding makes their canvases meanwhile.
+    SaverWindows(VideoSession& video, bool windowed, PaintingSource& painting)
+        : video_(video), windowed_(windowed) {
         outs_.reserve(8);
         if (windowed_) {
+            painting.expect({{WINDOW_W, WINDOW_H}});
             add({WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H}, -1);
         } else {
+            std::vector<std::pair<int, int>> sizes;
+            for (const auto& d : displays()) sizes.push_back({d.first.w, d.first.h});
+            painting.expect(sizes);
             follow_displays();
         }
     }
@@ -190,7 +197,7 @@ int run_saver(bool windowed) {
     VideoSession video =
         open_visible_video(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER, painting);
     SDL_ShowCursor(SDL_DISABLE);
-    SaverWindows windows(video, windowed);
+    SaverWindows windows(video, windowed, painting);
     return run_frames(windows, painting, true);
 }
 

@@ -111,8 +111,7 @@ namespace {
 // support (2 input pixels, or 2 / scale where it reduces) and a few more for float rounding.
 std::pair<int, int> reach(std::int64_t from, int n, float scale, int size) {
     const double margin = 3 + std::ceil(2 / std::min(1.0, double(scale)));
-    const int first =
-        int(std::clamp(std::floor(from / double(scale) - margin), 0.0, double(size)));
+    const int first = int(std::clamp(std::floor(from / double(scale) - margin), 0.0, double(size)));
     const int last =
         int(std::clamp(std::ceil((from + n) / double(scale) + margin), 0.0, double(size)));
     return {first, std::max(last, first + 1)};
@@ -167,10 +166,10 @@ void scale_band(const BandPlan& p, const std::uint32_t* src, int b, std::uint32_
         float(p.whole ? double(p.win.y + from) : double(p.win.y + from) - y0 * double(p.ys));
     const auto filter = stbir_filter(p.filter);
     const int ok = stbir_resize_subpixel(
-        src + std::size_t(y0) * stride + std::size_t(p.x0), p.x1 - p.x0, y1 - y0,
-        int(stride * 4), to, p.win.w, rows, p.win.w * 4, STBIR_TYPE_UINT8, 4,
-        STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, filter, filter,
-        STBIR_COLORSPACE_LINEAR, nullptr, p.xs, p.ys, p.x_shift, y_shift);
+        src + std::size_t(y0) * stride + std::size_t(p.x0), p.x1 - p.x0, y1 - y0, int(stride * 4),
+        to, p.win.w, rows, p.win.w * 4, STBIR_TYPE_UINT8, 4, STBIR_ALPHA_CHANNEL_NONE, 0,
+        STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, filter, filter, STBIR_COLORSPACE_LINEAR, nullptr, p.xs,
+        p.ys, p.x_shift, y_shift);
     if (!ok)
         throw std::runtime_error("cannot scale an image to " + std::to_string(p.win.w) + "x" +
                                  std::to_string(p.win.h) + ": out of memory");

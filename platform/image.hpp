@@ -150,7 +150,9 @@ class StreamedPng {
     void fail(std::exception_ptr error);
     // The picture's size; waits for its header.
     std::pair<int, int> size();
-    // Names the windows (unless `choose` did) and waits for them.
+    // Names the windows by `choose` once the size is known, unless they are named already.
+    void name_when_known(Choose choose);
+    // Names the windows (unless they are named already) and waits for them.
     std::vector<Image> windows(const std::vector<ScaledWindow>& wanted);
     std::vector<Image> windows();
 

@@ -154,8 +154,8 @@ struct WriteStruct {
 // Reads the header and sets up the transforms: every colour type and depth becomes 8-bit B,
 // G, R, A in memory (0xAARRGGBB words). libpng may longjmp back into it, so it holds nothing
 // that needs a destructor; so do the two below.
-Result read_header(png_structp png, png_infop info, std::uint64_t& w, std::uint64_t& h,
-                   bool& alpha, int& passes) {
+Result read_header(png_structp png, png_infop info, std::uint64_t& w, std::uint64_t& h, bool& alpha,
+                   int& passes) {
     if (setjmp(png_jmpbuf(png))) return Result::failed;
     // The product of the sides is bounded below; libpng's own limit on each side is not wanted.
     png_set_user_limits(png, 0x7fffffffu, 0x7fffffffu);
@@ -194,8 +194,7 @@ Result read_end(png_structp png) {
 }
 
 // Turns a result of the three above into the failure it stands for.
-void check(Result r, const Session& s, const std::string& name, std::uint64_t w,
-           std::uint64_t h) {
+void check(Result r, const Session& s, const std::string& name, std::uint64_t w, std::uint64_t h) {
     switch (r) {
         case Result::done:
             return;
@@ -272,6 +271,10 @@ struct StreamedPng::State {
     bool header = false, named = false, finished = false, abandoned = false;
     int w = 0, h = 0;
     int rows = 0;  // rows decoded, readable by the bands
+    // The row counts that some band waits for, in order, and the next of them: the band
+    // makers are woken only when one is reached.
+    std::vector<int> wakes;
+    std::size_t next_wake = 0;
     std::vector<ScaledWindow> wanted;
     std::vector<Job> jobs;
     std::vector<Image> results;
@@ -316,6 +319,23 @@ struct StreamedPng::State {
         return first;
     }
 
+    // Names the windows by `choose`, if there is one and nothing named them yet.
+    void name_by_choice() {
+        Choose c;
+        {
+            std::lock_guard l(m);
+            if (named || !choose) return;
+            c = std::move(choose);
+            choose = nullptr;
+        }
+        std::vector<ScaledWindow> chosen = c(w, h);
+        std::lock_guard l(m);
+        if (named) return;
+        wanted = std::move(chosen);
+        named = true;
+        cv.notify_all();
+    }
+
     void decode();
 };
 
@@ -329,19 +349,14 @@ void StreamedPng::State::decode() {
     bool alpha = false;
     int passes = 1;
     check(read_header(read.png, read.info, pw, ph, alpha, passes), s, name, pw, ph);
-    std::vector<ScaledWindow> chosen;
-    if (choose) chosen = choose(int(pw), int(ph));
     {
         std::lock_guard l(m);
         w = int(pw);
         h = int(ph);
         header = true;
-        if (choose && !named) {
-            wanted = std::move(chosen);
-            named = true;
-        }
         cv.notify_all();
     }
+    name_by_choice();
     const std::size_t row_pixels = std::size_t(pw);
     RowMapping mapping(row_pixels * std::size_t(ph) * 4);
     std::uint32_t* const base = mapping.data();
@@ -366,11 +381,12 @@ void StreamedPng::State::decode() {
             Job job{plan_bands(w, h, win), Image(win.w, win.h, false), nullptr, {}, 0};
             job.pixels = job.out.data();
             job.done.assign(std::size_t(job.plan.bands), 0);
+            for (int b = 0; b < job.plan.bands; ++b) wakes.push_back(band_rows(job.plan, b).second);
             jobs.push_back(std::move(job));
         }
+        std::sort(wakes.begin(), wakes.end());
         for (std::size_t j = 0; j < jobs.size(); ++j) {
-            const int threads =
-                std::max(1, scale_threads(jobs[j].plan.bands) / int(jobs.size()));
+            const int threads = std::max(1, scale_threads(jobs[j].plan.bands) / int(jobs.size()));
             for (int t = 0; t < threads && t < jobs[j].plan.bands; ++t)
                 makers.push_back(std::async(std::launch::async, [this, j, t, threads, base] {
                     make_bands(j, t, threads, base);
@@ -389,6 +405,7 @@ void StreamedPng::State::decode() {
         for (int y = 0; y < int(ph); ++y) {
             if (y % STOP_BAND == 0) throw_if_stopped();
             if (!set_up && !interlaced) {
+                name_by_choice();
                 // Rows are decoded ahead of the windows' naming only so far.
                 const bool full = std::size_t(y + 1) * row_pixels * 4 > AHEAD;
                 if (wait_named(full)) set_up_jobs();
@@ -398,7 +415,10 @@ void StreamedPng::State::decode() {
             std::lock_guard l(m);
             if (ended()) throw StopRequested{};
             rows = y + 1;
-            cv.notify_all();
+            if (next_wake < wakes.size() && rows >= wakes[next_wake]) {
+                while (next_wake < wakes.size() && rows >= wakes[next_wake]) ++next_wake;
+                cv.notify_all();
+            }
             if (set_up) mapping.release_below(std::size_t(first_needed()) * row_pixels * 4);
         }
     check(read_end(read.png), s, name, pw, ph);
@@ -440,6 +460,11 @@ void StreamedPng::run() {
     std::lock_guard l(s_->m);
     s_->finished = true;
     s_->cv.notify_all();
+}
+
+void StreamedPng::name_when_known(Choose choose) {
+    std::lock_guard l(s_->m);
+    if (!s_->named) s_->choose = std::move(choose);
 }
 
 void StreamedPng::abandon() {

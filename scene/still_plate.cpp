@@ -70,8 +70,8 @@ StillPlate::StillPlate(const Image& painting, int w, int h) {
 StillPlate::StillPlate(Canvas canvas, int w, int h) : canvas_(std::move(canvas.pixels)) {
     if (canvas_.width() != w + 2 * MARGIN || canvas_.height() != h + 2 * MARGIN ||
         canvas_.has_alpha())
-        throw std::logic_error("a canvas of the wrong size or kind for " + std::to_string(w) +
-                               "x" + std::to_string(h));
+        throw std::logic_error("a canvas of the wrong size or kind for " + std::to_string(w) + "x" +
+                               std::to_string(h));
 }
 
 void StillPlate::step(Screen& screen, double) const {
