@@ -182,6 +182,7 @@ void FrameLoop::sync(const std::vector<OutputState>& outputs) {
     }
     std::swap(live_, next_);
     next_.clear();
+    if (built > 0) trim_free_memory();
     // The clock starts with the first painted frame, however long its scene took to build.
     if (!drawn_ && built > 0) {
         start_ = last_ = clock_();
