@@ -33,6 +33,12 @@ XServer::XServer(const XServer& host, const std::vector<Rect>& monitors) {
     start(argv, host.display());
 }
 
+XServer::XServer(const XServer& host, Resizable screen) {
+    start({"Xephyr", "-resizeable", "-screen",
+           std::to_string(screen.w) + "x" + std::to_string(screen.h)},
+          host.display());
+}
+
 void XServer::start(std::vector<std::string> argv, const std::string& host_display) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -170,6 +176,13 @@ void XServer::xdotool(const std::vector<std::string>& args) {
     argv.insert(argv.end(), args.begin(), args.end());
     const Outcome o = run(argv, env(), 10);
     if (o.status != 0) throw std::runtime_error("xdotool failed: " + o.err);
+}
+
+void XServer::xrandr(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/xrandr"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Outcome o = run(argv, env(), 10);
+    if (o.status != 0) throw std::runtime_error("xrandr failed: " + o.err);
 }
 
 bool XServer::screensaver_on() {
