@@ -486,7 +486,6 @@ std::vector<std::uint8_t> painting_bytes(const std::string& dir, Source source, 
             Image img = noise(w, h, 23);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) img.at(x, y) &= 0x7fffffffu;
-            img = Image(img);
             write_interlaced(path, img);
             break;
         }
