@@ -103,7 +103,7 @@ class PaintingSource {
     explicit PaintingSource(bool start_now = true);
     // `read` is called exactly once, on a thread of its own started by start(), and the first
     // decoding follows on that thread, so that both overlap with opening the display; it
-    // decodes ahead a few megabytes of rows until canvases() says which are wanted.
+    // decodes a few megabytes of rows ahead until expect() or canvases() names the canvases.
     PaintingSource(Reader read, std::string name, bool start_now = true);
     ~PaintingSource();
     PaintingSource(const PaintingSource&) = delete;
