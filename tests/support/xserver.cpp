@@ -17,6 +17,21 @@
 
 namespace morrowfen::support {
 
+namespace {
+
+// Windows come and go while a test looks at them (a saver following its monitors closes and
+// opens windows): a request about a window that has just vanished only fails. Xlib's default
+// handler would end the test process at once, leaving its servers and saver running.
+int note_x_error(Display* dpy, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
+    char text[256] = {};
+    XGetErrorText(dpy, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error in a test's request %d: %s\n", e->request_code, text);
+    return 0;
+}
+
+}  // namespace
+
 XServer::XServer(int w, int h) {
     const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
     start({"Xvfb", "-screen", "0", screen}, "");
@@ -65,6 +80,7 @@ void XServer::start(std::vector<std::string> argv, const std::string& host_displ
     display_ = ":" + number;
     dpy_ = XOpenDisplay(display_.c_str());
     if (!dpy_) throw std::runtime_error("cannot connect to " + argv[0] + " " + display_);
+    XSetErrorHandler(note_x_error);
 }
 
 XServer::~XServer() {
@@ -131,7 +147,8 @@ std::vector<WindowInfo> XServer::titled_windows() {
         info.title = window_title(dpy_, children[i]);
         if (info.title.empty()) continue;
         Window child;
-        XTranslateCoordinates(dpy_, children[i], root, 0, 0, &info.x, &info.y, &child);
+        if (!XTranslateCoordinates(dpy_, children[i], root, 0, 0, &info.x, &info.y, &child))
+            continue;
         info.w = a.width;
         info.h = a.height;
         out.push_back(info);
