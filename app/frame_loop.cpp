@@ -167,7 +167,10 @@ void FrameLoop::sync(const std::vector<OutputState>& outputs) {
         auto old = std::find_if(live_.begin(), live_.end(),
                                 [&](const Output& o) { return o.key == s.key && o.scene; });
         if (old != live_.end()) {
-            if (s.fresh) old->screen->retarget(s.pixels);
+            if (s.fresh)
+                old->screen->retarget(s.pixels);
+            else
+                old->screen->relocate(s.pixels);  // a rotating buffer: damage goes on
             next_.push_back(std::move(*old));
             continue;
         }

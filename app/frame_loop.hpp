@@ -24,10 +24,11 @@
 //   void cover();
 //
 // Rules both sides keep:
-// - Damage is relative to the previous frame drawn into the same pixels. A presenter whose
-//   buffers rotate gives the loop ONE stable shadow image per output as `pixels`, and on
-//   present() brings the buffer it attaches up to date (the union of what that buffer missed),
-//   damaging only `rects` on the server.
+// - Damage is relative to the previous frame drawn, wherever `pixels` points now. Pixels that
+//   are not fresh hold that frame's picture, or will have what they miss made up by the
+//   presenter before they are shown: a presenter whose buffers rotate gives the free buffer
+//   the next frame goes into, and on present() copies into it what it missed and the frame
+//   did not draw again, from the buffer shown last, damaging only `rects` on the server.
 // - An output's key stays the same for its whole life; an output that comes back (a monitor
 //   plugged in again) gets a new key. A new key, or a new size under a known key, gets a scene
 //   built for that size from the painting read at start; fresh pixels are drawn whole.
@@ -153,7 +154,8 @@ class FrameLoop {
     bool take(const std::vector<InputEvent>& input);
     // Brings the scenes in line with the presenter's outputs: builds the missing ones and
     // those whose size changed (from one decoding of the painting), points the screens at
-    // fresh pixels, and drops the scenes of outputs that are gone.
+    // their pixels (drawn whole when fresh, else only where they change), and drops the
+    // scenes of outputs that are gone.
     void sync(const std::vector<OutputState>& outputs);
     // Draws the frame of output `i` of the last sync() and gives the rectangles to present.
     const std::vector<Rect>& draw(std::size_t i);

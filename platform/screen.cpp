@@ -32,6 +32,14 @@ void Screen::retarget(PixelView target) {
     marked_ = TileMask(target.w, target.h);
 }
 
+void Screen::relocate(PixelView target) {
+    if (target.w != target_.w || target.h != target_.h)
+        throw std::logic_error("a picture of " + std::to_string(target_.w) + "x" +
+                               std::to_string(target_.h) + " cannot move to pixels of " +
+                               std::to_string(target.w) + "x" + std::to_string(target.h));
+    target_ = target;
+}
+
 void Screen::record(const Image& img, Rect from, int x, int y, int opacity) {
     from = intersect(from, {0, 0, img.width(), img.height()});
     Rect bounds{x + from.x, y + from.y, from.w, from.h};

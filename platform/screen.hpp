@@ -29,6 +29,10 @@ class Screen {
     // Draws from now on into other pixels (a recreated window surface): the next frame is
     // drawn whole.
     void retarget(PixelView target);
+    // The picture moved to other pixels of the same size (a rotating buffer that holds it, or
+    // will have what it misses made up before it is shown): later frames draw there, still
+    // only where they change.
+    void relocate(PixelView target);
 
     // Copies an opaque image, or its `from` rectangle, with its top-left at (x, y), clipped.
     void copy(const Image& src, int x, int y) {

@@ -36,6 +36,23 @@ void TileMask::mark(Rect r) {
     }
 }
 
+void TileMask::unmark(Rect r) {
+    r = intersect(r, {0, 0, w_, h_});
+    if (r.empty() || count_ == 0) return;
+    // The first tile starting at or after r's left edge, up to the last one ending within its
+    // right edge, or at the area's edge, where the tile is cut short.
+    const int tx0 = (r.x + TILE - 1) / TILE, ty0 = (r.y + TILE - 1) / TILE;
+    const int tx1 = r.x + r.w == w_ ? tiles_x_ : (r.x + r.w) / TILE;
+    const int ty1 = r.y + r.h == h_ ? tiles_y_ : (r.y + r.h) / TILE;
+    for (int ty = ty0; ty < ty1; ++ty) {
+        std::uint8_t* row = &marks_[std::size_t(ty) * std::size_t(tiles_x_)];
+        for (int tx = tx0; tx < tx1; ++tx) {
+            count_ -= row[tx];
+            row[tx] = 0;
+        }
+    }
+}
+
 void TileMask::mark_all() {
     std::fill(marks_.begin(), marks_.end(), 1);
     count_ = marks_.size();

@@ -19,8 +19,12 @@ class TileMask {
 
     void mark(Rect r);
     void mark_all();
+    // Clears the tiles whose part inside the area lies wholly within r; a tile r covers only
+    // in part stays marked.
+    void unmark(Rect r);
     void clear();
     bool empty() const { return count_ == 0; }
+    std::size_t count() const { return count_; }
     // The marked area as rectangles clipped to w x h: runs of marked tiles along each tile row,
     // merged downward while a run keeps its columns. Valid until the mask changes.
     const std::vector<Rect>& rects();

@@ -13,9 +13,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
-#include "platform/image.hpp"
 #include "platform/wayland_buffers.hpp"
 #include "xdg-shell-client-protocol.h"
 // The layer-shell header names an argument `namespace`, a keyword in C++: renamed while that
@@ -166,10 +166,10 @@ struct WaylandDisplay::State {
         Owned<wl_callback, wl_callback_destroy> frame;
 
         int w = 0, h = 0, buffer_scale = 1;
-        Image shadow;
         BufferLedger ledger;
         std::vector<std::unique_ptr<ShmBuffer>> buffers;
         std::vector<std::unique_ptr<BufferSlot>> slots;
+        std::optional<std::size_t> target;  // the buffer the next frame is drawn into
         bool fresh = true;
         bool shown = false;  // something has been committed to the surface
 
@@ -406,13 +406,13 @@ struct WaylandDisplay::State {
         }
         o.buffers.clear();
         o.slots.clear();
-        o.shadow = Image(w, h, false, BLACK);
+        o.target.reset();
         o.ledger = BufferLedger(w, h);
         for (std::size_t i = 0; i < 2; ++i) add_buffer(o);
         o.fresh = true;
         if (covering) {
-            o.ledger.changed(Rect{0, 0, w, h});
-            commit(o);
+            prepare(o);
+            paint_black(o);
         }
     }
 
@@ -424,23 +424,42 @@ struct WaylandDisplay::State {
         return i;
     }
 
-    // A buffer may be attached: none is waiting on a frame callback, and one is free or can
-    // be made.
-    static bool can_commit(const Output& o) {
-        return o.configured && !o.closed && !o.frame &&
-               (o.ledger.free_buffer() || o.ledger.size() < MAX_BUFFERS);
+    // Chooses the buffer the next frame of o is drawn into: none while the previous frame
+    // callback is awaited, or while the compositor holds every buffer and no more may be made.
+    void prepare(Output& o) {
+        o.target.reset();
+        if (!o.configured || o.closed || o.frame) return;
+        o.target = o.ledger.pick();
+        if (!o.target && o.ledger.size() < MAX_BUFFERS) o.target = add_buffer(o);
     }
 
-    // Brings a free buffer up to date from the shadow and commits it with the damage since
-    // the previous commit, asking for a frame callback; nothing when nothing changed.
+    // Where output o's frame is drawn: the chosen buffer, or while there is none, the one
+    // shown last (the loop draws nothing then).
+    static PixelView pixels_of(const Output& o) {
+        const std::optional<std::size_t> b = o.target ? o.target : o.ledger.front();
+        return o.buffers[b.value_or(0)]->view();
+    }
+
+    void paint_black(Output& o) {
+        if (!o.target) return;
+        const PixelView v = o.buffers[*o.target]->view();
+        std::fill_n(v.pixels, std::size_t(v.w) * std::size_t(v.h), BLACK);
+        o.ledger.drawn(*o.target, Rect{0, 0, v.w, v.h});
+        commit(o);
+    }
+
+    // Shows the chosen buffer, once what it missed is made up from the buffer shown last,
+    // with the damage since the previous commit, asking for a frame callback; nothing when
+    // nothing changed.
     void commit(Output& o) {
-        if (!o.ledger.pending() || !can_commit(o)) return;
-        std::optional<std::size_t> b = o.ledger.free_buffer();
-        if (!b) b = add_buffer(o);
+        if (!o.target || !o.ledger.pending()) return;
+        const std::size_t b = *o.target;
+        const std::optional<std::size_t> front = o.ledger.front();
         const std::vector<Rect>& damage =
-            o.ledger.show(*b, view_of(o.shadow), o.buffers[*b]->view());
+            o.ledger.show(b, front ? o.buffers[*front]->view() : PixelView{}, o.buffers[b]->view());
+        o.target.reset();
         wl_surface* s = o.surface.get();
-        wl_surface_attach(s, o.buffers[*b]->get(), 0, 0);
+        wl_surface_attach(s, o.buffers[b]->get(), 0, 0);
         const bool by_buffer = wl_surface_get_version(s) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
         for (const Rect& r : damage) {
             if (by_buffer) {
@@ -621,12 +640,14 @@ struct WaylandDisplay::State {
                 o->surface.reset();
                 o->buffers.clear();
                 o->slots.clear();
+                o->target.reset();
                 o->configured = false;
             }
         }
         visible.clear();
         for (auto& o : all)
             if (o->configured && !o->closed) visible.push_back(o.get());
+        for (Output* o : visible) prepare(*o);
         flush();
     }
 };
@@ -674,13 +695,15 @@ std::size_t WaylandDisplay::outputs() const {
 
 WaylandOutput WaylandDisplay::output(std::size_t i) const {
     State::Output& o = *s_->visible[i];
-    return {o.key, o.w, o.h, view_of(o.shadow), o.fresh, State::can_commit(o)};
+    return {o.key, o.w, o.h, State::pixels_of(o), o.fresh, o.target.has_value()};
 }
 
 void WaylandDisplay::present(std::size_t i, const std::vector<Rect>& rects) {
     State::Output& o = *s_->visible[i];
-    o.ledger.changed(rects);
-    if (!rects.empty()) o.fresh = false;
+    if (rects.empty()) return;
+    if (!o.target) throw std::logic_error("a frame was drawn on an output that was not ready");
+    o.ledger.drawn(*o.target, rects);
+    o.fresh = false;
     s_->commit(o);
     s_->flush();
 }
@@ -688,12 +711,8 @@ void WaylandDisplay::present(std::size_t i, const std::vector<Rect>& rects) {
 void WaylandDisplay::cover() {
     State& st = *s_;
     st.covering = true;
-    for (State::Output* o : st.visible) {
-        if (o->shown) continue;
-        std::fill_n(o->shadow.data(), std::size_t(o->w) * std::size_t(o->h), BLACK);
-        o->ledger.changed(Rect{0, 0, o->w, o->h});
-        st.commit(*o);
-    }
+    for (State::Output* o : st.visible)
+        if (!o->shown) st.paint_black(*o);
     st.flush();
 }
 

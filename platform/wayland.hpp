@@ -1,7 +1,7 @@
 // Native Wayland surfaces, one per output: overlay layer-shell surfaces where the compositor
-// offers that protocol, fullscreen xdg toplevels otherwise. Frames are drawn into one shadow
-// image per output and reach the compositor through rotating wl_shm buffers, committed with
-// damage only and paced by frame callbacks. libwayland-client stays behind this header.
+// offers that protocol, fullscreen xdg toplevels otherwise. Frames are drawn straight into
+// rotating wl_shm buffers, committed with damage only and paced by frame callbacks.
+// libwayland-client stays behind this header.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +22,11 @@ struct WaylandInput {
 struct WaylandOutput {
     std::uint64_t key = 0;  // stable for this output's life
     int w = 0, h = 0;       // native pixels: the surface's size times the output's scale
-    PixelView pixels;       // the shadow image the frame is drawn into
-    bool fresh = false;     // new pixels: the next frame is drawn and shown whole
-    bool ready = false;     // the previous frame callback is done and a buffer is free
+    // The buffer the next frame is drawn into. It changes from frame to frame and holds the
+    // picture but for what it missed, which present() makes up from the buffer shown last.
+    PixelView pixels;
+    bool fresh = false;  // new buffers: the next frame is drawn and shown whole
+    bool ready = false;  // the previous frame callback is done and a buffer is free
 };
 
 // Whether the environment names a Wayland session (WAYLAND_DISPLAY or WAYLAND_SOCKET).
@@ -53,8 +55,9 @@ class WaylandDisplay {
     // them; valid until the next poll().
     std::size_t outputs() const;
     WaylandOutput output(std::size_t i) const;
-    // Shows output i's shadow: the rectangles changed since its previous present are damaged
-    // and committed at once. Nothing changed: nothing is committed.
+    // Shows the buffer output(i) gave, drawn over `rects` since the previous present: what it
+    // missed besides is copied from the buffer shown last, and `rects` are damaged and
+    // committed at once. Nothing changed: nothing is committed.
     void present(std::size_t i, const std::vector<Rect>& rects);
     // Shows black on every configured output now, and on every output configured later at the
     // moment it is.

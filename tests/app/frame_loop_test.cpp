@@ -85,6 +85,37 @@ TEST(FrameLoop, FollowsFiftyResizesReadingThePaintingOnce) {
     EXPECT_GT(since_last_resize.back().first, 2.0) << "the clock ran";
 }
 
+// Pixels that move from frame to frame without being fresh (rotating buffers, each made up to
+// the picture by the presenter) are followed: each frame is drawn there, only where it
+// changes, and equals the frame drawn whole.
+TEST(FrameLoop, FollowsPixelsThatMoveWithoutDrawingThemWhole) {
+    CountedPainting file;
+    PaintingSource painting(file.reader(), "plate.png");
+    fake_now = 0;
+    FrameLoop loop(painting, false, true, fake_clock);
+    constexpr int W = 320, H = 180;
+    Image buffers[2] = {Image(W, H, false, 0), Image(W, H, false, 0)};
+    Scene reference(file.decoded(), W, H);
+    Image expected(W, H, false, 0);
+    long damaged = 0;
+    for (int f = 0; f < 60; ++f) {
+        Image& next = buffers[f % 2];
+        if (f > 0) next = buffers[(f + 1) % 2];  // made up to the picture
+        const std::vector<OutputState> outputs{{4, W, H, view_of(next), f == 0, true}};
+        fake_now += 1.0 / 30;
+        loop.wait();
+        loop.sync(outputs);
+        const std::vector<Rect> rects = loop.draw(0);
+        if (f > 0)
+            for (const Rect& r : rects) damaged += long(r.w) * r.h;
+        Screen whole(view_of(expected));
+        reference.step(whole, loop.time(), loop.step());
+        whole.finish();
+        ASSERT_TRUE(next == expected) << "frame " << f;
+    }
+    EXPECT_LT(damaged, 59L * W * H / 2) << "moved pixels were drawn whole";
+}
+
 TEST(FrameLoop, OutputsComeAndGoEachWithItsOwnScene) {
     CountedPainting file;
     PaintingSource painting(file.reader(), "plate.png");

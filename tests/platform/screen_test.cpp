@@ -83,6 +83,34 @@ TEST(Screen, RetargetDrawsTheNextFrameWhole) {
     EXPECT_EQ(b.at(1, 1), f.at(1, 1));
 }
 
+// A picture that moves to other pixels keeps its damage history: the next frame draws only
+// where it changed, and only into the new pixels.
+TEST(Screen, RelocateGoesOnDrawingOnlyWhatChanged) {
+    const Image backdrop = support::gradient(96, 64);
+    const Image f = letter_f();
+    Image a(96, 64, false, 0);
+    Screen screen(view_of(a));
+    auto frame = [&](int x) {
+        screen.copy(backdrop, 0, 0);
+        screen.copy(f, x, 40);
+        return screen.finish();
+    };
+    frame(2);
+    Image b = a;                // the picture, held elsewhere now
+    b.at(90, 5) = 0xff010203u;  // far from the F: left alone
+    screen.relocate(view_of(b));
+    const std::vector<Rect> damage = frame(50);
+    long drawn = 0;
+    for (const Rect& r : damage) drawn += long(r.w) * r.h;
+    EXPECT_EQ(drawn, 2 * 32 * 32) << "the F's old tile and its new one";
+    EXPECT_EQ(b.at(51, 41), f.at(1, 1));
+    EXPECT_EQ(b.at(3, 41), backdrop.at(3, 41)) << "old place redrawn";
+    EXPECT_EQ(b.at(90, 5), 0xff010203u);
+    EXPECT_EQ(a.at(51, 41), backdrop.at(51, 41)) << "the old pixels are not drawn into";
+    Image smaller(95, 64, false, 0);
+    EXPECT_THROW(screen.relocate(view_of(smaller)), std::logic_error);
+}
+
 struct SizeCase {
     int w, h;
 };

@@ -40,5 +40,28 @@ TEST(TileMask, RunsOfTheSameColumnsMergeDownward) {
     EXPECT_TRUE(mask.rects() == rects) << "reading the rectangles changes nothing";
 }
 
+// Unmarking clears only tiles a rectangle covers wholly; a tile cut short by the area's edge
+// counts as covered when the rectangle reaches that edge.
+TEST(TileMask, UnmarkClearsOnlyTilesItCoversWholly) {
+    TileMask mask(100, 70);  // 4 x 3 tiles, the last column 4 px wide, the last row 6 px high
+    mask.mark_all();
+    ASSERT_EQ(mask.count(), 12u);
+    mask.unmark({0, 0, 32, 32});
+    EXPECT_EQ(mask.count(), 11u);
+    mask.unmark({33, 0, 64, 32});  // tile 1 from its second column, tile 2 whole, tile 3 in part
+    EXPECT_EQ(mask.count(), 10u);
+    mask.unmark({96, 64, 4, 6});  // the corner tile, whole within the area
+    EXPECT_EQ(mask.count(), 9u);
+    mask.unmark({0, 32, 32, 31});  // one row short of the tile below
+    EXPECT_EQ(mask.count(), 9u);
+    const std::vector<Rect> rects = mask.rects();
+    EXPECT_EQ(area(rects), 100L * 70 - 2 * 32 * 32 - 4 * 6);
+    for (const Rect& r : rects) {
+        EXPECT_TRUE(intersect(r, {0, 0, 32, 32}).empty());
+        EXPECT_TRUE(intersect(r, {64, 0, 32, 32}).empty());
+        EXPECT_TRUE(intersect(r, {96, 64, 4, 6}).empty());
+    }
+}
+
 }  // namespace
 }  // namespace morrowfen

@@ -14,6 +14,7 @@
 #include "scene/scene.hpp"
 #include "tests/support/compositor.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/scripted_compositor.hpp"
 #include "tests/support/xserver.hpp"
 
 namespace morrowfen {
@@ -396,6 +397,108 @@ TEST(Commits, ArePacedByFrameCallbacksAndDamageOnlyWhatChanged) {
         EXPECT_LE(s.whole_commits, 2 + s.commits / 10);
         EXPECT_LT(double(s.damaged), 0.5 * double(s.commits) * s.w * s.h);
     }
+}
+
+// The commits the saver has sent so far, from libwayland's debug log on its stderr.
+long commits_so_far(const Child& saver) {
+    std::istringstream lines(saver.err());
+    long n = 0;
+    for (std::string line; std::getline(lines, line);)
+        n += line.find(" -> wl_surface@") != std::string::npos && line.ends_with(".commit()");
+    return n;
+}
+
+// An output that is not shown gets no frame callbacks, and no frames: once weston has put its
+// idle output to sleep the saver commits nothing more, and goes on running.
+TEST(Commits, StopWhileTheCompositorSendsNoFrameCallbacks) {
+    REQUIRE_PROGRAMS("weston");
+    Weston weston(640, 480, 8);  // long enough for frames first, even under sanitizers
+    auto saver = start_saver(weston.env(), {{"WAYLAND_DEBUG", "client"}});
+    // Frames until the output sleeps: the count stops growing for 2 s.
+    const double until = support::now_seconds() + 60;
+    long seen = commits_so_far(*saver), at_rest = -1;
+    double since = support::now_seconds();
+    while (support::now_seconds() < until && saver->running()) {
+        sleep_s(0.25);
+        const long now = commits_so_far(*saver);
+        if (now != seen) {
+            seen = now;
+            since = support::now_seconds();
+        } else if (support::now_seconds() - since > 2) {
+            at_rest = now;
+            break;
+        }
+    }
+    ASSERT_GE(at_rest, 10) << "frames before the output slept\n" << weston.log();
+    sleep_s(3);
+    EXPECT_EQ(commits_so_far(*saver), at_rest) << "frames drawn without frame callbacks";
+    ASSERT_TRUE(saver->running());
+    saver->signal(SIGTERM);
+    const auto o = saver->wait(ENDS);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->status, 0);
+}
+
+// Polls `what` until it holds, or the time is up.
+template <class Condition>
+bool comes_true(Condition what, double timeout = FIRST_FRAME) {
+    const double until = support::now_seconds() + timeout;
+    while (!what()) {
+        if (support::now_seconds() > until) return false;
+        sleep_s(0.1);
+    }
+    return true;
+}
+
+// Outputs withdrawn during the run, and outputs that are not shown, on a compositor of the
+// tests' own: the headless compositors can do neither.
+class ScriptedOutputs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        compositor.add_output("LEFT", 320, 200);
+        compositor.add_output("RIGHT", 256, 160);
+        saver = start_saver(compositor.env());
+        ASSERT_TRUE(drawing("LEFT") && drawing("RIGHT")) << saver->err();
+    }
+
+    // The output's surface commits frames: ten more within the bound.
+    bool drawing(const std::string& name) {
+        const long before = compositor.seen(name).commits;
+        return comes_true([&] { return compositor.seen(name).commits >= before + 10; });
+    }
+
+    support::ScriptedCompositor compositor;
+    std::unique_ptr<Child> saver;
+};
+
+TEST_F(ScriptedOutputs, ARemovedOutputLosesItsSurfaceAndAnOutputAddedLaterIsCovered) {
+    compositor.remove_output("RIGHT");
+    ASSERT_TRUE(comes_true([&] { return !compositor.seen("RIGHT").surface; }, ENDS))
+        << "the withdrawn output's surface stayed";
+    const long at_removal = compositor.seen("RIGHT").commits;
+    EXPECT_TRUE(drawing("LEFT"));
+    EXPECT_EQ(compositor.seen("RIGHT").commits, at_removal);
+    ASSERT_TRUE(saver->running()) << saver->err();
+    // A monitor plugged in again comes back as a new output.
+    compositor.add_output("RIGHT-AGAIN", 288, 180);
+    EXPECT_TRUE(drawing("RIGHT-AGAIN"));
+    const auto again = compositor.seen("RIGHT-AGAIN");
+    EXPECT_EQ(again.w, 288);
+    EXPECT_EQ(again.h, 180);
+    EXPECT_TRUE(drawing("LEFT"));
+    still_running_then_ends_on_sigterm(*saver);
+}
+
+TEST_F(ScriptedOutputs, AnOutputThatIsNotShownIsNotDrawnUntilItIsShownAgain) {
+    compositor.hold_frames("RIGHT", true);
+    sleep_s(0.5);  // a frame committed before the hold still waits for its callback
+    const long hidden = compositor.seen("RIGHT").commits;
+    EXPECT_TRUE(drawing("LEFT"));
+    EXPECT_EQ(compositor.seen("RIGHT").commits, hidden) << "drawn while not shown";
+    compositor.hold_frames("RIGHT", false);
+    EXPECT_TRUE(drawing("RIGHT"));
+    EXPECT_TRUE(drawing("LEFT"));
+    still_running_then_ends_on_sigterm(*saver);
 }
 
 TEST(XdgFallback, WestonShowsItFullscreen) {

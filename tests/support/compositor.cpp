@@ -267,14 +267,15 @@ void VirtualPointer::wheel() {
     s_->send();
 }
 
-Weston::Weston(int w, int h) {
+Weston::Weston(int w, int h, int idle_seconds) {
     runtime_ = dir_ / "run";
     socket_ = "wayland-test";
     std::vector<std::string> argv = prepare(runtime_, {});
     // --debug lets the screenshooter client take the screen.
     argv.insert(argv.end(), {"weston", "--backend=headless-backend.so", "--use-pixman",
                              "--width=" + std::to_string(w), "--height=" + std::to_string(h),
-                             "--socket=" + socket_, "--no-config", "--idle-time=0", "--debug"});
+                             "--socket=" + socket_, "--no-config",
+                             "--idle-time=" + std::to_string(idle_seconds), "--debug"});
     weston_ = std::make_unique<Child>(argv);
     wait_socket(*weston_, runtime_, socket_, "weston");
     // The desktop shell's panel and background come up as clients of their own.

@@ -74,8 +74,10 @@ class VirtualPointer {
 
 class Weston {
   public:
-    // Starts weston with one headless output of w x h and its desktop shell.
-    Weston(int w, int h);
+    // Starts weston with one headless output of w x h and its desktop shell. With
+    // `idle_seconds`, weston puts the output to sleep after that long without input: it is
+    // no longer repainted, and no frame callbacks come (it has no input to wake it).
+    Weston(int w, int h, int idle_seconds = 0);
     ~Weston();
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;
