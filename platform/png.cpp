@@ -597,8 +597,7 @@ std::vector<std::uint8_t> read_png_file(const std::string& path) {
 }
 
 Image decode_png(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-    if (bytes.size() < sizeof SIGNATURE || std::memcmp(bytes.data(), SIGNATURE, 8) != 0)
-        throw std::runtime_error(name + " is not a PNG image");
+    check_signature(bytes, name);
     Session s;
     s.bytes = &bytes;
     Image img;
@@ -609,17 +608,8 @@ Image decode_png(const std::vector<std::uint8_t>& bytes, const std::string& name
         png_set_read_fn(read.png, &s, read_from_memory);
         r = decode_rows(read.png, read.info, img, w, h);
     }
-    switch (r) {
-        case Result::done:
-            return img;
-        case Result::too_large:
-            refuse_size(name, w, h);
-        case Result::stopped:
-            throw StopRequested{};
-        case Result::failed:
-            break;
-    }
-    throw std::runtime_error(name + " is damaged: " + s.message);
+    check(r, s, name, w, h);
+    return img;
 }
 
 Image load_image(const std::string& path) {
