@@ -1,7 +1,8 @@
 // The grass: short strokes over the middle prairie that grow with nearness, a band of taller
-// grass bridging to the foreground, then the tall foreground grass rising in a broken edge,
-// seen against the light: dark stems, their tips and seed heads translucent gold where the
-// sun behind them comes through. Every blade takes its colour from the ground it grows from.
+// tussocks bridging to the foreground, then the tall foreground grass in big clumps toward the
+// sides with a lower gap between, seen against the light: dark stems, their edges and seed
+// heads translucent gold where the sun behind them comes through. Every blade takes its
+// colour from the ground it grows from.
 #include <algorithm>
 #include <array>
 
@@ -85,7 +86,6 @@ struct ForegroundGrass {
     float root_top, root_bottom;   // rows the roots lie in
     float edge_wander;             // how far the far edge of the tall grass wanders
     float min_length, max_length;  // in screen heights
-    float clump_scale;             // clumps, cycles per screen width: a broken top edge
     float gap_thinning;            // in the gaps between clumps this share of blades is missing
     float gap_height;              // and those left grow to this share of their height
     float clump_height;            // while in the clumps they grow taller by this factor
@@ -118,10 +118,9 @@ constexpr ForegroundGrass FOREGROUND{
     .blades = 52000,
     .root_top = float(layout::SHEAR) - 0.045f,  // rising over the shear line, busy below it
     .root_bottom = 1.10f,
-    .edge_wander = 0.03f,
+    .edge_wander = 0.05f,
     .min_length = 0.05f,
     .max_length = 0.16f,
-    .clump_scale = 5.5f,
     .gap_thinning = 0.72f,
     .gap_height = 0.5f,
     .clump_height = 1.25f,
@@ -138,7 +137,7 @@ constexpr ForegroundGrass FOREGROUND{
     .far_width = 0.8f,
     .near_width = 1.6f,
     .far_head = 0.8f,
-    .near_head = 2.1f,
+    .near_head = 2.6f,
     .near_blur = 1.2f,
     .value_min = 0.45f,
     .value_max = 1.15f,
@@ -207,9 +206,14 @@ struct Frame {
     float from;    // the row where it begins
     float depth;   // how much darker the very corner is
     float bottom;  // and how much darker the bottom edge as a whole
+    Col cooling;   // how much each channel darkens there, red most
 };
 
-constexpr Frame FRAME{.width = 0.22f, .from = 0.78f, .depth = 0.75f, .bottom = 0.30f};
+constexpr Frame FRAME{.width = 0.22f,
+                      .from = 0.78f,
+                      .depth = 0.75f,
+                      .bottom = 0.30f,
+                      .cooling = {1.0f, 0.96f, 0.78f}};
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.10f, 0.96f, 0.78f};
@@ -279,8 +283,8 @@ float sun_on_tops(float u, float v) {
     return clamp01(0.2f + 0.8f * std::max(streaks * (0.35f + 0.65f * under_opening(u)), field));
 }
 
-// A thin line of light along one edge of a blade (side +1 for its right edge), fading to
-// nothing toward the shaded root.
+// A thin line of light along one edge of a blade (side +1 for its right edge, -1 for its left,
+// 0 along its middle), fading to nothing toward the shaded root.
 Blade rim(const Blade& b, float side, Col lit, float alpha) {
     const float shift = side * std::max(0.0f, b.root_width * 0.5f - 0.8f);
     const float tip_shift = side * std::max(0.0f, b.tip_width * 0.5f - 0.4f);
@@ -359,18 +363,18 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
         case Head::spike: {
             // A slender spike along the stem's end, a little darker in its heart, its bristles
             // and awns catching the light all round it.
-            const float l = size * rng.uniform(24, 60), w = size * rng.uniform(2.0f, 3.4f);
+            const float l = size * rng.uniform(24, 60), w = size * rng.uniform(1.4f, 2.4f);
             const Pt a{tip.x - ax.x * l, tip.y - ax.y * l};
             const float curl = rng.uniform(-0.1f, 0.1f) * l;
             const Pt m{(a.x + tip.x) * 0.5f + curl, (a.y + tip.y) * 0.5f};
             out.push_back({.root = a,
                            .bend = m,
                            .tip = tip,
-                           .root_width = w * 1.6f,
-                           .tip_width = w * 0.6f,
+                           .root_width = w * 1.3f,
+                           .tip_width = w * 0.5f,
                            .root_col = t.hair,
                            .tip_col = t.hair,
-                           .alpha = t.hair_alpha * 0.45f,
+                           .alpha = t.hair_alpha * 0.3f,
                            .soft = 1.2f + w * 0.4f});
             out.push_back({.root = a,
                            .bend = m,
@@ -381,7 +385,7 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
                            .tip_col = t.body,
                            .alpha = 0.95f,
                            .soft = 0.5f});
-            const int awns = int(rng.uniform(0, 5));
+            const int awns = 2 + int(rng.uniform(0, 7));
             for (int k = 0; k < awns; ++k) {
                 const float s = rng.uniform(0.1f, 1.0f);
                 const Pt from{lerp(a.x, tip.x, s), lerp(a.y, tip.y, s)};
@@ -545,7 +549,7 @@ void paint_foreground_grass(Canvas& cv) {
     for (int i = 0; i < p.blades; ++i) {
         const float u = rng.uniform(-0.02f, 1.02f);
         // The far edge of the tall grass wanders, and thins out toward it.
-        const float edge = p.root_top + p.edge_wander * fbm(u * 6.0f, 2.5f, float(p.seed) + 1, 3);
+        const float edge = p.root_top + p.edge_wander * fbm(u * 9.0f, 2.5f, float(p.seed) + 1, 3);
         const float v = edge + (p.root_bottom - edge) * std::pow(rng.uniform(), 1.15f);
         roots.push_back({u, v, false});
     }
@@ -654,7 +658,9 @@ void paint_foreground_grass(Canvas& cv) {
         const float side = std::max(smooth(f.width, 0.0f, u), smooth(1 - f.width, 1.0f, u));
         const float down = smooth(f.from, 1.0f, v);
         const float wander = 0.85f + 0.3f * fbm(u * 6.0f, v * 4.0f, 77, 2);
-        return c * (1 - clamp01((f.depth * side * side + f.bottom) * down * down * wander));
+        // Deep in the storm's shadow the colour cools as well as darkens: blue goes least.
+        const float d = clamp01((f.depth * side * side + f.bottom) * down * down * wander);
+        return c * (Col{1, 1, 1} - f.cooling * d);
     });
 }
 

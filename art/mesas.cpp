@@ -44,9 +44,8 @@ struct Rank {
     std::span<const Form> forms;
 };
 
-// The far rank: a long mesa stepping down on the left, a faint low one near the sun, a line
-// behind the centre and the right.
-constexpr std::array<Form, 5> FAR{{
+// The far rank: a long mesa stepping down on the left, a line behind the centre and the right.
+constexpr std::array<Form, 4> FAR{{
     {.u = 0.060f,
      .half_width = 0.070f,
      .height = 0.034f,
@@ -58,7 +57,6 @@ constexpr std::array<Form, 5> FAR{{
      .broken_from = 0.5f,
      .seed = 3},
     {.u = 0.165f, .half_width = 0.030f, .height = 0.020f, .tilt = 0.1f, .seed = 61},
-    {.u = 0.370f, .half_width = 0.028f, .height = 0.011f, .talus = 0.5f, .seed = 67},
     {.u = 0.545f,
      .half_width = 0.050f,
      .height = 0.022f,
@@ -154,7 +152,7 @@ constexpr std::array<Form, 3> NEAR{{
 constexpr std::array<Rank, 4> RANKS{{
     {.foot = 0.471f,
      .haze = 0.55f,
-     .swell = 0.0035f,
+     .swell = 0.006f,
      .grain = 4,
      .shade = {0.085f, 0.088f, 0.15f},
      .lit = {0.62f, 0.36f, 0.20f},
@@ -200,19 +198,25 @@ struct RockParams {
     float cap_min_px;        // but never thinner than this
     float overhang;          // how far the caprock juts past the cliff, as a share of its thickness
     float undercut;          // the dark recess under it, as a share of its thickness
+    float recess_dark;       // and how dark: the cap's shadow on the cliff
     float edge_rough;        // how far the cliff edges wander, in pixels at the nearest rank
     float top_rough;         // how far the top wanders, as a share of the height
+    float broken_step;       // a broken end's sheer step, as a share of the height
+    float broken_slope;      // and the crumbling slope below it
+    float pinnacle_round;    // how far a pinnacle's top falls to its shoulders
     float spur;              // how far the debris climbs and falls along the cliff foot
     float spur_spacing;      // and how far apart its tongues are, in talus heights
     float swing;             // and how far it rises and falls along the whole landform
     float gully_spacing;     // gullies in the debris, in talus heights apart
     float rib_light;         // how much paler the ribs between the channels are
     float rib_sun;           // and how much of the sun's light their sides take
-    float gully_depth;       // how dark their floors are
+    float gully_depth;       // how dark the channels' floors are
+    float bounce;            // the warm light the plain throws back onto the lower debris
     float valley_width;      // debris slopes meet in a rounded valley this wide, in talus heights
     float bands;             // rock bands on a cliff, about
     float band_step;         // the value step between neighbouring bands
     float buttress_spacing;  // buttresses and chutes across a cliff, in heights apart
+    float sky_gradient;      // how much lighter a cliff is at its top than at its foot, about
     float relief_depth;      // how much darker the chutes are than the buttresses
     float face_light;        // how much the buttresses' sides turned to the sun take of its light
     float varnish;           // how dark the streaks hanging from the rim are
@@ -225,11 +229,16 @@ struct RockParams {
     float end_light;         // how much a sun-facing end takes of the rock's lit colour
     float end_width;         // and how far in from the edge, in half widths
     float rim_glow;          // the warm rim on edges facing the sun
+    float rim_far;           // the top's rim far from the sun, as a share of the rim near it
     Col rim_tint;            // deeper than the sun's own colour: light grazing warm rock
     float rim_reach;         // only within about this distance of the sun, in screen heights
     float rim_px;            // its width
     float veil_reach;        // how far either side of the sun the veil of air is thick
     float veil_share;        // and how much of the haze it takes over there
+    float toe_px;            // below its foot a rank's debris gives way to the plain over this
+    float scrub_px;          // the band of scrub along the feet, its half height at the nearest
+    float scrub_dark;        // and how dark it is
+    float swell_soft;        // how soft the bare swells' crests are, in pixels
     float plain_haze;        // the haze the bare ground along a rank's foot takes besides
     float dust_share;        // the most the dust can hide
 };
@@ -237,10 +246,14 @@ struct RockParams {
 constexpr RockParams ROCK{
     .cap = 0.04f,
     .cap_min_px = 1.5f,
-    .overhang = 0.45f,
+    .overhang = 0.7f,
     .undercut = 0.6f,
+    .recess_dark = 0.6f,
     .edge_rough = 2.5f,
     .top_rough = 0.015f,
+    .broken_step = 0.16f,
+    .broken_slope = 0.30f,
+    .pinnacle_round = 0.03f,
     .spur = 0.45f,
     .spur_spacing = 1.4f,
     .swing = 0.25f,
@@ -248,30 +261,40 @@ constexpr RockParams ROCK{
     .rib_light = 0.45f,
     .rib_sun = 0.10f,
     .gully_depth = 0.55f,
+    .bounce = 0.012f,
     .valley_width = 0.5f,
-    .bands = 5.0f,
-    .band_step = 0.14f,
-    .buttress_spacing = 0.45f,
+    .bands = 3.0f,
+    .band_step = 0.22f,
+    .buttress_spacing = 0.7f,
+    .sky_gradient = 0.15f,
     .relief_depth = 0.22f,
-    .face_light = 0.09f,
+    .face_light = 0.07f,
     .varnish = 0.30f,
-    .bed_depth = 0.14f,
+    .bed_depth = 0.09f,
     .grit = 0.08f,
     .flute_depth = 0.10f,
     .ledge_light = 0.35f,
     .model_from = 0.10f,
     .model_full = 0.45f,
-    .end_light = 0.55f,
+    .end_light = 0.42f,
     .end_width = 0.12f,
     .rim_glow = 1.5f,
+    .rim_far = 0.22f,
     .rim_tint = {1.0f, 0.92f, 0.8f},
     .rim_reach = 0.30f,
     .rim_px = 1.0f,
     .veil_reach = 0.22f,
     .veil_share = 0.45f,
-    .plain_haze = 0.35f,
+    .toe_px = 6.0f,
+    .scrub_px = 4.0f,
+    .scrub_dark = 0.35f,
+    .swell_soft = 2.5f,
+    .plain_haze = 0.45f,
     .dust_share = 0.5f,
 };
+
+// How far the buttresses below a ledge are offset from those above, in buttress spacings.
+constexpr float TIER_SHIFT = 3.7f;
 
 // Smooth maximum: two slopes meet in a rounded valley `k` wide instead of a sharp V.
 float smooth_max(float a, float b, float k) {
@@ -325,7 +348,8 @@ class Shape {
     int x0() const { return x0_; }
     int x1() const { return x0_ + int(top_.size()); }
 
-    // The top's height over column x, and the debris's, in pixels above the foot (0 outside).
+    // The top's height over column x, and the debris's, in pixels above the foot; outside
+    // the landform's columns there is neither.
     float top_at(int x) const { return in(x) ? top_[std::size_t(x - x0_)] : -1e3f; }
     float debris_at(int x) const { return in(x) ? debris_[std::size_t(x - x0_)] : 0.0f; }
     // How far the cliff edge on one side stands from the centre at height e.
@@ -338,7 +362,11 @@ class Shape {
     // Signed distance into the rock body (cap and cliff) at column x, height e, in pixels.
     float body(int x, float e) const {
         const float dx = float(x) + 0.5f - cx_;
-        return std::min(top_at(x) - e, edge_at(e, dx < 0 ? -1 : 1) - std::abs(dx));
+        // The distance to the top across its slope, so that steep steps are smooth too.
+        const float slope = 0.5f * (top_at(x + 1) - top_at(x - 1));
+        const float to_top = (top_at(x) - e) / std::sqrt(1 + std::min(slope * slope, 100.0f));
+        // (It stands on its foot: below that there is only the plain.)
+        return std::min({to_top, edge_at(e, dx < 0 ? -1 : 1) - std::abs(dx), e});
     }
     // How far below the unbroken top the local top has fallen (a broken end, a saddle).
     float fallen(int x) const { return h_ * (1 + f_.tilt * across(float(x) + 0.5f)) - top_at(x); }
@@ -379,11 +407,11 @@ class Shape {
             const float k = s * f_.broken, b = f_.broken_from;
             const float step1 = smooth(b, b + 0.06f, k + 0.04f * fbm(x / 30.0f, f_.seed, 6, 2));
             const float step2 = smooth(b + 0.25f, b + 0.42f, k);
-            t -= h_ * (0.16f * step1 + 0.30f * step2);
+            t -= h_ * (ROCK.broken_step * step1 + ROCK.broken_slope * step2);
         }
         if (f_.spire > 0) {
-            // A crumbling top: rounded shoulders and a few broken teeth.
-            t -= h_ * 0.03f * s * s + h_ * 0.012f * fbm(x / (1.5f * hw_), f_.seed, 8, 2);
+            // A pinnacle's top: rounded shoulders, a little uneven.
+            t -= h_ * ROCK.pinnacle_round * (s * s + 0.4f * fbm(x / (1.5f * hw_), f_.seed, 8, 2));
         }
         t += ROCK.top_rough * h_ * fbm(x / (0.12f * hw_ + 8.0f), f_.seed, 9, 3) +
              0.25f * fbm(x / 5.0f, f_.seed, 10, 2);
@@ -440,26 +468,40 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // line up.
     const float lh = s.ledge_height() +
                      0.012f * s.height() * fbm(fx / (0.3f * s.half_width() + 8), sd + 11, 1, 2);
-    const float tier = 3.7f * smooth(lh + 0.02f * s.height(), lh - 0.05f * s.height(), e);
-    const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2) + tier * spacing;
-    const float relief = fbm_aligned(bx / spacing, e / (spacing * 5.0f), sd + 9, 3);
-    const float next =
-        fbm_aligned((bx + float(sun_side)) / spacing, e / (spacing * 5.0f), sd + 9, 3);
+    const float lower =
+        f.ledge_out > 0 ? smooth(lh + 0.02f * s.height(), lh - 0.03f * s.height(), e) : 0.0f;
+    const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2);
+    // Folded noise: each buttress rises to a sharp crest between rounded hollows.
+    const auto crest = [&](float at) {
+        return 0.5f - 1.5f * std::abs(fbm_aligned(at / spacing, e / (spacing * 5.0f), sd + 9, 3));
+    };
+    // Above and below the ledge the buttresses are offset; across it one fades into the other.
+    const auto tiers = [&](float at) {
+        const float shift = TIER_SHIFT * spacing;
+        if (lower <= 0) return crest(at);
+        if (lower >= 1) return crest(at + shift);
+        return lerp(crest(at), crest(at + shift), lower);
+    };
+    const float relief = tiers(bx), next = tiers(bx + float(sun_side));
     const float turn = std::clamp((next - relief) * spacing * 0.6f, -1.0f, 1.0f);
     // Chutes are cut back sharply between the buttresses' rounded faces.
     const float chute = smooth(-0.30f, -0.42f, relief);
-    Col c = r.shade * (1 + ROCK.relief_depth * (0.5f * relief - chute));
+    // Higher up the face sees more of the sky and is a little lighter.
+    const float sky = lerp(1 - ROCK.sky_gradient, 1 + ROCK.sky_gradient, clamp01(e / s.height()));
+    Col c = r.shade * (sky * (1 + ROCK.relief_depth * (0.5f * relief - chute)));
     // Bands of harder and softer rock, of unequal thickness, wandering a little.
     const float bt = e / std::max(4.0f, s.height() / ROCK.bands) +
                      0.4f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd + 1, 2);
     const int k = int(std::floor(bt));
     const float band =
         lerp(band_value(k, r.seed + std::uint64_t(f.seed)),
-             band_value(k + 1, r.seed + std::uint64_t(f.seed)), smooth(0.8f, 1.0f, bt - float(k)));
+             band_value(k + 1, r.seed + std::uint64_t(f.seed)), smooth(0.9f, 1.0f, bt - float(k)));
     const float flute = fbm_aligned(fx / (g * 1.6f), e / (g * 9.0f), sd + 2, 2);
-    c = c * (1 + ROCK.band_step * band) * (1 + ROCK.flute_depth * flute);
+    // Far off the grooves and joints merge into the bands: the nearer the rank, the more of them.
+    const float near_rank = clamp01(r.grain / RANKS.back().grain);
+    c = c * (1 + ROCK.band_step * band) * (1 + ROCK.flute_depth * near_rank * flute);
     // Thin beds within the bands, a few pixels apart, fading in and out along the face.
-    const float bed = fbm_aligned(fx / (g * 40.0f), e / (0.35f * g + 1.5f), sd + 12, 2);
+    const float bed = fbm_aligned(fx / (g * 40.0f), e / (0.6f * g + 2.0f), sd + 12, 2);
     const float beds = smooth(-0.2f, 0.5f, fbm(fx / (g * 20.0f), e / (g * 4.0f), sd + 13, 2));
     c = c * (1 + ROCK.bed_depth * bed * beds);
     // Dark streaks of varnish hang from the rim where runoff stains the rock, each of its
@@ -501,7 +543,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     c = mix(c, r.shade * 1.08f, in_cap);
     const float recess = smooth(cap - 0.5f, cap + 0.5f, below) *
                          (1 - smooth(cap + 0.5f, cap * (1 + ROCK.undercut) + 1.5f, below));
-    c = c * (1 - 0.45f * recess * present);
+    c = c * (1 - ROCK.recess_dark * recess * present);
     return c;
 }
 
@@ -536,6 +578,8 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     col = col * (1 - ROCK.gully_depth * detail * channel);
     // Where two slopes meet they share one gully.
     col = col * (1 - ROCK.gully_depth * c.valley * smooth(0.0f, 0.4f * s.talus(), e));
+    // A soft warm bounce from the plain on the lower slopes.
+    col = col + r.lit * (ROCK.bounce * smooth(0.7f * s.talus(), 0.0f, e));
     // In the cliff's shadow just under it.
     col = col * (0.78f + 0.22f * smooth(0.0f, 0.2f * s.talus() + 3, fall));
     const float grit = fbm(fx / 2.5f, e / 2.5f, sd + 7, 2);
@@ -548,7 +592,11 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
     const float swell_px = r.swell * SCREEN_H;
     for (int x = 0; x < W; ++x) {
         Column& c = cols[std::size_t(x)];
-        c.swell = swell_px * (0.5f + 0.5f * fbm(u_at(x) * 14.0f, 4.5f, float(r.seed), 3));
+        // Long low rises with smaller bumps on them, so no rank's foot is a ruled line.
+        const float u = u_at(x);
+        c.swell = swell_px * (0.55f + 0.3f * fbm(u * 14.0f, 4.5f, float(r.seed), 3) +
+                              0.45f * fbm(u * 3.0f, 7.5f, float(r.seed) + 3, 2));
+        c.swell = std::max(c.swell, 0.0f);
         float second = 0;
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             const float d = shapes[i].debris_at(x);
@@ -572,8 +620,9 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
     return cols;
 }
 
-// The thin warm rim where the sun grazes the top and the end turned toward it, on landforms
-// near the sun only, broken along its length; its strength at column x, height e.
+// The thin warm rim where the sun grazes the top and the end turned toward it: strongest on
+// landforms near the sun, fainter and on the tops only farther off, broken along its length;
+// its strength at column x, height e.
 float rim_light(const Shape& s, int x, float e) {
     const float sdist = sun_distance(s.form().u, LIGHT.v);
     const float near = gauss(sdist * sdist / (ROCK.rim_reach * ROCK.rim_reach));
@@ -583,9 +632,9 @@ float rim_light(const Shape& s, int x, float e) {
     // soft edge.
     const float w2 = ROCK.rim_px * ROCK.rim_px;
     const float rb = s.top_at(x) - e - 0.8f, re = to_edge - 0.8f;
-    const float rim = std::max(gauss(rb * rb / w2), gauss(re * re / w2));
+    const float top = gauss(rb * rb / w2), side = gauss(re * re / w2);
     const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, s.form().seed, 14, 2));
-    return ROCK.rim_glow * near * rim * broken;
+    return ROCK.rim_glow * broken * std::max(near * std::max(top, side), ROCK.rim_far * top);
 }
 
 void paint_rank(Canvas& cv, const Rank& r) {
@@ -610,14 +659,26 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const float d = shapes[i].body(x, e);
             if (d > d_body) d_body = d, best = int(i);
         }
-        const float cover = clamp01(std::max(d_body, d_debris) + 0.5f);
+        // The bare swells' crests are soft with distance; rock and debris edges are crisp.
+        const float bare_edge = c.form >= 0 ? 1 - smooth(-4.0f, 16.0f, c.own - c.swell) : 1.0f;
+        const float soft = 1 + (ROCK.swell_soft - 1) * bare_edge;
+        const float cover = clamp01(std::max(d_body + 0.5f, d_debris / soft + 0.5f));
         if (cover <= 0) return under;
         const float u = u_at(x), v = v_at(y);
         // Bare ground, a landform's debris where it stands above that ground, and the cliff
         // where it stands above its debris.
         const float on_debris = clamp01(d_debris + 0.5f);
         Col col = r.debris * (0.9f + 0.1f * fbm(u * 60.0f, e / 6.0f, float(r.seed) + 2, 2));
-        const float own = c.form >= 0 ? smooth(-4.0f, 16.0f, c.own - c.swell) : 0.0f;
+        // A low dark band of scrub along the foot, broken into clumps, ties the rank to the land.
+        const float clumps = smooth(-0.1f, 0.5f, fbm(u * r.grain * 40.0f, 0.5f, r.seed + 31.0f, 3));
+        const float band_h = ROCK.scrub_px * r.grain / RANKS.back().grain + 1.0f;
+        const float scrub = clumps * smooth(-band_h, 0.0f, e) * smooth(band_h, 0.0f, e);
+        col = col * (1 - ROCK.scrub_dark * scrub);
+        // Below the foot it is the plain again, whichever landform stands above: no block of
+        // debris colour hangs under a mesa.
+        const float own =
+            c.form >= 0 ? smooth(-4.0f, 16.0f, c.own - c.swell) * smooth(-ROCK.toe_px, 2.0f, e)
+                        : 0.0f;
         if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
         if (best >= 0 && d_body > -0.5f && on_debris < 1)
             col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);

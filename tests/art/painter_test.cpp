@@ -238,5 +238,39 @@ TEST_F(Painting, TheDriftingGlowsCrossGrassThatIsNeitherBlackNorWhite) {
     EXPECT_LT(band, 170);
 }
 
+TEST_F(Painting, FarPrairieIsABrokenToneNotLongStreaks) {
+    // Grass far off, just below the horizon, is a faintly broken tone. Long ruled horizontal
+    // streaks, which read as water, change far more from row to row than along the row.
+    double along = 0, down = 0;
+    for (int y = py(0.495); y < py(0.535); ++y)
+        for (int x = px(0); x + 1 < px(1); x += 2) {
+            along += std::abs(luma(x + 1, y) - luma(x, y));
+            down += std::abs(luma(x, y + 1) - luma(x, y));
+        }
+    RecordProperty("down_over_along", std::to_string(down / along));
+    EXPECT_LT(down, 2 * along);
+}
+
+// The mesas: one side dominant, a heavier, nearer group on the right against a sparse,
+// distant, hazy left; and no landform standing under the sun, low behind the middle shaft.
+TEST_F(Painting, MesasStandHeavierOnTheRightThanOnTheLeft) {
+    const double left = mean_luma(0.02, 0.32, 0.40, 0.46);
+    const double right = mean_luma(0.72, 0.98, 0.40, 0.46);
+    RecordProperty("left", std::to_string(left));
+    RecordProperty("right", std::to_string(right));
+    EXPECT_LT(right * 1.45, left);
+}
+
+TEST_F(Painting, NoMesaStandsUnderTheSun) {
+    // A landform against the sky darkens the band just above the horizon; open sky there is
+    // about as bright as the sky over it.
+    const double u = layout::SHAFT_X[2];
+    const double low = mean_luma(u - 0.03, u + 0.05, 0.445, 0.468);
+    const double high = mean_luma(u - 0.03, u + 0.05, 0.40, 0.43);
+    RecordProperty("low", std::to_string(low));
+    RecordProperty("high", std::to_string(high));
+    EXPECT_GT(low, 0.92 * high);
+}
+
 }  // namespace
 }  // namespace morrowfen
