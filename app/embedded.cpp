@@ -63,6 +63,7 @@ class DaemonWindow {
 
     bool gone() const { return gone_; }
     std::size_t outputs() const { return 1; }
+    std::pair<int, int> size() const { return {w_, h_}; }
 
     OutputState output(std::size_t) {
         const bool fresh = fresh_;
@@ -128,6 +129,7 @@ int run_embedded(unsigned long id) {
     // After SDL's start, which puts a handler of its own in place.
     trap.emplace();
     DaemonWindow window(id);
+    painting.expect({window.size()});
     return run_frames(window, painting, false);
 }
 

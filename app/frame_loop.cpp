@@ -58,21 +58,70 @@ PaintingSource::PaintingSource(Reader read, std::string name, bool start_now)
 
 PaintingSource::~PaintingSource() {
     // The decoding thread writes bytes_: it must end before they do.
-    if (first_.valid()) first_.wait();
+    if (first_) first_->abandon();
+    if (thread_.valid()) thread_.wait();
 }
 
 void PaintingSource::start() {
     if (started_) return;
     started_ = true;
-    first_ = std::async(std::launch::async, [this] {
-        bytes_ = read_();
-        return decode_png(bytes_, name_);
+    first_ = std::make_unique<StreamedPng>(bytes_, name_);
+    thread_ = std::async(std::launch::async, [this] {
+        try {
+            bytes_ = read_();
+        } catch (...) {
+            first_->fail(std::current_exception());
+            return;
+        }
+        first_->run();
     });
+}
+
+namespace {
+
+std::vector<ScaledWindow> canvas_windows(const std::vector<std::pair<int, int>>& sizes, int pw,
+                                         int ph) {
+    std::vector<ScaledWindow> out;
+    for (auto [w, h] : sizes) out.push_back(StillPlate::canvas_window(pw, ph, w, h));
+    return out;
+}
+
+}  // namespace
+
+void PaintingSource::expect(const std::vector<std::pair<int, int>>& sizes) {
+    start();
+    if (expected_ || !first_) return;
+    expected_ = sizes;
+    // The windows need the painting's size: named from the decoding thread once it has read
+    // the header, without waiting here.
+    first_->name_when_known([sizes](int pw, int ph) { return canvas_windows(sizes, pw, ph); });
+}
+
+std::vector<Image> PaintingSource::canvases(const std::vector<std::pair<int, int>>& sizes) {
+    start();
+    if (first_) {
+        // Whatever happens, the first decoding is over after this, and its thread with it.
+        struct Done {
+            PaintingSource& p;
+            ~Done() {
+                p.first_->abandon();
+                p.thread_.wait();
+                p.first_.reset();
+            }
+        } done{*this};
+        const auto [pw, ph] = first_->size();
+        std::vector<Image> made = first_->windows(canvas_windows(sizes, pw, ph));
+        // Other sizes than expected: the bytes are decoded again for the ones asked for.
+        if (!expected_ || *expected_ == sizes) return made;
+    }
+    return decode_png_windows(bytes_, name_,
+                              [&](int pw, int ph) { return canvas_windows(sizes, pw, ph); });
 }
 
 Image PaintingSource::image() {
     start();
-    if (first_.valid()) return first_.get();
+    // Waits for the bytes, and gives the first decoding's failure if it had one.
+    if (first_) first_->size();
     return decode_png(bytes_, name_);
 }
 
@@ -101,13 +150,23 @@ bool FrameLoop::take(const std::vector<InputEvent>& input) {
 }
 
 void FrameLoop::sync(const std::vector<OutputState>& outputs) {
-    // One decoding serves every scene built in this frame, and is dropped right after.
-    std::optional<Image> decoded;
+    // The outputs that need a new scene; their canvases come from one decoding, made when the
+    // first of them is built (its lights meanwhile built beside it) and dropped right after.
+    std::vector<std::pair<int, int>> sizes;
+    for (const OutputState& s : outputs) {
+        auto old = std::find_if(live_.begin(), live_.end(),
+                                [&](const Output& o) { return o.key == s.key && o.scene; });
+        if (old != live_.end() && old->w == s.w && old->h == s.h) continue;
+        if (old != live_.end()) old->scene.reset();  // its memory is free before the new one
+        sizes.push_back({std::max(1, s.w), std::max(1, s.h)});
+    }
+    std::vector<Image> canvases;
+    std::size_t built = 0;
     next_.clear();
     for (const OutputState& s : outputs) {
         auto old = std::find_if(live_.begin(), live_.end(),
                                 [&](const Output& o) { return o.key == s.key && o.scene; });
-        if (old != live_.end() && old->w == s.w && old->h == s.h) {
+        if (old != live_.end()) {
             if (s.fresh)
                 old->screen->retarget(s.pixels);
             else
@@ -115,16 +174,20 @@ void FrameLoop::sync(const std::vector<OutputState>& outputs) {
             next_.push_back(std::move(*old));
             continue;
         }
-        if (old != live_.end()) old->scene.reset();  // its memory is free before the new one
-        if (!decoded) decoded = painting_.image();
-        const int w = std::max(1, s.w), h = std::max(1, s.h);
-        next_.push_back({s.key, s.w, s.h, std::make_unique<Scene>(*decoded, w, h),
+        const auto [w, h] = sizes[built];
+        auto canvas = [&, i = built] {
+            if (canvases.empty()) canvases = painting_.canvases(sizes);
+            return std::move(canvases[i]);
+        };
+        ++built;
+        next_.push_back({s.key, s.w, s.h, std::make_unique<Scene>(canvas, w, h),
                          std::make_unique<Screen>(s.pixels, check_frames_)});
     }
     std::swap(live_, next_);
     next_.clear();
+    if (built > 0) trim_free_memory();
     // The clock starts with the first painted frame, however long its scene took to build.
-    if (!drawn_ && decoded) {
+    if (!drawn_ && built > 0) {
         start_ = last_ = clock_();
         t_ = dt_ = 0;
     }

@@ -94,7 +94,8 @@ struct OutputState {
 
 // The painting, read from its file once per run. Its compressed bytes are kept, and every
 // scene built later (a new output, a new size) decodes them again from memory, so that a run
-// holds a few megabytes for it rather than the decoded painting.
+// holds a few megabytes for it rather than the decoded painting. The decoding goes row by row
+// straight into the canvases wanted, and the whole decoded painting is never held.
 class PaintingSource {
   public:
     using Reader = std::function<std::vector<std::uint8_t>()>;
@@ -102,7 +103,8 @@ class PaintingSource {
     // Reads the painting that find_plate gives.
     explicit PaintingSource(bool start_now = true);
     // `read` is called exactly once, on a thread of its own started by start(), and the first
-    // decoding follows on that thread, so that both overlap with opening the display.
+    // decoding follows on that thread, so that both overlap with opening the display; it
+    // decodes a few megabytes of rows ahead until expect() or canvases() names the canvases.
     PaintingSource(Reader read, std::string name, bool start_now = true);
     ~PaintingSource();
     PaintingSource(const PaintingSource&) = delete;
@@ -112,8 +114,15 @@ class PaintingSource {
     // while it starts (libdbus does, inside SDL's start) calls this after that, since a child
     // forked beside a running thread can deadlock on a lock that thread held.
     void start();
-    // The decoded painting. The first call waits for the decoding that start() began (starting
-    // it if need be, and rethrowing its failure); every later call decodes the kept bytes again.
+    // Names the screen sizes that the first canvases() will most likely ask for, as soon as a
+    // mode knows them, so that the first decoding makes their canvases as its rows arrive
+    // rather than stopping a few megabytes in to wait. Only the first call counts.
+    void expect(const std::vector<std::pair<int, int>>& sizes);
+    // The canvases (StillPlate::canvas_window) for screens of these sizes, from one decoding:
+    // the first call finishes the decoding that start() began (starting it if need be, and
+    // rethrowing its failure); every later call decodes the kept bytes again.
+    std::vector<Image> canvases(const std::vector<std::pair<int, int>>& sizes);
+    // The whole decoded painting, from the kept bytes (once they are read).
     Image image();
 
   private:
@@ -121,7 +130,9 @@ class PaintingSource {
     Reader read_;
     std::vector<std::uint8_t> bytes_;
     bool started_ = false;
-    std::future<Image> first_;
+    std::unique_ptr<StreamedPng> first_;
+    std::optional<std::vector<std::pair<int, int>>> expected_;
+    std::future<void> thread_;
 };
 
 // The non-template part of the loop: the clock, the input rule, and one Screen and Scene per

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "app/constants.hpp"
 #include "app/video.hpp"
@@ -20,6 +21,9 @@ namespace {
 constexpr int WINDOW_W = 1100, WINDOW_H = 640;
 constexpr int WINDOW_X = 60, WINDOW_Y = 40;
 constexpr const char* WINDOW_POS = "60,40";
+// Frames between two looks at the monitors' layout (a round trip to the X server): SDL tells
+// of some changes by its display events, but not of a monitor changing mode.
+constexpr int WATCH_FRAMES = 15;
 
 // Events after which the window's surface must be fetched again and shown whole.
 bool invalidates_surface(const SDL_WindowEvent& e) {
@@ -38,11 +42,19 @@ bool invalidates_surface(const SDL_WindowEvent& e) {
 // The standalone saver's windows, as a source of surfaces for the frame loop.
 class SaverWindows {
   public:
-    SaverWindows(VideoSession& video, bool windowed) : video_(video), windowed_(windowed) {
+    // The painting is told the windows' sizes before the windows are made, which takes a
+    // while, so that its decoding makes their canvases meanwhile.
+    SaverWindows(VideoSession& video, bool windowed, PaintingSource& painting)
+        : video_(video), windowed_(windowed) {
         outs_.reserve(8);
+        if (!windowed_ && video_.driver() == "x11") heads_.emplace();
         if (windowed_) {
+            painting.expect({{WINDOW_W, WINDOW_H}});
             add({WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H}, -1);
         } else {
+            std::vector<std::pair<int, int>> sizes;
+            for (const auto& d : displays()) sizes.push_back({d.first.w, d.first.h});
+            painting.expect(sizes);
             follow_displays();
         }
     }
@@ -84,7 +96,7 @@ class SaverWindows {
                     break;
             }
         }
-        if (displays_changed && !windowed_) follow_displays();
+        if (!windowed_ && (displays_changed || ++frames_ % WATCH_FRAMES == 0)) follow_displays();
     }
 
     bool gone() const { return false; }
@@ -119,9 +131,10 @@ class SaverWindows {
         return nullptr;
     }
 
-    // The displays to cover. SDL counts the monitors that XRandR reports; where Xinerama joins
-    // more monitors than that into one screen (a nested server, an older driver), its heads
-    // are the monitors.
+    // The displays to cover, each with SDL's index for it or -1. On X11 the monitors are the
+    // server's heads as Xinerama reports them now (a nested server, an older driver, a monitor
+    // that changed mode or was added: SDL's list may not have followed); a head is SDL's
+    // display where their bounds agree.
     std::vector<std::pair<Rect, int>> displays() const {
         std::vector<std::pair<Rect, int>> out;
         const int n = SDL_GetNumVideoDisplays();
@@ -131,14 +144,15 @@ class SaverWindows {
             if (SDL_GetDisplayBounds(i, &r) != 0) throw_sdl_error("cannot query the display");
             out.push_back({{r.x, r.y, r.w, r.h}, i});
         }
-        if (video_.driver() == "x11") {
-            const std::vector<Rect> heads = xinerama_heads();
-            if (heads.size() > out.size()) {
-                out.clear();
-                for (const Rect& h : heads) out.push_back({h, -1});
-            }
+        const std::vector<Rect> heads = heads_ ? heads_->query() : std::vector<Rect>{};
+        if (heads.empty()) return out;
+        std::vector<std::pair<Rect, int>> by_heads;
+        for (const Rect& h : heads) {
+            const auto sdl =
+                std::find_if(out.begin(), out.end(), [&](const auto& d) { return d.first == h; });
+            by_heads.push_back({h, sdl != out.end() ? sdl->second : -1});
         }
-        return out;
+        return by_heads;
     }
 
     // A window for every display without one; the windows of displays that are gone, or
@@ -176,6 +190,8 @@ class SaverWindows {
 
     VideoSession& video_;
     bool windowed_;
+    std::optional<XineramaHeads> heads_;
+    int frames_ = 0;
     std::vector<Out> outs_;
     std::uint64_t last_key_ = 0;
 };
@@ -190,7 +206,7 @@ int run_saver(bool windowed) {
     VideoSession video =
         open_visible_video(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER, painting);
     SDL_ShowCursor(SDL_DISABLE);
-    SaverWindows windows(video, windowed);
+    SaverWindows windows(video, windowed, painting);
     return run_frames(windows, painting, true);
 }
 

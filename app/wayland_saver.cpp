@@ -2,6 +2,8 @@
 // input turned into the loop's own types.
 #include "app/wayland_saver.hpp"
 
+#include <algorithm>
+
 #include "app/constants.hpp"
 #include "app/frame_loop.hpp"
 #include "platform/system.hpp"
@@ -69,6 +71,13 @@ int run_wayland_saver() {
         painting.image();  // a missing painting is told first
         throw;
     }
+    // The outputs configured so far: their canvases are made while the rows are decoded.
+    std::vector<std::pair<int, int>> sizes;
+    for (std::size_t i = 0; i < surfaces->outputs(); ++i) {
+        const OutputState o = surfaces->output(i);
+        sizes.push_back({std::max(1, o.w), std::max(1, o.h)});
+    }
+    if (!sizes.empty()) painting.expect(sizes);
     return run_frames(*surfaces, painting, true);
 }
 

@@ -206,9 +206,14 @@ struct Frame {
     float from;    // the row where it begins
     float depth;   // how much darker the very corner is
     float bottom;  // and how much darker the bottom edge as a whole
+    Col cooling;   // how much each channel darkens there, red most
 };
 
-constexpr Frame FRAME{.width = 0.22f, .from = 0.78f, .depth = 0.75f, .bottom = 0.30f};
+constexpr Frame FRAME{.width = 0.22f,
+                      .from = 0.78f,
+                      .depth = 0.75f,
+                      .bottom = 0.30f,
+                      .cooling = {1.0f, 0.96f, 0.78f}};
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.10f, 0.96f, 0.78f};
@@ -278,8 +283,8 @@ float sun_on_tops(float u, float v) {
     return clamp01(0.2f + 0.8f * std::max(streaks * (0.35f + 0.65f * under_opening(u)), field));
 }
 
-// A thin line of light along one edge of a blade (side +1 for its right edge), fading to
-// nothing toward the shaded root.
+// A thin line of light along one edge of a blade (side +1 for its right edge, -1 for its left,
+// 0 along its middle), fading to nothing toward the shaded root.
 Blade rim(const Blade& b, float side, Col lit, float alpha) {
     const float shift = side * std::max(0.0f, b.root_width * 0.5f - 0.8f);
     const float tip_shift = side * std::max(0.0f, b.tip_width * 0.5f - 0.4f);
@@ -653,7 +658,9 @@ void paint_foreground_grass(Canvas& cv) {
         const float side = std::max(smooth(f.width, 0.0f, u), smooth(1 - f.width, 1.0f, u));
         const float down = smooth(f.from, 1.0f, v);
         const float wander = 0.85f + 0.3f * fbm(u * 6.0f, v * 4.0f, 77, 2);
-        return c * (1 - clamp01((f.depth * side * side + f.bottom) * down * down * wander));
+        // Deep in the storm's shadow the colour cools as well as darkens: blue goes least.
+        const float d = clamp01((f.depth * side * side + f.bottom) * down * down * wander);
+        return c * (Col{1, 1, 1} - f.cooling * d);
     });
 }
 

@@ -82,7 +82,7 @@ constexpr GroundParams GROUND{
     .shadow_clouds = 0.6f,
     .shadow_edge = 0.15f,
     .patch_spread = 1.3f,
-    .storm_shade = {0.105f, 0.082f, 0.070f},
+    .storm_shade = {0.095f, 0.083f, 0.078f},
     .storm_from = 0.64f,
     .storm_to = 0.95f,
     .storm_closing = 0.3f,
@@ -149,7 +149,7 @@ struct Swathe {
     float far_left, far_right;    // its edges at the far end, screen fractions
     float near_left, near_right;  // and at the near end
     float soft;                   // edge softness, screen widths
-    float lobes, lobe_depth;      // its edges' wander: cycles per unit, and how far
+    float lobes, lobe_depth;      // its edges' wander down its length, and how far
     float gain;                   // its light, before the cloud shadows
 };
 
@@ -221,15 +221,15 @@ constexpr std::array<GroundLine, 5> GROUND_LINES{{
      .seed = 85},
 }};
 constexpr float LINE_END_FADE = 0.06f;  // screen widths over which a swell sinks back
-constexpr float SWELL_STRENGTH = 1.8f;
+constexpr float SWELL_STRENGTH = 1.8f;  // all the swells' shade and glow together
 
 // The far field's dashes: two sizes in pixels, the smaller far off, the larger nearer.
 struct DashSize {
     float w, h;
 };
 constexpr DashSize FAR_DASH{6.5f, 1.6f}, NEAR_DASH{15.0f, 3.2f};
-constexpr DashSize GRAIN{1.1f, 3.5f};
-constexpr float GRAIN_SHARE = 0.8f;
+constexpr DashSize GRAIN{1.1f, 3.5f};  // the upright grain under them
+constexpr float GRAIN_SHARE = 0.8f;    // and how strong it is beside them
 
 constexpr float TRUE_HORIZON = 0.482f;  // where the ground plane would meet the sky
 constexpr float TOP_BLEND = 0.004f;     // screen heights over which the far edge melts
@@ -284,7 +284,6 @@ float top_at(float u) {
     return GROUND.top + GROUND.roll * fbm(u * 4.5f, 3.5f, 41, 3);
 }
 
-// The patches' openings alone, before cloud shadows break them up.
 // How much of the swathe's light falls at a point (0 to 1).
 float swathe_at(float u, float v) {
     const Swathe& w = SWATHE;
@@ -301,8 +300,9 @@ float swathe_at(float u, float v) {
     return w.gain * across * along;
 }
 
-// Each is an ellipse whose outer parts are pushed about by noise, so that it spreads in lobes
-// and bays like light through a ragged gap, while its middle stays where it is.
+// The light through the gaps alone, before cloud shadows break it up: the swathe, and the
+// patches, each an ellipse whose outer parts are pushed about by noise, so that it spreads in
+// lobes and bays like light through a ragged gap, while its middle stays where it is.
 float patch_opening(float u, float v) {
     float open = 0;
     for (const SunPatch& p : LIGHT_PATCHES) {

@@ -29,13 +29,21 @@ constexpr SkyParams SKY{
 
 // The storm's base: the undersides of broad decks of cloud, each seen in perspective as a
 // ceiling, so that its lumps are large overhead and flatten into thin rows as it recedes.
-// The high deck's far edge is the break's rim: near across the top of the break, receding far
-// on the left, where it breaks up into thin pale rows low over the horizon. Below it on the
-// right hangs the storm's heavy cell, lower and nearer. Decks are listed far to near.
+// The deck's far edge is the break's rim: near across the top of the break, receding far on
+// the left, where it breaks up into thin pale rows low over the horizon; on the right it ends
+// short of the storm's heavy cumulus, which stands in front. Decks are listed far to near.
+
 // The decks are seen through a lens wider than the screen is tall by this much.
 constexpr float FOCAL = 0.55f;
 // The decks' texture keeps no detail finer than this many pixels.
 constexpr float TEXTURE_PX = 3.0f;
+// The turbulence along a deck's edge: its octaves, their gain, and how many broad ones may
+// cut bays into it.
+constexpr int RAGGED_OCTAVES = 8, RAGGED_BROAD = 3;
+constexpr float RAGGED_GAIN = 0.56f;
+constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
+constexpr float LUMP_STEP = 0.02f;   // in depth, to find the slope of a deck's lumps
+constexpr float CREASE = 10.0f;      // how sharply neighbouring pouches part
 
 struct Deck {
     std::array<float, 11> edge;      // the screen row of its far edge, at u = -1/8, 0 ... 9/8
@@ -54,6 +62,7 @@ struct Deck {
     float dome_stretch;              // pouches are wider across than deep: < 1
     float dome_hang;                 // how far they push the edge out into scallops
     float soft_near, soft_far;       // edge softness in pixels, overhead and far off
+    float dissolve;                  // and this many times softer where the edge thins
     float masses;                    // big masses of thicker and thinner cloud in its value
     Col near, far;                   // its colour overhead and far off, before haze
     float far_depth;                 // the depth at which it is `far`
@@ -73,7 +82,7 @@ struct Deck {
 
 constexpr std::array<Deck, 1> DECKS{{
     // The high deck over everything.
-    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.100f, -0.04f, -0.25f, -0.3f, -0.3f},
+    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.112f, 0.005f, -0.15f, -0.3f, -0.3f},
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
@@ -91,6 +100,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .dome_hang = 0.32f,
      .soft_near = 3.0f,
      .soft_far = 14.0f,
+     .dissolve = 4.0f,
      .masses = 0.35f,
      .near = {0.022f, 0.026f, 0.042f},
      .far = {0.075f, 0.060f, 0.060f},
@@ -103,7 +113,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .edge_dark = 70.0f,
      .rim = 0.30f,
      .rim_px = 14.0f,
-     .lining = 1.0f,
+     .lining = 0.6f,
      .lining_px = 3.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
@@ -616,7 +626,6 @@ struct Dome {
 };
 
 Dome dome_at(float x, float z, float size, float min_radius, float max_radius, std::uint64_t seed) {
-    constexpr float CREASE = 10.0f;  // how sharply neighbouring domes part
     const float gx = x / size, gz = z / size;
     const int ix = int(std::floor(gx)), iz = int(std::floor(gz));
     float sum = 1, sx = 0, sz = 0;
@@ -672,7 +681,15 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float thin = lerp(1.0f, p.breakup, broken);
     const float seed = float(p.seed);
     const float k = p.ragged_scale, kl = p.lump_scale;
-    const float n = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, 8, q.fp * k, 0.56f);
+    // The edge's turbulence: its broad octaves may cut bays into the deck, its fine ones only
+    // fray the edge outward, so no pinhole or slit opens inside the deck.
+    const float all = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, RAGGED_OCTAVES,
+                                   q.fp * k, RAGGED_GAIN);
+    const float broad = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, RAGGED_BROAD,
+                                     q.fp * k, RAGGED_GAIN);
+    const float share = (1 - std::pow(RAGGED_GAIN, float(RAGGED_BROAD))) /
+                        (1 - std::pow(RAGGED_GAIN, float(RAGGED_OCTAVES)));
+    const float n = broad * share + std::max(all - broad * share, -0.02f);
     // Folded noise: rounded lumps hanging between creases.
     // Texture finer than a few pixels is left out: squeezed by distance it would comb the
     // far deck into streaks.
@@ -697,7 +714,6 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
 }
 
 DeckSample deck_at(const Deck& p, float u, float v) {
-    constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
     if (v >= LIGHT.horizon - 0.01f) return {{}, 0};
     const float ve = std::min(deck_edge(p, u), LIGHT.horizon - 0.02f);
     const float ze = p.altitude / (LIGHT.horizon - ve);
@@ -715,16 +731,20 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // deck's depth, not by the turbulence's slope, which flickers from pixel to pixel.
     const float edge_grad = q.fp * thin;
     const float far = smooth(2.5f, p.far_depth, q.Z);
-    const float soft = std::max(lerp(p.soft_near, p.soft_far, far) * q.fp, 0.8f * grad);
+    // In some places along it the edge is thick and crisp, in others it thins and dissolves.
+    const float ls = p.lining_scale, seed = float(p.seed);
+    const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.Z * ls, seed + 2, 3, q.fp * ls);
+    const float dissolve = lerp(1.0f, p.dissolve, smooth(0.45f, 0.8f, vary));
+    const float soft = std::max(lerp(p.soft_near, p.soft_far, far) * dissolve * q.fp, 0.8f * grad);
     const float alpha = smooth(-soft, soft, m.dens) * (1 - m.wisp);
     if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
-    constexpr float STEP = 0.02f;
-    const float kl = p.lump_scale, seed = float(p.seed);
-    const float fz = fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + STEP) * kl, seed + 1, 4,
+    const float kl = p.lump_scale;
+    const float fz = fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + LUMP_STEP) * kl, seed + 1, 4,
                                   TEXTURE_PX * q.fp * kl);
-    const float slope = (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (STEP * kl) * p.lump_relief;
+    const float slope =
+        (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (LUMP_STEP * kl) * p.lump_relief;
     const float toward_break = clamp01(0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch);
     const float toward_eye = clamp01(0.4f * slope - 0.9f * m.dome.sz);
     const StormLight& L = STORM_LIGHT;
@@ -750,8 +770,6 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // Near the sun the edge glows warm where the low light skims it, wider and brighter in
     // some places than others; thin places, torn wisps and the edge between pouches and
     // lumps let the sun through as a broken silver-gold lining.
-    const float ls = p.lining_scale;
-    const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.Z * ls, seed + 2, 3, q.fp * ls);
     const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * 1.6f, vary);
     const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
     c = c + L.warm * (p.rim * rim * vary * near_sun * near_sun);

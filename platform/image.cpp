@@ -10,8 +10,10 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <utility>
 
+#include "platform/bands.hpp"
 #include "platform/system.hpp"
 
 namespace morrowfen {
@@ -103,58 +105,98 @@ Image scale(const Image& src, int w, int h) {
     return out;
 }
 
-Image scale_window(const Image& src, std::int64_t sw, std::int64_t sh, std::int64_t x,
-                   std::int64_t y, int w, int h) {
-    if (sw == src.width() && sh == src.height())
-        return opaque(copy_rect(src, int(x), int(y), w, h));
-    Image out(w, h, false);
-    if (out.empty() || src.empty()) return out;
+namespace {
+
+// The input pixels [first, last) that output pixels [from, from + n) can reach: the filter's
+// support (2 input pixels, or 2 / scale where it reduces) and a few more for float rounding.
+std::pair<int, int> reach(std::int64_t from, int n, float scale, int size) {
+    const double margin = 3 + std::ceil(2 / std::min(1.0, double(scale)));
+    const int first = int(std::clamp(std::floor(from / double(scale) - margin), 0.0, double(size)));
+    const int last =
+        int(std::clamp(std::ceil((from + n) / double(scale) + margin), 0.0, double(size)));
+    return {first, std::max(last, first + 1)};
+}
+
+}  // namespace
+
+BandPlan plan_bands(int src_w, int src_h, const ScaledWindow& win) {
+    BandPlan p;
+    p.win = win;
+    p.src_w = src_w;
+    p.src_h = src_h;
+    p.plain_copy = win.sw == src_w && win.sh == src_h;
+    if (win.w <= 0 || win.h <= 0 || src_w <= 0 || src_h <= 0) return p;
+    p.bands = (win.h + SCALE_BAND - 1) / SCALE_BAND;
     // The scale factors stbir itself derives from the full output size, so that each output
     // pixel gets the weights it would get in the whole scaled picture.
-    const float xs = float(double(sw) / src.width()), ys = float(double(sh) / src.height());
-    const stbir_filter filter =
-        sw < src.width() && sh < src.height() ? STBIR_FILTER_BOX : STBIR_FILTER_DEFAULT;
+    p.xs = float(double(win.sw) / src_w);
+    p.ys = float(double(win.sh) / src_h);
+    p.filter = win.sw < src_w && win.sh < src_h ? STBIR_FILTER_BOX : STBIR_FILTER_DEFAULT;
     // An ordinary painting is handed over whole with the window's offset, which gives exactly
     // the pixels of scaling it whole. Beyond these bounds the offsets lose precision as floats
     // and stbir's row buffers (as wide as its input) grow large, so the input is narrowed to the
     // columns and rows the window needs, plus the filter's reach, with offsets local to them.
     constexpr std::int64_t EXACT_OFFSET = std::int64_t(1) << 22;
     constexpr int WHOLE_WIDTH = 1 << 16;
-    const bool whole = x + w < EXACT_OFFSET && y + h < EXACT_OFFSET && src.width() <= WHOLE_WIDTH;
-    // The input pixels [first, last) that output pixels [from, from + n) can reach.
-    auto reach = [](std::int64_t from, int n, float scale, int size) {
-        const double margin = 3 + std::ceil(2 / std::min(1.0, double(scale)));
-        const int first =
-            int(std::clamp(std::floor(from / double(scale) - margin), 0.0, double(size)));
-        const int last =
-            int(std::clamp(std::ceil((from + n) / double(scale) + margin), 0.0, double(size)));
-        return std::pair{first, std::max(last, first + 1)};
-    };
-    const auto [x0, x1] = whole ? std::pair{0, src.width()} : reach(x, w, xs, src.width());
-    const float x_shift = float(whole ? double(x) : double(x) - x0 * double(xs));
+    p.whole = win.x + win.w < EXACT_OFFSET && win.y + win.h < EXACT_OFFSET && src_w <= WHOLE_WIDTH;
+    std::tie(p.x0, p.x1) = p.whole ? std::pair{0, src_w} : reach(win.x, win.w, p.xs, src_w);
+    p.x_shift = float(p.whole ? double(win.x) : double(win.x) - p.x0 * double(p.xs));
+    return p;
+}
+
+std::pair<int, int> band_rows(const BandPlan& p, int b) {
+    const int from = b * SCALE_BAND, rows = std::min(SCALE_BAND, p.win.h - from);
+    if (p.plain_copy) return {int(p.win.y) + from, int(p.win.y) + from + rows};
+    return reach(p.win.y + from, rows, p.ys, p.src_h);
+}
+
+void scale_band(const BandPlan& p, const std::uint32_t* src, int b, std::uint32_t* out) {
+    const int from = b * SCALE_BAND, rows = std::min(SCALE_BAND, p.win.h - from);
+    const std::size_t w = std::size_t(p.win.w), stride = std::size_t(p.src_w);
+    std::uint32_t* const to = out + std::size_t(from) * w;
+    if (p.plain_copy) {
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(to + std::size_t(r) * w,
+                        src + std::size_t(p.win.y + from + r) * stride + std::size_t(p.win.x),
+                        w * 4);
+        return;
+    }
+    const auto [y0, y1] = p.whole ? std::pair{0, p.src_h} : band_rows(p, b);
+    const float y_shift =
+        float(p.whole ? double(p.win.y + from) : double(p.win.y + from) - y0 * double(p.ys));
+    const auto filter = stbir_filter(p.filter);
+    const int ok = stbir_resize_subpixel(
+        src + std::size_t(y0) * stride + std::size_t(p.x0), p.x1 - p.x0, y1 - y0, int(stride * 4),
+        to, p.win.w, rows, p.win.w * 4, STBIR_TYPE_UINT8, 4, STBIR_ALPHA_CHANNEL_NONE, 0,
+        STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, filter, filter, STBIR_COLORSPACE_LINEAR, nullptr, p.xs,
+        p.ys, p.x_shift, y_shift);
+    if (!ok)
+        throw std::runtime_error("cannot scale an image to " + std::to_string(p.win.w) + "x" +
+                                 std::to_string(p.win.h) + ": out of memory");
+}
+
+int scale_threads(int bands) {
+    return std::clamp(int(std::thread::hardware_concurrency()), 1,
+                      std::max(1, std::min(SCALE_THREADS, bands)));
+}
+
+Image scale_window(const Image& src, std::int64_t sw, std::int64_t sh, std::int64_t x,
+                   std::int64_t y, int w, int h) {
+    if (sw == src.width() && sh == src.height())
+        return opaque(copy_rect(src, int(x), int(y), w, h));
+    Image out(w, h, false);
+    if (out.empty() || src.empty()) return out;
+    const BandPlan plan = plan_bands(src.width(), src.height(), {sw, sh, x, y, w, h});
     // Each band is scaled on its own, so the bands are shared among a few threads; every
     // output pixel comes out the same whichever thread makes it.
     std::uint32_t* const pixels = out.data();  // taken once: row() would touch from each thread
     auto bands = [&](int first_band, int step) {
-        for (int b = first_band * SCALE_BAND; b < h; b += step * SCALE_BAND) {
+        for (int b = first_band; b < plan.bands; b += step) {
             throw_if_stopped();
-            const int rows = std::min(SCALE_BAND, h - b);
-            const auto [y0, y1] =
-                whole ? std::pair{0, src.height()} : reach(y + b, rows, ys, src.height());
-            const float y_shift = float(whole ? double(y + b) : double(y + b) - y0 * double(ys));
-            const int ok = stbir_resize_subpixel(
-                src.row(y0) + x0, x1 - x0, y1 - y0, src.width() * 4,
-                pixels + std::size_t(b) * std::size_t(w), w, rows, w * 4, STBIR_TYPE_UINT8, 4,
-                STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, filter, filter,
-                STBIR_COLORSPACE_LINEAR, nullptr, xs, ys, x_shift, y_shift);
-            if (!ok)
-                throw std::runtime_error("cannot scale an image to " + std::to_string(w) + "x" +
-                                         std::to_string(h) + ": out of memory");
+            scale_band(plan, src.data(), b, pixels);
         }
     };
-    const int band_count = (h + SCALE_BAND - 1) / SCALE_BAND;
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1,
-                                   std::min(SCALE_THREADS, band_count));
+    const int threads = scale_threads(plan.bands);
     std::vector<std::future<void>> helpers;
     for (int t = 1; t < threads; ++t)
         helpers.push_back(std::async(std::launch::async, bands, t, threads));

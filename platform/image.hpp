@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +104,14 @@ class Image {
     std::vector<Bounds> span_bounds_;
 };
 
+// The w x h window at (x, y) of a picture smoothly scaled to sw x sh (see scale_window). The
+// window lies inside sw x sh, which may exceed an int on one side.
+struct ScaledWindow {
+    std::int64_t sw = 0, sh = 0, x = 0, y = 0;
+    int w = 0, h = 0;
+    bool operator==(const ScaledWindow&) const = default;
+};
+
 // The painting's whole file, checked to be a regular file that holds a PNG image within the
 // pixel bound; the size is checked from the header before the rest is read. Diagnostics name
 // the file by its last component ("plate.png is not a PNG image").
@@ -111,6 +122,49 @@ std::vector<std::uint8_t> read_png_file(const std::string& path);
 Image decode_png(const std::vector<std::uint8_t>& bytes, const std::string& name);
 // Both of the above.
 Image load_image(const std::string& path);
+
+// One decoding of PNG bytes, row by row, into windows of the picture scaled (scale_window),
+// named while it runs, so that the whole decoded picture is never in memory at once: each row
+// is dropped once every window's bands that reach it are made, and until the windows are named
+// at most AHEAD bytes of rows are decoded. The windows' pixels are those of scale_window on
+// decode_png of the same bytes. An interlaced file, whose rows arrive in seven passes, is
+// decoded whole before any band is made.
+class StreamedPng {
+  public:
+    static constexpr std::size_t AHEAD = std::size_t(8) << 20;
+    using Choose = std::function<std::vector<ScaledWindow>(int w, int h)>;
+
+    // `bytes` must outlive the decoding. `choose`, if given, names the windows as soon as the
+    // picture's size is known.
+    StreamedPng(const std::vector<std::uint8_t>& bytes, std::string name, Choose choose = {});
+    ~StreamedPng();
+    StreamedPng(const StreamedPng&) = delete;
+    StreamedPng& operator=(const StreamedPng&) = delete;
+
+    // The decoding, on the calling thread; it returns once every window is made, or on a
+    // failure, which is kept for size() and windows(), or once abandoned.
+    void run();
+    // Ends the decoding without result, and makes the waits below throw StopRequested.
+    void abandon();
+    // A failure from before the decoding (reading the file) to be given to the waits below.
+    void fail(std::exception_ptr error);
+    // The picture's size; waits for its header.
+    std::pair<int, int> size();
+    // Names the windows by `choose` once the size is known, unless they are named already.
+    void name_when_known(Choose choose);
+    // Names the windows (unless they are named already) and waits for them.
+    std::vector<Image> windows(const std::vector<ScaledWindow>& wanted);
+    std::vector<Image> windows();
+
+  private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// The windows that `choose` names for the picture's size, decoded and scaled on the calling
+// thread (and its helpers) by one StreamedPng.
+std::vector<Image> decode_png_windows(const std::vector<std::uint8_t>& bytes,
+                                      const std::string& name, const StreamedPng::Choose& choose);
 
 // The same pixels as an opaque image: alpha is dropped, every colour channel kept as stored.
 // Passing an image that is no longer needed (std::move) reuses its pixels.

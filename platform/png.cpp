@@ -1,18 +1,24 @@
-// PNG files with libpng: the painting read whole and decoded from memory straight into an
-// Image, and proof frames encoded quickly into a temporary file that replaces the frame's name
-// only once every byte of it is on disk.
+// PNG files with libpng: the painting read whole and decoded from memory, straight into an
+// Image or row by row into scaled windows of it, and proof frames encoded quickly into a
+// temporary file that replaces the frame's name only once every byte of it is on disk.
 #include <fcntl.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <stdexcept>
 
+#include "platform/bands.hpp"
 #include "platform/image.hpp"
 #include "platform/system.hpp"
 
@@ -40,6 +46,8 @@ constexpr int FRAME_ZLIB_STRATEGY = Z_RLE;
 constexpr int FRAME_FILTERS = PNG_FILTER_SUB;
 // Encoded bytes are gathered into writes of this size.
 constexpr std::size_t WRITE_CHUNK = std::size_t(1) << 18;
+// Rows no band needs any more are handed back to the system in steps of at least this much.
+constexpr std::size_t RELEASE_STEP = std::size_t(1) << 20;
 
 std::uint32_t be32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -143,10 +151,11 @@ struct WriteStruct {
     ~WriteStruct() { png_destroy_write_struct(&png, &info); }
 };
 
-// The decoding proper. libpng may longjmp back into it, so it holds nothing that needs a
-// destructor; the image it fills belongs to the caller.
-Result decode_rows(png_structp png, png_infop info, Image& img, std::uint64_t& w,
-                   std::uint64_t& h) {
+// Reads the header and sets up the transforms: every colour type and depth becomes 8-bit B,
+// G, R, A in memory (0xAARRGGBB words). libpng may longjmp back into it, so it holds nothing
+// that needs a destructor; so do the two below.
+Result read_header(png_structp png, png_infop info, std::uint64_t& w, std::uint64_t& h, bool& alpha,
+                   int& passes) {
     if (setjmp(png_jmpbuf(png))) return Result::failed;
     // The product of the sides is bounded below; libpng's own limit on each side is not wanted.
     png_set_user_limits(png, 0x7fffffffu, 0x7fffffffu);
@@ -155,9 +164,7 @@ Result decode_rows(png_structp png, png_infop info, Image& img, std::uint64_t& w
     h = png_get_image_height(png, info);
     if (w * h > MAX_PIXELS) return Result::too_large;
     const int type = png_get_color_type(png, info);
-    const bool alpha =
-        (type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    // Every colour type and depth becomes 8-bit B, G, R, A in memory: 0xAARRGGBB words.
+    alpha = (type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_set_expand(png);
     png_set_strip_16(png);
     if ((type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
@@ -168,17 +175,360 @@ Result decode_rows(png_structp png, png_infop info, Image& img, std::uint64_t& w
         if (alpha) png_set_swap_alpha(png);
         if (!alpha) png_set_filler(png, 0xff, PNG_FILLER_BEFORE);
     }
-    const int passes = png_set_interlace_handling(png);
+    passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != w * 4) png_error(png, "unexpected pixel layout");
+    return Result::done;
+}
+
+Result read_row(png_structp png, std::uint32_t* row) {
+    if (setjmp(png_jmpbuf(png))) return Result::failed;
+    png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
+    return Result::done;
+}
+
+Result read_end(png_structp png) {
+    if (setjmp(png_jmpbuf(png))) return Result::failed;
+    png_read_end(png, nullptr);
+    return Result::done;
+}
+
+// Turns a result of the three above into the failure it stands for.
+void check(Result r, const Session& s, const std::string& name, std::uint64_t w, std::uint64_t h) {
+    switch (r) {
+        case Result::done:
+            return;
+        case Result::too_large:
+            refuse_size(name, w, h);
+        case Result::stopped:
+            throw StopRequested{};
+        case Result::failed:
+            break;
+    }
+    throw std::runtime_error(name + " is damaged: " + s.message);
+}
+
+void check_signature(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+    if (bytes.size() < sizeof SIGNATURE || std::memcmp(bytes.data(), SIGNATURE, 8) != 0)
+        throw std::runtime_error(name + " is not a PNG image");
+}
+
+// The decoded rows of a picture in one anonymous mapping as large as the picture, written in
+// order; the pages of rows that no band needs any more go back to the system, so only the
+// rows in use are resident.
+class RowMapping {
+  public:
+    explicit RowMapping(std::size_t bytes) : size_(std::max<std::size_t>(bytes, 1)) {
+        void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        p_ = static_cast<std::uint8_t*>(p);
+        // Huge pages would keep whole 2 MiB runs of finished rows.
+        ::madvise(p_, size_, MADV_NOHUGEPAGE);
+    }
+    ~RowMapping() { ::munmap(p_, size_); }
+    RowMapping(const RowMapping&) = delete;
+    RowMapping& operator=(const RowMapping&) = delete;
+
+    std::uint32_t* data() const { return reinterpret_cast<std::uint32_t*>(p_); }
+    // Hands back the whole pages below byte `end`, once they come to RELEASE_STEP or more.
+    void release_below(std::size_t end, bool all = false) {
+        static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        end = std::min(end, size_) / page * page;
+        if (end <= released_ || (!all && end - released_ < RELEASE_STEP)) return;
+        ::madvise(p_ + released_, end - released_, MADV_DONTNEED);
+        released_ = end;
+    }
+
+  private:
+    std::size_t size_;
+    std::uint8_t* p_ = nullptr;
+    std::size_t released_ = 0;
+};
+
+}  // namespace
+
+struct StreamedPng::State {
+    State(const std::vector<std::uint8_t>& b, std::string n, Choose c)
+        : bytes(b), name(std::move(n)), choose(std::move(c)) {}
+
+    const std::vector<std::uint8_t>& bytes;
+    std::string name;
+    Choose choose;
+
+    // A window under way: its plan, its pixels, and which of its bands are made.
+    struct Job {
+        BandPlan plan;
+        Image out;
+        std::uint32_t* pixels = nullptr;
+        std::vector<char> done;
+        int lowest = 0;  // the first band not made yet
+    };
+
+    // Everything below is shared with the threads that wait and make the bands.
+    std::mutex m;
+    std::condition_variable cv;
+    bool header = false, named = false, finished = false, abandoned = false;
+    int w = 0, h = 0;
+    int rows = 0;  // rows decoded, readable by the bands
+    // The row counts that some band waits for, in order, and the next of them: the band
+    // makers are woken only when one is reached.
+    std::vector<int> wakes;
+    std::size_t next_wake = 0;
+    std::vector<ScaledWindow> wanted;
+    std::vector<Job> jobs;
+    std::vector<Image> results;
+    std::exception_ptr error;
+
+    void keep_error(std::exception_ptr e) {
+        std::lock_guard l(m);
+        if (!error) error = e;
+        cv.notify_all();
+    }
+    bool ended() const { return abandoned || error != nullptr; }
+
+    // Thread `t` of `threads` makes its share of job j's bands as their rows arrive.
+    void make_bands(std::size_t j, int t, int threads, const std::uint32_t* src) {
+        try {
+            Job& job = jobs[j];
+            for (int b = t; b < job.plan.bands; b += threads) {
+                const int last = band_rows(job.plan, b).second;
+                {
+                    std::unique_lock l(m);
+                    cv.wait(l, [&] { return rows >= last || ended(); });
+                    if (ended()) return;
+                }
+                throw_if_stopped();
+                scale_band(job.plan, src, b, job.pixels);
+                std::lock_guard l(m);
+                job.done[std::size_t(b)] = 1;
+                while (job.lowest < job.plan.bands && job.done[std::size_t(job.lowest)])
+                    ++job.lowest;
+            }
+        } catch (...) {
+            keep_error(std::current_exception());
+        }
+    }
+
+    // The first row that a band not yet made still reads; with `m` held.
+    int first_needed() const {
+        int first = rows;
+        for (const Job& job : jobs)
+            if (job.lowest < job.plan.bands)
+                first = std::min(first, band_rows(job.plan, job.lowest).first);
+        return first;
+    }
+
+    // Names the windows by `choose`, if there is one and nothing named them yet.
+    void name_by_choice() {
+        Choose c;
+        {
+            std::lock_guard l(m);
+            if (named || !choose) return;
+            c = std::move(choose);
+            choose = nullptr;
+        }
+        std::vector<ScaledWindow> chosen = c(w, h);
+        std::lock_guard l(m);
+        if (named) return;
+        wanted = std::move(chosen);
+        named = true;
+        cv.notify_all();
+    }
+
+    void decode();
+};
+
+void StreamedPng::State::decode() {
+    check_signature(bytes, name);
+    Session s;
+    s.bytes = &bytes;
+    ReadStruct read(s);
+    png_set_read_fn(read.png, &s, read_from_memory);
+    std::uint64_t pw = 0, ph = 0;
+    bool alpha = false;
+    int passes = 1;
+    check(read_header(read.png, read.info, pw, ph, alpha, passes), s, name, pw, ph);
+    {
+        std::lock_guard l(m);
+        w = int(pw);
+        h = int(ph);
+        header = true;
+        cv.notify_all();
+    }
+    name_by_choice();
+    const std::size_t row_pixels = std::size_t(pw);
+    RowMapping mapping(row_pixels * std::size_t(ph) * 4);
+    std::uint32_t* const base = mapping.data();
+    // The band makers; declared after the mapping, so that they end before it goes.
+    std::vector<std::future<void>> makers;
+    struct Joiner {
+        State& s;
+        std::vector<std::future<void>>& makers;
+        ~Joiner() {
+            {
+                std::lock_guard l(s.m);
+                if (!s.error && !s.finished) s.abandoned = true;
+                s.cv.notify_all();
+            }
+            for (auto& f : makers) f.wait();
+        }
+    } joiner{*this, makers};
+    bool set_up = false;
+    // Once the windows are named: their jobs, and their share of up to scale_threads() helpers.
+    auto set_up_jobs = [&] {
+        for (const ScaledWindow& win : wanted) {
+            Job job{plan_bands(w, h, win), Image(win.w, win.h, false), nullptr, {}, 0};
+            job.pixels = job.out.data();
+            job.done.assign(std::size_t(job.plan.bands), 0);
+            for (int b = 0; b < job.plan.bands; ++b) wakes.push_back(band_rows(job.plan, b).second);
+            jobs.push_back(std::move(job));
+        }
+        std::sort(wakes.begin(), wakes.end());
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            const int threads = std::max(1, scale_threads(jobs[j].plan.bands) / int(jobs.size()));
+            for (int t = 0; t < threads && t < jobs[j].plan.bands; ++t)
+                makers.push_back(std::async(std::launch::async, [this, j, t, threads, base] {
+                    make_bands(j, t, threads, base);
+                }));
+        }
+        set_up = true;
+    };
+    auto wait_named = [&](bool at_all) {
+        std::unique_lock l(m);
+        if (at_all) cv.wait(l, [&] { return named || ended(); });
+        if (ended()) throw StopRequested{};
+        return named;
+    };
+    const bool interlaced = passes > 1;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < int(ph); ++y) {
+            if (y % STOP_BAND == 0) throw_if_stopped();
+            if (!set_up && !interlaced) {
+                name_by_choice();
+                // Rows are decoded ahead of the windows' naming only so far.
+                const bool full = std::size_t(y + 1) * row_pixels * 4 > AHEAD;
+                if (wait_named(full)) set_up_jobs();
+            }
+            check(read_row(read.png, base + std::size_t(y) * row_pixels), s, name, pw, ph);
+            if (interlaced) continue;
+            std::lock_guard l(m);
+            if (ended()) throw StopRequested{};
+            rows = y + 1;
+            if (next_wake < wakes.size() && rows >= wakes[next_wake]) {
+                while (next_wake < wakes.size() && rows >= wakes[next_wake]) ++next_wake;
+                cv.notify_all();
+            }
+            if (set_up) mapping.release_below(std::size_t(first_needed()) * row_pixels * 4);
+        }
+    check(read_end(read.png), s, name, pw, ph);
+    {
+        std::lock_guard l(m);
+        rows = int(ph);
+        cv.notify_all();
+    }
+    if (!set_up) {
+        wait_named(true);
+        set_up_jobs();
+    }
+    for (auto& f : makers) f.wait();
+    std::lock_guard l(m);
+    if (error) return;
+    for (Job& job : jobs) results.push_back(opaque(std::move(job.out)));
+    jobs.clear();
+}
+
+StreamedPng::StreamedPng(const std::vector<std::uint8_t>& bytes, std::string name, Choose choose)
+    : s_(std::make_unique<State>(bytes, std::move(name), std::move(choose))) {}
+
+StreamedPng::~StreamedPng() = default;
+
+void StreamedPng::run() {
+    {
+        std::lock_guard l(s_->m);
+        if (s_->finished) return;
+    }
+    try {
+        {
+            std::lock_guard l(s_->m);
+            if (s_->abandoned) throw StopRequested{};
+        }
+        s_->decode();
+    } catch (...) {
+        s_->keep_error(std::current_exception());
+    }
+    std::lock_guard l(s_->m);
+    s_->finished = true;
+    s_->cv.notify_all();
+}
+
+void StreamedPng::name_when_known(Choose choose) {
+    std::lock_guard l(s_->m);
+    if (!s_->named) s_->choose = std::move(choose);
+}
+
+void StreamedPng::abandon() {
+    std::lock_guard l(s_->m);
+    s_->abandoned = true;
+    s_->cv.notify_all();
+}
+
+void StreamedPng::fail(std::exception_ptr error) {
+    std::lock_guard l(s_->m);
+    if (!s_->error) s_->error = error;
+    s_->finished = true;
+    s_->cv.notify_all();
+}
+
+std::pair<int, int> StreamedPng::size() {
+    std::unique_lock l(s_->m);
+    s_->cv.wait(l, [&] { return s_->header || s_->finished; });
+    if (!s_->header) std::rethrow_exception(s_->error);
+    return {s_->w, s_->h};
+}
+
+std::vector<Image> StreamedPng::windows(const std::vector<ScaledWindow>& wanted) {
+    {
+        std::lock_guard l(s_->m);
+        if (!s_->named) {
+            s_->wanted = wanted;
+            s_->named = true;
+            s_->cv.notify_all();
+        }
+    }
+    return windows();
+}
+
+std::vector<Image> StreamedPng::windows() {
+    std::unique_lock l(s_->m);
+    s_->cv.wait(l, [&] { return s_->finished; });
+    if (s_->error) std::rethrow_exception(s_->error);
+    return std::move(s_->results);
+}
+
+std::vector<Image> decode_png_windows(const std::vector<std::uint8_t>& bytes,
+                                      const std::string& name, const StreamedPng::Choose& choose) {
+    StreamedPng stream(bytes, name, choose);
+    stream.run();
+    return stream.windows();
+}
+
+namespace {
+
+// The whole picture into one image.
+Result decode_rows(png_structp png, png_infop info, Image& img, std::uint64_t& w,
+                   std::uint64_t& h) {
+    bool alpha = false;
+    int passes = 1;
+    const Result r = read_header(png, info, w, h, alpha, passes);
+    if (r != Result::done) return r;
     img = Image(int(w), int(h), alpha);
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < int(h); ++y) {
             if (y % STOP_BAND == 0 && stop_requested()) return Result::stopped;
-            png_read_row(png, reinterpret_cast<png_bytep>(img.row(y)), nullptr);
+            if (read_row(png, img.row(y)) != Result::done) return Result::failed;
         }
-    png_read_end(png, nullptr);
-    return Result::done;
+    return read_end(png);
 }
 
 Result encode_rows(png_structp png, png_infop info, const std::uint32_t* pixels, int w, int h,
@@ -247,8 +597,7 @@ std::vector<std::uint8_t> read_png_file(const std::string& path) {
 }
 
 Image decode_png(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-    if (bytes.size() < sizeof SIGNATURE || std::memcmp(bytes.data(), SIGNATURE, 8) != 0)
-        throw std::runtime_error(name + " is not a PNG image");
+    check_signature(bytes, name);
     Session s;
     s.bytes = &bytes;
     Image img;
@@ -259,17 +608,8 @@ Image decode_png(const std::vector<std::uint8_t>& bytes, const std::string& name
         png_set_read_fn(read.png, &s, read_from_memory);
         r = decode_rows(read.png, read.info, img, w, h);
     }
-    switch (r) {
-        case Result::done:
-            return img;
-        case Result::too_large:
-            refuse_size(name, w, h);
-        case Result::stopped:
-            throw StopRequested{};
-        case Result::failed:
-            break;
-    }
-    throw std::runtime_error(name + " is damaged: " + s.message);
+    check(r, s, name, w, h);
+    return img;
 }
 
 Image load_image(const std::string& path) {

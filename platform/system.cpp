@@ -77,6 +77,10 @@ void return_large_blocks() {
     mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK);
 }
 
+void trim_free_memory() {
+    malloc_trim(0);
+}
+
 void print_line(const std::string& line) {
     if (std::fputs((line + "\n").c_str(), stdout) < 0 || std::fflush(stdout) != 0)
         throw std::runtime_error(std::string("cannot write to standard output: ") +

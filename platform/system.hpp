@@ -30,6 +30,9 @@ void reopen_standard_descriptors();
 // as they are freed. glibc's default raises that bound to the largest block freed so far (the
 // painting's file, once decoded), after which every large temporary of a run stays resident.
 void return_large_blocks();
+// Hands the allocator's free pages back to the system, in every thread's arena: after a
+// costly build whose scratch memory would otherwise stay resident.
+void trim_free_memory();
 
 // Writes a line and its line end to standard output at once; a write that fails (a full
 // disk, a closed pipe) throws with the system's reason.

@@ -122,16 +122,34 @@ bool clear_to_black(SDL_Window* window) {
     return true;
 }
 
-std::vector<Rect> xinerama_heads() {
+namespace {
+
+std::vector<Rect> heads_of(Display* dpy) {
     std::vector<Rect> heads;
-    std::unique_ptr<Display, CloseDisplay> dpy(XOpenDisplay(nullptr));
-    if (!dpy || !XineramaIsActive(dpy.get())) return heads;
+    if (!dpy || !XineramaIsActive(dpy)) return heads;
     int n = 0;
-    XineramaScreenInfo* info = XineramaQueryScreens(dpy.get(), &n);
+    XineramaScreenInfo* info = XineramaQueryScreens(dpy, &n);
     for (int i = 0; i < n; ++i)
         heads.push_back({info[i].x_org, info[i].y_org, info[i].width, info[i].height});
     if (info) XFree(info);
     return heads;
+}
+
+}  // namespace
+
+std::vector<Rect> xinerama_heads() {
+    const std::unique_ptr<Display, CloseDisplay> dpy(XOpenDisplay(nullptr));
+    return heads_of(dpy.get());
+}
+
+XineramaHeads::XineramaHeads() : dpy_(XOpenDisplay(nullptr)) {}
+
+XineramaHeads::~XineramaHeads() {
+    if (dpy_) XCloseDisplay(dpy_);
+}
+
+std::vector<Rect> XineramaHeads::query() const {
+    return heads_of(dpy_);
 }
 
 }  // namespace morrowfen

@@ -63,4 +63,19 @@ bool clear_to_black(SDL_Window* window);
 // The monitors of the X display $DISPLAY as Xinerama reports them; empty where it is off.
 std::vector<Rect> xinerama_heads();
 
+// The same, asked again and again on one connection kept open: the server's answer is live (a
+// monitor changing mode, added or removed), where SDL's list of displays may not follow.
+class XineramaHeads {
+  public:
+    XineramaHeads();  // connects to $DISPLAY; without a connection every query is empty
+    ~XineramaHeads();
+    XineramaHeads(const XineramaHeads&) = delete;
+    XineramaHeads& operator=(const XineramaHeads&) = delete;
+
+    std::vector<Rect> query() const;
+
+  private:
+    _XDisplay* dpy_ = nullptr;
+};
+
 }  // namespace morrowfen

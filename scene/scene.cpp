@@ -23,6 +23,14 @@ Scene::Scene(std::future<RayShimmer> rays, const Image& painting, int w, int h)
       rays_(rays.get()),
       grass_(w, h, plate_.canvas(), StillPlate::MARGIN) {}
 
+Scene::Scene(const std::function<Image()>& canvas, int w, int h)
+    : Scene(build_rays(w, h), canvas, w, h) {}
+
+Scene::Scene(std::future<RayShimmer> rays, const std::function<Image()>& canvas, int w, int h)
+    : plate_(Canvas{canvas()}, w, h),
+      rays_(rays.get()),
+      grass_(w, h, plate_.canvas(), StillPlate::MARGIN) {}
+
 void Scene::step(Screen& screen, double t, double dt) {
     plate_.step(screen, t);
     rays_.step(screen, t);

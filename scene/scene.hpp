@@ -2,6 +2,7 @@
 // that order.
 #pragma once
 
+#include <functional>
 #include <future>
 
 #include "layers/grass_sway.hpp"
@@ -15,6 +16,9 @@ class Scene {
     // Reads the painting that find_plate gives.
     Scene(int w, int h);
     Scene(const Image& painting, int w, int h);
+    // The backdrop's canvas from `canvas` (see StillPlate::canvas_window), called once while the
+    // lights are built beside it.
+    Scene(const std::function<Image()>& canvas, int w, int h);
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -28,6 +32,7 @@ class Scene {
     // The lights are built on a thread of their own while the backdrop is scaled.
     Scene(std::future<RayShimmer> rays, int w, int h);
     Scene(std::future<RayShimmer> rays, const Image& painting, int w, int h);
+    Scene(std::future<RayShimmer> rays, const std::function<Image()>& canvas, int w, int h);
 
     // Declaration order is construction order: the grass layer reads the backdrop's canvas.
     StillPlate plate_;

@@ -16,10 +16,13 @@ namespace {
 
 constexpr const char* PLATE = "plate.png";
 
-Image read_painting() {
+Canvas read_canvas(int w, int h) {
     const auto path = find_plate();
     if (!path) throw std::runtime_error("plate.png not found beside the program");
-    return load_image(*path);
+    auto canvases = decode_png_windows(read_png_file(*path), PLATE, [w, h](int pw, int ph) {
+        return std::vector{StillPlate::canvas_window(pw, ph, w, h)};
+    });
+    return {std::move(canvases.front())};
 }
 
 }  // namespace
@@ -49,14 +52,26 @@ Crop cover_crop(int pw, int ph, int cw, int ch) {
     return {vw, vh, (vw - cw) / 2, (vh - ch) / 2};
 }
 
-StillPlate::StillPlate(int w, int h) : StillPlate(read_painting(), w, h) {}
+ScaledWindow StillPlate::canvas_window(int pw, int ph, int w, int h) {
+    const int cw = w + 2 * MARGIN, ch = h + 2 * MARGIN;
+    const Crop crop = cover_crop(pw, ph, cw, ch);
+    return {crop.vw, crop.vh, crop.cx, crop.cy, cw, ch};
+}
+
+StillPlate::StillPlate(int w, int h) : StillPlate(read_canvas(w, h), w, h) {}
 
 StillPlate::StillPlate(const Image& painting, int w, int h) {
-    const int cw = w + 2 * MARGIN, ch = h + 2 * MARGIN;
-    const Crop crop = cover_crop(painting.width(), painting.height(), cw, ch);
+    const ScaledWindow c = canvas_window(painting.width(), painting.height(), w, h);
     // Only the part that shows is scaled, so that a painting of any aspect costs about one
     // canvas; at a cover scale of exactly 1 the canvas is a plain copy.
-    canvas_ = scale_window(painting, crop.vw, crop.vh, crop.cx, crop.cy, cw, ch);
+    canvas_ = scale_window(painting, c.sw, c.sh, c.x, c.y, c.w, c.h);
+}
+
+StillPlate::StillPlate(Canvas canvas, int w, int h) : canvas_(std::move(canvas.pixels)) {
+    if (canvas_.width() != w + 2 * MARGIN || canvas_.height() != h + 2 * MARGIN ||
+        canvas_.has_alpha())
+        throw std::logic_error("a canvas of the wrong size or kind for " + std::to_string(w) + "x" +
+                               std::to_string(h));
 }
 
 void StillPlate::step(Screen& screen, double) const {

@@ -26,6 +26,11 @@ struct Crop {
 };
 Crop cover_crop(int pw, int ph, int cw, int ch);
 
+// A canvas made elsewhere (from the painting's bytes, see canvas_window), for StillPlate.
+struct Canvas {
+    Image pixels;
+};
+
 class StillPlate {
   public:
     static constexpr int MARGIN = 14;
@@ -33,6 +38,11 @@ class StillPlate {
     // Reads the painting that find_plate gives.
     StillPlate(int w, int h);
     StillPlate(const Image& painting, int w, int h);
+    // `canvas` must be the canvas_window of the painting for w x h.
+    StillPlate(Canvas canvas, int w, int h);
+
+    // The window of a pw x ph painting, scaled, that is the canvas for a w x h screen.
+    static ScaledWindow canvas_window(int pw, int ph, int w, int h);
 
     void step(Screen& screen, double t) const;
     const Image& canvas() const { return canvas_; }

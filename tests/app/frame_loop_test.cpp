@@ -164,6 +164,29 @@ TEST(FrameLoop, OutputsComeAndGoEachWithItsOwnScene) {
     EXPECT_EQ(file.reads, 2);  // this source once, and the reference
 }
 
+TEST(PaintingSource, CanvasesFollowTheSizesAskedForWhateverWasExpected) {
+    CountedPainting file;
+    const Image whole = file.decoded();
+    // Expected right, expected wrong (the windows came out at other sizes), and not expected.
+    const std::vector<std::pair<int, int>> asked{{64, 36}, {150, 40}};
+    for (const auto& expected : std::vector<std::optional<std::vector<std::pair<int, int>>>>{
+             asked, std::vector<std::pair<int, int>>{{64, 36}}, std::nullopt}) {
+        file.reads = 0;
+        PaintingSource painting(file.reader(), "plate.png");
+        if (expected) painting.expect(*expected);
+        for (int round = 0; round < 2; ++round) {
+            const std::vector<Image> got = painting.canvases(asked);
+            ASSERT_EQ(got.size(), asked.size());
+            for (std::size_t i = 0; i < asked.size(); ++i) {
+                const auto [w, h] = asked[i];
+                EXPECT_TRUE(got[i] == StillPlate(whole, w, h).canvas())
+                    << w << "x" << h << (expected ? ", expected " : ", unexpected ") << round;
+            }
+        }
+        EXPECT_EQ(file.reads, 1);
+    }
+}
+
 // A presenter of plain images that follows a script: what happens at which poll.
 struct ScriptedPresenter {
     std::vector<Image> images;

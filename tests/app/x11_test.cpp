@@ -229,6 +229,70 @@ INSTANTIATE_TEST_SUITE_P(Keys, Monitors,
                                            MonitorCase{"key_on_the_second", 2500, 500}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The saver's windows on `x`, left to right, once there are `n` of them (or after 20 s).
+std::vector<WindowInfo> windows_when(support::XServer& x, std::size_t n) {
+    std::vector<WindowInfo> windows;
+    for (double until = support::now_seconds() + 20;
+         windows.size() != n && support::now_seconds() < until; sleep_s(0.05))
+        windows = x.titled_windows();
+    std::sort(windows.begin(), windows.end(),
+              [](const WindowInfo& a, const WindowInfo& b) { return a.x < b.x; });
+    return windows;
+}
+
+Rect bounds(const WindowInfo& w) {
+    return {w.x, w.y, w.w, w.h};
+}
+
+TEST(Saver, FollowsAMonitorThatChangesMode) {
+    Xvfb host(1700, 1200);
+    support::XServer desktop(host, support::XServer::Resizable{1280, 720});
+    Running saver(desktop, {});
+    ASSERT_EQ(bounds(saver.win), (Rect{0, 0, 1280, 720}));
+    ASSERT_TRUE(support::shows_backdrop(desktop, 0, 0, 1280, 720, {1220, 0, 60, 60}, 20));
+    // The monitor's new mode: one window over all of it, showing the painting at that size
+    // also where the old screen did not reach.
+    desktop.xrandr({"-s", "1400x1050"});
+    std::vector<WindowInfo> windows;
+    for (double until = support::now_seconds() + 20; support::now_seconds() < until;
+         sleep_s(0.05)) {
+        windows = desktop.titled_windows();
+        if (windows.size() == 1 && bounds(windows[0]) == Rect{0, 0, 1400, 1050}) break;
+    }
+    ASSERT_EQ(windows.size(), 1u) << saver.child.err();
+    EXPECT_EQ(bounds(windows[0]), (Rect{0, 0, 1400, 1050}));
+    EXPECT_TRUE(support::shows_backdrop(desktop, 0, 0, 1400, 1050, {1340, 0, 60, 60}, 20));
+    EXPECT_TRUE(support::shows_backdrop(desktop, 0, 0, 1400, 1050, {0, 0, 60, 60}));
+    desktop.xdotool({"key", "space"});
+    const auto o = saver.child.wait(10);
+    ASSERT_TRUE(o) << "still running";
+    EXPECT_EQ(o->status, 0);
+    EXPECT_EQ(o->err, "");
+}
+
+TEST(Saver, AMonitorAddedGetsAWindowAndOneRemovedLosesIt) {
+    Xvfb host(1700, 1200);
+    support::XServer desktop(host, support::XServer::Resizable{1280, 720});
+    Running saver(desktop, {});
+    desktop.xrandr({"--setmonitor", "extra", "400/100x300/100+1000+0", "none"});
+    std::vector<WindowInfo> windows = windows_when(desktop, 2);
+    ASSERT_EQ(windows.size(), 2u) << saver.child.err();
+    EXPECT_EQ(bounds(windows[0]), (Rect{0, 0, 1280, 720}));
+    EXPECT_EQ(bounds(windows[1]), (Rect{1000, 0, 400, 300}));
+    EXPECT_EQ(windows[1].title, TITLE);
+    // The new monitor's window, above the other, shows a scene of its own size.
+    EXPECT_TRUE(support::shows_backdrop(desktop, 1000, 0, 400, 300, {0, 0, 40, 40}, 20));
+    desktop.xrandr({"--delmonitor", "extra"});
+    windows = windows_when(desktop, 1);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(bounds(windows[0]), (Rect{0, 0, 1280, 720}));
+    EXPECT_TRUE(support::shows_backdrop(desktop, 0, 0, 1280, 720, {1000, 0, 60, 60}, 20));
+    saver.child.signal(SIGTERM);
+    const auto o = saver.child.wait(10);
+    ASSERT_TRUE(o) << "still running";
+    EXPECT_EQ(o->status, 0);
+}
+
 TEST(Saver, WindowedStaysOneWindowOnSeveralMonitors) {
     Xvfb host(3300, 1200);
     support::XServer desktop(host, MONITORS);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <random>
 #include <stdexcept>
 
@@ -455,6 +456,148 @@ TEST(Png, HugeDeclaredSizeIsRefusedBeforeDecoding) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("100000x100000"), std::string::npos) << e.what();
     }
+}
+
+// A painting for the streamed decoding: noise saved as RGB, one of the support kinds, or
+// noise with alpha, interlaced.
+enum class Source { Noise, Rgba, Palette, Grey, Rgb16, Interlaced };
+
+std::vector<std::uint8_t> painting_bytes(const std::string& dir, Source source, int w, int h) {
+    const std::string path = dir + "/p.png";
+    switch (source) {
+        case Source::Noise: {
+            const Image n = noise(w, h, 21);
+            save_png(path, n.data(), w, h, w * 4);
+            break;
+        }
+        case Source::Rgba:
+            support::write_png(path, w, h, support::PngKind::Rgba8);
+            break;
+        case Source::Palette:
+            support::write_png(path, w, h, support::PngKind::Palette);
+            break;
+        case Source::Grey:
+            support::write_png(path, w, h, support::PngKind::Grey8);
+            break;
+        case Source::Rgb16:
+            support::write_png(path, w, h, support::PngKind::Rgb16);
+            break;
+        case Source::Interlaced: {
+            Image img = noise(w, h, 23);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) img.at(x, y) &= 0x7fffffffu;
+            write_interlaced(path, img);
+            break;
+        }
+    }
+    return read_png_file(path);
+}
+
+struct StreamCase {
+    const char* name;
+    Source source;
+    int pw, ph;
+    std::vector<ScaledWindow> windows;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Streamed : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(Streamed, WindowsAreThoseOfTheWholeDecodingScaled) {
+    const StreamCase& c = GetParam();
+    support::TempDir dir;
+    const std::vector<std::uint8_t> bytes = painting_bytes(dir.path(), c.source, c.pw, c.ph);
+    const Image whole = decode_png(bytes, "p.png");
+    std::pair<int, int> seen;
+    const std::vector<Image> got = decode_png_windows(bytes, "p.png", [&](int w, int h) {
+        seen = {w, h};
+        return c.windows;
+    });
+    EXPECT_EQ(seen, std::pair(c.pw, c.ph));
+    ASSERT_EQ(got.size(), c.windows.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const ScaledWindow& win = c.windows[i];
+        const Image want = scale_window(whole, win.sw, win.sh, win.x, win.y, win.w, win.h);
+        EXPECT_FALSE(got[i].has_alpha());
+        EXPECT_TRUE(got[i] == want) << c.name << ", window " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paintings, Streamed,
+    ::testing::Values(
+        StreamCase{"reduced", Source::Noise, 301, 173, {{131, 75, 10, 0, 110, 75}}},
+        // Many bands, so that rows are dropped while later bands still wait for theirs.
+        StreamCase{"reduced_tall", Source::Noise, 120, 900, {{60, 450, 0, 61, 60, 300}}},
+        StreamCase{"enlarged", Source::Noise, 41, 23, {{170, 95, 31, 0, 108, 95}}},
+        StreamCase{"enlarged_one_way", Source::Noise, 60, 200, {{70, 233, 0, 100, 70, 90}}},
+        StreamCase{"odd_scale_many_bands", Source::Noise, 97, 389, {{101, 405, 3, 7, 95, 397}}},
+        StreamCase{"plain_copy_whole", Source::Noise, 37, 229, {{37, 229, 0, 0, 37, 229}}},
+        StreamCase{"plain_copy_window", Source::Noise, 37, 229, {{37, 229, 4, 90, 30, 131}}},
+        StreamCase{
+            "several_windows_one_decoding",
+            Source::Noise,
+            150,
+            170,
+            {{75, 85, 3, 0, 70, 85}, {150, 170, 5, 9, 140, 150}, {301, 341, 0, 30, 301, 200}}},
+        StreamCase{"empty_window", Source::Noise, 30, 20, {{60, 40, 0, 0, 0, 0}}},
+        StreamCase{"alpha_ignored", Source::Rgba, 90, 150, {{45, 75, 2, 0, 40, 75}}},
+        StreamCase{"palette", Source::Palette, 90, 150, {{100, 167, 0, 10, 100, 140}}},
+        StreamCase{"grey", Source::Grey, 90, 150, {{45, 75, 2, 0, 40, 75}}},
+        StreamCase{"sixteen_bits", Source::Rgb16, 90, 150, {{45, 75, 2, 0, 40, 75}}},
+        // Rows that come in seven passes are decoded whole first.
+        StreamCase{"interlaced", Source::Interlaced, 83, 211, {{41, 105, 0, 2, 40, 100}}},
+        StreamCase{
+            "interlaced_plain_copy", Source::Interlaced, 83, 211, {{83, 211, 1, 2, 80, 200}}},
+        // Too wide to hand over whole: the narrowed input, from rows as they are decoded.
+        StreamCase{"narrowed", Source::Noise, 70000, 4, {{70000 * 16, 64, 559950, 0, 100, 64}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Streamed, WindowsNamedLateStillComeWhole) {
+    // More than StreamedPng::AHEAD bytes of rows: the decoding stops ahead and waits for the
+    // names given from another thread.
+    support::TempDir dir;
+    const int w = 1500, h = 1500;
+    ASSERT_GT(std::size_t(w) * h * 4, StreamedPng::AHEAD);
+    const std::vector<std::uint8_t> bytes = painting_bytes(dir.path(), Source::Noise, w, h);
+    StreamedPng stream(bytes, "p.png");
+    std::future<void> decoding = std::async(std::launch::async, [&] { stream.run(); });
+    EXPECT_EQ(stream.size(), std::pair(w, h));
+    const std::vector<ScaledWindow> wanted{{700, 700, 10, 0, 680, 700}, {w, h, 0, 1400, 1500, 100}};
+    const std::vector<Image> got = stream.windows(wanted);
+    decoding.get();
+    const Image whole = decode_png(bytes, "p.png");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(got[0] == scale_window(whole, 700, 700, 10, 0, 680, 700));
+    EXPECT_TRUE(got[1] == copy_rect(whole, 0, 1400, 1500, 100));
+}
+
+TEST(Streamed, FailuresReachTheWaitsAndAbandonStopsThem) {
+    support::TempDir dir;
+    const std::vector<std::uint8_t> whole = painting_bytes(dir.path(), Source::Noise, 200, 300);
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.end() - 200);
+    auto one = std::vector{ScaledWindow{100, 150, 0, 0, 100, 150}};
+    try {
+        decode_png_windows(cut, "painting.png", [&](int, int) { return one; });
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("painting.png is damaged: ", 0), 0u) << e.what();
+    }
+    // A failure from before the decoding (the file could not be read) is what the waits give.
+    StreamedPng unread(whole, "p.png");
+    unread.fail(std::make_exception_ptr(std::runtime_error("plate.png not found")));
+    EXPECT_THROW(unread.size(), std::runtime_error);
+    // Abandoned while it waits for names: the decoding returns, the waits stop.
+    const std::vector<std::uint8_t> big = painting_bytes(dir.path(), Source::Noise, 1500, 1500);
+    StreamedPng waiting(big, "p.png");
+    std::future<void> decoding = std::async(std::launch::async, [&] { waiting.run(); });
+    waiting.size();
+    waiting.abandon();
+    decoding.get();
+    EXPECT_THROW(waiting.windows(), StopRequested);
 }
 
 }  // namespace

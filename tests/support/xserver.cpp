@@ -17,6 +17,21 @@
 
 namespace morrowfen::support {
 
+namespace {
+
+// Windows come and go while a test looks at them (a saver following its monitors closes and
+// opens windows): a request about a window that has just vanished only fails. Xlib's default
+// handler would end the test process at once, leaving its servers and saver running.
+int note_x_error(Display* dpy, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
+    char text[256] = {};
+    XGetErrorText(dpy, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error in a test's request %d: %s\n", e->request_code, text);
+    return 0;
+}
+
+}  // namespace
+
 XServer::XServer(int w, int h) {
     const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
     start({"Xvfb", "-screen", "0", screen}, "");
@@ -31,6 +46,12 @@ XServer::XServer(const XServer& host, const std::vector<Rect>& monitors) {
     }
     argv.push_back("+xinerama");
     start(argv, host.display());
+}
+
+XServer::XServer(const XServer& host, Resizable screen) {
+    start({"Xephyr", "-resizeable", "-screen",
+           std::to_string(screen.w) + "x" + std::to_string(screen.h)},
+          host.display());
 }
 
 void XServer::start(std::vector<std::string> argv, const std::string& host_display) {
@@ -59,6 +80,7 @@ void XServer::start(std::vector<std::string> argv, const std::string& host_displ
     display_ = ":" + number;
     dpy_ = XOpenDisplay(display_.c_str());
     if (!dpy_) throw std::runtime_error("cannot connect to " + argv[0] + " " + display_);
+    XSetErrorHandler(note_x_error);
 }
 
 XServer::~XServer() {
@@ -125,7 +147,8 @@ std::vector<WindowInfo> XServer::titled_windows() {
         info.title = window_title(dpy_, children[i]);
         if (info.title.empty()) continue;
         Window child;
-        XTranslateCoordinates(dpy_, children[i], root, 0, 0, &info.x, &info.y, &child);
+        if (!XTranslateCoordinates(dpy_, children[i], root, 0, 0, &info.x, &info.y, &child))
+            continue;
         info.w = a.width;
         info.h = a.height;
         out.push_back(info);
@@ -170,6 +193,13 @@ void XServer::xdotool(const std::vector<std::string>& args) {
     argv.insert(argv.end(), args.begin(), args.end());
     const Outcome o = run(argv, env(), 10);
     if (o.status != 0) throw std::runtime_error("xdotool failed: " + o.err);
+}
+
+void XServer::xrandr(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/xrandr"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Outcome o = run(argv, env(), 10);
+    if (o.status != 0) throw std::runtime_error("xrandr failed: " + o.err);
 }
 
 bool XServer::screensaver_on() {

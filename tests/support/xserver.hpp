@@ -32,6 +32,12 @@ class XServer {
     // Xephyr shown on `host`, with one screen per monitor joined by Xinerama into one desktop,
     // as a desktop with several monitors looks to its clients.
     XServer(const XServer& host, const std::vector<Rect>& monitors);
+    // Xephyr shown on `host`, with one w x h screen whose size RandR may change (xrandr -s),
+    // and whose monitors Xinerama reports as RandR sees them (xrandr --setmonitor).
+    struct Resizable {
+        int w, h;
+    };
+    XServer(const XServer& host, Resizable screen);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -50,6 +56,8 @@ class XServer {
     bool wait_drawn(int x, int y, double timeout = 30);
     // xdotool, run against this server.
     void xdotool(const std::vector<std::string>& args);
+    // xrandr, run against this server.
+    void xrandr(const std::vector<std::string>& args);
     // Whether the server's screen saver is active now.
     bool screensaver_on();
 
