@@ -339,7 +339,7 @@ constexpr StormLight STORM_LIGHT{
     .grain_base = 0.85f,
     .grain_shade = 0.25f,
     .belly_shade = 0.35f,
-    .top_dark = 0.6f,
+    .top_dark = 0.45f,
     .scatter = 0.045f,
     .lit_side = 0.35f,
     .bounce = 0.34f,
