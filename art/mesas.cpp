@@ -449,10 +449,10 @@ struct Column {
     int form = -1;
 };
 
-// A face of rock in the shadow of its own backlight: buttresses and recessed chutes whose
-// sides turned to the sun catch a little of it, faint bands, a thin caprock with a dark
-// recess under it, a broken ledge catching the sky, and the end toward the sun lit when the
-// sun stands well off to that side.
+// A face of rock in the shadow of its own backlight: buttresses rising to crests between
+// hollows, a few bands of unequal thickness, varnish hanging from the rim, a thin caprock with
+// its shadow under it, a broken ledge catching the sky; the end and the broken steps toward
+// the sun lit by it when it stands well off to that side.
 Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const Form& f = s.form();
     const float model = smooth(ROCK.model_from, ROCK.model_full, std::abs(f.u - LIGHT.u));
@@ -519,8 +519,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
             (0.5f + 0.5f * (0.5f + 0.5f * fbm(e / (0.3f * s.height() + 4), sd + 10, 1, 2))) +
         1.5f;
     // A broken end's steps face the sun too: lit where the top ahead, toward the sun, has
-    // fallen below this point.
-    // (The softness follows the step's steepness, so a steep drop's light has no stair steps.)
+    // fallen below this point, softly as the step is steep, so its light has no stair steps.
     const int xa = x + sun_side * int(end_w + 0.5f);
     const float ahead = s.top_at(xa) - e;
     const float soft = 0.5f * (1 + std::abs(s.top_at(xa + 1) - s.top_at(xa)));
