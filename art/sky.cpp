@@ -39,7 +39,7 @@ constexpr float FOCAL = 0.55f;
 constexpr float TEXTURE_PX = 3.0f;
 // The turbulence along a deck's edge: its octaves, their gain, and how many broad ones may
 // cut bays into it.
-constexpr int RAGGED_OCTAVES = 8, RAGGED_BROAD = 3;
+constexpr int RAGGED_OCTAVES = 6, RAGGED_BROAD = 3;
 constexpr float RAGGED_GAIN = 0.56f;
 constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
 constexpr float LUMP_STEP = 0.02f;   // in depth, to find the slope of a deck's lumps
@@ -172,6 +172,8 @@ struct RainCurtain {
     float streak_scale, streak_stretch;
     float opacity;
     Col colour;
+    float front_top;  // below here it also falls in front of the mesas
+    float front;      // as strongly as this
 };
 
 constexpr RainCurtain RAIN{
@@ -185,6 +187,8 @@ constexpr RainCurtain RAIN{
     .streak_stretch = 0.07f,
     .opacity = 0.95f,
     .colour = {0.06f, 0.065f, 0.085f},
+    .front_top = 0.355f,
+    .front = 0.45f,
 };
 
 // Thin sunlit strata drifting across the break, far behind the storm.
@@ -212,14 +216,15 @@ constexpr BreakGlow BREAK{
 // The warm, milky veil of lit air low over the horizon, thickest toward the sun: over the
 // far sky, the mesas and the far prairie.
 struct Veil {
-    float centre;              // its densest row, screen fraction
-    float above, below;        // how far it reaches up into the sky and down over the land
-    float strength;            // its opacity at the centre, far from the sun
-    float toward_sun;          // and how much more under the sun
-    float sun_reach;           // how far from the sun's column it thickens, screen widths
-    Col colour;                // milky, warm
-    float glow;                // light scattered toward the eye near the sun
-    float drift, drift_scale;  // it lies thicker in some places than others
+    float centre;                // its densest row, screen fraction
+    float above, below;          // how far it reaches up into the sky and down over the land
+    float strength;              // its opacity at the centre, far from the sun
+    float toward_sun;            // and how much more under the sun
+    float sun_reach;             // how far from the sun's column it thickens, screen widths
+    Col colour;                  // milky, warm
+    float glow;                  // light scattered toward the eye near the sun
+    float drift, drift_scale;    // it lies thicker in some places than others
+    float near_from, near_thin;  // it thins by this share in front of the near buttes
 };
 
 constexpr Veil VEIL{
@@ -231,8 +236,10 @@ constexpr Veil VEIL{
     .sun_reach = 0.22f,
     .colour = {0.66f, 0.47f, 0.32f},
     .glow = 0.10f,
-    .drift = 0.35f,
-    .drift_scale = 3.0f,
+    .drift = 0.6f,
+    .drift_scale = 2.2f,
+    .near_from = 0.70f,
+    .near_thin = 0.6f,
 };
 
 constexpr float SKY_BOTTOM = 0.54f;  // the sky is painted down to here, under the land
@@ -332,7 +339,7 @@ constexpr StormLight STORM_LIGHT{
     .grain_base = 0.85f,
     .grain_shade = 0.25f,
     .belly_shade = 0.35f,
-    .top_dark = 0.6f,
+    .top_dark = 0.45f,
     .scatter = 0.045f,
     .lit_side = 0.35f,
     .bounce = 0.34f,
@@ -786,6 +793,22 @@ DeckSample deck_at(const Deck& p, float u, float v) {
 
 }  // namespace
 
+namespace {
+
+// The rain's streaks at a point: soft slanted lines in a veil that comes and goes.
+float rain_at(const RainCurtain& r, float u, float v) {
+    const float sides =
+        smooth(r.u0, r.u0 + r.side_fade, u) * (1 - smooth(r.u1 - r.side_fade, r.u1, u));
+    if (sides <= 0) return 0;
+    const float w = u * ASPECT - (v - r.top) * r.slant;
+    const float streaks =
+        0.5f + 0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 3);
+    const float veil = 0.5f + 0.5f * fbm(w * 6.0f, v * 3.0f, 73, 3);
+    return r.opacity * sides * veil * (0.45f + 0.55f * streaks);
+}
+
+}  // namespace
+
 void paint_storm(Canvas& cv) {
     // The decks, far to near, each over what lies behind it; then the masses hanging below.
     float deck_low = 0;
@@ -803,18 +826,10 @@ void paint_storm(Canvas& cv) {
     const RainCurtain& r = RAIN;
     paint_rows(cv, r.top, r.bottom, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
-        const float sides =
-            smooth(r.u0, r.u0 + r.side_fade, u) * (1 - smooth(r.u1 - r.side_fade, r.u1, u));
-        if (sides <= 0) return c;
         const float fall = (v - r.top) / (r.bottom - r.top);
         const float fade = smooth(0.0f, 0.15f, fall) * (1 - smooth(0.45f, 1.0f, fall));
-        const float w = u * ASPECT - (v - r.top) * r.slant;
-        const float streaks =
-            0.5f +
-            0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 3);
-        const float veil = 0.5f + 0.5f * fbm(w * 6.0f, v * 3.0f, 73, 3);
-        const float a = r.opacity * sides * fade * veil * (0.45f + 0.55f * streaks);
-        return mix(c, mix(r.colour, haze_at(u, v), 0.2f), a);
+        const float a = fade * rain_at(r, u, v);
+        return a > 0 ? mix(c, mix(r.colour, haze_at(u, v), 0.2f), a) : c;
     });
     std::vector<Mass> masses;
     masses.reserve(STORM.size());
@@ -887,14 +902,25 @@ void paint_break_glow(Canvas& cv) {
 
 void paint_veil(Canvas& cv) {
     const Veil& p = VEIL;
+    const RainCurtain& r = RAIN;
     paint_rows(cv, p.centre - 3 * p.above, p.centre + 3 * p.below, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
+        // The lower part of the rain falls in front of the mesas under the cell and softens
+        // them, thinning out before it reaches the ground.
+        if (v > r.front_top && v < r.bottom) {
+            const float fall = smooth(r.front_top, r.front_top + 0.04f, v) *
+                               (1 - smooth(r.bottom - 0.05f, r.bottom, v));
+            const float a = r.front * fall * rain_at(r, u, v);
+            if (a > 0) c = mix(c, mix(r.colour, haze_at(u, v), 0.45f), a);
+        }
         const float dv = (v - p.centre) / (v < p.centre ? p.above : p.below);
         const float du = (u - LIGHT.u) / p.sun_reach;
         const float sun = gauss(du * du);
+        // Banks of different density; thinner in front of the near buttes on the right.
         const float drift =
             1 + p.drift * fbm(u * p.drift_scale * ASPECT, v * p.drift_scale * 6, 83, 3);
-        const float a = clamp01((p.strength + p.toward_sun * sun) * gauss(dv * dv) * drift);
+        const float near = 1 - p.near_thin * smooth(p.near_from, p.near_from + 0.08f, u);
+        const float a = clamp01((p.strength + p.toward_sun * sun) * gauss(dv * dv) * drift * near);
         return mix(c, p.colour, a) + LIGHT.sun * (p.glow * sun * a);
     });
 }
