@@ -643,11 +643,6 @@ float rim_light(const Shape& s, int x, float e) {
     return ROCK.rim_glow * broken * std::max(near * std::max(top, side), ROCK.rim_far * top);
 }
 
-// How much of a column's debris belongs to a landform rather than to the bare swell.
-float on_debris_rock(const Column& c) {
-    return c.form >= 0 ? smooth(-4.0f, 16.0f, c.own - c.swell) : 0.0f;
-}
-
 // The bare plain between and before the ranks at screen point (u, v): a dark olive-umber
 // fading into the haze with distance, the haze drifting in long swathes, pooling at the feet
 // of the landforms and thinning in front of the lit ground under the break. The swells show
@@ -658,13 +653,13 @@ Col plain_at(float u, float v, const Column& c, float e) {
     const float drift = 0.5f + 0.5f * fbm(u * 4.0f, v * 30.0f, 71, 3);
     const float du = (u - LIGHT.u) / 0.10f;
     const float thin = 0.25f * gauss(du * du);
-    const float pool = 0.12f * smooth(2.0f, 30.0f, c.own);
+    const float pool = 0.12f * smooth(2.0f, 30.0f, c.own) * smooth(-30.0f, -4.0f, e - c.swell);
     const float dist = std::exp(-std::max(v - FAR_V, 0.0f) / (DEPTH * (0.75f + 0.5f * drift)));
-    const float haze = clamp01(0.70f + 0.29f * dist + pool - thin);
+    const float haze = clamp01(0.73f + 0.26f * dist + pool - thin);
     // On a swell's crest the low sun catches the grass; its near face lies in shade.
     const float crest = smooth(-6.0f, 0.0f, e - c.swell) * smooth(3.0f, 0.0f, e - c.swell);
     const float face = smooth(0.0f, -10.0f, e - c.swell) * smooth(-26.0f, -10.0f, e - c.swell);
-    const Col ground = GROUND_SHADE * (1 + 0.25f * crest - 0.12f * face);
+    const Col ground = GROUND_SHADE * (1 + 0.15f * crest - 0.10f * face);
     return mix(ground, haze_at(u, v), haze);
 }
 
@@ -707,9 +702,12 @@ void paint_rank(Canvas& cv, const Rank& r) {
         col = col * (1 - ROCK.scrub_dark * scrub);
         // Below the foot it is the plain again, whichever landform stands above: no block of
         // debris colour hangs under a mesa.
-        const float own =
-            c.form >= 0 ? smooth(-4.0f, 16.0f, c.own - c.swell) * smooth(-ROCK.toe_px, 2.0f, e)
-                        : 0.0f;
+        // The toe wanders: here the debris runs out a way onto the plain, there it stops short.
+        const float toe = 0.5f + 0.5f * fbm(u * 45.0f, 3.5f, r.seed + 37.0f, 3);
+        const float own = c.form >= 0 ? smooth(-4.0f, 16.0f, c.own - c.swell) *
+                                            smooth(-ROCK.toe_px * (0.3f + 2.4f * toe),
+                                                   1.0f + 4.0f * toe, e)
+                                      : 0.0f;
         if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
         if (best >= 0 && d_body > -0.5f && on_debris < 1)
             col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
@@ -727,13 +725,13 @@ void paint_rank(Canvas& cv, const Rank& r) {
         col = mix(col, haze_at(u, v), haze);
         // The bare plain is one land from rank to rank: its tone follows the row and the
         // drifts of haze, not whichever rank's foot it lies before, so no strip shows.
-        const float bare_w = (1 - own) * (1 - clamp01(d_body + 0.5f)) * (1 - on_debris_rock(c));
+        const float bare_w = (1 - own) * (1 - clamp01(d_body + 0.5f));
         if (bare_w > 0) {
             Col plain = plain_at(u, v, c, e);
             // The farthest crest is lost in the haze in places, melting into the sky.
             if (&r == &RANKS.front()) {
                 const float lost = smooth(-0.15f, 0.35f, fbm(u * 6.0f, 9.5f, 73, 3));
-                plain = mix(plain, under, 0.85f * lost * smooth(-12.0f, 0.0f, e - c.swell));
+                plain = mix(plain, under, (0.5f + 0.45f * lost) * smooth(-16.0f, 0.0f, e - c.swell));
             }
             col = mix(col, plain, bare_w);
         }
