@@ -655,11 +655,13 @@ Col plain_at(float u, float v, const Column& c, float e) {
     const float thin = 0.25f * gauss(du * du);
     const float pool = 0.12f * smooth(2.0f, 30.0f, c.own) * smooth(-30.0f, -4.0f, e - c.swell);
     const float dist = std::exp(-std::max(v - FAR_V, 0.0f) / (DEPTH * (0.75f + 0.5f * drift)));
-    const float haze = clamp01(0.73f + 0.26f * dist + pool - thin);
+    // Long patches where the fog lies thicker or thinner, a few times wider than tall.
+    const float patch = 0.06f * fbm(u * 3.5f, v * 18.0f, 79, 3);
+    const float haze = clamp01(0.73f + 0.26f * dist + pool - thin + patch * (1 - dist));
     // On a swell's crest the low sun catches the grass; its near face lies in shade.
     const float crest = smooth(-6.0f, 0.0f, e - c.swell) * smooth(3.0f, 0.0f, e - c.swell);
     const float face = smooth(0.0f, -10.0f, e - c.swell) * smooth(-26.0f, -10.0f, e - c.swell);
-    const Col ground = GROUND_SHADE * (1 + 0.15f * crest - 0.10f * face);
+    const Col ground = GROUND_SHADE * (1 + 0.25f * crest - 0.2f * face);
     return mix(ground, haze_at(u, v), haze);
 }
 
