@@ -248,7 +248,7 @@ constexpr DashSize GRAIN{1.1f, 3.5f};  // the upright grain under them
 constexpr float GRAIN_SHARE = 0.8f;    // and how strong it is beside them
 
 constexpr float TRUE_HORIZON = 0.482f;  // where the ground plane would meet the sky
-constexpr float TOP_BLEND = 0.004f;     // screen heights over which the far edge melts
+constexpr float TOP_BLEND = 0.009f;     // screen heights over which the far edge melts
 constexpr float SHADOW_FINEST = 0.15f;  // cloud shadows no finer than about seven rows a cycle
 
 // Ground-plane coordinates of a screen point below the horizon: across and into the view,
