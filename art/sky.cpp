@@ -740,8 +740,10 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // Past the main edge the deck only frays, and soon to nothing: no island floats free.
     const float wisp = smooth(0.0f, -0.22f, -beyond * thin);
     // Pouches only add: a crease between two would otherwise thin to a bright slit.
+    // A little inside the main edge the deck closes up, so no thin spot glows there as a fleck.
+    const float close = 0.14f * (1 - broken) * smooth(0.0f, 0.25f, -beyond);
     const float dens = -beyond * thin + p.ragged * n + p.lump_hang * h * (1 - wisp) +
-                       p.dome_hang * (pouch * attached - 0.25f) - gaps;
+                       p.dome_hang * (pouch * attached - 0.25f) - gaps + close;
     return {dens, h, pouch, {dm.h, dm.sx * fade, dm.sz * fade}, wisp, beyond};
 }
 
