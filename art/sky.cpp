@@ -332,6 +332,7 @@ struct StormLight {
     float grain_base, grain_shade;  // the turbulence's mottling
     float belly_shade;              // each billow's underside darkens by this much
     float top_dark;                 // the storm keeps this much of its value at the top of the sky
+    Col top_cool;                   // and turns toward blue-black there
     float scatter;                  // the break's light scattered inside the masses, about the sun
     float lit_side;                 // the side of a mass that the light reaches
     float bounce;                   // warm light on billows and lumps turned to the break and land
@@ -361,7 +362,8 @@ constexpr StormLight STORM_LIGHT{
     .grain_base = 0.85f,
     .grain_shade = 0.25f,
     .belly_shade = 0.35f,
-    .top_dark = 0.45f,
+    .top_dark = 0.36f,
+    .top_cool = {0.80f, 0.90f, 1.18f},
     .scatter = 0.045f,
     .lit_side = 0.35f,
     .bounce = 0.34f,
@@ -375,6 +377,12 @@ constexpr StormLight STORM_LIGHT{
     .lining_scale = 40.0f,
     .lining_gaps = 0.55f,
 };
+
+// The storm's heavy cores overhead: darker and cooler toward the top of the sky.
+Col top_of_storm(Col c, float v) {
+    const float low = smooth(0.0f, 0.3f, v);
+    return c * mix(STORM_LIGHT.top_cool, Col{1, 1, 1}, low) * lerp(STORM_LIGHT.top_dark, 1.0f, low);
+}
 
 float underside(const CloudMass& m, float u) {
     const float mid = 0.5f * (m.u0 + m.u1), d = u - mid;
@@ -537,7 +545,7 @@ class Mass {
         // Broad masses of thicker and thinner cloud: mid-tone cores among darker parts.
         c = c * (1 + L.masses * fbm(u * ASPECT * L.masses_scale, v * L.masses_scale,
                                     float(p_.seed) + 19, 3));
-        c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
+        c = top_of_storm(c, v);
         const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
                              (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit);
         c = c + L.warm * (bounce +
@@ -789,7 +797,7 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
     Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * m.h) * (1 - 0.32f * toward_eye) *
             (0.88f + 0.22f * grain) * (1 + p.masses * mass);
-    c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
+    c = top_of_storm(c, v);
     // The lit land's warm light, strongest near the edge and under the sun.
     const float d = sun_distance(u, v);
     const float near_sun = gauss(d * d / (L.reach_radius * L.reach_radius));
