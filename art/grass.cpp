@@ -124,8 +124,8 @@ constexpr ForegroundGrass FOREGROUND{
     .gap_thinning = 0.72f,
     .gap_height = 0.5f,
     .clump_height = 1.25f,
-    .min_width = 2.5f,
-    .max_width = 6.5f,
+    .min_width = 1.8f,
+    .max_width = 8.0f,
     .lean = 0.08f,
     .lean_spread = 0.40f,
     .stalk = {0.036f, 0.025f, 0.018f},
@@ -218,6 +218,7 @@ constexpr Frame FRAME{.width = 0.22f,
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.10f, 0.96f, 0.78f};
 constexpr Col OLIVE_PATCH{0.94f, 1.0f, 0.86f}, COPPER_PATCH{1.16f, 0.86f, 0.70f};
+constexpr Col GREEN_BASE{0.80f, 1.05f, 0.70f}, RED_BASE{1.30f, 0.80f, 0.70f};  // stalk tints
 constexpr Col HOT_RIM{1.0f, 0.66f, 0.26f};        // an edge with the sun straight behind it
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
@@ -450,7 +451,7 @@ Head pick_head(Rng& rng, float spike_share, float plume_share) {
 // dim and earthy in the shade, translucent gold with the light behind it.
 HeadTone head_tone(Col ground, Col gold, float glow) {
     const float through = smooth(0.2f, 0.9f, glow);
-    const Col dim = mix(ground, HEAD_OCHRE, 0.6f) * 0.75f;
+    const Col dim = mix(ground, HEAD_OCHRE, 0.6f) * 0.5f;
     return {.body = mix(dim * 0.8f, gold * 0.6f, 0.2f + 0.6f * through),
             .hair = mix(dim, mix(gold * 1.35f, WHITE_GOLD, 0.6f * glow * glow), through),
             .hair_alpha = 0.55f + 0.4f * glow,
@@ -607,13 +608,17 @@ void paint_foreground_grass(Canvas& cv) {
             lerp(p.min_length, p.max_length, clamp01((0.15f + clump) * (0.3f + 1.1f * r2))) *
             (p.far_size + p.near_growth * near) * tall * height;
         const float width =
-            lerp(p.min_width, p.max_width, r3) * lerp(p.far_width, p.near_width, near);
+            lerp(p.min_width, p.max_width, r3 * r3) * lerp(p.far_width, p.near_width, near);
         // The storm's shadow deepens toward the bottom of the picture.
         const float value = lerp(p.value_min, p.value_max, r4) * (1 - p.near_dark * near);
         // Each blade takes the colour of the field it stands in, dark at the root, its upper
         // part lit from behind: gold where the light comes through, brightest under the break.
-        const Col stalk = mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * (0.5f + 0.7f * r5);
-        const Col tip = mix(ground * 0.65f, p.gold * 0.8f, 0.3f * light) * value;
+        // Some bases still green, some gone red, most straw: all dark in the storm's shadow.
+        const float hue = rng.uniform();
+        const Col base = hue < 0.3f ? GREEN_BASE : hue < 0.55f ? RED_BASE : Col{1, 1, 1};
+        const Col stalk =
+            mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * base * (0.5f + 0.7f * r5);
+        const Col tip = mix(ground * 0.42f, p.gold * 0.55f, 0.22f * light) * value;
         const float lean = p.lean + p.lean_spread * (2 * r6 - 1);
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
                               width, 0.9f, stalk, tip, 0.95f, near * p.near_blur);
@@ -632,7 +637,7 @@ void paint_foreground_grass(Canvas& cv) {
             strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.55f, tip,
                                        p.gold * (p.glint * sunlit), 0.7f));
         // The light from behind comes through along a blade's edge as a thin bright line.
-        if (rng.chance(p.rim_share * near))
+        if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump)))
             strokes.push_back(
                 rim(b, r.u < LIGHT.u ? 1.0f : -1.0f, HOT_RIM * (p.rim * light * light), 0.8f));
         // Seed heads gather in drifts; the higher they stand the more light comes through them.

@@ -52,7 +52,7 @@ constexpr GroundParams GROUND{
     .top = 0.491f,
     .roll = 0.007f,
     .sunlit = {0.80f, 0.40f, 0.07f},
-    .shade = {0.152f, 0.088f, 0.046f},
+    .shade = {0.125f, 0.076f, 0.032f},
     .side_shadow = 0.55f,
     .near_shadow = 0.45f,
     .haze_depth = 0.009f,
@@ -68,7 +68,7 @@ constexpr GroundParams GROUND{
     .left_thinning = 0.75f,
     .near_from = 0.62f,
     .haze = 0.8f,
-    .haze_tail = 0.18f,
+    .haze_tail = 0.12f,
     .haze_tail_depth = 0.05f,
     .drift_min = 0.6f,
     .drift_max = 1.4f,
@@ -82,7 +82,7 @@ constexpr GroundParams GROUND{
     .shadow_clouds = 0.6f,
     .shadow_edge = 0.15f,
     .patch_spread = 1.3f,
-    .storm_shade = {0.095f, 0.083f, 0.078f},
+    .storm_shade = {0.080f, 0.060f, 0.036f},
     .storm_from = 0.64f,
     .storm_to = 0.95f,
     .storm_closing = 0.3f,
@@ -105,7 +105,7 @@ constexpr float PATCH_WARP = 0.7f;   // how far a patch's outer parts are pushed
 constexpr float PATCH_REACH = 3.2f;  // beyond so many of its sizes a patch gives no light
 constexpr float PATCH_LOBES = 6.0f;  // the lobes' frequency, cycles per screen width
 
-constexpr std::array<SunPatch, 6> LIGHT_PATCHES{{
+constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
     {.u = float(layout::POOL_X[0]),
      .v = POOL_MID + 0.014f,
      .half_width = 0.10f,
@@ -133,6 +133,13 @@ constexpr std::array<SunPatch, 6> LIGHT_PATCHES{{
      .half_height = 0.007f,
      .gain = 0.45f,
      .seed = 6},
+    // A sliver of lit ground far off on the horizon under the break.
+    {.u = 0.52f,
+     .v = 0.4985f,
+     .half_width = 0.10f,
+     .half_height = 0.0035f,
+     .gain = 1.0f,
+     .seed = 8},
     {.u = 0.44f,
      .v = 0.715f,
      .half_width = 0.140f,
@@ -178,7 +185,16 @@ struct GroundLine {
     float seed;
 };
 
-constexpr std::array<GroundLine, 5> GROUND_LINES{{
+constexpr std::array<GroundLine, 6> GROUND_LINES{{
+    // A faint far rise on the left, under the fog.
+    {.u0 = 0.02f,
+     .u1 = 0.36f,
+     .v = 0.4965f,
+     .swell = 0.003f,
+     .fall = 0.004f,
+     .shade = 0.25f,
+     .rim = 0.15f,
+     .seed = 87},
     {.u0 = -0.10f,
      .u1 = 0.40f,
      .v = 0.5020f,

@@ -42,6 +42,7 @@ struct Rank {
     float dust;   // how high the dust rises over the foot, in screen heights
     std::uint64_t seed;
     std::span<const Form> forms;
+    float rise = 0;  // the height of the faint far rises on its swell, in screen heights
 };
 
 // The far rank: a long mesa stepping down on the left, a line behind the centre and the right.
@@ -159,7 +160,8 @@ constexpr std::array<Rank, 4> RANKS{{
      .debris = {0.10f, 0.097f, 0.15f},
      .dust = 0.006f,
      .seed = 41,
-     .forms = FAR},
+     .forms = FAR,
+     .rise = 0.0045f},
     {.foot = 0.477f,
      .haze = 0.40f,
      .swell = 0.004f,
@@ -595,6 +597,11 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
         const float u = u_at(x);
         c.swell = swell_px * (0.55f + 0.3f * fbm(u * 14.0f, 4.5f, float(r.seed), 3) +
                               0.45f * fbm(u * 3.0f, 7.5f, float(r.seed) + 3, 2));
+        // A faint far rise or two, long and low, with a gentle wobble along the crest.
+        const float a = (u - 0.37f) / 0.045f, b = (u - 0.61f) / 0.07f;
+        c.swell += r.rise * SCREEN_H *
+                   (gauss(a * a) + 0.6f * gauss(b * b) +
+                    0.35f * (0.5f + 0.5f * fbm(u * 11.0f, 2.5f, float(r.seed) + 5, 3)));
         c.swell = std::max(c.swell, 0.0f);
         float second = 0;
         for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -636,6 +643,28 @@ float rim_light(const Shape& s, int x, float e) {
     return ROCK.rim_glow * broken * std::max(near * std::max(top, side), ROCK.rim_far * top);
 }
 
+// The bare plain between and before the ranks at screen point (u, v): a dark olive-umber
+// fading into the haze with distance, the haze drifting in long swathes, pooling at the feet
+// of the landforms and thinning in front of the lit ground under the break. The swells show
+// only as a faint lightening on their crests and a shade on their near faces.
+Col plain_at(float u, float v, const Column& c, float e) {
+    constexpr Col GROUND_SHADE{0.105f, 0.066f, 0.034f};
+    constexpr float FAR_V = 0.462f, DEPTH = 0.016f;
+    const float drift = 0.5f + 0.5f * fbm(u * 4.0f, v * 30.0f, 71, 3);
+    const float du = (u - LIGHT.u) / 0.10f;
+    const float thin = 0.25f * gauss(du * du);
+    const float pool = 0.12f * smooth(2.0f, 30.0f, c.own) * smooth(-30.0f, -4.0f, e - c.swell);
+    const float dist = std::exp(-std::max(v - FAR_V, 0.0f) / (DEPTH * (0.75f + 0.5f * drift)));
+    // Long patches where the fog lies thicker or thinner, a few times wider than tall.
+    const float patch = 0.06f * fbm(u * 3.5f, v * 18.0f, 79, 3);
+    const float haze = clamp01(0.73f + 0.26f * dist + pool - thin + patch * (1 - dist));
+    // On a swell's crest the low sun catches the grass; its near face lies in shade.
+    const float crest = smooth(-6.0f, 0.0f, e - c.swell) * smooth(3.0f, 0.0f, e - c.swell);
+    const float face = smooth(0.0f, -10.0f, e - c.swell) * smooth(-26.0f, -10.0f, e - c.swell);
+    const Col ground = GROUND_SHADE * (1 + 0.25f * crest - 0.2f * face);
+    return mix(ground, haze_at(u, v), haze);
+}
+
 void paint_rank(Canvas& cv, const Rank& r) {
     std::vector<Shape> shapes;
     shapes.reserve(r.forms.size());
@@ -675,9 +704,12 @@ void paint_rank(Canvas& cv, const Rank& r) {
         col = col * (1 - ROCK.scrub_dark * scrub);
         // Below the foot it is the plain again, whichever landform stands above: no block of
         // debris colour hangs under a mesa.
-        const float own =
-            c.form >= 0 ? smooth(-4.0f, 16.0f, c.own - c.swell) * smooth(-ROCK.toe_px, 2.0f, e)
-                        : 0.0f;
+        // The toe wanders: here the debris runs out a way onto the plain, there it stops short.
+        const float toe = 0.5f + 0.5f * fbm(u * 45.0f, 3.5f, r.seed + 37.0f, 3);
+        const float own = c.form >= 0 ? smooth(-4.0f, 16.0f, c.own - c.swell) *
+                                            smooth(-ROCK.toe_px * (0.3f + 2.4f * toe),
+                                                   1.0f + 4.0f * toe, e)
+                                      : 0.0f;
         if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
         if (best >= 0 && d_body > -0.5f && on_debris < 1)
             col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
@@ -693,6 +725,18 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f));
         const float haze = 1 - (1 - own_haze) * (1 - dust) * (1 - bare);
         col = mix(col, haze_at(u, v), haze);
+        // The bare plain is one land from rank to rank: its tone follows the row and the
+        // drifts of haze, not whichever rank's foot it lies before, so no strip shows.
+        const float bare_w = (1 - own) * (1 - clamp01(d_body + 0.5f));
+        if (bare_w > 0) {
+            Col plain = plain_at(u, v, c, e);
+            // The farthest crest is lost in the haze in places, melting into the sky.
+            if (&r == &RANKS.front()) {
+                const float lost = smooth(-0.15f, 0.35f, fbm(u * 6.0f, 9.5f, 73, 3));
+                plain = mix(plain, under, (0.5f + 0.45f * lost) * smooth(-16.0f, 0.0f, e - c.swell));
+            }
+            col = mix(col, plain, bare_w);
+        }
         if (best >= 0 && d_body > -1) {
             const float rim = rim_light(shapes[std::size_t(best)], x, e);
             col = col + LIGHT.sun * ROCK.rim_tint * (rim * (1 - on_debris) * (1 - 0.5f * haze));
