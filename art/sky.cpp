@@ -82,7 +82,7 @@ struct Deck {
 
 constexpr std::array<Deck, 1> DECKS{{
     // The high deck over everything.
-    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.112f, 0.005f, -0.15f, -0.3f, -0.3f},
+    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.112f, 0.092f, 0.100f, 0.115f, 0.115f},
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
@@ -111,8 +111,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .sun_warmth = 0.006f,
      .underlight = 0.014f,
      .edge_dark = 70.0f,
-     .rim = 0.30f,
-     .rim_px = 14.0f,
+     .rim = 2.2f,
+     .rim_px = 20.0f,
      .lining = 0.6f,
      .lining_px = 3.0f,
      .lining_scale = 3.0f,
@@ -137,10 +137,11 @@ struct CloudMass {
     float bounce;                  // how much of the break's warm light it takes
     float lining;                  // and lets through its thin edges
     float haze;                    // how much distance fades it toward the sky
+    float body_ends = 0;           // its solid body ends this much sooner than its billows
     std::uint64_t seed;
 };
 
-constexpr std::array<CloudMass, 1> STORM{{
+constexpr std::array<CloudMass, 2> STORM{{
     // The right wing: the heaviest, nearest mass, its belly reaching down toward the mesas.
     {.u0 = float(layout::SHAFT_X.back()) - 0.08f,
      .u1 = 1.22f,
@@ -160,6 +161,27 @@ constexpr std::array<CloudMass, 1> STORM{{
      .lining = 1.0f,
      .haze = 0.0f,
      .seed = 404},
+    // Low ragged scud under the deck's end, drifting in front of the cumulus's flank where the
+    // deck rolls up into it.
+    {.u0 = 0.55f,
+     .u1 = 0.82f,
+     .base_mid = 0.170f,
+     .base_slope = 0.30f,
+     .base_sag = -2.0f,
+     .billow_min = 0.010f,
+     .billow_max = 0.024f,
+     .rows = 1,
+     .thickness = 0.045f,
+     .feather = 0.09f,
+     .tear = 0.9f,
+     .tear_scale = 5.0f,
+     .belly = {0.016f, 0.015f, 0.020f},
+     .body = {0.026f, 0.025f, 0.034f},
+     .bounce = 1.5f,
+     .lining = 1.0f,
+     .haze = 0.05f,
+     .body_ends = 0.3f,
+     .seed = 515},
 }};
 
 // Rain falling from the right wing: soft slanted streaks, greyer and cooler than the sky
@@ -310,6 +332,7 @@ struct StormLight {
     float grain_base, grain_shade;  // the turbulence's mottling
     float belly_shade;              // each billow's underside darkens by this much
     float top_dark;                 // the storm keeps this much of its value at the top of the sky
+    Col top_cool;                   // and turns toward blue-black there
     float scatter;                  // the break's light scattered inside the masses, about the sun
     float lit_side;                 // the side of a mass that the light reaches
     float bounce;                   // warm light on billows and lumps turned to the break and land
@@ -339,7 +362,8 @@ constexpr StormLight STORM_LIGHT{
     .grain_base = 0.85f,
     .grain_shade = 0.25f,
     .belly_shade = 0.35f,
-    .top_dark = 0.45f,
+    .top_dark = 0.36f,
+    .top_cool = {0.80f, 0.90f, 1.18f},
     .scatter = 0.045f,
     .lit_side = 0.35f,
     .bounce = 0.34f,
@@ -353,6 +377,12 @@ constexpr StormLight STORM_LIGHT{
     .lining_scale = 40.0f,
     .lining_gaps = 0.55f,
 };
+
+// The storm's heavy cores overhead: darker and cooler toward the top of the sky.
+Col top_of_storm(Col c, float v) {
+    const float low = smooth(0.0f, 0.3f, v);
+    return c * mix(STORM_LIGHT.top_cool, Col{1, 1, 1}, low) * lerp(STORM_LIGHT.top_dark, 1.0f, low);
+}
 
 float underside(const CloudMass& m, float u) {
     const float mid = 0.5f * (m.u0 + m.u1), d = u - mid;
@@ -427,8 +457,11 @@ class Mass {
         const float body_line =
             base - (p_.rows - 0.2f) * FORM.row_lift * p_.billow_max - p_.billow_min;
         // The body reaches up to the mass's top, and it ends where the billows end.
+        const float ends = smooth(p_.u0 - 0.02f, p_.u0 + FORM.end_fade, u) *
+                           (1 - smooth(p_.u1 - FORM.end_fade, p_.u1 + 0.02f, u));
         const float body =
-            std::min({body_line - py, py - (base - p_.thickness), p_.billow_max}) / p_.billow_max;
+            std::min({body_line - py, py - (base - p_.thickness), p_.billow_max}) / p_.billow_max -
+            p_.body_ends * (1 - ends);
         float sum = std::exp(FORM.union_sharpness * body);
         // The slant is blended more sharply than the density, so that each billow keeps its
         // own rounded form where it overlaps the others.
@@ -444,9 +477,7 @@ class Mass {
             wn += w;
             nx += w * dx, ny += w * dy;
         }
-        // The ends of the mass thin out.
-        const float ends = smooth(p_.u0 - 0.02f, p_.u0 + FORM.end_fade, u) *
-                           (1 - smooth(p_.u1 - FORM.end_fade, p_.u1 + 0.02f, u));
+        // The ends of the mass thin out (`ends`, above).
         const float grain = fbm(X * p_.tear_scale, Y * p_.tear_scale * FORM.grain_stretch, seed + 7,
                                 octaves, FORM.grain_gain);
         // Toward its ends the mass thins and tears apart into wisps rather than lumps.
@@ -514,7 +545,7 @@ class Mass {
         // Broad masses of thicker and thinner cloud: mid-tone cores among darker parts.
         c = c * (1 + L.masses * fbm(u * ASPECT * L.masses_scale, v * L.masses_scale,
                                     float(p_.seed) + 19, 3));
-        c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
+        c = top_of_storm(c, v);
         const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
                              (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit);
         c = c + L.warm * (bounce +
@@ -537,6 +568,8 @@ class Mass {
 
     // The lowest row the mass reaches, in screen heights.
     float lowest() const { return lowest_; }
+    // Whether the mass may reach this column at all: its torn ends stay within this margin.
+    bool spans(float u) const { return u > p_.u0 - 0.1f && u < p_.u1 + 0.1f; }
 
   private:
     static constexpr int COLUMNS = 256;
@@ -715,8 +748,10 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // Past the main edge the deck only frays, and soon to nothing: no island floats free.
     const float wisp = smooth(0.0f, -0.22f, -beyond * thin);
     // Pouches only add: a crease between two would otherwise thin to a bright slit.
+    // A little inside the main edge the deck closes up, so no thin spot glows there as a fleck.
+    const float close = 0.14f * (1 - broken) * smooth(0.0f, 0.25f, -beyond);
     const float dens = -beyond * thin + p.ragged * n + p.lump_hang * h * (1 - wisp) +
-                       p.dome_hang * (pouch * attached - 0.25f) - gaps;
+                       p.dome_hang * (pouch * attached - 0.25f) - gaps + close;
     return {dens, h, pouch, {dm.h, dm.sx * fade, dm.sz * fade}, wisp, beyond};
 }
 
@@ -762,7 +797,7 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
     Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * m.h) * (1 - 0.32f * toward_eye) *
             (0.88f + 0.22f * grain) * (1 + p.masses * mass);
-    c = c * lerp(L.top_dark, 1.0f, smooth(0.0f, 0.3f, v));
+    c = top_of_storm(c, v);
     // The lit land's warm light, strongest near the edge and under the sun.
     const float d = sun_distance(u, v);
     const float near_sun = gauss(d * d / (L.reach_radius * L.reach_radius));
@@ -779,7 +814,7 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // lumps let the sun through as a broken silver-gold lining.
     const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * 1.6f, vary);
     const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
-    c = c + L.warm * (p.rim * rim * vary * near_sun * near_sun);
+    c = c + mix(L.warm, L.lining_col, 0.3f * rim) * (p.rim * rim * vary * vary * near_sun * near_sun);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
     const float between = smooth(0.0f, -0.2f, p.lump_hang * m.h + p.dome_hang * (m.pouch - 0.4f)) *
                           (1 - smooth(0.0f, 3 * soft, m.dens));
@@ -869,7 +904,7 @@ void paint_storm(Canvas& cv) {
                 // Far to near, each mass over what lies behind it.
                 Col& c = cv.at(x, y);
                 for (const Mass& m : masses) {
-                    if (v > m.lowest()) continue;
+                    if (v > m.lowest() || !m.spans(u)) continue;
                     const Mass::Sample s = m.at(u, v);
                     if (s.alpha > 0) c = mix(c, m.shade(u, v, s, l), s.alpha);
                 }
