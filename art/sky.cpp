@@ -177,7 +177,7 @@ constexpr std::array<CloudMass, 2> STORM{{
      .tear_scale = 5.0f,
      .belly = {0.016f, 0.015f, 0.020f},
      .body = {0.026f, 0.025f, 0.034f},
-     .bounce = 1.5f,
+     .bounce = 0.9f,
      .lining = 1.0f,
      .haze = 0.05f,
      .body_ends = 0.3f,
