@@ -137,11 +137,10 @@ struct CloudMass {
     float bounce;                  // how much of the break's warm light it takes
     float lining;                  // and lets through its thin edges
     float haze;                    // how much distance fades it toward the sky
-    float body_ends = 0;           // its solid body ends this much sooner than its billows
     std::uint64_t seed;
 };
 
-constexpr std::array<CloudMass, 2> STORM{{
+constexpr std::array<CloudMass, 1> STORM{{
     // The right wing: the heaviest, nearest mass, its belly reaching down toward the mesas.
     {.u0 = float(layout::SHAFT_X.back()) - 0.08f,
      .u1 = 1.22f,
@@ -161,27 +160,6 @@ constexpr std::array<CloudMass, 2> STORM{{
      .lining = 1.0f,
      .haze = 0.0f,
      .seed = 404},
-    // Low ragged scud under the deck's end, drifting in front of the cumulus's flank where the
-    // deck rolls up into it.
-    {.u0 = 0.55f,
-     .u1 = 0.82f,
-     .base_mid = 0.170f,
-     .base_slope = 0.30f,
-     .base_sag = -2.0f,
-     .billow_min = 0.010f,
-     .billow_max = 0.024f,
-     .rows = 1,
-     .thickness = 0.045f,
-     .feather = 0.09f,
-     .tear = 0.9f,
-     .tear_scale = 5.0f,
-     .belly = {0.016f, 0.015f, 0.020f},
-     .body = {0.026f, 0.025f, 0.034f},
-     .bounce = 0.9f,
-     .lining = 1.0f,
-     .haze = 0.05f,
-     .body_ends = 0.3f,
-     .seed = 515},
 }};
 
 // Rain falling from the right wing: soft slanted streaks, greyer and cooler than the sky
@@ -457,11 +435,8 @@ class Mass {
         const float body_line =
             base - (p_.rows - 0.2f) * FORM.row_lift * p_.billow_max - p_.billow_min;
         // The body reaches up to the mass's top, and it ends where the billows end.
-        const float ends = smooth(p_.u0 - 0.02f, p_.u0 + FORM.end_fade, u) *
-                           (1 - smooth(p_.u1 - FORM.end_fade, p_.u1 + 0.02f, u));
         const float body =
-            std::min({body_line - py, py - (base - p_.thickness), p_.billow_max}) / p_.billow_max -
-            p_.body_ends * (1 - ends);
+            std::min({body_line - py, py - (base - p_.thickness), p_.billow_max}) / p_.billow_max;
         float sum = std::exp(FORM.union_sharpness * body);
         // The slant is blended more sharply than the density, so that each billow keeps its
         // own rounded form where it overlaps the others.
@@ -477,7 +452,9 @@ class Mass {
             wn += w;
             nx += w * dx, ny += w * dy;
         }
-        // The ends of the mass thin out (`ends`, above).
+        // The ends of the mass thin out.
+        const float ends = smooth(p_.u0 - 0.02f, p_.u0 + FORM.end_fade, u) *
+                           (1 - smooth(p_.u1 - FORM.end_fade, p_.u1 + 0.02f, u));
         const float grain = fbm(X * p_.tear_scale, Y * p_.tear_scale * FORM.grain_stretch, seed + 7,
                                 octaves, FORM.grain_gain);
         // Toward its ends the mass thins and tears apart into wisps rather than lumps.
@@ -568,8 +545,6 @@ class Mass {
 
     // The lowest row the mass reaches, in screen heights.
     float lowest() const { return lowest_; }
-    // Whether the mass may reach this column at all: its torn ends stay within this margin.
-    bool spans(float u) const { return u > p_.u0 - 0.1f && u < p_.u1 + 0.1f; }
 
   private:
     static constexpr int COLUMNS = 256;
@@ -904,7 +879,7 @@ void paint_storm(Canvas& cv) {
                 // Far to near, each mass over what lies behind it.
                 Col& c = cv.at(x, y);
                 for (const Mass& m : masses) {
-                    if (v > m.lowest() || !m.spans(u)) continue;
+                    if (v > m.lowest()) continue;
                     const Mass::Sample s = m.at(u, v);
                     if (s.alpha > 0) c = mix(c, m.shade(u, v, s, l), s.alpha);
                 }
