@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
 
-#include <memory>
 #include <stdexcept>
 
 namespace morrowfen {
@@ -34,10 +33,6 @@ int note_trapped_error(Display* dpy, XErrorEvent* e) {
     if (!noted.seen) noted = {true, e->error_code, e->request_code, e->resourceid, dpy};
     return 0;
 }
-
-struct CloseDisplay {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
 
 }  // namespace
 
@@ -136,11 +131,6 @@ std::vector<Rect> heads_of(Display* dpy) {
 }
 
 }  // namespace
-
-std::vector<Rect> xinerama_heads() {
-    const std::unique_ptr<Display, CloseDisplay> dpy(XOpenDisplay(nullptr));
-    return heads_of(dpy.get());
-}
 
 XineramaHeads::XineramaHeads() : dpy_(XOpenDisplay(nullptr)) {}
 

@@ -60,11 +60,9 @@ class XErrorTrap {
 // without a single pixel sent from here. False where the window is not an X11 one.
 bool clear_to_black(SDL_Window* window);
 
-// The monitors of the X display $DISPLAY as Xinerama reports them; empty where it is off.
-std::vector<Rect> xinerama_heads();
-
-// The same, asked again and again on one connection kept open: the server's answer is live (a
-// monitor changing mode, added or removed), where SDL's list of displays may not follow.
+// The monitors of the X display $DISPLAY as Xinerama reports them (empty where it is off),
+// asked again and again on one connection kept open: the server's answer is live (a monitor
+// changing mode, added or removed), where SDL's list of displays may not follow.
 class XineramaHeads {
   public:
     XineramaHeads();  // connects to $DISPLAY; without a connection every query is empty
