@@ -20,6 +20,7 @@ using namespace morrowfen::art;
 // SHOULDER_CEILING, so nothing clips to white and the lights over the painting have headroom.
 constexpr float SHOULDER_START = 0.55f, SHOULDER_SPAN = 0.30f;
 constexpr const char* THREADS_VARIABLE = "MORROWFEN_PAINTER_THREADS";
+constexpr int PNG_COMPRESSION_LEVEL = 6;
 
 std::uint8_t encode(float x, float dither) {
     x = std::max(0.0f, x);
@@ -50,8 +51,9 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// libpng with a light zlib level and one fixed filter: a fraction of the time of the default
-// adaptive filtering for a file a little larger.
+// libpng choosing each row's filter, at zlib's default level: the saver keeps the file's bytes
+// in memory for the whole run, and this makes them a fifth smaller than one fixed filter at a
+// light level, for about two seconds more of painting.
 void write_png(const std::string& path, const std::vector<std::uint8_t>& rgb) {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
     if (!f) throw std::runtime_error("cannot write " + path);
@@ -65,8 +67,8 @@ void write_png(const std::string& path, const std::vector<std::uint8_t>& rgb) {
     png_init_io(png, f.get());
     png_set_IHDR(png, info, W, H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_compression_level(png, 3);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_set_compression_level(png, PNG_COMPRESSION_LEVEL);
     png_write_info(png, info);
     for (int y = 0; y < H; ++y) png_write_row(png, &rgb[std::size_t(y) * W * 3]);
     png_write_end(png, nullptr);
