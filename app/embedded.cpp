@@ -70,7 +70,7 @@ class DaemonWindow {
         if (fresh) pixels_ = window_->surface();
         fresh_ = false;
         check_errors();
-        return {1, pixels_.w, pixels_.h, pixels_, fresh, !gone_};
+        return {1, pixels_.w, pixels_.h, pixels_, fresh, !gone_, window_->pieces()};
     }
 
     void present(std::size_t, const std::vector<Rect>& rects) {
@@ -81,9 +81,8 @@ class DaemonWindow {
 
     // Black drawn through the surface: the daemon's window keeps its own attributes.
     void cover() {
+        window_->paint_black();
         pixels_ = window_->surface();
-        for (int y = 0; y < pixels_.h; ++y) std::fill_n(pixels_.row(y), pixels_.w, 0xff000000u);
-        window_->present({{0, 0, pixels_.w, pixels_.h}});
         fresh_ = false;
         check_errors();
     }

@@ -168,7 +168,7 @@ void FrameLoop::sync(const std::vector<OutputState>& outputs) {
                                 [&](const Output& o) { return o.key == s.key && o.scene; });
         if (old != live_.end()) {
             if (s.fresh)
-                old->screen->retarget(s.pixels);
+                old->screen->retarget(s.pixels, s.sink);
             else
                 old->screen->relocate(s.pixels);  // a rotating buffer: damage goes on
             next_.push_back(std::move(*old));
@@ -181,7 +181,7 @@ void FrameLoop::sync(const std::vector<OutputState>& outputs) {
         };
         ++built;
         next_.push_back({s.key, s.w, s.h, std::make_unique<Scene>(canvas, w, h),
-                         std::make_unique<Screen>(s.pixels, check_frames_)});
+                         std::make_unique<Screen>(s.pixels, check_frames_, s.sink)});
     }
     std::swap(live_, next_);
     next_.clear();

@@ -90,6 +90,7 @@ struct OutputState {
     PixelView pixels;       // where this output's frame is drawn: w x h, valid until poll()
     bool fresh = false;     // pixels are new or were disturbed: the next frame is drawn whole
     bool ready = true;      // a frame may be drawn now (false: hidden, or waiting on the server)
+    PieceSink* sink = nullptr;  // set: the frame goes there in pieces; `pixels` gives the size
 };
 
 // The painting, read from its file once per run. Its compressed bytes are kept, and every

@@ -107,7 +107,7 @@ class SaverWindows {
         const bool fresh = o.fresh;
         if (fresh) o.pixels = o.window->surface();
         o.fresh = false;
-        return {o.key, o.pixels.w, o.pixels.h, o.pixels, fresh, true};
+        return {o.key, o.pixels.w, o.pixels.h, o.pixels, fresh, true, o.window->pieces()};
     }
 
     void present(std::size_t i, const std::vector<Rect>& rects) { outs_[i].window->present(rects); }

@@ -45,6 +45,17 @@ void Window::set_title(const std::string& title) {
 }
 
 PixelView Window::surface() {
+    // A window surface on X11 is a shared-memory image of the whole window; pieces need a
+    // small one only, and the window's own pixels are the picture.
+    if (!pieces_tried_) {
+        pieces_tried_ = true;
+        pieces_ = X11Pieces::open(window_.get());
+    }
+    if (pieces_) {
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window_.get(), &w, &h);
+        return {nullptr, w, h, 0};
+    }
     surface_ = SDL_GetWindowSurface(window_.get());
     if (!surface_) throw_sdl_error("cannot get the window's surface");
     const Uint32 f = surface_->format->format;
@@ -59,13 +70,31 @@ PixelView Window::surface() {
 }
 
 void Window::cover() {
-    if (clear_to_black(window_.get())) return;
+    if (!clear_to_black(window_.get())) paint_black();
+}
+
+void Window::paint_black() {
     const PixelView px = surface();
-    for (int y = 0; y < px.h; ++y) std::fill_n(px.row(y), px.w, 0xff000000u);
-    present({{0, 0, px.w, px.h}});
+    const Rect all{0, 0, px.w, px.h};
+    if (PieceSink* sink = pieces()) {
+        const int rows = std::max(1, sink->capacity / std::max(1, px.w));
+        for (int y = 0; y < px.h; y += rows) {
+            const Rect place{0, y, px.w, std::min(rows, px.h - y)};
+            const PixelView piece = sink->take(place.w, place.h);
+            for (int r = 0; r < piece.h; ++r) std::fill_n(piece.row(r), piece.w, 0xff000000u);
+            sink->put(place, piece);
+        }
+    } else {
+        for (int y = 0; y < px.h; ++y) std::fill_n(px.row(y), px.w, 0xff000000u);
+    }
+    present({all});
 }
 
 void Window::present(const std::vector<Rect>& rects) {
+    if (pieces_) {
+        if (!rects.empty()) pieces_->finish();
+        return;
+    }
     if (!surface_) return;
     rects_.clear();
     for (const Rect& r : rects) rects_.push_back({r.x, r.y, r.w, r.h});

@@ -9,6 +9,7 @@
 
 #include "platform/image.hpp"
 #include "platform/raster.hpp"
+#include "platform/x11_pieces.hpp"
 
 namespace morrowfen {
 
@@ -40,13 +41,20 @@ class Window {
     Uint32 id() const { return SDL_GetWindowID(window_.get()); }
     void set_title(const std::string& title);
 
-    // The pixels of the window's surface; valid until the surface is recreated.
+    // The pixels of the window's surface; valid until the surface is recreated. On an X11
+    // window that can take pieces() there is no surface: the view has the window's size and
+    // no pixels.
     PixelView surface();
-    // Shows the given rectangles of what was drawn on surface().
+    // Where frames go in pieces instead of onto surface(), or nullptr.
+    PieceSink* pieces() { return pieces_ ? pieces_->sink() : nullptr; }
+    // Shows the given rectangles of what was drawn on surface(), or ends a frame sent in
+    // pieces.
     void present(const std::vector<Rect>& rects);
     // Shows black all over. On X11 the server clears the window itself, so the window surface
     // (a screen's worth of memory) need not exist before the first real frame.
     void cover();
+    // Shows black all over by drawing it, leaving the window's attributes as they are.
+    void paint_black();
 
   private:
     struct Destroy {
@@ -54,6 +62,8 @@ class Window {
     };
     std::unique_ptr<SDL_Window, Destroy> window_;
     SDL_Surface* surface_ = nullptr;
+    std::unique_ptr<X11Pieces> pieces_;
+    bool pieces_tried_ = false;
     // Drawn on when the surface's pixels are not 32-bit XRGB; converted into it on present.
     Image shadow_;
     std::vector<SDL_Rect> rects_;

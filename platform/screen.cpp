@@ -19,15 +19,18 @@ namespace {
 constexpr std::size_t RESERVE = 256;
 }  // namespace
 
-Screen::Screen(PixelView target, bool check) : check_(check) {
+Screen::Screen(PixelView target, bool check, PieceSink* sink) : check_(check) {
     ops_.reserve(RESERVE);
     previous_.reserve(RESERVE);
     damage_.reserve(RESERVE);
-    retarget(target);
+    retarget(target, sink);
 }
 
-void Screen::retarget(PixelView target) {
+void Screen::retarget(PixelView target, PieceSink* sink) {
+    if (sink && sink->capacity < 1)
+        throw std::logic_error("a piece sink must hold at least one pixel");
     target_ = target;
+    sink_ = sink;
     whole_ = true;
     marked_ = TileMask(target.w, target.h);
 }
@@ -62,14 +65,29 @@ void Screen::draw(const Image& sprite, int x, int y, int opacity) {
     record(sprite, {0, 0, sprite.width(), sprite.height()}, x, y, std::clamp(opacity, 0, 255));
 }
 
-void Screen::replay(Rect clip) const {
+void Screen::replay(PixelView dst, int ox, int oy, Rect clip) const {
+    const Rect local{clip.x - ox, clip.y - oy, clip.w, clip.h};
     for (const Op& op : ops_) {
         if (intersect(op.bounds, clip).empty()) continue;
         if (op.opacity < 0)
-            copy_pixels(target_, clip, *op.image, op.from, op.x + op.from.x, op.y + op.from.y);
+            copy_pixels(dst, local, *op.image, op.from, op.x + op.from.x - ox,
+                        op.y + op.from.y - oy);
         else
-            composite(target_, clip, *op.image, op.x, op.y, op.opacity);
+            composite(dst, local, *op.image, op.x - ox, op.y - oy, op.opacity);
     }
+}
+
+void Screen::replay_in_pieces(Rect r) const {
+    // Whole rows of the rectangle where they fit, so that each piece is one put.
+    const int cols = std::min(r.w, sink_->capacity);
+    const int rows = std::max(1, sink_->capacity / cols);
+    for (int y = r.y; y < r.y + r.h; y += rows)
+        for (int x = r.x; x < r.x + r.w; x += cols) {
+            const Rect place{x, y, std::min(cols, r.x + r.w - x), std::min(rows, r.y + r.h - y)};
+            const PixelView piece = sink_->take(place.w, place.h);
+            replay(piece, place.x, place.y, place);
+            sink_->put(place, piece);
+        }
 }
 
 void Screen::check_frame() const {
@@ -118,7 +136,12 @@ const std::vector<Rect>& Screen::finish() {
             damage_.assign(rects.begin(), rects.end());
         }
     }
-    for (const Rect& r : damage_) replay(r);
+    for (const Rect& r : damage_) {
+        if (sink_)
+            replay_in_pieces(r);
+        else
+            replay(target_, 0, 0, r);
+    }
     whole_ = false;
     std::swap(ops_, previous_);
     ops_.clear();

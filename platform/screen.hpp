@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/image.hpp"
@@ -11,6 +12,16 @@
 #include "platform/tile_mask.hpp"
 
 namespace morrowfen {
+
+// Where frames go when the target keeps its own pixels (an X window on the server) and no
+// picture of the whole screen is held here: each rectangle drawn again is drawn a few rows at
+// a time into pixels that `take` lends (w * h at most `capacity`, valid until the next
+// take), and each piece is handed to `put` with its place on the screen.
+struct PieceSink {
+    std::function<PixelView(int w, int h)> take;
+    std::function<void(Rect place, PixelView piece)> put;
+    int capacity = 0;
+};
 
 // The contract a frame keeps: its first draw is an opaque copy that covers the whole screen
 // (a damaged rectangle is drawn again from it up), and every image drawn stays alive until the
@@ -21,14 +32,15 @@ class Screen {
   public:
     // `check`: every frame is checked against the contract, and a frame that breaks it throws
     // std::logic_error saying how (for debug builds and the tests).
-    explicit Screen(PixelView target, bool check = false);
+    explicit Screen(PixelView target, bool check = false, PieceSink* sink = nullptr);
 
     int width() const { return target_.w; }
     int height() const { return target_.h; }
     PixelView pixels() const { return target_; }
-    // Draws from now on into other pixels (a recreated window surface): the next frame is
-    // drawn whole.
-    void retarget(PixelView target);
+    // Draws from now on into other pixels (a recreated window surface), or in pieces into
+    // `sink` where it is given (then only the target's size counts): the next frame is drawn
+    // whole.
+    void retarget(PixelView target, PieceSink* sink = nullptr);
     // The picture moved to other pixels of the same size (a rotating buffer that holds it, or
     // will have what it misses made up before it is shown): later frames draw there, still
     // only where they change.
@@ -62,10 +74,14 @@ class Screen {
     };
 
     void record(const Image& img, Rect from, int x, int y, int opacity);
-    void replay(Rect clip) const;
+    // Carries out the frame's draws within `clip` on `dst`, whose top-left is the screen's
+    // (ox, oy).
+    void replay(PixelView dst, int ox, int oy, Rect clip) const;
+    void replay_in_pieces(Rect r) const;
     void check_frame() const;
 
     PixelView target_;
+    PieceSink* sink_ = nullptr;
     bool check_ = false;
     bool whole_ = true;
     std::vector<Op> ops_, previous_;

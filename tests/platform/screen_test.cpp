@@ -300,5 +300,99 @@ TEST(Screen, DrawsVaryingInNumberKeepFramesEqualToFullRedraws) {
     EXPECT_LT(redrawn, long(counts.size()) * 96 * 64 / 2);
 }
 
+// A sink like an X window's: pieces lent from a small buffer that each take may overwrite,
+// put onto a picture of the screen kept elsewhere.
+struct KeptPieces {
+    Image screen;
+    std::vector<std::uint32_t> buffer;
+    std::size_t used = 0;
+    long put_area = 0;
+    int too_big = 0;
+    PieceSink sink;
+
+    KeptPieces(int w, int h, int capacity)
+        : screen(w, h, false, 0), buffer(std::size_t(capacity), 0xff00ff00u) {
+        sink.capacity = capacity;
+        sink.take = [this](int pw, int ph) {
+            if (std::size_t(pw) * ph > buffer.size()) ++too_big;
+            const std::size_t n = std::size_t(pw) * ph;
+            if (used + n > buffer.size()) {
+                // The lender wraps and what it lent before is scribbled over.
+                std::fill(buffer.begin(), buffer.end(), 0xff00ff00u);
+                used = 0;
+            }
+            const PixelView piece{buffer.data() + used, pw, ph, pw};
+            used += n;
+            return piece;
+        };
+        sink.put = [this](Rect place, PixelView piece) {
+            put_area += long(place.w) * place.h;
+            for (int y = 0; y < piece.h; ++y)
+                for (int x = 0; x < piece.w; ++x)
+                    screen.at(place.x + x, place.y + y) = piece.row(y)[x];
+        };
+    }
+};
+
+struct PieceCase {
+    int w, h, capacity;
+};
+
+void PrintTo(const PieceCase& c, std::ostream* os) {
+    *os << c.w << "x" << c.h << " in pieces of " << c.capacity;
+}
+
+class PiecesEqualFullRedraw : public ::testing::TestWithParam<PieceCase> {};
+
+TEST_P(PiecesEqualFullRedraw, ForFourHundredFramesWithAJump) {
+    const auto [w, h, capacity] = GetParam();
+    const Image painting = support::gradient(255, 143);
+    Scene pieced(painting, w, h), full(painting, w, h);
+    KeptPieces kept(w, h, capacity);
+    Screen screen({nullptr, w, h, 0}, true, &kept.sink);
+    Image fresh(w, h, false, 0);
+    Screen whole(view_of(fresh));
+    for (int i = 0; i < 400; ++i) {
+        const double t = i / 30.0 + (i >= 200 ? 40 : 0);
+        pieced.step(screen, t, 1 / 30.0);
+        long damaged = 0;
+        for (const Rect& r : screen.finish()) damaged += long(r.w) * r.h;
+        full.step(whole, t, 1 / 30.0);
+        whole.finish();
+        ASSERT_TRUE(kept.screen == fresh) << "frame " << i;
+        ASSERT_EQ(kept.put_area, damaged) << "frame " << i << ": each damaged pixel put once";
+        kept.put_area = 0;
+    }
+    EXPECT_EQ(kept.too_big, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PiecesEqualFullRedraw,
+                         ::testing::Values(PieceCase{333, 187, 4096}, PieceCase{333, 187, 100},
+                                           PieceCase{64, 40, 1}, PieceCase{1280, 720, 1 << 18}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.w) + "x" +
+                                    std::to_string(info.param.h) + "_in_" +
+                                    std::to_string(info.param.capacity);
+                         });
+
+TEST(Screen, RetargetedToPiecesDrawsTheNextFrameWholeThroughThem) {
+    const Image backdrop = support::gradient(96, 64), f = letter_f();
+    Image kept(96, 64, false, 0);
+    Screen screen(view_of(kept));
+    screen.copy(backdrop, 0, 0);
+    screen.finish();
+    KeptPieces pieces(96, 64, 500);
+    screen.retarget({nullptr, 96, 64, 0}, &pieces.sink);
+    screen.copy(backdrop, 0, 0);
+    screen.copy(f, 30, 20);
+    screen.finish();
+    EXPECT_EQ(pieces.put_area, 96L * 64);
+    EXPECT_EQ(pieces.screen.at(31, 21), f.at(1, 1));
+    EXPECT_EQ(pieces.screen.at(90, 60), backdrop.at(90, 60));
+    EXPECT_EQ(kept.at(31, 21), backdrop.at(31, 21)) << "the old pixels are left alone";
+    PieceSink empty;
+    EXPECT_THROW(screen.retarget({nullptr, 96, 64, 0}, &empty), std::logic_error);
+}
+
 }  // namespace
 }  // namespace morrowfen

@@ -32,8 +32,9 @@ int note_x_error(Display* dpy, XErrorEvent* e) {
 
 }  // namespace
 
-XServer::XServer(int w, int h) {
-    const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+XServer::XServer(int w, int h, int depth) {
+    const std::string screen =
+        std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(depth);
     start({"Xvfb", "-screen", "0", screen}, "");
 }
 

@@ -20,15 +20,15 @@
 namespace morrowfen::support {
 
 struct WindowInfo {
-    Window id = 0;
+    ::Window id = 0;
     int x = 0, y = 0, w = 0, h = 0;  // position relative to the root window
     std::string title;
 };
 
 class XServer {
   public:
-    // Xvfb with one w x h screen.
-    XServer(int w, int h);
+    // Xvfb with one w x h screen of `depth` bits.
+    XServer(int w, int h, int depth = 24);
     // Xephyr shown on `host`, with one screen per monitor joined by Xinerama into one desktop,
     // as a desktop with several monitors looks to its clients.
     XServer(const XServer& host, const std::vector<Rect>& monitors);
@@ -62,9 +62,9 @@ class XServer {
     bool screensaver_on();
 
     // A plain mapped window of this client's own, as a screensaver daemon would make.
-    Window create_window(int x, int y, int w, int h);
-    void resize_window(Window w, int width, int height);
-    void destroy_window(Window w);
+    ::Window create_window(int x, int y, int w, int h);
+    void resize_window(::Window w, int width, int height);
+    void destroy_window(::Window w);
 
   private:
     void start(std::vector<std::string> argv, const std::string& host_display);
