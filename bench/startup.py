@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Start-up and memory of the fullscreen saver in Xvfb: exec to the screen turning black, exec
-to the first painted frame, and peak and steady resident memory, at 1920x1080 and 3840x2160.
+to the first painted frame, peak and steady resident memory, and the steady proportional
+share (PSS), at 1920x1080 and 3840x2160.
 
     bench/startup.py [build/morrowfen] [runs]
 
@@ -77,6 +78,16 @@ def kib(pid, field):
     return 0
 
 
+def pss_kib(pid):
+    """The process's proportional share: pages shared with others (libraries, the X server's
+    side of shared memory) counted as a share."""
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    return 0
+
+
 def one_run(program, w, h):
     xvfb, display = start_xvfb(w, h)
     try:
@@ -101,9 +112,10 @@ def one_run(program, w, h):
             raise RuntimeError("no painted frame: " + saver.stderr.read().decode())
         time.sleep(STEADY_AFTER)
         peak, steady = kib(saver.pid, "VmHWM"), kib(saver.pid, "VmRSS")
+        share = pss_kib(saver.pid)
         saver.terminate()
         saver.wait(10)
-        return black, painted, peak / 1024, steady / 1024
+        return black, painted, peak / 1024, steady / 1024, share / 1024
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -113,7 +125,7 @@ def main():
     program = sys.argv[1] if len(sys.argv) > 1 else "build/morrowfen"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     print(f"{'size':>10} {'to black ms':>14} {'to painting ms':>16} {'peak MiB':>10} "
-          f"{'steady MiB':>11}")
+          f"{'steady MiB':>11} {'steady PSS MiB':>15}")
     for w, h in SIZES:
         results = [one_run(program, w, h) for _ in range(runs)]
         cols = list(zip(*results))
@@ -123,7 +135,7 @@ def main():
             return f"{statistics.median(v):.0f} ({min(v):.0f}-{max(v):.0f})".rjust(width)
 
         print(f"{w}x{h:<5} {fmt(cols[0], 1000, 14)} {fmt(cols[1], 1000, 16)} "
-              f"{fmt(cols[2], 1, 10)} {fmt(cols[3], 1, 11)}")
+              f"{fmt(cols[2], 1, 10)} {fmt(cols[3], 1, 11)} {fmt(cols[4], 1, 15)}")
 
 
 if __name__ == "__main__":
