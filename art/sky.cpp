@@ -63,6 +63,7 @@ struct Deck {
     float dome_hang;                 // how far they push the edge out into scallops
     float soft_near, soft_far;       // edge softness in pixels, overhead and far off
     float dissolve;                  // and this many times softer where the edge thins
+    float front_from, front_soft;    // from u here, where it crosses the cumulus, this much softer
     float masses;                    // big masses of thicker and thinner cloud in its value
     Col near, far;                   // its colour overhead and far off, before haze
     float far_depth;                 // the depth at which it is `far`
@@ -101,6 +102,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .soft_near = 3.0f,
      .soft_far = 14.0f,
      .dissolve = 4.0f,
+     .front_from = 0.66f,
+     .front_soft = 8.0f,
      .masses = 0.35f,
      .near = {0.022f, 0.026f, 0.042f},
      .far = {0.075f, 0.060f, 0.060f},
@@ -752,7 +755,9 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const float ls = p.lining_scale, seed = float(p.seed);
     const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.Z * ls, seed + 2, 3, q.fp * ls);
     const float dissolve = lerp(1.0f, p.dissolve, smooth(0.45f, 0.8f, vary));
-    const float soft = std::max(lerp(p.soft_near, p.soft_far, far) * dissolve * q.fp, 0.8f * grad);
+    const float front = lerp(1.0f, p.front_soft, smooth(p.front_from, p.front_from + 0.06f, u));
+    const float soft =
+        std::max(lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp, 0.8f * grad);
     const float alpha = smooth(-soft, soft, m.dens) * (1 - m.wisp);
     if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
@@ -820,18 +825,6 @@ float rain_at(const RainCurtain& r, float u, float v) {
 }  // namespace
 
 void paint_storm(Canvas& cv) {
-    // The decks, far to near, each over what lies behind it; then the masses hanging below.
-    float deck_low = 0;
-    for (const Deck& d : DECKS)
-        deck_low = std::max(deck_low, *std::max_element(d.edge.begin(), d.edge.end()));
-    paint_rows(cv, -0.01f, std::min(LIGHT.horizon, deck_low + 0.06f), [&](int x, int y, Col c) {
-        const float u = u_at(x), v = v_at(y);
-        for (const Deck& d : DECKS) {
-            const DeckSample s = deck_at(d, u, v);
-            if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
-        }
-        return c;
-    });
     // The rain curtain, behind the wing that it falls from.
     const RainCurtain& r = RAIN;
     paint_rows(cv, r.top, r.bottom, [&](int x, int y, Col c) {
@@ -885,6 +878,19 @@ void paint_storm(Canvas& cv) {
                 }
             }
         }
+    });
+    // The decks overhead, far to near, over the masses: nearer than the cumulus's distant upper
+    // body, they hide it, and their edges cross in front of it.
+    float deck_low = 0;
+    for (const Deck& d : DECKS)
+        deck_low = std::max(deck_low, *std::max_element(d.edge.begin(), d.edge.end()));
+    paint_rows(cv, -0.01f, std::min(LIGHT.horizon, deck_low + 0.06f), [&](int x, int y, Col c) {
+        const float u = u_at(x), v = v_at(y);
+        for (const Deck& d : DECKS) {
+            const DeckSample s = deck_at(d, u, v);
+            if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
+        }
+        return c;
     });
 }
 
