@@ -267,6 +267,19 @@ struct StormForm {
     float solid;                               // how firmly the billows' insides resist tearing
     float belly_depth;                         // the dark belly reaches this many billows up
     float lump_scale, lump_step, lump_relief;  // the body's broad lumps, lit as relief
+    float edge_band;                // the edge's slope is measured this close to it, in density
+    float edge_slope;               // the billows' usual slope across a pixel
+    float feather_vary;             // the edge is this many times softer where it frays
+    float vary_scale;               // and changes from crisp to frayed over this size
+    float fray, fray_scale;         // fine sheared turbulence about the edge
+    float fray_stretch;             // its features are longer across than up: < 1
+    int fray_octaves;
+    float fray_vary;                // and this many times stronger where the edge frays
+    float fray_depth;               // reaching this far in, in density
+    float bumps, bump_scale;        // small rounded bumps along the outline
+    float wisp_soft, wisp_clear;    // torn shreds are softer, and this much clearer
+    float texture_scale, texture_step, texture_relief;  // the fine cauliflower texture
+    int texture_octaves;
 };
 
 constexpr StormForm FORM{
@@ -281,8 +294,8 @@ constexpr StormForm FORM{
     .spacing_max = 1.6f,
     .warp = 0.045f,
     .warp_scale = 3.5f,
-    .eddy = 0.006f,
-    .eddy_scale = 34.0f,
+    .eddy = 0.010f,
+    .eddy_scale = 24.0f,
     .grain_stretch = 1.3f,
     .grain_gain = 0.6f,
     .grain_octaves = 8,
@@ -294,6 +307,24 @@ constexpr StormForm FORM{
     .lump_scale = 1.1f,
     .lump_step = 0.004f,
     .lump_relief = 0.14f,
+    .edge_band = 0.6f,
+    .edge_slope = 0.006f,
+    .feather_vary = 4.0f,
+    .vary_scale = 7.0f,
+    .fray = 0.26f,
+    .fray_scale = 26.0f,
+    .fray_stretch = 0.45f,
+    .fray_octaves = 5,
+    .fray_vary = 2.2f,
+    .fray_depth = 0.5f,
+    .bumps = 0.16f,
+    .bump_scale = 22.0f,
+    .wisp_soft = 3.0f,
+    .wisp_clear = 0.45f,
+    .texture_scale = 16.0f,
+    .texture_step = 0.0012f,
+    .texture_relief = 0.25f,
+    .texture_octaves = 4,
 };
 
 // How the break lights the storm. The sun's light is marched through the masses toward the
@@ -323,6 +354,13 @@ struct StormLight {
     float masses, masses_scale;     // broad variations in the masses' value, and their size
     float lining;                   // the sun through thin torn edges
     float lining_scale, lining_gaps;
+    Col rim_col;                    // gold, where the edge is thick
+    float rim, rim_px;              // a thin bright rim inside edges turned to the sun
+    float rim_scale;                // broken along its length at this size
+    float wisp_glow;                // torn shreds there glow through
+    float texture_base, texture_shade;  // the fine texture's light from above
+    float crease;                       // and its creases darker by this much
+    float texture_bounce;               // and from the break and the land
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -357,6 +395,15 @@ constexpr StormLight STORM_LIGHT{
     .lining = 1.2f,
     .lining_scale = 40.0f,
     .lining_gaps = 0.55f,
+    .rim_col = {1.25f, 0.84f, 0.50f},
+    .rim = 1.0f,
+    .rim_px = 5.0f,
+    .rim_scale = 9.0f,
+    .wisp_glow = 0.16f,
+    .texture_base = 0.78f,
+    .texture_shade = 0.45f,
+    .crease = 0.35f,
+    .texture_bounce = 0.5f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -421,15 +468,161 @@ class Mass {
         float grain;   // the turbulence, for the body's texture
         float core;    // the density of the billows alone, without the turbulence
         float sx, sy;  // the slope of the body's lumps, for the light on them
+        float tx, ty;  // the slope of the fine cauliflower texture on them
+        float texture; // and its height: low in its creases
+        float edge;    // how many pixels inside the edge
+        float soft;    // over how many pixels the edge fades
+        float ox, oy;  // the edge's outward direction there
+        float wisp;    // 1 in torn shreds beyond the main edge
     };
 
-    // The mass at a point; `octaves` of turbulence (fewer for the light's march).
+    // The mass at a point; `octaves` of turbulence (fewer for the light's march, which sees
+    // soft edges, `feather` wide, and no frays).
     Sample at(float u, float v, int octaves = FORM.grain_octaves, float feather = 0) const {
+        if (u < p_.u0 - 0.04f) return {};
+        const Form f = form(u, v, octaves);
+        Sample s{};
+        if (feather > 0) {
+            s.alpha = smooth(-feather, feather, f.d);
+            return s;
+        }
+        // Near the edge its slope across a pixel smooths it over at least that pixel, so no
+        // stair steps show, and measures the rim's width in pixels.
+        float grad = 0, gx = 0, gy = 0;
+        if (std::abs(f.d) < FORM.edge_band) {
+            gx = form(u + 1.0f / SCREEN_W, v, octaves).d - f.d;
+            gy = form(u, v + 1.0f / SCREEN_H, octaves).d - f.d;
+            grad = std::sqrt(gx * gx + gy * gy) + 1e-5f;
+        }
+        // In some places the edge is crisp, in others it frays out softly; torn shreds are
+        // thinner still.
+        const float fe = p_.feather * lerp(1.0f, FORM.feather_vary, f.vary) *
+                         lerp(1.0f, FORM.wisp_soft, f.wisp);
+        const float soft = std::max(fe, 0.8f * grad);
+        s.alpha = smooth(-soft, soft, f.d) * (1 - FORM.wisp_clear * f.wisp);
+        if (s.alpha <= 0) return s;
+        s.nx = f.nx, s.ny = f.ny, s.belly = f.belly, s.grain = f.grain, s.core = f.core;
+        s.wisp = f.wisp;
+        // Where the density is nearly flat its slope flickers: the rim's width is measured by
+        // no less than the billows' own steady slope.
+        const float steady = std::max(grad, FORM.edge_slope);
+        s.edge = grad > 0 ? std::max(0.0f, f.d) / steady : 1e3f;
+        s.soft = soft / steady;
+        if (grad > 0) s.ox = -gx / grad, s.oy = -gy / grad;
+        // The lumps of the body: a height field of folded turbulence, rounded lumps between
+        // creases, sloped where it rises; and on them a fine cauliflower texture.
+        const float seed = float(p_.seed);
+        const float k = p_.tear_scale * FORM.lump_scale, e = FORM.lump_step, sd = seed + 11;
+        const auto lump = [&](float x, float y) { return std::abs(fbm(x * k, y * k, sd, 4)); };
+        const float h = lump(f.px, f.py);
+        s.sx = (lump(f.px + e, f.py) - h) / (e * k);
+        s.sy = (lump(f.px, f.py + e) - h) / (e * k);
+        const float kt = FORM.texture_scale, et = FORM.texture_step;
+        const auto cauli = [&](float x, float y) {
+            return billows(x * kt, y * kt, seed + 31, FORM.texture_octaves);
+        };
+        const float t = cauli(f.px, f.py);
+        s.texture = t;
+        s.tx = (cauli(f.px + et, f.py) - t) / (et * kt);
+        s.ty = (cauli(f.px, f.py + et) - t) / (et * kt);
+        return s;
+    }
+
+    Col shade(float u, float v, const Sample& s, float light) const {
+        // Seen against the light the mass is dark, lit dimly and coolly from above. The warm
+        // light of the break and of the lit land below it falls on the billows and lumps
+        // turned down and toward the sun, a little inside each billow's edge. Only thin torn
+        // edges let the sun through.
+        const StormLight& L = STORM_LIGHT;
+        const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
+        const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
+        const float near_sun = gauss(sd * sd / (L.reach_radius * L.reach_radius));
+        const float reach = lerp(L.reach_floor, 1, near_sun);
+        // The bounce comes from below and from the sun's side.
+        const float bx0 = sx / sd, by0 = sy / sd + 1;
+        const float bl = std::sqrt(bx0 * bx0 + by0 * by0) + 1e-4f;
+        const float bx = bx0 / bl, by = by0 / bl;
+        const float lx = -s.sx * FORM.lump_relief, ly = -s.sy * FORM.lump_relief;
+        const float nl = 1.0f / std::sqrt(lx * lx + ly * ly + 1);
+        const float from_above = clamp01((0.6f - 0.8f * ly) * nl);
+        const float lump_lit = clamp01((lx * bx + ly * by) * nl + 0.1f);
+        const float q = std::sqrt(std::min(1.0f, s.nx * s.nx + s.ny * s.ny));
+        // Near a billow's middle its slant has no direction: there it takes half the light,
+        // so no dark or bright speck marks the middle of a small billow.
+        const float settled = smooth(0.05f, 0.35f, q);
+        const float toward = lerp(0.5f, clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f)), settled);
+        const float inside = lerp(0.5f, smooth(L.inside_from, L.inside_to, q), settled) *
+                             (1 - 0.7f * smooth(0.9f, 1.0f, q));
+        const float up = clamp01(-s.ny) * q, down = clamp01(s.ny) * q;
+        // The bounce inside the edge is strongest on undersides, and comes and goes along it.
+        const float facing_down = lerp(0.65f, 0.3f + 0.7f * clamp01(s.ny / (q + 1e-4f)), settled);
+        const float patchy =
+            0.4f + 0.6f * smooth(-0.3f, 0.4f, fbm(u * ASPECT * 9, v * 9, float(p_.seed) + 17, 2));
+        // The fine cauliflower texture: its bumps lit from above and from the break.
+        const float tr = FORM.texture_relief, tl = 1.0f / std::sqrt(1 + tr * tr * (s.tx * s.tx + s.ty * s.ty));
+        const float tnx = -s.tx * tr * tl, tny = -s.ty * tr * tl;
+        const float tex_above = clamp01(0.5f - 0.7f * tny);
+        const float tex_lit = clamp01(0.5f + 0.7f * (tnx * bx + tny * by));
+        Col c = mix(p_.body, p_.belly, s.belly);
+        c = c * (L.lump_base + L.lump_shade * from_above) *
+            (L.grain_base + L.grain_shade * s.grain) * (L.texture_base + L.texture_shade * tex_above) *
+            (1 - L.crease * (1 - smooth(-0.2f, 0.6f, s.texture)));
+        c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + up);
+        // Broad masses of thicker and thinner cloud: mid-tone cores among darker parts.
+        c = c * (1 + L.masses * fbm(u * ASPECT * L.masses_scale, v * L.masses_scale,
+                                    float(p_.seed) + 19, 3));
+        c = top_of_storm(c, v);
+        const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
+                             (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit);
+        c = c + L.warm * (bounce +
+                          L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
+                          L.scatter * near_sun * near_sun) *
+                     lerp(1 - 0.5f * L.texture_bounce, 1 + 0.5f * L.texture_bounce, tex_lit);
+        // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
+        // against the shade beside them.
+        const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
+        c = c + LIGHT.sun * (L.turrets * sun_side * smooth(0.55f, 0.95f, q) * light * reach);
+        // The lining: only where the cloud is thin, in broken pieces, brightest nearest the sun.
+        const float thin = 1 - smooth(-0.35f, 0.05f, s.core);
+        const float ls = L.lining_scale;
+        const float pieces =
+            smooth(L.lining_gaps - 0.5f, L.lining_gaps,
+                   0.5f + 0.5f * fbm(u * ASPECT * ls, v * ls, float(p_.seed) + 13, 3));
+        c = c + L.lining_col * (L.lining * p_.lining * (1 - s.alpha) * thin * pieces * near_sun *
+                                near_sun * light);
+        // Where the edge is turned to the sun a thin rim just inside it catches the light,
+        // broken along its length, and the torn shreds beyond it glow through.
+        const float to_sun = smooth(0.05f, 0.6f, (s.ox * sx + s.oy * sy) / sd);
+        const float rs = L.rim_scale;
+        const float rim_pieces =
+            smooth(-0.35f, 0.35f, fbm(u * ASPECT * rs, v * rs, float(p_.seed) + 41, 3));
+        const float rim = std::exp(-std::max(0.0f, s.edge - 0.5f * s.soft) / L.rim_px) * to_sun * rim_pieces;
+        c = c + L.rim_col * ((L.rim * rim + L.wisp_glow * s.wisp * to_sun) * light * reach);
+        return mix(c, haze_at(u, v), p_.haze);
+    }
+
+    // The lowest row the mass reaches, in screen heights.
+    float lowest() const { return lowest_; }
+
+  private:
+    // The mass's density at a point (> 0 inside) and the parts its light depends on.
+    struct Form {
+        float d;       // density
+        float core;    // of the billows alone
+        float grain;   // the turbulence
+        float nx, ny;  // the billows' slant
+        float belly;   // 1 at the underside
+        float px, py;  // the point, moved by the swirls
+        float vary;    // 0 where the edge is crisp, 1 where it frays softly
+        float wisp;    // 1 where only frays remain
+    };
+
+    Form form(float u, float v, int octaves) const {
         const float X = u * ASPECT, Y = v, seed = float(p_.seed);
         const float ws = FORM.warp_scale, es = FORM.eddy_scale;
         const float wx = FORM.warp * fbm(X * ws, Y * ws, seed, 3);
         const float wy = FORM.warp * fbm(X * ws + 9.1f, Y * ws, seed + 3, 3);
-        // Fine eddies tear the edges into wisps.
+        // Fine eddies tear the edges into curls and wisps.
         const float ex = FORM.eddy * fbm(X * es, Y * es, seed + 5, 3);
         const float ey = FORM.eddy * fbm(X * es + 4.4f, Y * es, seed + 6, 3);
         const float px = X + wx + ex, py = Y + wy + ey;
@@ -464,92 +657,28 @@ class Mass {
         const float core = std::log(sum) / FORM.union_sharpness;
         // Inside the billows turbulence tears no holes: a pinhole would show what lies behind
         // as a speck.
-        const float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut +
-                        FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
+        float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut +
+                  FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
-        const float f = feather > 0 ? feather : p_.feather;
-        Sample s{smooth(-f, f, d),
-                 nx * inv,
-                 ny * inv,
-                 clamp01(1 - (base - py) / (FORM.belly_depth * p_.billow_max)),
-                 grain,
-                 core,
-                 0,
-                 0};
-        if (feather == 0 && s.alpha > 0) {
-            // The lumps of the body: a height field of folded turbulence, rounded lumps between
-            // creases, sloped where it rises.
-            const float k = p_.tear_scale * FORM.lump_scale, e = FORM.lump_step, sd = seed + 11;
-            const auto lump = [&](float x, float y) { return std::abs(fbm(x * k, y * k, sd, 4)); };
-            const float h = lump(px, py);
-            s.sx = (lump(px + e, py) - h) / (e * k);
-            s.sy = (lump(px, py + e) - h) / (e * k);
-        }
-        return s;
+        Form f{d, core, grain, nx * inv, ny * inv,
+               clamp01(1 - (base - py) / (FORM.belly_depth * p_.billow_max)), px, py, 0, 0};
+        if (octaves < FORM.grain_octaves) return f;
+        // About the edge, fine sheared turbulence frays it into shreds and small rounded
+        // bumps break its outline; deep inside neither shows.
+        const float near_edge = 1 - smooth(0.0f, FORM.fray_depth, d);
+        f.vary = smooth(-0.25f, 0.45f, fbm(X * FORM.vary_scale, Y * FORM.vary_scale, seed + 37, 2));
+        if (near_edge <= 0) return f;
+        const float fs = FORM.fray_scale;
+        const float fray =
+            fbm(px * fs * FORM.fray_stretch, py * fs, seed + 23, FORM.fray_octaves, 0.55f);
+        const float cs = FORM.bump_scale;
+        const float bumps = billows(px * cs, py * cs, seed + 29, 3);
+        const float amount = lerp(1.0f, FORM.fray_vary, f.vary);
+        f.d = d + near_edge * (FORM.fray * amount * fray + FORM.bumps * (bumps - 0.3f));
+        f.wisp = 1 - smooth(-0.04f, 0.06f, d);
+        return f;
     }
 
-    Col shade(float u, float v, const Sample& s, float light) const {
-        // Seen against the light the mass is dark, lit dimly and coolly from above. The warm
-        // light of the break and of the lit land below it falls on the billows and lumps
-        // turned down and toward the sun, a little inside each billow's edge. Only thin torn
-        // edges let the sun through.
-        const StormLight& L = STORM_LIGHT;
-        const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
-        const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
-        const float near_sun = gauss(sd * sd / (L.reach_radius * L.reach_radius));
-        const float reach = lerp(L.reach_floor, 1, near_sun);
-        // The bounce comes from below and from the sun's side.
-        const float bx0 = sx / sd, by0 = sy / sd + 1;
-        const float bl = std::sqrt(bx0 * bx0 + by0 * by0) + 1e-4f;
-        const float bx = bx0 / bl, by = by0 / bl;
-        const float lx = -s.sx * FORM.lump_relief, ly = -s.sy * FORM.lump_relief;
-        const float nl = 1.0f / std::sqrt(lx * lx + ly * ly + 1);
-        const float from_above = clamp01((0.6f - 0.8f * ly) * nl);
-        const float lump_lit = clamp01((lx * bx + ly * by) * nl + 0.1f);
-        const float q = std::sqrt(std::min(1.0f, s.nx * s.nx + s.ny * s.ny));
-        // Near a billow's middle its slant has no direction: there it takes half the light,
-        // so no dark or bright speck marks the middle of a small billow.
-        const float settled = smooth(0.05f, 0.35f, q);
-        const float toward = lerp(0.5f, clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f)), settled);
-        const float inside = lerp(0.5f, smooth(L.inside_from, L.inside_to, q), settled) *
-                             (1 - 0.7f * smooth(0.9f, 1.0f, q));
-        const float up = clamp01(-s.ny) * q, down = clamp01(s.ny) * q;
-        // The bounce inside the edge is strongest on undersides, and comes and goes along it.
-        const float facing_down = lerp(0.65f, 0.3f + 0.7f * clamp01(s.ny / (q + 1e-4f)), settled);
-        const float patchy =
-            0.4f + 0.6f * smooth(-0.3f, 0.4f, fbm(u * ASPECT * 9, v * 9, float(p_.seed) + 17, 2));
-        Col c = mix(p_.body, p_.belly, s.belly);
-        c = c * (L.lump_base + L.lump_shade * from_above) *
-            (L.grain_base + L.grain_shade * s.grain);
-        c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + up);
-        // Broad masses of thicker and thinner cloud: mid-tone cores among darker parts.
-        c = c * (1 + L.masses * fbm(u * ASPECT * L.masses_scale, v * L.masses_scale,
-                                    float(p_.seed) + 19, 3));
-        c = top_of_storm(c, v);
-        const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
-                             (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit);
-        c = c + L.warm * (bounce +
-                          L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
-                          L.scatter * near_sun * near_sun);
-        // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
-        // against the shade beside them.
-        const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
-        c = c + LIGHT.sun * (L.turrets * sun_side * smooth(0.55f, 0.95f, q) * light * reach);
-        // The lining: only where the cloud is thin, in broken pieces, brightest nearest the sun.
-        const float thin = 1 - smooth(-0.35f, 0.05f, s.core);
-        const float ls = L.lining_scale;
-        const float pieces =
-            smooth(L.lining_gaps - 0.5f, L.lining_gaps,
-                   0.5f + 0.5f * fbm(u * ASPECT * ls, v * ls, float(p_.seed) + 13, 3));
-        c = c + L.lining_col * (L.lining * p_.lining * (1 - s.alpha) * thin * pieces * near_sun *
-                                near_sun * light);
-        return mix(c, haze_at(u, v), p_.haze);
-    }
-
-    // The lowest row the mass reaches, in screen heights.
-    float lowest() const { return lowest_; }
-
-  private:
     static constexpr int COLUMNS = 256;
     static int column(float X) {
         const float t = (X / ASPECT + 0.3f) / 1.6f;
