@@ -165,14 +165,18 @@ constexpr std::array<CloudMass, 1> STORM{{
      .seed = 404},
 }};
 
-// Rain falling from the right wing: soft slanted streaks, greyer and cooler than the sky
-// behind, fading out before they reach the ground.
+// Rain falling from the right wing: broad, soft, slanted curtains, greyer and cooler than the
+// sky behind, with fainter shafts of heavier rain in them, fading out toward the ground.
 struct RainCurtain {
     float u0, u1;       // its width, with soft sides
     float side_fade;    // over which it fades at each side
     float top, bottom;  // it hangs from the cloud's underside and fades out above the land
-    float slant;        // streaks lean this far sideways per unit fallen
+    float fade_from;    // fading from this share of the way down
+    float slant;        // it leans this far sideways per unit fallen
+    float curtain_scale;  // the curtains' frequency across, cycles per screen height
+    float curtain_floor;  // the thinnest rain between them
     float streak_scale, streak_stretch;
+    float streaks;        // how much the shafts vary it
     float opacity;
     Col colour;
     float front_top;  // below here it also falls in front of the mesas
@@ -182,13 +186,17 @@ struct RainCurtain {
 constexpr RainCurtain RAIN{
     .u0 = 0.765f,
     .u1 = 0.99f,
-    .side_fade = 0.05f,
+    .side_fade = 0.06f,
     .top = 0.27f,
-    .bottom = 0.47f,
-    .slant = 0.18f,
-    .streak_scale = 60.0f,
-    .streak_stretch = 0.07f,
-    .opacity = 0.95f,
+    .bottom = 0.475f,
+    .fade_from = 0.5f,
+    .slant = 0.40f,
+    .curtain_scale = 7.0f,
+    .curtain_floor = 0.15f,
+    .streak_scale = 20.0f,
+    .streak_stretch = 0.08f,
+    .streaks = 0.35f,
+    .opacity = 0.85f,
     .colour = {0.06f, 0.065f, 0.085f},
     .front_top = 0.355f,
     .front = 0.45f,
@@ -939,16 +947,18 @@ DeckSample deck_at(const Deck& p, float u, float v) {
 
 namespace {
 
-// The rain's streaks at a point: soft slanted lines in a veil that comes and goes.
+// The rain at a point: broad soft curtains, leaning with the wind, and fainter shafts in them.
 float rain_at(const RainCurtain& r, float u, float v) {
     const float sides =
         smooth(r.u0, r.u0 + r.side_fade, u) * (1 - smooth(r.u1 - r.side_fade, r.u1, u));
     if (sides <= 0) return 0;
     const float w = u * ASPECT - (v - r.top) * r.slant;
-    const float streaks =
-        0.5f + 0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 3);
-    const float veil = 0.5f + 0.5f * fbm(w * 6.0f, v * 3.0f, 73, 3);
-    return r.opacity * sides * veil * (0.45f + 0.55f * streaks);
+    const float k = r.curtain_scale;
+    const float curtains =
+        r.curtain_floor + (1 - r.curtain_floor) * smooth(-0.35f, 0.45f, fbm(w * k, v * k * 0.3f, 73, 3));
+    const float shafts =
+        0.5f + 0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 2);
+    return r.opacity * sides * curtains * (1 - r.streaks + r.streaks * shafts);
 }
 
 }  // namespace
@@ -959,7 +969,7 @@ void paint_storm(Canvas& cv) {
     paint_rows(cv, r.top, r.bottom, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
         const float fall = (v - r.top) / (r.bottom - r.top);
-        const float fade = smooth(0.0f, 0.15f, fall) * (1 - smooth(0.45f, 1.0f, fall));
+        const float fade = smooth(0.0f, 0.1f, fall) * (1 - smooth(r.fade_from, 1.0f, fall));
         const float a = fade * rain_at(r, u, v);
         return a > 0 ? mix(c, mix(r.colour, haze_at(u, v), 0.2f), a) : c;
     });
