@@ -158,7 +158,7 @@ constexpr std::array<CloudMass, 1> STORM{{
      .tear = 0.48f,
      .tear_scale = 2.8f,
      .belly = {0.009f, 0.009f, 0.013f},
-     .body = {0.028f, 0.030f, 0.040f},
+     .body = {0.021f, 0.022f, 0.032f},
      .bounce = 1.6f,
      .lining = 1.0f,
      .haze = 0.0f,
@@ -283,6 +283,7 @@ struct StormForm {
     float fray_stretch;             // its features are longer across than up: < 1
     int fray_octaves;
     float fray_vary;                // and this many times stronger where the edge frays
+    float fray_under;               // and stronger still along the ragged underside
     float fray_depth;               // reaching this far in, in density
     float bumps, bump_scale;        // small rounded bumps along the outline
     float wisp_soft, wisp_clear;    // torn shreds are softer, and this much clearer
@@ -324,6 +325,7 @@ constexpr StormForm FORM{
     .fray_stretch = 0.45f,
     .fray_octaves = 5,
     .fray_vary = 2.2f,
+    .fray_under = 0.8f,
     .fray_depth = 0.5f,
     .bumps = 0.16f,
     .bump_scale = 22.0f,
@@ -363,12 +365,15 @@ struct StormLight {
     float lining;                   // the sun through thin torn edges
     float lining_scale, lining_gaps;
     Col rim_col;                    // gold, where the edge is thick
+    float rim_sky, rim_gold;        // the sky's colour brightened this much, and this much gold
     float rim, rim_px;              // a thin bright rim inside edges turned to the sun
     float rim_scale;                // broken along its length at this size
     float wisp_glow;                // torn shreds there glow through
+    float wisp_tint;                // and all of them take the sky's hue, dimmed this much
     float texture_base, texture_shade;  // the fine texture's light from above
     float crease;                       // and its creases darker by this much
     float texture_bounce;               // and from the break and the land
+    float rolls, roll_across, roll_up;  // the underside's rolls, and their frequencies
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -404,14 +409,20 @@ constexpr StormLight STORM_LIGHT{
     .lining_scale = 40.0f,
     .lining_gaps = 0.55f,
     .rim_col = {1.25f, 0.84f, 0.50f},
-    .rim = 1.0f,
+    .rim_sky = 2.2f,
+    .rim_gold = 0.35f,
+    .rim = 1.3f,
     .rim_px = 5.0f,
     .rim_scale = 9.0f,
-    .wisp_glow = 0.16f,
+    .wisp_glow = 0.30f,
+    .wisp_tint = 0.7f,
     .texture_base = 0.78f,
     .texture_shade = 0.45f,
     .crease = 0.35f,
     .texture_bounce = 0.5f,
+    .rolls = 0.5f,
+    .roll_across = 3.0f,
+    .roll_up = 28.0f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -480,7 +491,6 @@ class Mass {
         float texture; // and its height: low in its creases
         float edge;    // how many pixels inside the edge
         float soft;    // over how many pixels the edge fades
-        float ox, oy;  // the edge's outward direction there
         float wisp;    // 1 in torn shreds beyond the main edge
     };
 
@@ -516,7 +526,6 @@ class Mass {
         const float steady = std::max(grad, FORM.edge_slope);
         s.edge = grad > 0 ? std::max(0.0f, f.d) / steady : 1e3f;
         s.soft = soft / steady;
-        if (grad > 0) s.ox = -gx / grad, s.oy = -gy / grad;
         // The lumps of the body: a height field of folded turbulence, rounded lumps between
         // creases, sloped where it rises; and on them a fine cauliflower texture.
         const float seed = float(p_.seed);
@@ -571,7 +580,9 @@ class Mass {
         const float tnx = -s.tx * tr * tl, tny = -s.ty * tr * tl;
         const float tex_above = clamp01(0.5f - 0.7f * tny);
         const float tex_lit = clamp01(0.5f + 0.7f * (tnx * bx + tny * by));
-        Col c = mix(p_.body, p_.belly, s.belly);
+        // Its underside, like the deck's, lies in soft rolls across the view.
+        const float rolls = fbm(u * ASPECT * L.roll_across, v * L.roll_up, float(p_.seed) + 43, 3);
+        Col c = mix(p_.body, p_.belly, s.belly) * (1 + L.rolls * s.belly * rolls);
         c = c * (L.lump_base + L.lump_shade * from_above) *
             (L.grain_base + L.grain_shade * s.grain) * (L.texture_base + L.texture_shade * tex_above) *
             (1 - L.crease * (1 - smooth(-0.2f, 0.6f, s.texture)));
@@ -585,27 +596,33 @@ class Mass {
         c = c + L.warm * (bounce +
                           L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
                           L.scatter * near_sun * near_sun) *
-                     lerp(1 - 0.5f * L.texture_bounce, 1 + 0.5f * L.texture_bounce, tex_lit);
+                     lerp(1 - 0.5f * L.texture_bounce, 1 + 0.5f * L.texture_bounce, tex_lit) *
+                     (1 + L.rolls * s.belly * rolls);
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
         const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
         c = c + LIGHT.sun * (L.turrets * sun_side * smooth(0.55f, 0.95f, q) * light * reach);
+        // Where the edge is turned to the sun a thin rim just inside it catches the light,
+        // broken along its length, and the torn shreds beyond it glow through.
+        // Which way the edge faces is taken from the billows' steady slant: the density's own
+        // slope flips across every shred and would draw hard lines.
+        const float to_sun = smooth(0.05f, 0.6f, (s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
+        const float rs = L.rim_scale;
+        const float rim_pieces =
+            smooth(-0.35f, 0.35f, fbm(u * ASPECT * rs, v * rs, float(p_.seed) + 41, 3));
+        const float rim = std::exp(-std::max(0.0f, s.edge - 0.5f * s.soft) / L.rim_px) * to_sun * rim_pieces;
+        // Both take the sky's own warm hue, brightened: the sun's light scattered forward.
+        const Col glow = mix(sky_behind(u, v) * L.rim_sky, L.rim_col, L.rim_gold);
         // The lining: only where the cloud is thin, in broken pieces, brightest nearest the sun.
         const float thin = 1 - smooth(-0.35f, 0.05f, s.core);
         const float ls = L.lining_scale;
         const float pieces =
             smooth(L.lining_gaps - 0.5f, L.lining_gaps,
                    0.5f + 0.5f * fbm(u * ASPECT * ls, v * ls, float(p_.seed) + 13, 3));
-        c = c + L.lining_col * (L.lining * p_.lining * (1 - s.alpha) * thin * pieces * near_sun *
+        c = c + glow * (L.lining * p_.lining * (1 - s.alpha) * thin * pieces * near_sun *
                                 near_sun * light);
-        // Where the edge is turned to the sun a thin rim just inside it catches the light,
-        // broken along its length, and the torn shreds beyond it glow through.
-        const float to_sun = smooth(0.05f, 0.6f, (s.ox * sx + s.oy * sy) / sd);
-        const float rs = L.rim_scale;
-        const float rim_pieces =
-            smooth(-0.35f, 0.35f, fbm(u * ASPECT * rs, v * rs, float(p_.seed) + 41, 3));
-        const float rim = std::exp(-std::max(0.0f, s.edge - 0.5f * s.soft) / L.rim_px) * to_sun * rim_pieces;
-        c = c + L.rim_col * ((L.rim * rim + L.wisp_glow * s.wisp * to_sun) * light * reach);
+        c = mix(c, sky_behind(u, v) * L.wisp_tint, 0.5f * s.wisp) +
+            glow * ((L.rim * rim + L.wisp_glow * s.wisp * lerp(0.3f, 1.0f, to_sun)) * light * reach);
         return mix(c, haze_at(u, v), p_.haze);
     }
 
@@ -681,7 +698,7 @@ class Mass {
             fbm(px * fs * FORM.fray_stretch, py * fs, seed + 23, FORM.fray_octaves, 0.55f);
         const float cs = FORM.bump_scale;
         const float bumps = billows(px * cs, py * cs, seed + 29, 3);
-        const float amount = lerp(1.0f, FORM.fray_vary, f.vary);
+        const float amount = lerp(1.0f, FORM.fray_vary, f.vary) * (1 + FORM.fray_under * f.belly);
         f.d = d + near_edge * (FORM.fray * amount * fray + FORM.bumps * (bumps - 0.3f));
         f.wisp = 1 - smooth(-0.04f, 0.06f, d);
         return f;
