@@ -83,7 +83,8 @@ struct Deck {
 
 constexpr std::array<Deck, 1> DECKS{{
     // The high deck over everything.
-    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.112f, 0.092f, 0.100f, 0.115f, 0.115f},
+    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.112f, 0.092f, 0.100f, 0.115f,
+              0.115f},
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
@@ -168,15 +169,15 @@ constexpr std::array<CloudMass, 1> STORM{{
 // Rain falling from the right wing: broad, soft, slanted curtains, greyer and cooler than the
 // sky behind, with fainter shafts of heavier rain in them, fading out toward the ground.
 struct RainCurtain {
-    float u0, u1;       // its width, with soft sides
-    float side_fade;    // over which it fades at each side
-    float top, bottom;  // it hangs from the cloud's underside and fades out above the land
-    float fade_from;    // fading from this share of the way down
-    float slant;        // it leans this far sideways per unit fallen
+    float u0, u1;         // its width, with soft sides
+    float side_fade;      // over which it fades at each side
+    float top, bottom;    // it hangs from the cloud's underside and fades out above the land
+    float fade_from;      // fading from this share of the way down
+    float slant;          // it leans this far sideways per unit fallen
     float curtain_scale;  // the curtains' frequency across, cycles per screen height
     float curtain_floor;  // the thinnest rain between them
     float streak_scale, streak_stretch;
-    float streaks;        // how much the shafts vary it
+    float streaks;  // how much the shafts vary it
     float opacity;
     Col colour;
     float front_top;  // below here it also falls in front of the mesas
@@ -275,18 +276,18 @@ struct StormForm {
     float solid;                               // how firmly the billows' insides resist tearing
     float belly_depth;                         // the dark belly reaches this many billows up
     float lump_scale, lump_step, lump_relief;  // the body's broad lumps, lit as relief
-    float edge_band;                // the edge's slope is measured this close to it, in density
-    float edge_slope;               // the billows' usual slope across a pixel
-    float feather_vary;             // the edge is this many times softer where it frays
-    float vary_scale;               // and changes from crisp to frayed over this size
-    float fray, fray_scale;         // fine sheared turbulence about the edge
-    float fray_stretch;             // its features are longer across than up: < 1
+    float edge_band;         // the edge's slope is measured this close to it, in density
+    float edge_slope;        // the billows' usual slope across a pixel
+    float feather_vary;      // the edge is this many times softer where it frays
+    float vary_scale;        // and changes from crisp to frayed over this size
+    float fray, fray_scale;  // fine sheared turbulence about the edge
+    float fray_stretch;      // its features are longer across than up: < 1
     int fray_octaves;
-    float fray_vary;                // and this many times stronger where the edge frays
-    float fray_under;               // and stronger still along the ragged underside
-    float fray_depth;               // reaching this far in, in density
-    float bumps, bump_scale;        // small rounded bumps along the outline
-    float wisp_soft, wisp_clear;    // torn shreds are softer, and this much clearer
+    float fray_vary;              // and this many times stronger where the edge frays
+    float fray_under;             // and stronger still along the ragged underside
+    float fray_depth;             // reaching this far in, in density
+    float bumps, bump_scale;      // small rounded bumps along the outline
+    float wisp_soft, wisp_clear;  // torn shreds are softer, and this much clearer
     float texture_scale, texture_step, texture_relief;  // the fine cauliflower texture
     int texture_octaves;
 };
@@ -364,12 +365,12 @@ struct StormLight {
     float masses, masses_scale;     // broad variations in the masses' value, and their size
     float lining;                   // the sun through thin torn edges
     float lining_scale, lining_gaps;
-    Col rim_col;                    // gold, where the edge is thick
-    float rim_sky, rim_gold;        // the sky's colour brightened this much, and this much gold
-    float rim, rim_px;              // a thin bright rim inside edges turned to the sun
-    float rim_scale;                // broken along its length at this size
-    float wisp_glow;                // torn shreds there glow through
-    float wisp_tint;                // and all of them take the sky's hue, dimmed this much
+    Col rim_col;                        // gold, where the edge is thick
+    float rim_sky, rim_gold;            // the sky's colour brightened this much, and this much gold
+    float rim, rim_px;                  // a thin bright rim inside edges turned to the sun
+    float rim_scale;                    // broken along its length at this size
+    float wisp_glow;                    // torn shreds there glow through
+    float wisp_tint;                    // and all of them take the sky's hue, dimmed this much
     float texture_base, texture_shade;  // the fine texture's light from above
     float crease;                       // and its creases darker by this much
     float texture_bounce;               // and from the break and the land
@@ -481,17 +482,17 @@ class Mass {
     }
 
     struct Sample {
-        float alpha;   // coverage
-        float nx, ny;  // the surface's slant at this point: outward from the billow
-        float belly;   // 1 at the underside, 0 high in the body
-        float grain;   // the turbulence, for the body's texture
-        float core;    // the density of the billows alone, without the turbulence
-        float sx, sy;  // the slope of the body's lumps, for the light on them
-        float tx, ty;  // the slope of the fine cauliflower texture on them
-        float texture; // and its height: low in its creases
-        float edge;    // how many pixels inside the edge
-        float soft;    // over how many pixels the edge fades
-        float wisp;    // 1 in torn shreds beyond the main edge
+        float alpha;    // coverage
+        float nx, ny;   // the surface's slant at this point: outward from the billow
+        float belly;    // 1 at the underside, 0 high in the body
+        float grain;    // the turbulence, for the body's texture
+        float core;     // the density of the billows alone, without the turbulence
+        float sx, sy;   // the slope of the body's lumps, for the light on them
+        float tx, ty;   // the slope of the fine cauliflower texture on them
+        float texture;  // and its height: low in its creases
+        float edge;     // how many pixels inside the edge
+        float soft;     // over how many pixels the edge fades
+        float wisp;     // 1 in torn shreds beyond the main edge
     };
 
     // The mass at a point; `octaves` of turbulence (fewer for the light's march, which sees
@@ -514,8 +515,8 @@ class Mass {
         }
         // In some places the edge is crisp, in others it frays out softly; torn shreds are
         // thinner still.
-        const float fe = p_.feather * lerp(1.0f, FORM.feather_vary, f.vary) *
-                         lerp(1.0f, FORM.wisp_soft, f.wisp);
+        const float fe =
+            p_.feather * lerp(1.0f, FORM.feather_vary, f.vary) * lerp(1.0f, FORM.wisp_soft, f.wisp);
         const float soft = std::max(fe, 0.8f * grad);
         s.alpha = smooth(-soft, soft, f.d) * (1 - FORM.wisp_clear * f.wisp);
         if (s.alpha <= 0) return s;
@@ -576,7 +577,8 @@ class Mass {
         const float patchy =
             0.4f + 0.6f * smooth(-0.3f, 0.4f, fbm(u * ASPECT * 9, v * 9, float(p_.seed) + 17, 2));
         // The fine cauliflower texture: its bumps lit from above and from the break.
-        const float tr = FORM.texture_relief, tl = 1.0f / std::sqrt(1 + tr * tr * (s.tx * s.tx + s.ty * s.ty));
+        const float tr = FORM.texture_relief,
+                    tl = 1.0f / std::sqrt(1 + tr * tr * (s.tx * s.tx + s.ty * s.ty));
         const float tnx = -s.tx * tr * tl, tny = -s.ty * tr * tl;
         const float tex_above = clamp01(0.5f - 0.7f * tny);
         const float tex_lit = clamp01(0.5f + 0.7f * (tnx * bx + tny * by));
@@ -584,7 +586,8 @@ class Mass {
         const float rolls = fbm(u * ASPECT * L.roll_across, v * L.roll_up, float(p_.seed) + 43, 3);
         Col c = mix(p_.body, p_.belly, s.belly) * (1 + L.rolls * s.belly * rolls);
         c = c * (L.lump_base + L.lump_shade * from_above) *
-            (L.grain_base + L.grain_shade * s.grain) * (L.texture_base + L.texture_shade * tex_above) *
+            (L.grain_base + L.grain_shade * s.grain) *
+            (L.texture_base + L.texture_shade * tex_above) *
             (1 - L.crease * (1 - smooth(-0.2f, 0.6f, s.texture)));
         c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + up);
         // Broad masses of thicker and thinner cloud: mid-tone cores among darker parts.
@@ -593,11 +596,12 @@ class Mass {
         c = top_of_storm(c, v);
         const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
                              (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit);
-        c = c + L.warm * (bounce +
-                          L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
-                          L.scatter * near_sun * near_sun) *
-                     lerp(1 - 0.5f * L.texture_bounce, 1 + 0.5f * L.texture_bounce, tex_lit) *
-                     (1 + L.rolls * s.belly * rolls);
+        c = c +
+            L.warm *
+                (bounce + L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
+                 L.scatter * near_sun * near_sun) *
+                lerp(1 - 0.5f * L.texture_bounce, 1 + 0.5f * L.texture_bounce, tex_lit) *
+                (1 + L.rolls * s.belly * rolls);
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
         const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
@@ -606,11 +610,13 @@ class Mass {
         // broken along its length, and the torn shreds beyond it glow through.
         // Which way the edge faces is taken from the billows' steady slant: the density's own
         // slope flips across every shred and would draw hard lines.
-        const float to_sun = smooth(0.05f, 0.6f, (s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
+        const float to_sun =
+            smooth(0.05f, 0.6f, (s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
         const float rs = L.rim_scale;
         const float rim_pieces =
             smooth(-0.35f, 0.35f, fbm(u * ASPECT * rs, v * rs, float(p_.seed) + 41, 3));
-        const float rim = std::exp(-std::max(0.0f, s.edge - 0.5f * s.soft) / L.rim_px) * to_sun * rim_pieces;
+        const float rim =
+            std::exp(-std::max(0.0f, s.edge - 0.5f * s.soft) / L.rim_px) * to_sun * rim_pieces;
         // Both take the sky's own warm hue, brightened: the sun's light scattered forward.
         const Col glow = mix(sky_behind(u, v) * L.rim_sky, L.rim_col, L.rim_gold);
         // The lining: only where the cloud is thin, in broken pieces, brightest nearest the sun.
@@ -619,10 +625,11 @@ class Mass {
         const float pieces =
             smooth(L.lining_gaps - 0.5f, L.lining_gaps,
                    0.5f + 0.5f * fbm(u * ASPECT * ls, v * ls, float(p_.seed) + 13, 3));
-        c = c + glow * (L.lining * p_.lining * (1 - s.alpha) * thin * pieces * near_sun *
-                                near_sun * light);
+        c = c + glow * (L.lining * p_.lining * (1 - s.alpha) * thin * pieces * near_sun * near_sun *
+                        light);
         c = mix(c, sky_behind(u, v) * L.wisp_tint, 0.5f * s.wisp) +
-            glow * ((L.rim * rim + L.wisp_glow * s.wisp * lerp(0.3f, 1.0f, to_sun)) * light * reach);
+            glow *
+                ((L.rim * rim + L.wisp_glow * s.wisp * lerp(0.3f, 1.0f, to_sun)) * light * reach);
         return mix(c, haze_at(u, v), p_.haze);
     }
 
@@ -685,8 +692,10 @@ class Mass {
         float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut +
                   FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
-        Form f{d, core, grain, nx * inv, ny * inv,
-               clamp01(1 - (base - py) / (FORM.belly_depth * p_.billow_max)), px, py, 0, 0};
+        Form f{d,        core,     grain,
+               nx * inv, ny * inv, clamp01(1 - (base - py) / (FORM.belly_depth * p_.billow_max)),
+               px,       py,       0,
+               0};
         if (octaves < FORM.grain_octaves) return f;
         // About the edge, fine sheared turbulence frays it into shreds and small rounded
         // bumps break its outline; deep inside neither shows.
@@ -948,7 +957,8 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // lumps let the sun through as a broken silver-gold lining.
     const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * 1.6f, vary);
     const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
-    c = c + mix(L.warm, L.lining_col, 0.3f * rim) * (p.rim * rim * vary * vary * near_sun * near_sun);
+    c = c +
+        mix(L.warm, L.lining_col, 0.3f * rim) * (p.rim * rim * vary * vary * near_sun * near_sun);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
     const float between = smooth(0.0f, -0.2f, p.lump_hang * m.h + p.dome_hang * (m.pouch - 0.4f)) *
                           (1 - smooth(0.0f, 3 * soft, m.dens));
@@ -972,7 +982,8 @@ float rain_at(const RainCurtain& r, float u, float v) {
     const float w = u * ASPECT - (v - r.top) * r.slant;
     const float k = r.curtain_scale;
     const float curtains =
-        r.curtain_floor + (1 - r.curtain_floor) * smooth(-0.35f, 0.45f, fbm(w * k, v * k * 0.3f, 73, 3));
+        r.curtain_floor +
+        (1 - r.curtain_floor) * smooth(-0.35f, 0.45f, fbm(w * k, v * k * 0.3f, 73, 3));
     const float shafts =
         0.5f + 0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 2);
     return r.opacity * sides * curtains * (1 - r.streaks + r.streaks * shafts);

@@ -272,5 +272,48 @@ TEST_F(Painting, NoMesaStandsUnderTheSun) {
     EXPECT_GT(low, 0.92 * high);
 }
 
+// The storm's heavy cumulus, backlit: where its edge is turned to the sun it is lined with
+// light, brighter than the open sky beside it, though the cloud itself is far darker.
+TEST_F(Painting, TheCumulusEdgeTurnedToTheSunCatchesABrightRim) {
+    int edges = 0, lit = 0;
+    // A line of pixels from open sky toward the cloud: does it meet the edge, and is there a
+    // pixel just before the cloud's dark brighter than the sky it came from?
+    const auto scan = [&](int x, int y, int dx, int dy, int reach) {
+        const double sky = luma(x, y);
+        for (int i = 0; i < reach; ++i, x += dx, y += dy) {
+            if (luma(x, y) >= 0.5 * sky) continue;
+            ++edges;
+            double brightest = 0;
+            for (int k = 1; k <= 30; ++k)
+                brightest = std::max(brightest, luma(x - k * dx, y - k * dy));
+            lit += brightest > luma(x - 40 * dx, y - 40 * dy) + 6;
+            return;
+        }
+    };
+    // Its lower left edge: across the rows from the break, and up the columns from below.
+    for (double v = 0.16; v < 0.26; v += 0.004) scan(px(0.62), py(v), 1, 0, px(0.9) - px(0.62));
+    for (double u = 0.72; u < 0.80; u += 0.002) scan(px(u), py(0.33), 0, -1, py(0.33) - py(0.1));
+    RecordProperty("edges", edges);
+    RecordProperty("lit", lit);
+    ASSERT_GE(edges, 40);
+    EXPECT_GE(lit * 3, edges);
+}
+
+// Where the overhead deck meets the cumulus near the top right no straight upright join runs
+// down: averaged down those rows, the step from column to column stays small everywhere.
+TEST_F(Painting, NoUprightJoinWhereTheDeckMeetsTheCumulus) {
+    double worst = 0;
+    int at = 0;
+    for (int x = px(0.64); x < px(0.8); ++x) {
+        double step = 0;
+        for (int y = py(0.0); y < py(0.09); ++y) step += luma(x + 2, y) - luma(x - 2, y);
+        step = std::abs(step) / double(py(0.09) - py(0.0));
+        if (step > worst) worst = step, at = x - MARGIN;
+    }
+    RecordProperty("worst_step", std::to_string(worst));
+    RecordProperty("at_column", at);
+    EXPECT_LT(worst, 4.0) << "at screen column " << at;
+}
+
 }  // namespace
 }  // namespace morrowfen
