@@ -275,6 +275,7 @@ struct StormForm {
     float end_cut;                             // and lose this much density at the very end
     float solid;                               // how firmly the billows' insides resist tearing
     float belly_depth;                         // the dark belly reaches this many billows up
+    float body_rows;                           // the body fills in above this many rows
     float lump_scale, lump_step, lump_relief;  // the body's broad lumps, lit as relief
     float edge_band;         // the edge's slope is measured this close to it, in density
     float edge_slope;        // the billows' usual slope across a pixel
@@ -314,6 +315,7 @@ constexpr StormForm FORM{
     .end_cut = 1.2f,
     .solid = 0.45f,
     .belly_depth = 2.2f,
+    .body_rows = 0.3f,
     .lump_scale = 1.1f,
     .lump_step = 0.004f,
     .lump_relief = 0.14f,
@@ -369,6 +371,7 @@ struct StormLight {
     float rim_sky, rim_gold;            // the sky's colour brightened this much, and this much gold
     float rim, rim_px;                  // a thin bright rim inside edges turned to the sun
     float rim_scale;                    // broken along its length at this size
+    float rim_floor;                    // keeping this much of it in the breaks
     float wisp_glow;                    // torn shreds there glow through
     float wisp_tint;                    // and all of them take the sky's hue, dimmed this much
     float texture_base, texture_shade;  // the fine texture's light from above
@@ -415,6 +418,7 @@ constexpr StormLight STORM_LIGHT{
     .rim = 1.3f,
     .rim_px = 5.0f,
     .rim_scale = 9.0f,
+    .rim_floor = 0.35f,
     .wisp_glow = 0.30f,
     .wisp_tint = 0.7f,
     .texture_base = 0.78f,
@@ -614,7 +618,8 @@ class Mass {
             smooth(0.05f, 0.6f, (s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
         const float rs = L.rim_scale;
         const float rim_pieces =
-            smooth(-0.35f, 0.35f, fbm(u * ASPECT * rs, v * rs, float(p_.seed) + 41, 3));
+            lerp(L.rim_floor, 1.0f,
+                 smooth(-0.35f, 0.35f, fbm(u * ASPECT * rs, v * rs, float(p_.seed) + 41, 3)));
         const float rim =
             std::exp(-std::max(0.0f, s.edge - 0.5f * s.soft) / L.rim_px) * to_sun * rim_pieces;
         // Both take the sky's own warm hue, brightened: the sun's light scattered forward.
@@ -658,10 +663,10 @@ class Mass {
         const float ex = FORM.eddy * fbm(X * es, Y * es, seed + 5, 3);
         const float ey = FORM.eddy * fbm(X * es + 4.4f, Y * es, seed + 6, 3);
         const float px = X + wx + ex, py = Y + wy + ey;
-        // The solid body sits above the top row of billows.
+        // The solid body sits behind the billows above the lowest rows, so that no gap between
+        // them shows the sky.
         const float base = underside(p_, px / ASPECT);
-        const float body_line =
-            base - (p_.rows - 0.2f) * FORM.row_lift * p_.billow_max - p_.billow_min;
+        const float body_line = base - FORM.body_rows * FORM.row_lift * p_.billow_max - p_.billow_min;
         // The body reaches up to the mass's top, and it ends where the billows end.
         const float body =
             std::min({body_line - py, py - (base - p_.thickness), p_.billow_max}) / p_.billow_max;
