@@ -211,6 +211,13 @@ struct BreakGlow {
     float strata_cover;               // how much of the band they cover
     Col strata_lit, strata_dusk;      // lit from behind near the sun, duskier away from it
     float strata_lit_radius;
+    float streak_top, streak_bottom;   // thin streaks of high cloud lower in the break
+    float streak_across, streak_into;  // their frequency on the layer: long and thin
+    float streak_width;                // the share of the ridges they keep
+    float streak_glow;                 // the sun through them, near it
+    float streak_lit_radius;
+    float streak_dusk;     // and how much they darken the sky away from it
+    float streak_ceiling;  // no lit streak brighter than this, linear
 };
 
 constexpr BreakGlow BREAK{
@@ -223,6 +230,15 @@ constexpr BreakGlow BREAK{
     .strata_lit = {1.00f, 0.72f, 0.42f},
     .strata_dusk = {0.30f, 0.21f, 0.20f},
     .strata_lit_radius = 0.30f,
+    .streak_top = 0.30f,
+    .streak_bottom = 0.43f,
+    .streak_across = 0.35f,
+    .streak_into = 2.6f,
+    .streak_width = 0.2f,
+    .streak_glow = 0.28f,
+    .streak_lit_radius = 0.22f,
+    .streak_dusk = 0.10f,
+    .streak_ceiling = 0.78f,
 };
 
 // The warm, milky veil of lit air low over the horizon, thickest toward the sun: over the
@@ -666,7 +682,8 @@ class Mass {
         // The solid body sits behind the billows above the lowest rows, so that no gap between
         // them shows the sky.
         const float base = underside(p_, px / ASPECT);
-        const float body_line = base - FORM.body_rows * FORM.row_lift * p_.billow_max - p_.billow_min;
+        const float body_line =
+            base - FORM.body_rows * FORM.row_lift * p_.billow_max - p_.billow_min;
         // The body reaches up to the mass's top, and it ends where the billows end.
         const float body =
             std::min({body_line - py, py - (base - p_.thickness), p_.billow_max}) / p_.billow_max;
@@ -1084,7 +1101,24 @@ void paint_break_glow(Canvas& cv) {
         const float d = sun_distance(u, v);
         const float lit = gauss(d * d / (g.strata_lit_radius * g.strata_lit_radius));
         const Col strata = mix(g.strata_dusk, g.strata_lit, lit) * (0.85f + 0.3f * n);
-        return mix(c, strata, 0.8f * cover);
+        c = mix(c, strata, 0.8f * cover);
+        // Thin streaks lower down, along the ridges of a long stretched pattern, broken where
+        // the pattern fades: lit from behind near the sun, a little duskier than the sky away.
+        const float low = smooth(g.streak_top, g.streak_top + 0.04f, v) *
+                          (1 - smooth(g.streak_bottom - 0.04f, g.streak_bottom, v));
+        if (low <= 0) return c;
+        const float sa = g.streak_across, si = g.streak_into;
+        const float ridge =
+            1 - std::abs(fbm_filtered(lx * sa + 0.8f * warp, lz * si, 43, 3, fp * si));
+        const float broken =
+            smooth(0.0f, 0.5f, fbm_filtered(lx * 1.3f, lz * 1.1f, 47, 3, fp * 1.1f));
+        const float thin = smooth(1 - g.streak_width, 1.0f, ridge) * broken * low;
+        const float near = gauss(d * d / (g.streak_lit_radius * g.streak_lit_radius));
+        Col shine = c * (1 - g.streak_dusk * (1 - near)) + LIGHT.sun * (g.streak_glow * near);
+        shine = {std::min(shine.r, std::max(c.r, g.streak_ceiling)),
+                 std::min(shine.g, std::max(c.g, g.streak_ceiling)),
+                 std::min(shine.b, std::max(c.b, g.streak_ceiling))};
+        return mix(c, shine, thin);
     });
 }
 
