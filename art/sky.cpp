@@ -216,6 +216,7 @@ struct BreakGlow {
     float streak_width;                // the share of the ridges they keep
     float streak_glow;                 // the sun through them, near it
     float streak_lit_radius;
+    float streak_reach;    // and they thin out beyond this far from it
     float streak_dusk;     // and how much they darken the sky away from it
     float streak_ceiling;  // no lit streak brighter than this, linear
 };
@@ -237,6 +238,7 @@ constexpr BreakGlow BREAK{
     .streak_width = 0.2f,
     .streak_glow = 0.28f,
     .streak_lit_radius = 0.22f,
+    .streak_reach = 0.45f,
     .streak_dusk = 0.10f,
     .streak_ceiling = 0.78f,
 };
@@ -1102,8 +1104,8 @@ void paint_break_glow(Canvas& cv) {
         const float lit = gauss(d * d / (g.strata_lit_radius * g.strata_lit_radius));
         const Col strata = mix(g.strata_dusk, g.strata_lit, lit) * (0.85f + 0.3f * n);
         c = mix(c, strata, 0.8f * cover);
-        // Thin streaks lower down, along the ridges of a long stretched pattern, broken where
-        // the pattern fades: lit from behind near the sun, a little duskier than the sky away.
+        // Thin streaks lower down about the sun, along the ridges of a long stretched pattern,
+        // broken where it fades: lit from behind near the sun, a little duskier farther off.
         const float low = smooth(g.streak_top, g.streak_top + 0.04f, v) *
                           (1 - smooth(g.streak_bottom - 0.04f, g.streak_bottom, v));
         if (low <= 0) return c;
@@ -1112,7 +1114,8 @@ void paint_break_glow(Canvas& cv) {
             1 - std::abs(fbm_filtered(lx * sa + 0.8f * warp, lz * si, 43, 3, fp * si));
         const float broken =
             smooth(0.0f, 0.5f, fbm_filtered(lx * 1.3f, lz * 1.1f, 47, 3, fp * 1.1f));
-        const float thin = smooth(1 - g.streak_width, 1.0f, ridge) * broken * low;
+        const float reach = gauss(d * d / (g.streak_reach * g.streak_reach));
+        const float thin = smooth(1 - g.streak_width, 1.0f, ridge) * broken * low * reach;
         const float near = gauss(d * d / (g.streak_lit_radius * g.streak_lit_radius));
         Col shine = c * (1 - g.streak_dusk * (1 - near)) + LIGHT.sun * (g.streak_glow * near);
         shine = {std::min(shine.r, std::max(c.r, g.streak_ceiling)),
