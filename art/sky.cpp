@@ -374,6 +374,7 @@ struct StormLight {
     float lump_base, lump_shade;    // the lumps leave this much of the body's colour, and shade it
     float grain_base, grain_shade;  // the turbulence's mottling
     float belly_shade;              // each billow's underside darkens by this much
+    float tops;                     // and its top takes this much of the light from above
     float top_dark;                 // the storm keeps this much of its value at the top of the sky
     Col top_cool;                   // and turns toward blue-black there
     float scatter;                  // the break's light scattered inside the masses, about the sun
@@ -415,7 +416,8 @@ constexpr StormLight STORM_LIGHT{
     .lump_shade = 0.90f,
     .grain_base = 0.85f,
     .grain_shade = 0.25f,
-    .belly_shade = 0.35f,
+    .belly_shade = 0.45f,
+    .tops = 2.2f,
     .top_dark = 0.36f,
     .top_cool = {0.80f, 0.90f, 1.18f},
     .scatter = 0.045f,
@@ -611,7 +613,7 @@ class Mass {
             (L.grain_base + L.grain_shade * s.grain) *
             (L.texture_base + L.texture_shade * tex_above) *
             (1 - L.crease * (1 - smooth(-0.2f, 0.6f, s.texture)));
-        c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + up);
+        c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + L.tops * up);
         // Broad masses of thicker and thinner cloud: mid-tone cores among darker parts.
         c = c * (1 + L.masses * fbm(u * ASPECT * L.masses_scale, v * L.masses_scale,
                                     float(p_.seed) + 19, 3));
