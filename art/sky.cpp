@@ -344,7 +344,7 @@ constexpr StormForm FORM{
     .fray = 0.26f,
     .fray_scale = 26.0f,
     .fray_stretch = 0.45f,
-    .fray_octaves = 5,
+    .fray_octaves = 4,
     .fray_vary = 2.2f,
     .fray_under = 0.8f,
     .fray_depth = 0.5f,
