@@ -30,8 +30,9 @@ constexpr SkyParams SKY{
 // The storm's base: the undersides of broad decks of cloud, each seen in perspective as a
 // ceiling, so that its lumps are large overhead and flatten into thin rows as it recedes.
 // The deck's far edge is the break's rim: near across the top of the break, receding far on
-// the left, where it breaks up into thin pale rows low over the horizon; on the right it ends
-// short of the storm's heavy cumulus, which stands in front. Decks are listed far to near.
+// the left, where it breaks up into thin pale rows low over the horizon; on the right it runs
+// on overhead in front of the storm's heavy cumulus, hiding its upper body, its edge dissolving
+// softly across it. Decks are listed far to near.
 
 // The decks are seen through a lens wider than the screen is tall by this much.
 constexpr float FOCAL = 0.55f;
@@ -291,6 +292,7 @@ struct StormForm {
     float end_fade;                            // the ends of a mass thin out over this width
     float end_billows;                         // no billows where the mass has thinned below this
     float end_cut;                             // and lose this much density at the very end
+    float end_reach;                           // nothing is left this far short of its start
     float solid;                               // how firmly the billows' insides resist tearing
     float belly_depth;                         // the dark belly reaches this many billows up
     float body_rows;                           // the body fills in above this many rows
@@ -331,6 +333,7 @@ constexpr StormForm FORM{
     .end_fade = 0.16f,
     .end_billows = 0.5f,
     .end_cut = 1.2f,
+    .end_reach = 0.04f,
     .solid = 0.45f,
     .belly_depth = 2.2f,
     .body_rows = 0.3f,
@@ -522,7 +525,8 @@ class Mass {
     // The mass at a point; `octaves` of turbulence (fewer for the light's march, which sees
     // soft edges, `feather` wide, and no frays).
     Sample at(float u, float v, int octaves = FORM.grain_octaves, float feather = 0) const {
-        if (u < p_.u0 - 0.04f) return {};
+        // Left of where its end has thinned to nothing, even swirled, the mass is empty.
+        if (u < p_.u0 - FORM.end_reach) return {};
         const Form f = form(u, v, octaves);
         Sample s{};
         if (feather > 0) {
