@@ -443,7 +443,7 @@ constexpr StormLight STORM_LIGHT{
     .rim_scale = 9.0f,
     .rim_floor = 0.35f,
     .wisp_glow = 0.30f,
-    .wisp_tint = 0.7f,
+    .wisp_tint = 0.5f,
     .texture_base = 0.78f,
     .texture_shade = 0.45f,
     .crease = 0.35f,
