@@ -142,6 +142,7 @@ struct CloudMass {
     float bounce;                  // how much of the break's warm light it takes
     float lining;                  // and lets through its thin edges
     float haze;                    // how much distance fades it toward the sky
+    float base_from;               // right of here its underside is the storm's ragged base
     std::uint64_t seed;
 };
 
@@ -164,6 +165,7 @@ constexpr std::array<CloudMass, 1> STORM{{
      .bounce = 1.6f,
      .lining = 1.0f,
      .haze = 0.0f,
+     .base_from = 0.76f,
      .seed = 404},
 }};
 
@@ -308,6 +310,13 @@ struct StormForm {
     float fray_under;             // and stronger still along the ragged underside
     float fray_depth;             // reaching this far in, in density
     float bumps, bump_scale;      // small rounded bumps along the outline
+    float bumps_under;            // fewer of them along the underside, by this share
+    float scud, scud_scale;       // the underside torn downward into ragged scud
+    float scud_stretch;           // its tongues are taller than wide: < 1
+    float base_merge;             // the lowest billows merge this much more softly
+    float base_soft;              // and their lower edge is this many times softer
+    float trail;                  // and trails down this many times farther in streaks of rain
+    float trail_scale;            // the streaks' frequency across, cycles per screen height
     float wisp_soft, wisp_clear;  // torn shreds are softer, and this much clearer
     float texture_scale, texture_step, texture_relief;  // the fine cauliflower texture
     int texture_octaves;
@@ -353,6 +362,14 @@ constexpr StormForm FORM{
     .fray_depth = 0.5f,
     .bumps = 0.30f,
     .bump_scale = 30.0f,
+    .bumps_under = 0.8f,
+    .scud = 0.5f,
+    .scud_scale = 30.0f,
+    .scud_stretch = 0.5f,
+    .base_merge = 0.5f,
+    .base_soft = 1.3f,
+    .trail = 10.0f,
+    .trail_scale = 38.0f,
     .wisp_soft = 3.0f,
     .wisp_clear = 0.45f,
     .texture_scale = 16.0f,
@@ -400,6 +417,10 @@ struct StormLight {
     float crease;                       // and its creases darker by this much
     float texture_bounce;               // and from the break and the land
     float rolls, roll_across, roll_up;  // the underside's rolls, and their frequencies
+    float base_flat;                    // the lowest billows lose this much of their own modelling
+    float base_dark;                    // and darken by this much, raggedly
+    float base_rag_across, base_rag_up;  // its streaks' frequencies, hanging down
+    Col base_grey;                       // torn scud under the base, grey with rain
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -451,6 +472,11 @@ constexpr StormLight STORM_LIGHT{
     .rolls = 0.5f,
     .roll_across = 3.0f,
     .roll_up = 28.0f,
+    .base_flat = 0.75f,
+    .base_dark = 0.35f,
+    .base_rag_across = 16.0f,
+    .base_rag_up = 4.0f,
+    .base_grey = {0.035f, 0.037f, 0.046f},
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -520,6 +546,7 @@ class Mass {
         float edge;     // how many pixels inside the edge
         float soft;     // over how many pixels the edge fades
         float wisp;     // 1 in torn shreds beyond the main edge
+        float trail;    // 1 where only its trails of rain hang below the base
     };
 
     // The mass at a point; `octaves` of turbulence (fewer for the light's march, which sees
@@ -543,11 +570,19 @@ class Mass {
         }
         // In some places the edge is crisp, in others it frays out softly; torn shreds are
         // thinner still.
-        const float fe =
-            p_.feather * lerp(1.0f, FORM.feather_vary, f.vary) * lerp(1.0f, FORM.wisp_soft, f.wisp);
+        const float fe = p_.feather * lerp(1.0f, FORM.feather_vary, f.vary) *
+                         lerp(1.0f, FORM.wisp_soft, f.wisp) *
+                         lerp(1.0f, FORM.base_soft, smooth(0.5f, 1.0f, f.belly) * ragged_base(u));
         const float soft = std::max(fe, 0.8f * grad);
-        s.alpha = smooth(-soft, soft, f.d) * (1 - FORM.wisp_clear * f.wisp);
+        // Under the ragged base the cloud trails down into the rain in soft streaks.
+        const float ts = FORM.trail_scale;
+        const float trail =
+            ragged_base(u) * smooth(0.5f, 1.0f, f.belly) *
+            smooth(-0.2f, 0.6f, fbm(f.px * ts, f.py * ts * 0.12f, float(p_.seed) + 59, 3));
+        s.alpha =
+            smooth(-soft * (1 + FORM.trail * trail), soft, f.d) * (1 - FORM.wisp_clear * f.wisp);
         if (s.alpha <= 0) return s;
+        s.trail = trail * (1 - smooth(-soft, soft, f.d));
         s.nx = f.nx, s.ny = f.ny, s.belly = f.belly, s.grain = f.grain, s.core = f.core;
         s.wisp = f.wisp;
         // Where the density is nearly flat its slope flickers: the rim's width is measured by
@@ -596,12 +631,19 @@ class Mass {
         // Near a billow's middle its slant has no direction: there it takes half the light,
         // so no dark or bright speck marks the middle of a small billow.
         const float settled = smooth(0.05f, 0.35f, q);
-        const float toward = lerp(0.5f, clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f)), settled);
-        const float inside = lerp(0.5f, smooth(L.inside_from, L.inside_to, q), settled) *
-                             (1 - 0.7f * smooth(0.9f, 1.0f, q));
-        const float up = clamp01(-s.ny) * q, down = clamp01(s.ny) * q;
+        // The lowest billows have run together into one ragged base: their own rounded forms
+        // hardly show in its light, which hangs in dark streaks instead.
+        const float base_low = smooth(0.2f, 0.9f, s.belly) * ragged_base(u);
+        const float modelled = settled * (1 - L.base_flat * base_low);
+        const float rag =
+            fbm(u * ASPECT * L.base_rag_across, v * L.base_rag_up, float(p_.seed) + 53, 3);
+        const float toward = lerp(0.5f, clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f)), modelled);
+        const float inside = lerp(0.5f, smooth(L.inside_from, L.inside_to, q), modelled) *
+                             (1 - 0.7f * (1 - L.base_flat * base_low) * smooth(0.9f, 1.0f, q));
+        const float qm = q * (1 - L.base_flat * base_low);
+        const float up = clamp01(-s.ny) * qm, down = clamp01(s.ny) * qm;
         // The bounce inside the edge is strongest on undersides, and comes and goes along it.
-        const float facing_down = lerp(0.65f, 0.3f + 0.7f * clamp01(s.ny / (q + 1e-4f)), settled);
+        const float facing_down = lerp(0.65f, 0.3f + 0.7f * clamp01(s.ny / (q + 1e-4f)), modelled);
         const float patchy =
             0.4f + 0.6f * smooth(-0.3f, 0.4f, fbm(u * ASPECT * 9, v * 9, float(p_.seed) + 17, 2));
         // The fine cauliflower texture: its bumps lit from above and from the break.
@@ -618,6 +660,7 @@ class Mass {
             (L.texture_base + L.texture_shade * tex_above) *
             (1 - L.crease * (1 - smooth(-0.2f, 0.6f, s.texture)));
         c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + L.tops * up);
+        c = c * (1 - L.base_dark * base_low * smooth(-0.6f, 0.4f, rag));
         // Broad masses of thicker and thinner cloud: mid-tone cores among darker parts.
         c = c * (1 + L.masses * fbm(u * ASPECT * L.masses_scale, v * L.masses_scale,
                                     float(p_.seed) + 19, 3));
@@ -632,7 +675,7 @@ class Mass {
                 (1 + L.rolls * s.belly * rolls);
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
-        const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
+        const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * modelled;
         c = c + LIGHT.sun * (L.turrets * sun_side * smooth(0.55f, 0.95f, q) * light * reach);
         // Where the edge is turned to the sun a thin rim just inside it catches the light,
         // broken along its length, and the torn shreds beyond it glow through.
@@ -654,16 +697,25 @@ class Mass {
         const float pieces =
             smooth(L.lining_gaps - 0.5f, L.lining_gaps,
                    0.5f + 0.5f * fbm(u * ASPECT * ls, v * ls, float(p_.seed) + 13, 3));
+        // The ragged base is thick with rain: no light comes through its trails.
         c = c + glow * (L.lining * p_.lining * (1 - s.alpha) * thin * pieces * near_sun * near_sun *
-                        light);
-        c = mix(c, sky_behind(u, v) * L.wisp_tint, 0.5f * s.wisp) +
+                        light * (1 - base_low));
+        // Torn shreds take the sky's hue; under the base they are grey scud, thick with rain.
+        const Col shred = mix(sky_behind(u, v) * L.wisp_tint, L.base_grey, base_low * (1 - to_sun));
+        c = mix(c, shred, 0.5f * s.wisp) +
             glow *
-                ((L.rim * rim + L.wisp_glow * s.wisp * lerp(0.3f, 1.0f, to_sun)) * light * reach);
+                ((L.rim * rim + L.wisp_glow * s.wisp * lerp(0.3f, 1.0f, to_sun) * (1 - base_low)) *
+                 light * reach);
+        // Under the base its torn scud and trails are dark with rain, lit by nothing.
+        c = mix(c, L.base_grey, std::max(s.trail, base_low * s.wisp));
         return mix(c, haze_at(u, v), p_.haze);
     }
 
     // The lowest row the mass reaches, in screen heights.
     float lowest() const { return lowest_; }
+
+    // 1 where its underside is the storm's ragged base, 0 toward its end near the sun.
+    float ragged_base(float u) const { return smooth(p_.base_from, p_.base_from + 0.08f, u); }
 
   private:
     // The mass's density at a point (> 0 inside) and the parts its light depends on.
@@ -695,7 +747,11 @@ class Mass {
         // The body reaches up to the mass's top, and it ends where the billows end.
         const float body =
             std::min({body_line - py, py - (base - p_.thickness), p_.billow_max}) / p_.billow_max;
-        float sum = std::exp(FORM.union_sharpness * body);
+        // The lowest billows run together into one ragged base rather than a row of lumps.
+        const float belly = clamp01(1 - (base - py) / (FORM.belly_depth * p_.billow_max));
+        const float at_base = belly * belly * ragged_base(u);
+        const float ks = FORM.union_sharpness * (1 - FORM.base_merge * at_base);
+        float sum = std::exp(ks * body);
         // The slant is blended more sharply than the density, so that each billow keeps its
         // own rounded form where it overlaps the others.
         float nx = 0, ny = 0, wn = 1e-20f;
@@ -705,7 +761,7 @@ class Mass {
             const float q2 = dx * dx + dy * dy;
             if (q2 > 4) continue;
             const float q = std::sqrt(q2);
-            sum += std::exp(FORM.union_sharpness * (1 - q));
+            sum += std::exp(ks * (1 - q));
             const float w = std::exp(FORM.form_sharpness * (1 - q));
             wn += w;
             nx += w * dx, ny += w * dy;
@@ -716,16 +772,13 @@ class Mass {
         const float grain = fbm(X * p_.tear_scale, Y * p_.tear_scale * FORM.grain_stretch, seed + 7,
                                 octaves, FORM.grain_gain);
         // Toward its ends the mass thins and tears apart into wisps rather than lumps.
-        const float core = std::log(sum) / FORM.union_sharpness;
+        const float core = std::log(sum) / ks;
         // Inside the billows turbulence tears no holes: a pinhole would show what lies behind
         // as a speck.
         float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut +
                   FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
-        Form f{d,        core,     grain,
-               nx * inv, ny * inv, clamp01(1 - (base - py) / (FORM.belly_depth * p_.billow_max)),
-               px,       py,       0,
-               0};
+        Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, 0, 0};
         if (octaves < FORM.grain_octaves) return f;
         // About the edge, fine sheared turbulence frays it into shreds and small rounded
         // bumps break its outline; deep inside neither shows.
@@ -737,8 +790,13 @@ class Mass {
             fbm(px * fs * FORM.fray_stretch, py * fs, seed + 23, FORM.fray_octaves, 0.55f);
         const float cs = FORM.bump_scale;
         const float bumps = billows(px * cs, py * cs, seed + 29, 3);
-        const float amount = lerp(1.0f, FORM.fray_vary, f.vary) * (1 + FORM.fray_under * f.belly);
-        f.d = d + near_edge * (FORM.fray * amount * fray + FORM.bumps * (bumps - 0.3f));
+        const float amount = lerp(1.0f, FORM.fray_vary, f.vary) * (1 + FORM.fray_under * belly);
+        // Along the underside the edge is torn downward into tongues of scud, not rounded.
+        const float ss = FORM.scud_scale;
+        const float scud = fbm(px * ss, py * ss * FORM.scud_stretch, seed + 47, 4, 0.6f);
+        f.d = d + near_edge * (FORM.fray * amount * fray +
+                               FORM.bumps * (1 - FORM.bumps_under * belly) * (bumps - 0.3f) +
+                               FORM.scud * at_base * scud);
         f.wisp = 1 - smooth(-0.04f, 0.06f, d);
         return f;
     }
