@@ -320,6 +320,8 @@ struct StormForm {
     float wisp_soft, wisp_clear;  // torn shreds are softer, and this much clearer
     float texture_scale, texture_step, texture_relief;  // the fine cauliflower texture
     int texture_octaves;
+    float swell_scale, swell_step, swell_relief;  // the body's big swelling billows
+    int swell_octaves;
 };
 
 constexpr StormForm FORM{
@@ -368,14 +370,18 @@ constexpr StormForm FORM{
     .scud_stretch = 0.5f,
     .base_merge = 0.5f,
     .base_soft = 1.3f,
-    .trail = 10.0f,
-    .trail_scale = 38.0f,
+    .trail = 3.0f,
+    .trail_scale = 25.0f,
     .wisp_soft = 3.0f,
     .wisp_clear = 0.45f,
     .texture_scale = 16.0f,
     .texture_step = 0.0012f,
     .texture_relief = 0.25f,
     .texture_octaves = 4,
+    .swell_scale = 6.0f,
+    .swell_step = 0.003f,
+    .swell_relief = 0.5f,
+    .swell_octaves = 2,
 };
 
 // How the break lights the storm. The sun's light is marched through the masses toward the
@@ -383,6 +389,8 @@ constexpr StormForm FORM{
 struct StormLight {
     int march_steps, march_octaves;
     float march_step, march_absorb;
+    int flank_steps;  // and a longer, gentler march for the broad lit flank
+    float flank_step, flank_absorb;
     float march_feather;            // the march sees soft edges, so no contours show
     int grid;                       // pixels between the march's samples
     int blur;                       // the light is softened over this many samples
@@ -421,6 +429,10 @@ struct StormLight {
     float base_dark;                    // and darken by this much, raggedly
     float base_rag_across, base_rag_up;  // its streaks' frequencies, hanging down
     Col base_grey;                       // torn scud under the base, grey with rain
+    float flank;                         // the broad light on the flank turned to the sun
+    Col flank_col;
+    float flank_behind;   // the sun is this far behind the cloud's face
+    float flank_billows;  // how much the billows' own slant turns it
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -428,6 +440,9 @@ constexpr StormLight STORM_LIGHT{
     .march_octaves = 4,
     .march_step = 0.006f,
     .march_absorb = 36.0f,
+    .flank_steps = 10,
+    .flank_step = 0.016f,
+    .flank_absorb = 10.0f,
     .march_feather = 0.22f,
     .grid = 6,
     .blur = 2,
@@ -477,6 +492,10 @@ constexpr StormLight STORM_LIGHT{
     .base_rag_across = 16.0f,
     .base_rag_up = 4.0f,
     .base_grey = {0.035f, 0.037f, 0.046f},
+    .flank = 0.28f,
+    .flank_col = {0.80f, 0.46f, 0.24f},
+    .flank_behind = 0.5f,
+    .flank_billows = 0.8f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -547,6 +566,7 @@ class Mass {
         float soft;     // over how many pixels the edge fades
         float wisp;     // 1 in torn shreds beyond the main edge
         float trail;    // 1 where only its trails of rain hang below the base
+        float wx, wy;   // the slope of the big swelling billows of the body
     };
 
     // The mass at a point; `octaves` of turbulence (fewer for the light's march, which sees
@@ -606,10 +626,18 @@ class Mass {
         s.texture = t;
         s.tx = (cauli(f.px + et, f.py) - t) / (et * kt);
         s.ty = (cauli(f.px, f.py + et) - t) / (et * kt);
+        // The body's big swelling billows: rounded heads between sharp creases.
+        const float kw = FORM.swell_scale, ew = FORM.swell_step;
+        const auto swell = [&](float x, float y) {
+            return -billows(x * kw, y * kw, seed + 61, FORM.swell_octaves);
+        };
+        const float w0 = swell(f.px, f.py);
+        s.wx = (swell(f.px + ew, f.py) - w0) / (ew * kw);
+        s.wy = (swell(f.px, f.py + ew) - w0) / (ew * kw);
         return s;
     }
 
-    Col shade(float u, float v, const Sample& s, float light) const {
+    Col shade(float u, float v, const Sample& s, float light, float flank) const {
         // Seen against the light the mass is dark, lit dimly and coolly from above. The warm
         // light of the break and of the lit land below it falls on the billows and lumps
         // turned down and toward the sun, a little inside each billow's edge. Only thin torn
@@ -673,6 +701,21 @@ class Mass {
                  L.scatter * near_sun * near_sun) *
                 lerp(1 - 0.5f * L.texture_bounce, 1 + 0.5f * L.texture_bounce, tex_lit) *
                 (1 + L.rolls * s.belly * rolls);
+        // The flank turned to the sun is lit broadly, fading into the shadowed core: each big
+        // swelling billow and each billow of the edge brighter on its side turned to the sun.
+        {
+            const float wr = FORM.swell_relief;
+            const float bq = std::sqrt(std::max(0.0f, 1 - q * q));
+            float fx = -s.wx * wr + L.flank_billows * modelled * s.nx,
+                  fy = -s.wy * wr + L.flank_billows * modelled * s.ny,
+                  fz = 1 + L.flank_billows * modelled * (bq - 1);
+            const float fn = 1.0f / std::sqrt(fx * fx + fy * fy + fz * fz);
+            const float ln = 1.0f / std::sqrt(1 + L.flank_behind * L.flank_behind);
+            const float facing = ((fx * sx + fy * sy) / sd - fz * L.flank_behind) * fn * ln;
+            const float lit = smooth(-0.35f, 0.6f, facing);
+            c = c +
+                L.flank_col * (L.flank * flank * std::sqrt(flank) * reach * lit * (1 - base_low));
+        }
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
         const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * modelled;
@@ -858,13 +901,14 @@ void blur_grid(std::vector<float>& g, int gw, int gh, int radius) {
 
 // How much of the sun's light reaches a point through all the storm's masses, marching from
 // the point toward the sun: each mass shades the others as well as itself.
-float transmittance(const std::vector<Mass>& masses, float u, float v) {
+float transmittance(const std::vector<Mass>& masses, float u, float v, int steps, float max_step,
+                    float absorb) {
     const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
     const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
     const StormLight& L = STORM_LIGHT;
-    const float step = std::min(L.march_step, sd / L.march_steps);
+    const float step = std::min(max_step, sd / steps);
     float depth = 0;
-    for (int i = 1; i <= L.march_steps; ++i) {
+    for (int i = 1; i <= steps; ++i) {
         const float t = step * (float(i) - 0.5f) / sd;
         const float mu = u + sx * t / ASPECT, mv = v + sy * t;
         float a = 0;
@@ -872,7 +916,7 @@ float transmittance(const std::vector<Mass>& masses, float u, float v) {
             if (mv <= m.lowest()) a += m.at(mu, mv, L.march_octaves, L.march_feather).alpha;
         depth += std::min(1.0f, a) * step;
     }
-    return std::exp(-L.march_absorb * depth);
+    return std::exp(-absorb * depth);
 }
 
 // A deck's far edge at u: a smooth curve through its rows.
@@ -1100,16 +1144,24 @@ void paint_storm(Canvas& cv) {
     // The light's march is smooth at the scale of a few pixels: it is made on a coarse grid
     // and interpolated, while the masses themselves are evaluated at every pixel.
     const int gw = W / STORM_LIGHT.grid + 2, gh = y1 / STORM_LIGHT.grid + 2;
-    std::vector<float> light(std::size_t(gw) * gh);
+    // Two marches: the light just inside the edges, and the broad light that reaches deep
+    // into the flank turned to the sun.
+    const StormLight& L = STORM_LIGHT;
+    std::vector<float> light(std::size_t(gw) * gh), flank(light.size());
     parallel_rows(0, gh, [&](int a, int b) {
         for (int j = a; j < b; ++j)
-            for (int i = 0; i < gw; ++i)
+            for (int i = 0; i < gw; ++i) {
+                const float u = u_at(i * L.grid), v = v_at(j * L.grid);
                 light[std::size_t(j) * gw + i] =
-                    transmittance(masses, u_at(i * STORM_LIGHT.grid), v_at(j * STORM_LIGHT.grid));
+                    transmittance(masses, u, v, L.march_steps, L.march_step, L.march_absorb);
+                flank[std::size_t(j) * gw + i] =
+                    transmittance(masses, u, v, L.flank_steps, L.flank_step, L.flank_absorb);
+            }
     });
     // Softened over a few samples: the shadow of a small tuft of cloud would otherwise fall
     // as a dark speck on the mass behind it.
-    blur_grid(light, gw, gh, STORM_LIGHT.blur);
+    blur_grid(light, gw, gh, L.blur);
+    blur_grid(flank, gw, gh, L.blur);
     parallel_rows(0, y1, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             const float gy = float(y) / STORM_LIGHT.grid;
@@ -1120,16 +1172,19 @@ void paint_storm(Canvas& cv) {
                 const float gx = float(x) / STORM_LIGHT.grid;
                 const int i = std::min(gw - 2, int(gx));
                 const float fx = gx - i;
-                const float* l0 = &light[std::size_t(j) * gw + i];
-                const float* l1 = l0 + gw;
-                const float l = (l0[0] * (1 - fx) + l0[1] * fx) * (1 - fy) +
-                                (l1[0] * (1 - fx) + l1[1] * fx) * fy;
+                const auto lerp_grid = [&](const std::vector<float>& g) {
+                    const float* g0 = &g[std::size_t(j) * gw + i];
+                    const float* g1 = g0 + gw;
+                    return (g0[0] * (1 - fx) + g0[1] * fx) * (1 - fy) +
+                           (g1[0] * (1 - fx) + g1[1] * fx) * fy;
+                };
+                const float l = lerp_grid(light), fl = lerp_grid(flank);
                 // Far to near, each mass over what lies behind it.
                 Col& c = cv.at(x, y);
                 for (const Mass& m : masses) {
                     if (v > m.lowest()) continue;
                     const Mass::Sample s = m.at(u, v);
-                    if (s.alpha > 0) c = mix(c, m.shade(u, v, s, l), s.alpha);
+                    if (s.alpha > 0) c = mix(c, m.shade(u, v, s, l, fl), s.alpha);
                 }
             }
         }
