@@ -169,18 +169,22 @@ constexpr std::array<CloudMass, 1> STORM{{
      .seed = 404},
 }};
 
-// Rain falling from the right wing: broad, soft, slanted curtains, greyer and cooler than the
-// sky behind, with fainter shafts of heavier rain in them, fading out toward the ground.
+// Rain falling from the right wing: a soft grey-blue veil hanging from its base, slanted by the
+// wind, with a few broad denser shafts in it, fading out toward the ground.
 struct RainCurtain {
     float u0, u1;         // its width, with soft sides
     float side_fade;      // over which it fades at each side
-    float top, bottom;    // it hangs from the cloud's underside and fades out above the land
+    float top, bottom;    // it hangs from the cloud's base, no higher than here, to here
+    float hang;           // starting this far above the base, out of sight behind it
     float fade_from;      // fading from this share of the way down
     float slant;          // it leans this far sideways per unit fallen
-    float curtain_scale;  // the curtains' frequency across, cycles per screen height
-    float curtain_floor;  // the thinnest rain between them
-    float streak_scale, streak_stretch;
-    float streaks;  // how much the shafts vary it
+    float veil;           // the thinnest rain, everywhere under the base
+    float curtain_scale;  // broad curtains of heavier rain, cycles per screen height
+    float curtains;       // and how much they add
+    float shaft_scale;    // a few denser shafts, cycles per screen height across
+    float shaft_along;    // and along their length: long, broken
+    float shaft_width;    // the share of the pattern's ridges they keep
+    float shafts;         // and how much they add
     float opacity;
     Col colour;
     float front_top;  // below here it also falls in front of the mesas
@@ -188,22 +192,25 @@ struct RainCurtain {
 };
 
 constexpr RainCurtain RAIN{
-    .u0 = 0.765f,
-    .u1 = 0.99f,
+    .u0 = 0.745f,
+    .u1 = 1.08f,
     .side_fade = 0.06f,
-    .top = 0.27f,
-    .bottom = 0.475f,
-    .fade_from = 0.5f,
-    .slant = 0.40f,
-    .curtain_scale = 7.0f,
-    .curtain_floor = 0.3f,
-    .streak_scale = 20.0f,
-    .streak_stretch = 0.08f,
-    .streaks = 0.35f,
-    .opacity = 0.95f,
-    .colour = {0.06f, 0.065f, 0.085f},
+    .top = 0.24f,
+    .bottom = 0.478f,
+    .hang = 0.03f,
+    .fade_from = 0.35f,
+    .slant = 0.30f,
+    .veil = 0.30f,
+    .curtain_scale = 4.5f,
+    .curtains = 0.32f,
+    .shaft_scale = 6.0f,
+    .shaft_along = 2.5f,
+    .shaft_width = 0.4f,
+    .shafts = 0.5f,
+    .opacity = 0.85f,
+    .colour = {0.09f, 0.10f, 0.14f},
     .front_top = 0.355f,
-    .front = 0.45f,
+    .front = 0.55f,
 };
 
 // Thin sunlit strata drifting across the break, far behind the storm.
@@ -370,7 +377,7 @@ constexpr StormForm FORM{
     .scud_stretch = 0.5f,
     .base_merge = 0.5f,
     .base_soft = 1.3f,
-    .trail = 3.0f,
+    .trail = 1.5f,
     .trail_scale = 25.0f,
     .wisp_soft = 3.0f,
     .wisp_clear = 0.45f,
@@ -626,10 +633,11 @@ class Mass {
         s.texture = t;
         s.tx = (cauli(f.px + et, f.py) - t) / (et * kt);
         s.ty = (cauli(f.px, f.py + et) - t) / (et * kt);
-        // The body's big swelling billows: rounded heads between sharp creases.
+        // The body's big swelling billows: rounded heads between soft creases.
         const float kw = FORM.swell_scale, ew = FORM.swell_step;
         const auto swell = [&](float x, float y) {
-            return -billows(x * kw, y * kw, seed + 61, FORM.swell_octaves);
+            const float n = fbm(x * kw, y * kw, seed + 61, FORM.swell_octaves);
+            return 2 * std::sqrt(n * n + 0.04f);
         };
         const float w0 = swell(f.px, f.py);
         s.wx = (swell(f.px + ew, f.py) - w0) / (ew * kw);
@@ -1106,19 +1114,25 @@ DeckSample deck_at(const Deck& p, float u, float v) {
 
 namespace {
 
-// The rain at a point: broad soft curtains, leaning with the wind, and fainter shafts in them.
+// The rain at a point: a soft veil under the storm's base, leaning with the wind, heavier in
+// broad curtains and a few denser shafts, thinning out as it falls.
 float rain_at(const RainCurtain& r, float u, float v) {
     const float sides =
         smooth(r.u0, r.u0 + r.side_fade, u) * (1 - smooth(r.u1 - r.side_fade, r.u1, u));
     if (sides <= 0) return 0;
+    const float top = std::max(r.top, underside(STORM[0], u) - r.hang);
+    const float fall = (v - top) / (r.bottom - top);
+    if (fall <= 0 || fall >= 1) return 0;
+    const float fade = smooth(0.0f, 0.12f, fall) * (1 - smooth(r.fade_from, 1.0f, fall));
+    // Across the slant: w stays the same down each streak.
     const float w = u * ASPECT - (v - r.top) * r.slant;
     const float k = r.curtain_scale;
-    const float curtains =
-        r.curtain_floor +
-        (1 - r.curtain_floor) * smooth(-0.35f, 0.45f, fbm(w * k, v * k * 0.3f, 73, 3));
-    const float shafts =
-        0.5f + 0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 2);
-    return r.opacity * sides * curtains * (1 - r.streaks + r.streaks * shafts);
+    const float curtains = smooth(-0.3f, 0.5f, fbm(w * k, v * k * 0.25f, 73, 3));
+    const float ks = r.shaft_scale;
+    const float ridge = 1 - std::abs(fbm(w * ks, v * r.shaft_along, 71, 2));
+    const float shafts = smooth(1 - r.shaft_width, 1.0f, ridge);
+    return r.opacity * sides * fade *
+           std::min(1.0f, r.veil + r.curtains * curtains + r.shafts * shafts);
 }
 
 }  // namespace
@@ -1128,9 +1142,7 @@ void paint_storm(Canvas& cv) {
     const RainCurtain& r = RAIN;
     paint_rows(cv, r.top, r.bottom, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
-        const float fall = (v - r.top) / (r.bottom - r.top);
-        const float fade = smooth(0.0f, 0.1f, fall) * (1 - smooth(r.fade_from, 1.0f, fall));
-        const float a = fade * rain_at(r, u, v);
+        const float a = rain_at(r, u, v);
         return a > 0 ? mix(c, mix(r.colour, haze_at(u, v), 0.2f), a) : c;
     });
     std::vector<Mass> masses;
