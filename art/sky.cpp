@@ -165,7 +165,7 @@ constexpr std::array<CloudMass, 1> STORM{{
      .bounce = 1.6f,
      .lining = 1.0f,
      .haze = 0.0f,
-     .base_from = 0.76f,
+     .base_from = 0.79f,
      .seed = 404},
 }};
 
@@ -198,8 +198,8 @@ constexpr RainCurtain RAIN{
     .top = 0.24f,
     .bottom = 0.478f,
     .hang = 0.03f,
-    .fade_from = 0.35f,
-    .slant = 0.30f,
+    .fade_from = 0.5f,
+    .slant = 0.5f,
     .veil = 0.30f,
     .curtain_scale = 4.5f,
     .curtains = 0.32f,
@@ -372,9 +372,9 @@ constexpr StormForm FORM{
     .bumps = 0.30f,
     .bump_scale = 30.0f,
     .bumps_under = 0.8f,
-    .scud = 0.5f,
-    .scud_scale = 30.0f,
-    .scud_stretch = 0.5f,
+    .scud = 0.55f,
+    .scud_scale = 14.0f,
+    .scud_stretch = 0.7f,
     .base_merge = 0.5f,
     .base_soft = 1.3f,
     .trail = 1.5f,
@@ -440,6 +440,7 @@ struct StormLight {
     Col flank_col;
     float flank_behind;   // the sun is this far behind the cloud's face
     float flank_billows;  // how much the billows' own slant turns it
+    float flank_inset;    // it lies this many pixels inside the edge
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -494,15 +495,16 @@ constexpr StormLight STORM_LIGHT{
     .rolls = 0.5f,
     .roll_across = 3.0f,
     .roll_up = 28.0f,
-    .base_flat = 0.75f,
+    .base_flat = 0.9f,
     .base_dark = 0.35f,
     .base_rag_across = 16.0f,
     .base_rag_up = 4.0f,
     .base_grey = {0.035f, 0.037f, 0.046f},
-    .flank = 0.28f,
-    .flank_col = {0.80f, 0.46f, 0.24f},
+    .flank = 0.4f,
+    .flank_col = {0.85f, 0.52f, 0.28f},
     .flank_behind = 0.5f,
     .flank_billows = 0.8f,
+    .flank_inset = 30.0f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -721,8 +723,9 @@ class Mass {
             const float ln = 1.0f / std::sqrt(1 + L.flank_behind * L.flank_behind);
             const float facing = ((fx * sx + fy * sy) / sd - fz * L.flank_behind) * fn * ln;
             const float lit = smooth(-0.35f, 0.6f, facing);
-            c = c +
-                L.flank_col * (L.flank * flank * std::sqrt(flank) * reach * lit * (1 - base_low));
+            const float deep = smooth(0.0f, L.flank_inset, s.edge);
+            c = c + L.flank_col *
+                        (L.flank * flank * std::sqrt(flank) * reach * lit * deep * (1 - base_low));
         }
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
