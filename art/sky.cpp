@@ -496,7 +496,7 @@ constexpr StormLight STORM_LIGHT{
     .roll_across = 3.0f,
     .roll_up = 28.0f,
     .base_flat = 0.9f,
-    .base_dark = 0.35f,
+    .base_dark = 0.5f,
     .base_rag_across = 16.0f,
     .base_rag_up = 4.0f,
     .base_grey = {0.035f, 0.037f, 0.046f},
