@@ -210,7 +210,7 @@ constexpr RainCurtain RAIN{
     .opacity = 0.85f,
     .colour = {0.09f, 0.10f, 0.14f},
     .front_top = 0.355f,
-    .front = 0.55f,
+    .front = 0.8f,
 };
 
 // Thin sunlit strata drifting across the break, far behind the storm.
