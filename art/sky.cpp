@@ -372,7 +372,7 @@ constexpr StormForm FORM{
     .bumps = 0.30f,
     .bump_scale = 30.0f,
     .bumps_under = 0.8f,
-    .scud = 0.55f,
+    .scud = 1.3f,
     .scud_scale = 14.0f,
     .scud_stretch = 0.7f,
     .base_merge = 0.5f,
