@@ -441,6 +441,7 @@ struct StormLight {
     float flank_behind;   // the sun is this far behind the cloud's face
     float flank_billows;  // how much the billows' own slant turns it
     float flank_inset;    // it lies this many pixels inside the edge
+    float swell_shade;    // the big billows darker beneath their heads
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -505,6 +506,7 @@ constexpr StormLight STORM_LIGHT{
     .flank_behind = 0.5f,
     .flank_billows = 0.8f,
     .flank_inset = 30.0f,
+    .swell_shade = 0.6f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -699,6 +701,15 @@ class Mass {
             (1 - L.crease * (1 - smooth(-0.2f, 0.6f, s.texture)));
         c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + L.tops * up);
         c = c * (1 - L.base_dark * base_low * smooth(-0.6f, 0.4f, rag));
+        // The big billows of the body are darker beneath their heads, away from the light above.
+        {
+            const float wr = FORM.swell_relief;
+            const float hx = -s.wx * wr, hy = -s.wy * wr;
+            const float head =
+                (0.25f * hx - hy + 0.6f) / (std::sqrt(hx * hx + hy * hy + 1) * 1.19f);
+            const float under = 1 - clamp01(0.5f + 0.5f * head);
+            c = c * (1 - L.swell_shade * (1 - 0.7f * base_low) * under);
+        }
         // Broad masses of thicker and thinner cloud: mid-tone cores among darker parts.
         c = c * (1 + L.masses * fbm(u * ASPECT * L.masses_scale, v * L.masses_scale,
                                     float(p_.seed) + 19, 3));
