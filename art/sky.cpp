@@ -30,8 +30,9 @@ constexpr SkyParams SKY{
 // The storm's base: the undersides of broad decks of cloud, each seen in perspective as a
 // ceiling, so that its lumps are large overhead and flatten into thin rows as it recedes.
 // The deck's far edge is the break's rim: near across the top of the break, receding far on
-// the left, where it breaks up into thin pale rows low over the horizon; on the right it ends
-// short of the storm's heavy cumulus, which stands in front. Decks are listed far to near.
+// the left, where it breaks up into thin pale rows low over the horizon; on the right it runs
+// on overhead in front of the storm's heavy cumulus, hiding its upper body, its edge dissolving
+// softly across it. Decks are listed far to near.
 
 // The decks are seen through a lens wider than the screen is tall by this much.
 constexpr float FOCAL = 0.55f;
@@ -63,6 +64,7 @@ struct Deck {
     float dome_hang;                 // how far they push the edge out into scallops
     float soft_near, soft_far;       // edge softness in pixels, overhead and far off
     float dissolve;                  // and this many times softer where the edge thins
+    float front_from, front_soft;    // from u here, where it crosses the cumulus, this much softer
     float masses;                    // big masses of thicker and thinner cloud in its value
     Col near, far;                   // its colour overhead and far off, before haze
     float far_depth;                 // the depth at which it is `far`
@@ -82,7 +84,8 @@ struct Deck {
 
 constexpr std::array<Deck, 1> DECKS{{
     // The high deck over everything.
-    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.112f, 0.092f, 0.100f, 0.115f, 0.115f},
+    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.112f, 0.092f, 0.100f, 0.115f,
+              0.115f},
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
@@ -101,6 +104,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .soft_near = 3.0f,
      .soft_far = 14.0f,
      .dissolve = 4.0f,
+     .front_from = 0.66f,
+     .front_soft = 8.0f,
      .masses = 0.35f,
      .near = {0.022f, 0.026f, 0.042f},
      .far = {0.075f, 0.060f, 0.060f},
@@ -137,6 +142,7 @@ struct CloudMass {
     float bounce;                  // how much of the break's warm light it takes
     float lining;                  // and lets through its thin edges
     float haze;                    // how much distance fades it toward the sky
+    float base_from;               // right of here its underside is the storm's ragged base
     std::uint64_t seed;
 };
 
@@ -155,21 +161,30 @@ constexpr std::array<CloudMass, 1> STORM{{
      .tear = 0.48f,
      .tear_scale = 2.8f,
      .belly = {0.009f, 0.009f, 0.013f},
-     .body = {0.028f, 0.030f, 0.040f},
+     .body = {0.021f, 0.022f, 0.032f},
      .bounce = 1.6f,
      .lining = 1.0f,
      .haze = 0.0f,
+     .base_from = 0.79f,
      .seed = 404},
 }};
 
-// Rain falling from the right wing: soft slanted streaks, greyer and cooler than the sky
-// behind, fading out before they reach the ground.
+// Rain falling from the right wing: a soft grey-blue veil hanging from its base, slanted by the
+// wind, with a few broad denser shafts in it, fading out toward the ground.
 struct RainCurtain {
-    float u0, u1;       // its width, with soft sides
-    float side_fade;    // over which it fades at each side
-    float top, bottom;  // it hangs from the cloud's underside and fades out above the land
-    float slant;        // streaks lean this far sideways per unit fallen
-    float streak_scale, streak_stretch;
+    float u0, u1;         // its width, with soft sides
+    float side_fade;      // over which it fades at each side
+    float top, bottom;    // it hangs from the cloud's base, no higher than here, to here
+    float hang;           // starting this far above the base, out of sight behind it
+    float fade_from;      // fading from this share of the way down
+    float slant;          // it leans this far sideways per unit fallen
+    float veil;           // the thinnest rain, everywhere under the base
+    float curtain_scale;  // broad curtains of heavier rain, cycles per screen height
+    float curtains;       // and how much they add
+    float shaft_scale;    // a few denser shafts, cycles per screen height across
+    float shaft_along;    // and along their length: long, broken
+    float shaft_width;    // the share of the pattern's ridges they keep
+    float shafts;         // and how much they add
     float opacity;
     Col colour;
     float front_top;  // below here it also falls in front of the mesas
@@ -177,18 +192,25 @@ struct RainCurtain {
 };
 
 constexpr RainCurtain RAIN{
-    .u0 = 0.765f,
-    .u1 = 0.99f,
-    .side_fade = 0.05f,
-    .top = 0.27f,
-    .bottom = 0.47f,
-    .slant = 0.18f,
-    .streak_scale = 60.0f,
-    .streak_stretch = 0.07f,
-    .opacity = 0.95f,
-    .colour = {0.06f, 0.065f, 0.085f},
+    .u0 = 0.745f,
+    .u1 = 1.08f,
+    .side_fade = 0.06f,
+    .top = 0.24f,
+    .bottom = 0.478f,
+    .hang = 0.03f,
+    .fade_from = 0.5f,
+    .slant = 0.5f,
+    .veil = 0.30f,
+    .curtain_scale = 4.5f,
+    .curtains = 0.32f,
+    .shaft_scale = 6.0f,
+    .shaft_along = 2.5f,
+    .shaft_width = 0.4f,
+    .shafts = 0.5f,
+    .opacity = 0.85f,
+    .colour = {0.09f, 0.10f, 0.14f},
     .front_top = 0.355f,
-    .front = 0.45f,
+    .front = 0.8f,
 };
 
 // Thin sunlit strata drifting across the break, far behind the storm.
@@ -199,6 +221,14 @@ struct BreakGlow {
     float strata_cover;               // how much of the band they cover
     Col strata_lit, strata_dusk;      // lit from behind near the sun, duskier away from it
     float strata_lit_radius;
+    float streak_top, streak_bottom;   // thin streaks of high cloud lower in the break
+    float streak_across, streak_into;  // their frequency on the layer: long and thin
+    float streak_width;                // the share of the ridges they keep
+    float streak_glow;                 // the sun through them, near it
+    float streak_lit_radius;
+    float streak_reach;    // and they thin out beyond this far from it
+    float streak_dusk;     // and how much they darken the sky away from it
+    float streak_ceiling;  // no lit streak brighter than this, linear
 };
 
 constexpr BreakGlow BREAK{
@@ -211,6 +241,16 @@ constexpr BreakGlow BREAK{
     .strata_lit = {1.00f, 0.72f, 0.42f},
     .strata_dusk = {0.30f, 0.21f, 0.20f},
     .strata_lit_radius = 0.30f,
+    .streak_top = 0.30f,
+    .streak_bottom = 0.43f,
+    .streak_across = 0.35f,
+    .streak_into = 2.6f,
+    .streak_width = 0.2f,
+    .streak_glow = 0.28f,
+    .streak_lit_radius = 0.22f,
+    .streak_reach = 0.45f,
+    .streak_dusk = 0.10f,
+    .streak_ceiling = 0.78f,
 };
 
 // The warm, milky veil of lit air low over the horizon, thickest toward the sun: over the
@@ -261,9 +301,34 @@ struct StormForm {
     float end_fade;                            // the ends of a mass thin out over this width
     float end_billows;                         // no billows where the mass has thinned below this
     float end_cut;                             // and lose this much density at the very end
+    float end_reach;                           // nothing is left this far short of its start
     float solid;                               // how firmly the billows' insides resist tearing
     float belly_depth;                         // the dark belly reaches this many billows up
+    float body_rows;                           // the body fills in above this many rows
     float lump_scale, lump_step, lump_relief;  // the body's broad lumps, lit as relief
+    float edge_band;         // the edge's slope is measured this close to it, in density
+    float edge_slope;        // the billows' usual slope across a pixel
+    float feather_vary;      // the edge is this many times softer where it frays
+    float vary_scale;        // and changes from crisp to frayed over this size
+    float fray, fray_scale;  // fine sheared turbulence about the edge
+    float fray_stretch;      // its features are longer across than up: < 1
+    int fray_octaves;
+    float fray_vary;              // and this many times stronger where the edge frays
+    float fray_under;             // and stronger still along the ragged underside
+    float fray_depth;             // reaching this far in, in density
+    float bumps, bump_scale;      // small rounded bumps along the outline
+    float bumps_under;            // fewer of them along the underside, by this share
+    float scud, scud_scale;       // the underside torn downward into ragged scud
+    float scud_stretch;           // its tongues are taller than wide: < 1
+    float base_merge;             // the lowest billows merge this much more softly
+    float base_soft;              // and their lower edge is this many times softer
+    float trail;                  // and trails down this many times farther in streaks of rain
+    float trail_scale;            // the streaks' frequency across, cycles per screen height
+    float wisp_soft, wisp_clear;  // torn shreds are softer, and this much clearer
+    float texture_scale, texture_step, texture_relief;  // the fine cauliflower texture
+    int texture_octaves;
+    float swell_scale, swell_step, swell_relief;  // the body's big swelling billows
+    int swell_octaves;
 };
 
 constexpr StormForm FORM{
@@ -278,19 +343,52 @@ constexpr StormForm FORM{
     .spacing_max = 1.6f,
     .warp = 0.045f,
     .warp_scale = 3.5f,
-    .eddy = 0.006f,
-    .eddy_scale = 34.0f,
+    .eddy = 0.010f,
+    .eddy_scale = 24.0f,
     .grain_stretch = 1.3f,
     .grain_gain = 0.6f,
     .grain_octaves = 8,
     .end_fade = 0.16f,
     .end_billows = 0.5f,
     .end_cut = 1.2f,
+    .end_reach = 0.04f,
     .solid = 0.45f,
     .belly_depth = 2.2f,
+    .body_rows = 0.3f,
     .lump_scale = 1.1f,
     .lump_step = 0.004f,
     .lump_relief = 0.14f,
+    .edge_band = 0.6f,
+    .edge_slope = 0.006f,
+    .feather_vary = 4.0f,
+    .vary_scale = 7.0f,
+    .fray = 0.26f,
+    .fray_scale = 26.0f,
+    .fray_stretch = 0.45f,
+    .fray_octaves = 4,
+    .fray_vary = 2.2f,
+    .fray_under = 0.8f,
+    .fray_depth = 0.5f,
+    .bumps = 0.30f,
+    .bump_scale = 30.0f,
+    .bumps_under = 0.8f,
+    .scud = 1.3f,
+    .scud_scale = 14.0f,
+    .scud_stretch = 0.7f,
+    .base_merge = 0.5f,
+    .base_soft = 1.3f,
+    .trail = 1.5f,
+    .trail_scale = 25.0f,
+    .wisp_soft = 3.0f,
+    .wisp_clear = 0.45f,
+    .texture_scale = 16.0f,
+    .texture_step = 0.0012f,
+    .texture_relief = 0.25f,
+    .texture_octaves = 4,
+    .swell_scale = 6.0f,
+    .swell_step = 0.003f,
+    .swell_relief = 0.5f,
+    .swell_octaves = 2,
 };
 
 // How the break lights the storm. The sun's light is marched through the masses toward the
@@ -298,6 +396,8 @@ constexpr StormForm FORM{
 struct StormLight {
     int march_steps, march_octaves;
     float march_step, march_absorb;
+    int flank_steps;  // and a longer, gentler march for the broad lit flank
+    float flank_step, flank_absorb;
     float march_feather;            // the march sees soft edges, so no contours show
     int grid;                       // pixels between the march's samples
     int blur;                       // the light is softened over this many samples
@@ -309,6 +409,7 @@ struct StormLight {
     float lump_base, lump_shade;    // the lumps leave this much of the body's colour, and shade it
     float grain_base, grain_shade;  // the turbulence's mottling
     float belly_shade;              // each billow's underside darkens by this much
+    float tops;                     // and its top takes this much of the light from above
     float top_dark;                 // the storm keeps this much of its value at the top of the sky
     Col top_cool;                   // and turns toward blue-black there
     float scatter;                  // the break's light scattered inside the masses, about the sun
@@ -320,6 +421,27 @@ struct StormLight {
     float masses, masses_scale;     // broad variations in the masses' value, and their size
     float lining;                   // the sun through thin torn edges
     float lining_scale, lining_gaps;
+    Col rim_col;                        // gold, where the edge is thick
+    float rim_sky, rim_gold;            // the sky's colour brightened this much, and this much gold
+    float rim, rim_px;                  // a thin bright rim inside edges turned to the sun
+    float rim_scale;                    // broken along its length at this size
+    float rim_floor;                    // keeping this much of it in the breaks
+    float wisp_glow;                    // torn shreds there glow through
+    float wisp_tint;                    // and all of them take the sky's hue, dimmed this much
+    float texture_base, texture_shade;  // the fine texture's light from above
+    float crease;                       // and its creases darker by this much
+    float texture_bounce;               // and from the break and the land
+    float rolls, roll_across, roll_up;  // the underside's rolls, and their frequencies
+    float base_flat;                    // the lowest billows lose this much of their own modelling
+    float base_dark;                    // and darken by this much, raggedly
+    float base_rag_across, base_rag_up;  // its streaks' frequencies, hanging down
+    Col base_grey;                       // torn scud under the base, grey with rain
+    float flank;                         // the broad light on the flank turned to the sun
+    Col flank_col;
+    float flank_behind;   // the sun is this far behind the cloud's face
+    float flank_billows;  // how much the billows' own slant turns it
+    float flank_inset;    // it lies this many pixels inside the edge
+    float swell_shade;    // the big billows darker beneath their heads
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -327,6 +449,9 @@ constexpr StormLight STORM_LIGHT{
     .march_octaves = 4,
     .march_step = 0.006f,
     .march_absorb = 36.0f,
+    .flank_steps = 10,
+    .flank_step = 0.016f,
+    .flank_absorb = 10.0f,
     .march_feather = 0.22f,
     .grid = 6,
     .blur = 2,
@@ -339,7 +464,8 @@ constexpr StormLight STORM_LIGHT{
     .lump_shade = 0.90f,
     .grain_base = 0.85f,
     .grain_shade = 0.25f,
-    .belly_shade = 0.35f,
+    .belly_shade = 0.45f,
+    .tops = 2.2f,
     .top_dark = 0.36f,
     .top_cool = {0.80f, 0.90f, 1.18f},
     .scatter = 0.045f,
@@ -354,6 +480,33 @@ constexpr StormLight STORM_LIGHT{
     .lining = 1.2f,
     .lining_scale = 40.0f,
     .lining_gaps = 0.55f,
+    .rim_col = {1.25f, 0.84f, 0.50f},
+    .rim_sky = 2.2f,
+    .rim_gold = 0.35f,
+    .rim = 1.3f,
+    .rim_px = 5.0f,
+    .rim_scale = 9.0f,
+    .rim_floor = 0.35f,
+    .wisp_glow = 0.30f,
+    .wisp_tint = 0.5f,
+    .texture_base = 0.78f,
+    .texture_shade = 0.45f,
+    .crease = 0.35f,
+    .texture_bounce = 0.5f,
+    .rolls = 0.5f,
+    .roll_across = 3.0f,
+    .roll_up = 28.0f,
+    .base_flat = 0.9f,
+    .base_dark = 0.5f,
+    .base_rag_across = 16.0f,
+    .base_rag_up = 4.0f,
+    .base_grey = {0.035f, 0.037f, 0.046f},
+    .flank = 0.4f,
+    .flank_col = {0.85f, 0.52f, 0.28f},
+    .flank_behind = 0.5f,
+    .flank_billows = 0.8f,
+    .flank_inset = 30.0f,
+    .swell_shade = 0.6f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -412,80 +565,91 @@ class Mass {
     }
 
     struct Sample {
-        float alpha;   // coverage
-        float nx, ny;  // the surface's slant at this point: outward from the billow
-        float belly;   // 1 at the underside, 0 high in the body
-        float grain;   // the turbulence, for the body's texture
-        float core;    // the density of the billows alone, without the turbulence
-        float sx, sy;  // the slope of the body's lumps, for the light on them
+        float alpha;    // coverage
+        float nx, ny;   // the surface's slant at this point: outward from the billow
+        float belly;    // 1 at the underside, 0 high in the body
+        float grain;    // the turbulence, for the body's texture
+        float core;     // the density of the billows alone, without the turbulence
+        float sx, sy;   // the slope of the body's lumps, for the light on them
+        float tx, ty;   // the slope of the fine cauliflower texture on them
+        float texture;  // and its height: low in its creases
+        float edge;     // how many pixels inside the edge
+        float soft;     // over how many pixels the edge fades
+        float wisp;     // 1 in torn shreds beyond the main edge
+        float trail;    // 1 where only its trails of rain hang below the base
+        float wx, wy;   // the slope of the big swelling billows of the body
     };
 
-    // The mass at a point; `octaves` of turbulence (fewer for the light's march).
+    // The mass at a point; `octaves` of turbulence (fewer for the light's march, which sees
+    // soft edges, `feather` wide, and no frays).
     Sample at(float u, float v, int octaves = FORM.grain_octaves, float feather = 0) const {
-        const float X = u * ASPECT, Y = v, seed = float(p_.seed);
-        const float ws = FORM.warp_scale, es = FORM.eddy_scale;
-        const float wx = FORM.warp * fbm(X * ws, Y * ws, seed, 3);
-        const float wy = FORM.warp * fbm(X * ws + 9.1f, Y * ws, seed + 3, 3);
-        // Fine eddies tear the edges into wisps.
-        const float ex = FORM.eddy * fbm(X * es, Y * es, seed + 5, 3);
-        const float ey = FORM.eddy * fbm(X * es + 4.4f, Y * es, seed + 6, 3);
-        const float px = X + wx + ex, py = Y + wy + ey;
-        // The solid body sits above the top row of billows.
-        const float base = underside(p_, px / ASPECT);
-        const float body_line =
-            base - (p_.rows - 0.2f) * FORM.row_lift * p_.billow_max - p_.billow_min;
-        // The body reaches up to the mass's top, and it ends where the billows end.
-        const float body =
-            std::min({body_line - py, py - (base - p_.thickness), p_.billow_max}) / p_.billow_max;
-        float sum = std::exp(FORM.union_sharpness * body);
-        // The slant is blended more sharply than the density, so that each billow keeps its
-        // own rounded form where it overlaps the others.
-        float nx = 0, ny = 0, wn = 1e-20f;
-        for (int i : columns_[column(px)]) {
-            const Billow& b = billows_[i];
-            const float dx = (px - b.x) / b.r, dy = (py - b.y) / b.r;
-            const float q2 = dx * dx + dy * dy;
-            if (q2 > 4) continue;
-            const float q = std::sqrt(q2);
-            sum += std::exp(FORM.union_sharpness * (1 - q));
-            const float w = std::exp(FORM.form_sharpness * (1 - q));
-            wn += w;
-            nx += w * dx, ny += w * dy;
+        // Left of where its end has thinned to nothing, even swirled, the mass is empty.
+        if (u < p_.u0 - FORM.end_reach) return {};
+        const Form f = form(u, v, octaves);
+        Sample s{};
+        if (feather > 0) {
+            s.alpha = smooth(-feather, feather, f.d);
+            return s;
         }
-        // The ends of the mass thin out.
-        const float ends = smooth(p_.u0 - 0.02f, p_.u0 + FORM.end_fade, u) *
-                           (1 - smooth(p_.u1 - FORM.end_fade, p_.u1 + 0.02f, u));
-        const float grain = fbm(X * p_.tear_scale, Y * p_.tear_scale * FORM.grain_stretch, seed + 7,
-                                octaves, FORM.grain_gain);
-        // Toward its ends the mass thins and tears apart into wisps rather than lumps.
-        const float core = std::log(sum) / FORM.union_sharpness;
-        // Inside the billows turbulence tears no holes: a pinhole would show what lies behind
-        // as a speck.
-        const float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut +
-                        FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
-        const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
-        const float f = feather > 0 ? feather : p_.feather;
-        Sample s{smooth(-f, f, d),
-                 nx * inv,
-                 ny * inv,
-                 clamp01(1 - (base - py) / (FORM.belly_depth * p_.billow_max)),
-                 grain,
-                 core,
-                 0,
-                 0};
-        if (feather == 0 && s.alpha > 0) {
-            // The lumps of the body: a height field of folded turbulence, rounded lumps between
-            // creases, sloped where it rises.
-            const float k = p_.tear_scale * FORM.lump_scale, e = FORM.lump_step, sd = seed + 11;
-            const auto lump = [&](float x, float y) { return std::abs(fbm(x * k, y * k, sd, 4)); };
-            const float h = lump(px, py);
-            s.sx = (lump(px + e, py) - h) / (e * k);
-            s.sy = (lump(px, py + e) - h) / (e * k);
+        // Near the edge its slope across a pixel smooths it over at least that pixel, so no
+        // stair steps show, and measures the rim's width in pixels.
+        float grad = 0, gx = 0, gy = 0;
+        if (std::abs(f.d) < FORM.edge_band) {
+            gx = form(u + 1.0f / SCREEN_W, v, octaves).d - f.d;
+            gy = form(u, v + 1.0f / SCREEN_H, octaves).d - f.d;
+            grad = std::sqrt(gx * gx + gy * gy) + 1e-5f;
         }
+        // In some places the edge is crisp, in others it frays out softly; torn shreds are
+        // thinner still.
+        const float fe = p_.feather * lerp(1.0f, FORM.feather_vary, f.vary) *
+                         lerp(1.0f, FORM.wisp_soft, f.wisp) *
+                         lerp(1.0f, FORM.base_soft, smooth(0.5f, 1.0f, f.belly) * ragged_base(u));
+        const float soft = std::max(fe, 0.8f * grad);
+        // Under the ragged base the cloud trails down into the rain in soft streaks.
+        const float ts = FORM.trail_scale;
+        const float trail =
+            ragged_base(u) * smooth(0.5f, 1.0f, f.belly) *
+            smooth(-0.2f, 0.6f, fbm(f.px * ts, f.py * ts * 0.12f, float(p_.seed) + 59, 3));
+        s.alpha =
+            smooth(-soft * (1 + FORM.trail * trail), soft, f.d) * (1 - FORM.wisp_clear * f.wisp);
+        if (s.alpha <= 0) return s;
+        s.trail = trail * (1 - smooth(-soft, soft, f.d));
+        s.nx = f.nx, s.ny = f.ny, s.belly = f.belly, s.grain = f.grain, s.core = f.core;
+        s.wisp = f.wisp;
+        // Where the density is nearly flat its slope flickers: the rim's width is measured by
+        // no less than the billows' own steady slope.
+        const float steady = std::max(grad, FORM.edge_slope);
+        s.edge = grad > 0 ? std::max(0.0f, f.d) / steady : 1e3f;
+        s.soft = soft / steady;
+        // The lumps of the body: a height field of folded turbulence, rounded lumps between
+        // creases, sloped where it rises; and on them a fine cauliflower texture.
+        const float seed = float(p_.seed);
+        const float k = p_.tear_scale * FORM.lump_scale, e = FORM.lump_step, sd = seed + 11;
+        const auto lump = [&](float x, float y) { return std::abs(fbm(x * k, y * k, sd, 4)); };
+        const float h = lump(f.px, f.py);
+        s.sx = (lump(f.px + e, f.py) - h) / (e * k);
+        s.sy = (lump(f.px, f.py + e) - h) / (e * k);
+        const float kt = FORM.texture_scale, et = FORM.texture_step;
+        const auto cauli = [&](float x, float y) {
+            return billows(x * kt, y * kt, seed + 31, FORM.texture_octaves);
+        };
+        const float t = cauli(f.px, f.py);
+        s.texture = t;
+        s.tx = (cauli(f.px + et, f.py) - t) / (et * kt);
+        s.ty = (cauli(f.px, f.py + et) - t) / (et * kt);
+        // The body's big swelling billows: rounded heads between soft creases.
+        const float kw = FORM.swell_scale, ew = FORM.swell_step;
+        const auto swell = [&](float x, float y) {
+            const float n = fbm(x * kw, y * kw, seed + 61, FORM.swell_octaves);
+            return 2 * std::sqrt(n * n + 0.04f);
+        };
+        const float w0 = swell(f.px, f.py);
+        s.wx = (swell(f.px + ew, f.py) - w0) / (ew * kw);
+        s.wy = (swell(f.px, f.py + ew) - w0) / (ew * kw);
         return s;
     }
 
-    Col shade(float u, float v, const Sample& s, float light) const {
+    Col shade(float u, float v, const Sample& s, float light, float flank) const {
         // Seen against the light the mass is dark, lit dimly and coolly from above. The warm
         // light of the break and of the lit land below it falls on the billows and lumps
         // turned down and toward the sun, a little inside each billow's edge. Only thin torn
@@ -507,46 +671,201 @@ class Mass {
         // Near a billow's middle its slant has no direction: there it takes half the light,
         // so no dark or bright speck marks the middle of a small billow.
         const float settled = smooth(0.05f, 0.35f, q);
-        const float toward = lerp(0.5f, clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f)), settled);
-        const float inside = lerp(0.5f, smooth(L.inside_from, L.inside_to, q), settled) *
-                             (1 - 0.7f * smooth(0.9f, 1.0f, q));
-        const float up = clamp01(-s.ny) * q, down = clamp01(s.ny) * q;
+        // The lowest billows have run together into one ragged base: their own rounded forms
+        // hardly show in its light, which hangs in dark streaks instead.
+        const float base_low = smooth(0.2f, 0.9f, s.belly) * ragged_base(u);
+        const float modelled = settled * (1 - L.base_flat * base_low);
+        const float rag =
+            fbm(u * ASPECT * L.base_rag_across, v * L.base_rag_up, float(p_.seed) + 53, 3);
+        const float toward = lerp(0.5f, clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f)), modelled);
+        const float inside = lerp(0.5f, smooth(L.inside_from, L.inside_to, q), modelled) *
+                             (1 - 0.7f * (1 - L.base_flat * base_low) * smooth(0.9f, 1.0f, q));
+        const float qm = q * (1 - L.base_flat * base_low);
+        const float up = clamp01(-s.ny) * qm, down = clamp01(s.ny) * qm;
         // The bounce inside the edge is strongest on undersides, and comes and goes along it.
-        const float facing_down = lerp(0.65f, 0.3f + 0.7f * clamp01(s.ny / (q + 1e-4f)), settled);
+        const float facing_down = lerp(0.65f, 0.3f + 0.7f * clamp01(s.ny / (q + 1e-4f)), modelled);
         const float patchy =
             0.4f + 0.6f * smooth(-0.3f, 0.4f, fbm(u * ASPECT * 9, v * 9, float(p_.seed) + 17, 2));
-        Col c = mix(p_.body, p_.belly, s.belly);
+        // The fine cauliflower texture: its bumps lit from above and from the break.
+        const float tr = FORM.texture_relief,
+                    tl = 1.0f / std::sqrt(1 + tr * tr * (s.tx * s.tx + s.ty * s.ty));
+        const float tnx = -s.tx * tr * tl, tny = -s.ty * tr * tl;
+        const float tex_above = clamp01(0.5f - 0.7f * tny);
+        const float tex_lit = clamp01(0.5f + 0.7f * (tnx * bx + tny * by));
+        // Its underside, like the deck's, lies in soft rolls across the view.
+        const float rolls = fbm(u * ASPECT * L.roll_across, v * L.roll_up, float(p_.seed) + 43, 3);
+        Col c = mix(p_.body, p_.belly, s.belly) * (1 + L.rolls * s.belly * rolls);
         c = c * (L.lump_base + L.lump_shade * from_above) *
-            (L.grain_base + L.grain_shade * s.grain);
-        c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + up);
+            (L.grain_base + L.grain_shade * s.grain) *
+            (L.texture_base + L.texture_shade * tex_above) *
+            (1 - L.crease * (1 - smooth(-0.2f, 0.6f, s.texture)));
+        c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + L.tops * up);
+        c = c * (1 - L.base_dark * base_low * smooth(-0.6f, 0.4f, rag));
+        // The big billows of the body are darker beneath their heads, away from the light above.
+        {
+            const float wr = FORM.swell_relief;
+            const float hx = -s.wx * wr, hy = -s.wy * wr;
+            const float head =
+                (0.25f * hx - hy + 0.6f) / (std::sqrt(hx * hx + hy * hy + 1) * 1.19f);
+            const float under = 1 - clamp01(0.5f + 0.5f * head);
+            c = c * (1 - L.swell_shade * (1 - 0.7f * base_low) * under);
+        }
         // Broad masses of thicker and thinner cloud: mid-tone cores among darker parts.
         c = c * (1 + L.masses * fbm(u * ASPECT * L.masses_scale, v * L.masses_scale,
                                     float(p_.seed) + 19, 3));
         c = top_of_storm(c, v);
         const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
                              (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit);
-        c = c + L.warm * (bounce +
-                          L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
-                          L.scatter * near_sun * near_sun);
+        c = c +
+            L.warm *
+                (bounce + L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
+                 L.scatter * near_sun * near_sun) *
+                lerp(1 - 0.5f * L.texture_bounce, 1 + 0.5f * L.texture_bounce, tex_lit) *
+                (1 + L.rolls * s.belly * rolls);
+        // The flank turned to the sun is lit broadly, fading into the shadowed core: each big
+        // swelling billow and each billow of the edge brighter on its side turned to the sun.
+        {
+            const float wr = FORM.swell_relief;
+            const float bq = std::sqrt(std::max(0.0f, 1 - q * q));
+            float fx = -s.wx * wr + L.flank_billows * modelled * s.nx,
+                  fy = -s.wy * wr + L.flank_billows * modelled * s.ny,
+                  fz = 1 + L.flank_billows * modelled * (bq - 1);
+            const float fn = 1.0f / std::sqrt(fx * fx + fy * fy + fz * fz);
+            const float ln = 1.0f / std::sqrt(1 + L.flank_behind * L.flank_behind);
+            const float facing = ((fx * sx + fy * sy) / sd - fz * L.flank_behind) * fn * ln;
+            const float lit = smooth(-0.35f, 0.6f, facing);
+            const float deep = smooth(0.0f, L.flank_inset, s.edge);
+            c = c + L.flank_col *
+                        (L.flank * flank * std::sqrt(flank) * reach * lit * deep * (1 - base_low));
+        }
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
-        const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
+        const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * modelled;
         c = c + LIGHT.sun * (L.turrets * sun_side * smooth(0.55f, 0.95f, q) * light * reach);
+        // Where the edge is turned to the sun a thin rim just inside it catches the light,
+        // broken along its length, and the torn shreds beyond it glow through.
+        // Which way the edge faces is taken from the billows' steady slant: the density's own
+        // slope flips across every shred and would draw hard lines.
+        const float to_sun =
+            smooth(0.05f, 0.6f, (s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * settled;
+        const float rs = L.rim_scale;
+        const float rim_pieces =
+            lerp(L.rim_floor, 1.0f,
+                 smooth(-0.35f, 0.35f, fbm(u * ASPECT * rs, v * rs, float(p_.seed) + 41, 3)));
+        const float rim =
+            std::exp(-std::max(0.0f, s.edge - 0.5f * s.soft) / L.rim_px) * to_sun * rim_pieces;
+        // Both take the sky's own warm hue, brightened: the sun's light scattered forward.
+        const Col glow = mix(sky_behind(u, v) * L.rim_sky, L.rim_col, L.rim_gold);
         // The lining: only where the cloud is thin, in broken pieces, brightest nearest the sun.
         const float thin = 1 - smooth(-0.35f, 0.05f, s.core);
         const float ls = L.lining_scale;
         const float pieces =
             smooth(L.lining_gaps - 0.5f, L.lining_gaps,
                    0.5f + 0.5f * fbm(u * ASPECT * ls, v * ls, float(p_.seed) + 13, 3));
-        c = c + L.lining_col * (L.lining * p_.lining * (1 - s.alpha) * thin * pieces * near_sun *
-                                near_sun * light);
+        // The ragged base is thick with rain: no light comes through its trails.
+        c = c + glow * (L.lining * p_.lining * (1 - s.alpha) * thin * pieces * near_sun * near_sun *
+                        light * (1 - base_low));
+        // Torn shreds take the sky's hue; under the base they are grey scud, thick with rain.
+        const Col shred = mix(sky_behind(u, v) * L.wisp_tint, L.base_grey, base_low * (1 - to_sun));
+        c = mix(c, shred, 0.5f * s.wisp) +
+            glow *
+                ((L.rim * rim + L.wisp_glow * s.wisp * lerp(0.3f, 1.0f, to_sun) * (1 - base_low)) *
+                 light * reach);
+        // Under the base its torn scud and trails are dark with rain, lit by nothing.
+        c = mix(c, L.base_grey, std::max(s.trail, base_low * s.wisp));
         return mix(c, haze_at(u, v), p_.haze);
     }
 
     // The lowest row the mass reaches, in screen heights.
     float lowest() const { return lowest_; }
 
+    // 1 where its underside is the storm's ragged base, 0 toward its end near the sun.
+    float ragged_base(float u) const { return smooth(p_.base_from, p_.base_from + 0.08f, u); }
+
   private:
+    // The mass's density at a point (> 0 inside) and the parts its light depends on.
+    struct Form {
+        float d;       // density
+        float core;    // of the billows alone
+        float grain;   // the turbulence
+        float nx, ny;  // the billows' slant
+        float belly;   // 1 at the underside
+        float px, py;  // the point, moved by the swirls
+        float vary;    // 0 where the edge is crisp, 1 where it frays softly
+        float wisp;    // 1 where only frays remain
+    };
+
+    Form form(float u, float v, int octaves) const {
+        const float X = u * ASPECT, Y = v, seed = float(p_.seed);
+        const float ws = FORM.warp_scale, es = FORM.eddy_scale;
+        const float wx = FORM.warp * fbm(X * ws, Y * ws, seed, 3);
+        const float wy = FORM.warp * fbm(X * ws + 9.1f, Y * ws, seed + 3, 3);
+        // Fine eddies tear the edges into curls and wisps.
+        const float ex = FORM.eddy * fbm(X * es, Y * es, seed + 5, 3);
+        const float ey = FORM.eddy * fbm(X * es + 4.4f, Y * es, seed + 6, 3);
+        const float px = X + wx + ex, py = Y + wy + ey;
+        // The solid body sits behind the billows above the lowest rows, so that no gap between
+        // them shows the sky.
+        const float base = underside(p_, px / ASPECT);
+        const float body_line =
+            base - FORM.body_rows * FORM.row_lift * p_.billow_max - p_.billow_min;
+        // The body reaches up to the mass's top, and it ends where the billows end.
+        const float body =
+            std::min({body_line - py, py - (base - p_.thickness), p_.billow_max}) / p_.billow_max;
+        // The lowest billows run together into one ragged base rather than a row of lumps.
+        const float belly = clamp01(1 - (base - py) / (FORM.belly_depth * p_.billow_max));
+        const float at_base = belly * belly * ragged_base(u);
+        const float ks = FORM.union_sharpness * (1 - FORM.base_merge * at_base);
+        float sum = std::exp(ks * body);
+        // The slant is blended more sharply than the density, so that each billow keeps its
+        // own rounded form where it overlaps the others.
+        float nx = 0, ny = 0, wn = 1e-20f;
+        for (int i : columns_[column(px)]) {
+            const Billow& b = billows_[i];
+            const float dx = (px - b.x) / b.r, dy = (py - b.y) / b.r;
+            const float q2 = dx * dx + dy * dy;
+            if (q2 > 4) continue;
+            const float q = std::sqrt(q2);
+            sum += std::exp(ks * (1 - q));
+            const float w = std::exp(FORM.form_sharpness * (1 - q));
+            wn += w;
+            nx += w * dx, ny += w * dy;
+        }
+        // The ends of the mass thin out.
+        const float ends = smooth(p_.u0 - 0.02f, p_.u0 + FORM.end_fade, u) *
+                           (1 - smooth(p_.u1 - FORM.end_fade, p_.u1 + 0.02f, u));
+        const float grain = fbm(X * p_.tear_scale, Y * p_.tear_scale * FORM.grain_stretch, seed + 7,
+                                octaves, FORM.grain_gain);
+        // Toward its ends the mass thins and tears apart into wisps rather than lumps.
+        const float core = std::log(sum) / ks;
+        // Inside the billows turbulence tears no holes: a pinhole would show what lies behind
+        // as a speck.
+        float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut +
+                  FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
+        const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
+        Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, 0, 0};
+        if (octaves < FORM.grain_octaves) return f;
+        // About the edge, fine sheared turbulence frays it into shreds and small rounded
+        // bumps break its outline; deep inside neither shows.
+        const float near_edge = 1 - smooth(0.0f, FORM.fray_depth, d);
+        f.vary = smooth(-0.25f, 0.45f, fbm(X * FORM.vary_scale, Y * FORM.vary_scale, seed + 37, 2));
+        if (near_edge <= 0) return f;
+        const float fs = FORM.fray_scale;
+        const float fray =
+            fbm(px * fs * FORM.fray_stretch, py * fs, seed + 23, FORM.fray_octaves, 0.55f);
+        const float cs = FORM.bump_scale;
+        const float bumps = billows(px * cs, py * cs, seed + 29, 3);
+        const float amount = lerp(1.0f, FORM.fray_vary, f.vary) * (1 + FORM.fray_under * belly);
+        // Along the underside the edge is torn downward into tongues of scud, not rounded.
+        const float ss = FORM.scud_scale;
+        const float scud = fbm(px * ss, py * ss * FORM.scud_stretch, seed + 47, 4, 0.6f);
+        f.d = d + near_edge * (FORM.fray * amount * fray +
+                               FORM.bumps * (1 - FORM.bumps_under * belly) * (bumps - 0.3f) +
+                               FORM.scud * at_base * scud);
+        f.wisp = 1 - smooth(-0.04f, 0.06f, d);
+        return f;
+    }
+
     static constexpr int COLUMNS = 256;
     static int column(float X) {
         const float t = (X / ASPECT + 0.3f) / 1.6f;
@@ -604,13 +923,14 @@ void blur_grid(std::vector<float>& g, int gw, int gh, int radius) {
 
 // How much of the sun's light reaches a point through all the storm's masses, marching from
 // the point toward the sun: each mass shades the others as well as itself.
-float transmittance(const std::vector<Mass>& masses, float u, float v) {
+float transmittance(const std::vector<Mass>& masses, float u, float v, int steps, float max_step,
+                    float absorb) {
     const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
     const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
     const StormLight& L = STORM_LIGHT;
-    const float step = std::min(L.march_step, sd / L.march_steps);
+    const float step = std::min(max_step, sd / steps);
     float depth = 0;
-    for (int i = 1; i <= L.march_steps; ++i) {
+    for (int i = 1; i <= steps; ++i) {
         const float t = step * (float(i) - 0.5f) / sd;
         const float mu = u + sx * t / ASPECT, mv = v + sy * t;
         float a = 0;
@@ -618,7 +938,7 @@ float transmittance(const std::vector<Mass>& masses, float u, float v) {
             if (mv <= m.lowest()) a += m.at(mu, mv, L.march_octaves, L.march_feather).alpha;
         depth += std::min(1.0f, a) * step;
     }
-    return std::exp(-L.march_absorb * depth);
+    return std::exp(-absorb * depth);
 }
 
 // A deck's far edge at u: a smooth curve through its rows.
@@ -752,7 +1072,9 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const float ls = p.lining_scale, seed = float(p.seed);
     const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.Z * ls, seed + 2, 3, q.fp * ls);
     const float dissolve = lerp(1.0f, p.dissolve, smooth(0.45f, 0.8f, vary));
-    const float soft = std::max(lerp(p.soft_near, p.soft_far, far) * dissolve * q.fp, 0.8f * grad);
+    const float front = lerp(1.0f, p.front_soft, smooth(p.front_from, p.front_from + 0.06f, u));
+    const float soft =
+        std::max(lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp, 0.8f * grad);
     const float alpha = smooth(-soft, soft, m.dens) * (1 - m.wisp);
     if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
@@ -789,7 +1111,8 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // lumps let the sun through as a broken silver-gold lining.
     const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * 1.6f, vary);
     const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
-    c = c + mix(L.warm, L.lining_col, 0.3f * rim) * (p.rim * rim * vary * vary * near_sun * near_sun);
+    c = c +
+        mix(L.warm, L.lining_col, 0.3f * rim) * (p.rim * rim * vary * vary * near_sun * near_sun);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
     const float between = smooth(0.0f, -0.2f, p.lump_hang * m.h + p.dome_hang * (m.pouch - 0.4f)) *
                           (1 - smooth(0.0f, 3 * soft, m.dens));
@@ -805,40 +1128,35 @@ DeckSample deck_at(const Deck& p, float u, float v) {
 
 namespace {
 
-// The rain's streaks at a point: soft slanted lines in a veil that comes and goes.
+// The rain at a point: a soft veil under the storm's base, leaning with the wind, heavier in
+// broad curtains and a few denser shafts, thinning out as it falls.
 float rain_at(const RainCurtain& r, float u, float v) {
     const float sides =
         smooth(r.u0, r.u0 + r.side_fade, u) * (1 - smooth(r.u1 - r.side_fade, r.u1, u));
     if (sides <= 0) return 0;
+    const float top = std::max(r.top, underside(STORM[0], u) - r.hang);
+    const float fall = (v - top) / (r.bottom - top);
+    if (fall <= 0 || fall >= 1) return 0;
+    const float fade = smooth(0.0f, 0.12f, fall) * (1 - smooth(r.fade_from, 1.0f, fall));
+    // Across the slant: w stays the same down each streak.
     const float w = u * ASPECT - (v - r.top) * r.slant;
-    const float streaks =
-        0.5f + 0.5f * fbm_aligned(w * r.streak_scale, v * r.streak_scale * r.streak_stretch, 71, 3);
-    const float veil = 0.5f + 0.5f * fbm(w * 6.0f, v * 3.0f, 73, 3);
-    return r.opacity * sides * veil * (0.45f + 0.55f * streaks);
+    const float k = r.curtain_scale;
+    const float curtains = smooth(-0.3f, 0.5f, fbm(w * k, v * k * 0.25f, 73, 3));
+    const float ks = r.shaft_scale;
+    const float ridge = 1 - std::abs(fbm(w * ks, v * r.shaft_along, 71, 2));
+    const float shafts = smooth(1 - r.shaft_width, 1.0f, ridge);
+    return r.opacity * sides * fade *
+           std::min(1.0f, r.veil + r.curtains * curtains + r.shafts * shafts);
 }
 
 }  // namespace
 
 void paint_storm(Canvas& cv) {
-    // The decks, far to near, each over what lies behind it; then the masses hanging below.
-    float deck_low = 0;
-    for (const Deck& d : DECKS)
-        deck_low = std::max(deck_low, *std::max_element(d.edge.begin(), d.edge.end()));
-    paint_rows(cv, -0.01f, std::min(LIGHT.horizon, deck_low + 0.06f), [&](int x, int y, Col c) {
-        const float u = u_at(x), v = v_at(y);
-        for (const Deck& d : DECKS) {
-            const DeckSample s = deck_at(d, u, v);
-            if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
-        }
-        return c;
-    });
     // The rain curtain, behind the wing that it falls from.
     const RainCurtain& r = RAIN;
     paint_rows(cv, r.top, r.bottom, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
-        const float fall = (v - r.top) / (r.bottom - r.top);
-        const float fade = smooth(0.0f, 0.15f, fall) * (1 - smooth(0.45f, 1.0f, fall));
-        const float a = fade * rain_at(r, u, v);
+        const float a = rain_at(r, u, v);
         return a > 0 ? mix(c, mix(r.colour, haze_at(u, v), 0.2f), a) : c;
     });
     std::vector<Mass> masses;
@@ -852,16 +1170,24 @@ void paint_storm(Canvas& cv) {
     // The light's march is smooth at the scale of a few pixels: it is made on a coarse grid
     // and interpolated, while the masses themselves are evaluated at every pixel.
     const int gw = W / STORM_LIGHT.grid + 2, gh = y1 / STORM_LIGHT.grid + 2;
-    std::vector<float> light(std::size_t(gw) * gh);
+    // Two marches: the light just inside the edges, and the broad light that reaches deep
+    // into the flank turned to the sun.
+    const StormLight& L = STORM_LIGHT;
+    std::vector<float> light(std::size_t(gw) * gh), flank(light.size());
     parallel_rows(0, gh, [&](int a, int b) {
         for (int j = a; j < b; ++j)
-            for (int i = 0; i < gw; ++i)
+            for (int i = 0; i < gw; ++i) {
+                const float u = u_at(i * L.grid), v = v_at(j * L.grid);
                 light[std::size_t(j) * gw + i] =
-                    transmittance(masses, u_at(i * STORM_LIGHT.grid), v_at(j * STORM_LIGHT.grid));
+                    transmittance(masses, u, v, L.march_steps, L.march_step, L.march_absorb);
+                flank[std::size_t(j) * gw + i] =
+                    transmittance(masses, u, v, L.flank_steps, L.flank_step, L.flank_absorb);
+            }
     });
     // Softened over a few samples: the shadow of a small tuft of cloud would otherwise fall
     // as a dark speck on the mass behind it.
-    blur_grid(light, gw, gh, STORM_LIGHT.blur);
+    blur_grid(light, gw, gh, L.blur);
+    blur_grid(flank, gw, gh, L.blur);
     parallel_rows(0, y1, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             const float gy = float(y) / STORM_LIGHT.grid;
@@ -872,19 +1198,35 @@ void paint_storm(Canvas& cv) {
                 const float gx = float(x) / STORM_LIGHT.grid;
                 const int i = std::min(gw - 2, int(gx));
                 const float fx = gx - i;
-                const float* l0 = &light[std::size_t(j) * gw + i];
-                const float* l1 = l0 + gw;
-                const float l = (l0[0] * (1 - fx) + l0[1] * fx) * (1 - fy) +
-                                (l1[0] * (1 - fx) + l1[1] * fx) * fy;
+                const auto lerp_grid = [&](const std::vector<float>& g) {
+                    const float* g0 = &g[std::size_t(j) * gw + i];
+                    const float* g1 = g0 + gw;
+                    return (g0[0] * (1 - fx) + g0[1] * fx) * (1 - fy) +
+                           (g1[0] * (1 - fx) + g1[1] * fx) * fy;
+                };
+                const float l = lerp_grid(light), fl = lerp_grid(flank);
                 // Far to near, each mass over what lies behind it.
                 Col& c = cv.at(x, y);
                 for (const Mass& m : masses) {
                     if (v > m.lowest()) continue;
                     const Mass::Sample s = m.at(u, v);
-                    if (s.alpha > 0) c = mix(c, m.shade(u, v, s, l), s.alpha);
+                    if (s.alpha > 0) c = mix(c, m.shade(u, v, s, l, fl), s.alpha);
                 }
             }
         }
+    });
+    // The decks overhead, far to near, over the masses: nearer than the cumulus's distant upper
+    // body, they hide it, and their edges cross in front of it.
+    float deck_low = 0;
+    for (const Deck& d : DECKS)
+        deck_low = std::max(deck_low, *std::max_element(d.edge.begin(), d.edge.end()));
+    paint_rows(cv, -0.01f, std::min(LIGHT.horizon, deck_low + 0.06f), [&](int x, int y, Col c) {
+        const float u = u_at(x), v = v_at(y);
+        for (const Deck& d : DECKS) {
+            const DeckSample s = deck_at(d, u, v);
+            if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
+        }
+        return c;
     });
 }
 
@@ -906,7 +1248,25 @@ void paint_break_glow(Canvas& cv) {
         const float d = sun_distance(u, v);
         const float lit = gauss(d * d / (g.strata_lit_radius * g.strata_lit_radius));
         const Col strata = mix(g.strata_dusk, g.strata_lit, lit) * (0.85f + 0.3f * n);
-        return mix(c, strata, 0.8f * cover);
+        c = mix(c, strata, 0.8f * cover);
+        // Thin streaks lower down about the sun, along the ridges of a long stretched pattern,
+        // broken where it fades: lit from behind near the sun, a little duskier farther off.
+        const float low = smooth(g.streak_top, g.streak_top + 0.04f, v) *
+                          (1 - smooth(g.streak_bottom - 0.04f, g.streak_bottom, v));
+        if (low <= 0) return c;
+        const float sa = g.streak_across, si = g.streak_into;
+        const float ridge =
+            1 - std::abs(fbm_filtered(lx * sa + 0.8f * warp, lz * si, 43, 3, fp * si));
+        const float broken =
+            smooth(0.0f, 0.5f, fbm_filtered(lx * 1.3f, lz * 1.1f, 47, 3, fp * 1.1f));
+        const float reach = gauss(d * d / (g.streak_reach * g.streak_reach));
+        const float thin = smooth(1 - g.streak_width, 1.0f, ridge) * broken * low * reach;
+        const float near = gauss(d * d / (g.streak_lit_radius * g.streak_lit_radius));
+        Col shine = c * (1 - g.streak_dusk * (1 - near)) + LIGHT.sun * (g.streak_glow * near);
+        shine = {std::min(shine.r, std::max(c.r, g.streak_ceiling)),
+                 std::min(shine.g, std::max(c.g, g.streak_ceiling)),
+                 std::min(shine.b, std::max(c.b, g.streak_ceiling))};
+        return mix(c, shine, thin);
     });
 }
 

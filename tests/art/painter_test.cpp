@@ -272,5 +272,108 @@ TEST_F(Painting, NoMesaStandsUnderTheSun) {
     EXPECT_GT(low, 0.92 * high);
 }
 
+// The storm's heavy cumulus, backlit: where its edge is turned to the sun it is lined with
+// light, brighter than the open sky beside it, though the cloud itself is far darker.
+TEST_F(Painting, TheCumulusEdgeTurnedToTheSunCatchesABrightRim) {
+    int edges = 0, lit = 0;
+    // A line of pixels from open sky toward the cloud: does it meet the edge, and is there a
+    // pixel just before the cloud's dark brighter than the sky it came from?
+    const auto scan = [&](int x, int y, int dx, int dy, int reach) {
+        const double sky = luma(x, y);
+        for (int i = 0; i < reach; ++i, x += dx, y += dy) {
+            if (luma(x, y) >= 0.5 * sky) continue;
+            ++edges;
+            double brightest = 0;
+            for (int k = 1; k <= 30; ++k)
+                brightest = std::max(brightest, luma(x - k * dx, y - k * dy));
+            lit += brightest > luma(x - 40 * dx, y - 40 * dy) + 6;
+            return;
+        }
+    };
+    // Its lower left edge: across the rows from the break, and up the columns from below.
+    for (double v = 0.16; v < 0.26; v += 0.004) scan(px(0.62), py(v), 1, 0, px(0.9) - px(0.62));
+    for (double u = 0.72; u < 0.80; u += 0.002) scan(px(u), py(0.33), 0, -1, py(0.33) - py(0.1));
+    RecordProperty("edges", edges);
+    RecordProperty("lit", lit);
+    ASSERT_GE(edges, 40);
+    EXPECT_GE(lit * 3, edges);
+}
+
+// Where the overhead deck meets the cumulus near the top right no straight upright join runs
+// down: averaged down those rows, the step from column to column stays small everywhere.
+TEST_F(Painting, NoUprightJoinWhereTheDeckMeetsTheCumulus) {
+    double worst = 0;
+    int at = 0;
+    for (int x = px(0.64); x < px(0.8); ++x) {
+        double step = 0;
+        for (int y = py(0.0); y < py(0.09); ++y) step += luma(x + 2, y) - luma(x - 2, y);
+        step = std::abs(step) / double(py(0.09) - py(0.0));
+        if (step > worst) worst = step, at = x - MARGIN;
+    }
+    RecordProperty("worst_step", std::to_string(worst));
+    RecordProperty("at_column", at);
+    EXPECT_LT(worst, 4.0) << "at screen column " << at;
+}
+
+// The cumulus's flank turned to the sun is lit and its core beyond it is in shadow, so that
+// the mass reads as a volume rather than a flat dark shape.
+TEST_F(Painting, TheCumulusFlankTurnedToTheSunIsLitAboveItsShadowedCore) {
+    const double flank = mean_luma(0.70, 0.77, 0.10, 0.20);
+    const double core = mean_luma(0.87, 0.97, 0.13, 0.22);
+    RecordProperty("flank", std::to_string(flank));
+    RecordProperty("core", std::to_string(core));
+    EXPECT_GT(flank, 1.5 * core);
+}
+
+// Its base on the right is ragged and dark, not a row of lumps lit from below: just above its
+// lower edge it is darker than its body higher up.
+TEST_F(Painting, TheCumulusBaseIsDarkerThanItsBody) {
+    double base = 0;
+    long n = 0;
+    for (int x = px(0.84); x < px(0.99); x += 4) {
+        // Up from the open sky under it to where the cloud has darkened it to half.
+        const double sky = luma(x, py(0.37));
+        int y = py(0.37);
+        while (y > py(0.2) && luma(x, y) >= 0.5 * sky) --y;
+        ASSERT_GT(y, py(0.2)) << "no lower edge at screen column " << x - MARGIN;
+        for (int k = 10; k < 60; k += 2, ++n) base += luma(x, y - k);
+    }
+    base /= double(n);
+    const double body = mean_luma(0.87, 0.97, 0.13, 0.22);
+    RecordProperty("base", std::to_string(base));
+    RecordProperty("body", std::to_string(body));
+    EXPECT_LT(base, body);
+}
+
+// Rain hangs from the cumulus's base over the lit sky left of the mesas: there the sky is
+// greyed and cooled, against the warm clear sky at the same height nearer the sun.
+TEST_F(Painting, RainUnderTheCumulusCoolsTheSkyBehindIt) {
+    const auto blue_over_red = [&](double u0, double u1) {
+        double r = 0, b = 0;
+        for (int y = py(0.31); y < py(0.37); y += 2)
+            for (int x = px(u0); x < px(u1); x += 2) {
+                const Rgba c = unpack(plate().at(x, y));
+                r += c.r, b += c.b;
+            }
+        return b / r;
+    };
+    const double rain = blue_over_red(0.77, 0.82), clear = blue_over_red(0.64, 0.70);
+    RecordProperty("rain", std::to_string(rain));
+    RecordProperty("clear", std::to_string(clear));
+    EXPECT_GT(rain, 1.25 * clear);
+}
+
+// The rain is a soft veil with a few broad shafts, not a comb of fine stripes: from column to
+// column a few pixels apart it hardly changes.
+TEST_F(Painting, RainIsASoftVeilNotFineStripes) {
+    double step = 0;
+    long n = 0;
+    for (int y = py(0.31); y < py(0.37); y += 2)
+        for (int x = px(0.76); x + 6 < px(0.82); ++x, ++n)
+            step += std::abs(luma(x + 6, y) - luma(x, y));
+    RecordProperty("step", std::to_string(step / double(n)));
+    EXPECT_LT(step / double(n), 2.0);
+}
+
 }  // namespace
 }  // namespace morrowfen
