@@ -93,6 +93,7 @@ struct ForegroundGrass {
     float lean, lean_spread;
     Col stalk;                       // the shaded lower stalks
     Col gold;                        // translucent gold where the sun comes through
+    float tip_shade;                 // a blade's upper part keeps this much of its ground's colour
     float far_size, near_growth;     // blades grow toward the viewer
     float tall_share, tall_growth;   // a few stalks stand above the rest
     float far_width, near_width;     // widths grow toward the viewer by these factors
@@ -128,8 +129,9 @@ constexpr ForegroundGrass FOREGROUND{
     .max_width = 8.0f,
     .lean = 0.08f,
     .lean_spread = 0.40f,
-    .stalk = {0.036f, 0.025f, 0.018f},
+    .stalk = {0.040f, 0.024f, 0.012f},
     .gold = {0.68f, 0.35f, 0.066f},
+    .tip_shade = 0.22f,
     .far_size = 0.40f,
     .near_growth = 0.9f,
     .tall_share = 0.05f,
@@ -255,16 +257,16 @@ constexpr Frame FRAME{.width = 0.22f,
                       .from = 0.78f,
                       .depth = 0.75f,
                       .bottom = 0.30f,
-                      .cooling = {1.0f, 0.96f, 0.78f}};
+                      .cooling = {1.0f, 0.97f, 0.90f}};
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.16f, 0.95f, 0.70f};
 constexpr Col OLIVE_PATCH{0.94f, 1.0f, 0.86f}, COPPER_PATCH{1.16f, 0.86f, 0.70f};
 constexpr Col GREEN_BASE{0.80f, 1.05f, 0.70f}, RED_BASE{1.30f, 0.80f, 0.70f};  // stalk tints
-constexpr Col HOT_RIM{1.0f, 0.66f, 0.26f};        // an edge with the sun straight behind it
+constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straight behind it
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
-constexpr float HEAD_BLOOM = 0.045f;              // the scattered light about the brightest heads
+constexpr float HEAD_BLOOM = 0.07f;               // the scattered light about the brightest heads
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
 // The near grass seen straight toward the sun glows more: over this many screen widths either
 // side of the sun's column, by this share.
@@ -555,13 +557,13 @@ Head pick_head(Rng& rng, float spike_share, float plume_share) {
 // turned to the sun brightest.
 HeadTone head_tone(Col ground, Col gold, float glow) {
     const float through = smooth(0.15f, 0.85f, glow);
-    const Col dim = mix(ground, HEAD_OCHRE, 0.6f) * 0.5f;
-    return {.body = mix(dim * 0.6f, gold * 0.42f, 0.05f + 0.6f * through),
-            .hair = mix(dim * 0.9f, mix(gold * 1.5f, WHITE_GOLD, 0.3f * glow * glow), through),
+    const Col dim = mix(ground, HEAD_OCHRE, 0.6f) * 0.32f;
+    return {.body = mix(dim * 0.6f, gold * 0.45f, 0.75f * through * through),
+            .hair = mix(dim * 0.9f, mix(gold * 1.6f, WHITE_GOLD, 0.2f * glow * glow), through),
             .hair_alpha = 0.45f + 0.5f * glow,
-            .bloom = HEAD_BLOOM * smooth(0.6f, 1.0f, glow),
-            .rim = mix(gold * 1.7f, WHITE_GOLD, 0.4f * glow) * (0.3f + 0.7f * through),
-            .rim_alpha = 0.2f + 0.75f * through};
+            .bloom = HEAD_BLOOM * smooth(0.45f, 1.0f, glow),
+            .rim = mix(gold * 1.7f, WHITE_GOLD, 0.4f * glow) * (0.25f + 0.75f * through),
+            .rim_alpha = 0.45f + 0.5f * through};
 }
 
 void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
@@ -600,12 +602,11 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
 }
 
 // The nearest stalks, rising from below the frame: big, dark and out of focus, the edge
-// turned to the sun softly lit, a few crowned by a blurred glowing head.
+// turned to the sun softly lit.
 void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
     const NearTussocks& p = NEAR;
     const ForegroundGrass& f = FOREGROUND;
     Rng rng(p.seed + 1);
-    std::vector<Blade> stalks;
     for (int i = 0; i < p.stalks; ++i) {
         const float u = rng.uniform(-0.03f, 1.03f), top = rng.uniform(p.stalk_top_min, p.stalk_top_max);
         const Pt root{x_at(u), y_at(p.stalk_root + rng.uniform(0.0f, 0.05f))};
@@ -617,28 +618,14 @@ void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
         const float light = contre_jour(u, top);
         const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
         const Col dark = f.stalk * rng.uniform(0.5f, 0.9f);
-        const Col upper = mix(dark, ground * 0.3f, 0.3f);
+        const Col upper = mix(dark, ground * 0.3f, 0.15f);
         const Blade b = blade(root, length, lean, rng.uniform(-0.2f, 0.2f), width,
                               width * rng.uniform(0.1f, 0.25f), dark, upper, 0.97f, soft);
-        stalks.push_back(b);
-        Blade edge = rim(b, u < LIGHT.u ? 1.0f : -1.0f, f.gold * (0.5f * light), 0.5f * light);
+        out.push_back(b);
+        Blade edge = rim(b, u < LIGHT.u ? 1.0f : -1.0f, f.gold * (0.4f * light), 0.4f * light);
         edge.root_width = width * 0.15f, edge.tip_width = 1.5f, edge.soft = soft * 0.5f;
-        stalks.push_back(tip_part(edge, 0.35f, 1.0f, edge.root_col, edge.tip_col, edge.alpha));
-        if (light > 0.4f && rng.chance(0.15f)) {
-            const float r = width * rng.uniform(0.9f, 1.6f);
-            const Pt tip = b.tip, back = along(b, 0.9f);
-            stalks.push_back({.root = back,
-                              .bend = {lerp(back.x, tip.x, 0.5f), lerp(back.y, tip.y, 0.5f)},
-                              .tip = tip,
-                              .root_width = r,
-                              .tip_width = r * 0.4f,
-                              .root_col = f.gold * (0.25f * light),
-                              .tip_col = f.gold * (0.55f * light),
-                              .alpha = 0.55f,
-                              .soft = soft * 1.5f});
-        }
+        out.push_back(tip_part(edge, 0.35f, 1.0f, edge.root_col, edge.tip_col, edge.alpha));
     }
-    out.insert(out.end(), stalks.begin(), stalks.end());
 }
 
 }  // namespace
@@ -687,7 +674,7 @@ void paint_foreground_grass(Canvas& cv) {
         Col c = mix(ground * 0.7f, p.stalk, 0.45f + 0.45f * near) * rng.uniform(0.7f, 1.3f);
         // Between the near tussocks the grass further off shows through, lighter.
         const float opening = (1 - tussock_field(u, v)) * smooth(NEAR.from - 0.04f, NEAR.from, v);
-        c = mix(c, ground * 1.25f + p.gold * (0.06f * contre_jour(u, v)), NEAR.gap_light * opening);
+        c = mix(c, p.gold * (0.07f + 0.08f * contre_jour(u, v)), NEAR.gap_light * opening);
         strokes.push_back(blade({x_at(u), y_at(v)}, rng.uniform(40, 140), rng.uniform(-0.5f, 0.6f),
                                 rng.uniform(-0.1f, 0.2f), rng.uniform(6, 12), 2, c, c * 1.3f, 0.85f,
                                 1.5f));
@@ -791,7 +778,7 @@ void paint_foreground_grass(Canvas& cv) {
         const Col base = hue < 0.3f ? GREEN_BASE : hue < 0.55f ? RED_BASE : Col{1, 1, 1};
         const Col stalk =
             mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * base * (0.5f + 0.7f * r5);
-        const Col tip = mix(ground * 0.42f, p.gold * 0.55f, 0.22f * light) * value;
+        const Col tip = mix(ground * p.tip_shade, p.gold * 0.5f, 0.18f * light) * value;
         const float spread = r.fan != 0 ? 0.3f : 1.0f;
         const float lean = p.lean + r.fan + spread * p.lean_spread * (2 * r6 - 1);
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length * (1 - 0.3f * std::abs(r.fan)), lean, rng.uniform(-0.15f, 0.25f),
@@ -809,11 +796,11 @@ void paint_foreground_grass(Canvas& cv) {
         const float sunlit = light * value;
         if (rng.chance(0.5f * sunlit))
             strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.35f, tip,
-                                       p.gold * (p.glint * sunlit), 0.7f));
+                                       p.gold * (p.glint * sunlit * light), 0.7f));
         // The light from behind comes through along a blade's edge as a thin bright line.
         if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump)))
-            strokes.push_back(
-                rim(b, r.u < LIGHT.u ? 1.0f : -1.0f, HOT_RIM * (p.rim * light * light), 0.8f));
+            strokes.push_back(rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
+                                 HOT_RIM * (1.3f * p.rim * light * light), 0.8f));
         // Seed heads gather in drifts; the higher they stand the more light comes through them.
         const float drift =
             smooth(0.0f, 0.55f, fbm(r.u * p.drift_scale, r.v * 5.0f, float(p.seed) + 2, 3));
@@ -823,8 +810,8 @@ void paint_foreground_grass(Canvas& cv) {
         // Heads standing high, seen against the lit field, catch the most light; those down
         // in the mass are shaded by the grass in front of them.
         const float high = smooth(p.glow_low, p.glow_high, v_at(int(b.tip.y)));
-        const float glow = clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) * std::sqrt(light) *
-                                   (0.3f + std::max(high, p.deep_glow * light * light)) *
+        const float glow = clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) * light *
+                                   (0.7f + 0.7f * std::max(high, p.deep_glow * light)) *
                                    std::exp(rng.uniform(-0.45f, 0.25f)));
         add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
                  lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
