@@ -199,6 +199,8 @@ struct NearTussocks {
     float spread_min, spread_max;  // a crown's half width, screen widths
     float fan_min, fan_max;        // how far its blades fan out, radians
     float gap_light;               // how much lighter the tangle shows in the gaps
+    float fewer, wider, blur;      // toward the bottom edge fewer blades, wider and softer
+    float bottom;                  // the row where that is complete
     int stalks;                    // the nearest, biggest stalks
     float stalk_root, stalk_top_min, stalk_top_max;  // rows
     float stalk_width_min, stalk_width_max;          // at the root, pixels
@@ -219,6 +221,10 @@ constexpr NearTussocks NEAR{
     .fan_min = 0.35f,
     .fan_max = 0.85f,
     .gap_light = 0.55f,
+    .fewer = 0.5f,
+    .wider = 1.2f,
+    .blur = 2.5f,
+    .bottom = 1.05f,
     .stalks = 50,
     .stalk_root = 1.06f,
     .stalk_top_min = 0.80f,
@@ -705,6 +711,8 @@ void paint_foreground_grass(Canvas& cv) {
         const float v = edge + (p.root_bottom - edge) * std::pow(rng.uniform(), 1.15f);
         if (v < nt.from) {
             roots.push_back({u, v, false});
+        } else if (rng.chance(nt.fewer * smooth(nt.from, nt.bottom, v))) {
+            continue;
         } else if (rng.chance(nt.share)) {
             const Tussock& t = tussocks[std::size_t(rng.uniform() * float(nt.count)) % tussocks.size()];
             const float o = rng.uniform(-1, 1);
@@ -767,8 +775,9 @@ void paint_foreground_grass(Canvas& cv) {
             float(SCREEN_H) *
             lerp(p.min_length, p.max_length, clamp01((0.15f + clump) * (0.3f + 1.1f * r2))) *
             (p.far_size + p.near_growth * near) * tall * height;
-        const float width =
-            lerp(p.min_width, p.max_width, r3 * r3) * lerp(p.far_width, p.near_width, near);
+        const float deep = smooth(nt.from, nt.bottom, r.v);
+        const float width = lerp(p.min_width, p.max_width, r3 * r3) *
+                            lerp(p.far_width, p.near_width, near) * (1 + nt.wider * deep);
         // The storm's shadow deepens toward the bottom of the picture.
         const float value = lerp(p.value_min, p.value_max, r4) * (1 - p.near_dark * near) * r.tone;
         // Each blade takes the colour of the field it stands in, dark at the root, its upper
@@ -782,7 +791,7 @@ void paint_foreground_grass(Canvas& cv) {
         const float spread = r.fan != 0 ? 0.3f : 1.0f;
         const float lean = p.lean + r.fan + spread * p.lean_spread * (2 * r6 - 1);
         const Blade b = blade({x_at(r.u), y_at(r.v)}, length * (1 - 0.3f * std::abs(r.fan)), lean, rng.uniform(-0.15f, 0.25f),
-                              width, 0.9f, stalk, tip, 0.95f, near * p.near_blur);
+                              width, 0.9f, stalk, tip, 0.95f, near * p.near_blur + deep * nt.blur);
         strokes.push_back(b);
         // Some clumps throw out a leaf that arches over and droops, its top edge lit.
         if (rng.chance(p.leaf_share)) {
