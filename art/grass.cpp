@@ -153,8 +153,8 @@ constexpr ForegroundGrass FOREGROUND{
     .head_dense = 0.55f,
     .spike_share = 0.45f,
     .plume_share = 0.30f,
-    .glow_min = 0.7f,
-    .glow_max = 1.0f,
+    .glow_min = 0.8f,
+    .glow_max = 1.25f,
     .glow_low = 0.93f,
     .glow_high = 0.76f,
     .deep_glow = 0.8f,
@@ -518,8 +518,8 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
             // The sun catches the outer hairs of the fullest, brightest.
             if (t.rim_alpha > 0 && n > 9) {
                 const Pt from = along(b, lerp(start, 1.0f, 0.7f));
-                out.push_back(hair(from, rotate(ax, side * sweep * 0.7f), size * reach * 40,
-                                   droop, size * 0.9f, t.rim * 0.5f, t.rim, t.rim_alpha));
+                out.push_back(hair(from, rotate(ax, side * sweep * 0.7f), size * reach * 40, droop,
+                                   size * 0.9f, t.rim * 0.5f, t.rim, t.rim_alpha));
             }
             return;
         }
@@ -541,8 +541,7 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
                     const Pt sd = rotate(d, rng.uniform(-0.5f, 0.5f));
                     const bool lit = t.rim_alpha > 0 && rng.chance(0.3f);
                     out.push_back(hair(at, sd, size * rng.uniform(3.5f, 7.0f), 0.1f,
-                                       size * rng.uniform(1.3f, 2.2f), t.body,
-                                       lit ? t.rim : t.hair,
+                                       size * rng.uniform(1.3f, 2.2f), t.body, lit ? t.rim : t.hair,
                                        std::min(1.0f, (lit ? t.rim_alpha : t.hair_alpha) + 0.2f)));
                 }
             }
@@ -614,7 +613,8 @@ void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
     const ForegroundGrass& f = FOREGROUND;
     Rng rng(p.seed + 1);
     for (int i = 0; i < p.stalks; ++i) {
-        const float u = rng.uniform(-0.03f, 1.03f), top = rng.uniform(p.stalk_top_min, p.stalk_top_max);
+        const float u = rng.uniform(-0.03f, 1.03f),
+                    top = rng.uniform(p.stalk_top_min, p.stalk_top_max);
         const Pt root{x_at(u), y_at(p.stalk_root + rng.uniform(0.0f, 0.05f))};
         const float length = root.y - y_at(top);
         // They lean out from the middle of the view, as if the eye stood among them.
@@ -714,10 +714,11 @@ void paint_foreground_grass(Canvas& cv) {
         } else if (rng.chance(nt.fewer * smooth(nt.from, nt.bottom, v))) {
             continue;
         } else if (rng.chance(nt.share)) {
-            const Tussock& t = tussocks[std::size_t(rng.uniform() * float(nt.count)) % tussocks.size()];
+            const Tussock& t =
+                tussocks[std::size_t(rng.uniform() * float(nt.count)) % tussocks.size()];
             const float o = rng.uniform(-1, 1);
-            roots.push_back({t.u + o * t.spread, t.v + rng.uniform(-0.003f, 0.003f), false,
-                             o * t.fan, t.tone});
+            roots.push_back(
+                {t.u + o * t.spread, t.v + rng.uniform(-0.003f, 0.003f), false, o * t.fan, t.tone});
         } else if (!rng.chance(nt.thinning)) {
             roots.push_back({u, v, false});
         }
@@ -790,8 +791,9 @@ void paint_foreground_grass(Canvas& cv) {
         const Col tip = mix(ground * p.tip_shade, p.gold * 0.5f, 0.18f * light) * value;
         const float spread = r.fan != 0 ? 0.3f : 1.0f;
         const float lean = p.lean + r.fan + spread * p.lean_spread * (2 * r6 - 1);
-        const Blade b = blade({x_at(r.u), y_at(r.v)}, length * (1 - 0.3f * std::abs(r.fan)), lean, rng.uniform(-0.15f, 0.25f),
-                              width, 0.9f, stalk, tip, 0.95f, near * p.near_blur + deep * nt.blur);
+        const Blade b = blade({x_at(r.u), y_at(r.v)}, length * (1 - 0.3f * std::abs(r.fan)), lean,
+                              rng.uniform(-0.15f, 0.25f), width, 0.9f, stalk, tip, 0.95f,
+                              near * p.near_blur + deep * nt.blur);
         strokes.push_back(b);
         // Some clumps throw out a leaf that arches over and droops, its top edge lit.
         if (rng.chance(p.leaf_share)) {
@@ -809,7 +811,7 @@ void paint_foreground_grass(Canvas& cv) {
         // The light from behind comes through along a blade's edge as a thin bright line.
         if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump)))
             strokes.push_back(rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
-                                 HOT_RIM * (1.3f * p.rim * light * light), 0.8f));
+                                  HOT_RIM * (1.3f * p.rim * light * light), 0.8f));
         // Seed heads gather in drifts; the higher they stand the more light comes through them.
         const float drift =
             smooth(0.0f, 0.55f, fbm(r.u * p.drift_scale, r.v * 5.0f, float(p.seed) + 2, 3));
