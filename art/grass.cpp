@@ -272,7 +272,7 @@ constexpr Col GREEN_BASE{0.80f, 1.05f, 0.70f}, RED_BASE{1.30f, 0.80f, 0.70f};  /
 constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straight behind it
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
-constexpr float HEAD_BLOOM = 0.07f;               // the scattered light about the brightest heads
+constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
 // The near grass seen straight toward the sun glows more: over this many screen widths either
 // side of the sun's column, by this share.
@@ -439,7 +439,7 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
     const float len = std::sqrt(dx * dx + dy * dy) + 1e-3f;
     const Pt ax{dx / len, dy / len};  // along the stem, toward the tip
     if (kind != Head::none && t.bloom > 0) {
-        const float r = size * 26;
+        const float r = size * 15;
         out.push_back({.root = along(b, 0.93f),
                        .bend = {tip.x - ax.x * r * 0.2f, tip.y - ax.y * r * 0.2f},
                        .tip = {tip.x + ax.x * r * 0.25f, tip.y + ax.y * r * 0.25f},
