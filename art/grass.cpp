@@ -564,7 +564,7 @@ HeadTone head_tone(Col ground, Col gold, float glow) {
     const float through = smooth(0.15f, 0.85f, glow);
     const Col dim = mix(ground, HEAD_OCHRE, 0.6f) * 0.32f;
     return {.body = mix(dim * 0.6f, gold * 0.45f, 0.75f * through * through),
-            .hair = mix(dim * 0.9f, mix(gold * 1.6f, WHITE_GOLD, 0.2f * glow * glow), through),
+            .hair = mix(dim * 0.9f, mix(gold * 1.3f, WHITE_GOLD, 0.15f * glow * glow), through),
             .hair_alpha = 0.45f + 0.5f * glow,
             .bloom = HEAD_BLOOM * smooth(0.45f, 1.0f, glow),
             .rim = mix(gold * 1.7f, WHITE_GOLD, 0.4f * glow) * (0.25f + 0.75f * through),
