@@ -678,12 +678,14 @@ void paint_foreground_grass(Canvas& cv) {
         const float near = clamp01((v - p.root_top) / (1 - p.root_top));
         const Col ground = cv.sample(x_at(u), y_at(v)) * NEAR_WARMTH;
         Col c = mix(ground * 0.7f, p.stalk, 0.45f + 0.45f * near) * rng.uniform(0.7f, 1.3f);
-        // Between the near tussocks the grass further off shows through, lighter.
         const float opening = (1 - tussock_field(u, v)) * smooth(NEAR.from - 0.04f, NEAR.from, v);
+        // Between the near tussocks the grass further off shows through, finer and lighter.
         c = mix(c, p.gold * (0.07f + 0.08f * contre_jour(u, v)), NEAR.gap_light * opening);
-        strokes.push_back(blade({x_at(u), y_at(v)}, rng.uniform(40, 140), rng.uniform(-0.5f, 0.6f),
-                                rng.uniform(-0.1f, 0.2f), rng.uniform(6, 12), 2, c, c * 1.3f, 0.85f,
-                                1.5f));
+        const float length = rng.uniform(40, 140), lean = rng.uniform(-0.5f, 0.6f);
+        const float bow = rng.uniform(-0.1f, 0.2f);
+        const float width = rng.uniform(6, 12) * (1 - 0.6f * opening);
+        strokes.push_back(blade({x_at(u), y_at(v)}, length, lean, bow, width, 2, c,
+                                c * (1.3f + 0.8f * opening), 0.85f, 1.5f));
     }
     // The tall blades and the few emergent stems, far to near so the nearer overlap the farther.
     struct Root {
