@@ -823,7 +823,8 @@ void paint_foreground_grass(Canvas& cv) {
         // Heads standing high, seen against the lit field, catch the most light; those down
         // in the mass are shaded by the grass in front of them.
         const float high = smooth(p.glow_low, p.glow_high, v_at(int(b.tip.y)));
-        const float glow = clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) * light *
+        const float glow = clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) *
+                                   lerp(light, std::sqrt(light), 0.35f * high) *
                                    (0.7f + 0.7f * std::max(high, p.deep_glow * light)) *
                                    std::exp(rng.uniform(-0.45f, 0.25f)));
         add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
