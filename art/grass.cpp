@@ -198,6 +198,8 @@ struct NearTussocks {
     float thinning;                // and of the rest, this many are left out
     float spread_min, spread_max;  // a crown's half width, screen widths
     float fan_min, fan_max;        // how far its blades fan out, radians
+    float own_lean;                // each keeps this share of the usual spread of leans
+    float fan_shortening;          // and the outer ones shorter, by this share a radian
     float gap_light;               // how much lighter the tangle shows in the gaps
     float fewer, wider, blur;      // toward the bottom edge fewer blades, wider and softer
     float bottom;                  // the row where that is complete
@@ -220,6 +222,8 @@ constexpr NearTussocks NEAR{
     .spread_max = 0.012f,
     .fan_min = 0.35f,
     .fan_max = 0.85f,
+    .own_lean = 0.3f,
+    .fan_shortening = 0.3f,
     .gap_light = 0.55f,
     .fewer = 0.5f,
     .wider = 1.2f,
@@ -412,12 +416,12 @@ Pt sun_at() {
 }
 
 // A thin bright line along the edge of a head's body that faces the sun.
-Blade head_rim(const Blade& body, Pt near, const HeadTone& t) {
+Blade head_rim(const Blade& body, Pt at, const HeadTone& t) {
     const Pt s = sun_at();
     const float ex = body.tip.x - body.root.x, ey = body.tip.y - body.root.y;
     const float el = std::sqrt(ex * ex + ey * ey) + 1e-3f;
     Pt n{-ey / el, ex / el};
-    if (n.x * (s.x - near.x) + n.y * (s.y - near.y) < 0) n = {-n.x, -n.y};
+    if (n.x * (s.x - at.x) + n.y * (s.y - at.y) < 0) n = {-n.x, -n.y};
     const float o = body.root_width * 0.38f, ot = body.tip_width * 0.38f;
     return {.root = {body.root.x + n.x * o, body.root.y + n.y * o},
             .bend = {body.bend.x + n.x * (o + ot) * 0.5f, body.bend.y + n.y * (o + ot) * 0.5f},
@@ -485,7 +489,7 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
                            .alpha = t.hair_alpha * 0.3f,
                            .soft = 1.2f + w * 0.4f});
             out.push_back(core);
-            if (t.rim_alpha > 0) out.push_back(head_rim(core, tip, t));
+            out.push_back(head_rim(core, tip, t));
             const int awns = 2 + int(rng.uniform(0, 7));
             for (int k = 0; k < awns; ++k) {
                 const Pt from = along(core, rng.uniform(0.1f, 1.0f));
@@ -516,7 +520,7 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
                                    t.hair * rng.uniform(0.85f, 1.15f), t.hair_alpha * 0.75f));
             }
             // The sun catches the outer hairs of the fullest, brightest.
-            if (t.rim_alpha > 0 && n > 9) {
+            if (n > 9) {
                 const Pt from = along(b, lerp(start, 1.0f, 0.7f));
                 out.push_back(hair(from, rotate(ax, side * sweep * 0.7f), size * reach * 40, droop,
                                    size * 0.9f, t.rim * 0.5f, t.rim, t.rim_alpha));
@@ -539,7 +543,7 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
                 for (int j = 0; j < m; ++j) {
                     const Pt at = along(branch, rng.uniform(0.35f, 1.0f));
                     const Pt sd = rotate(d, rng.uniform(-0.5f, 0.5f));
-                    const bool lit = t.rim_alpha > 0 && rng.chance(0.3f);
+                    const bool lit = rng.chance(0.3f);
                     out.push_back(hair(at, sd, size * rng.uniform(3.5f, 7.0f), 0.1f,
                                        size * rng.uniform(1.3f, 2.2f), t.body, lit ? t.rim : t.hair,
                                        std::min(1.0f, (lit ? t.rim_alpha : t.hair_alpha) + 0.2f)));
@@ -691,7 +695,8 @@ void paint_foreground_grass(Canvas& cv) {
     struct Root {
         float u, v;
         bool emergent;
-        float fan = 0, tone = 1;  // a tussock's blades fan out from its crown, each its own tone
+        bool tussock = false;     // a tussock's blades fan out from its crown,
+        float fan = 0, tone = 1;  // each tussock its own tone
     };
     struct Tussock {
         float u, v, spread, fan, tone;
@@ -719,8 +724,8 @@ void paint_foreground_grass(Canvas& cv) {
             const Tussock& t =
                 tussocks[std::size_t(rng.uniform() * float(nt.count)) % tussocks.size()];
             const float o = rng.uniform(-1, 1);
-            roots.push_back(
-                {t.u + o * t.spread, t.v + rng.uniform(-0.003f, 0.003f), false, o * t.fan, t.tone});
+            roots.push_back({t.u + o * t.spread, t.v + rng.uniform(-0.003f, 0.003f), false, true,
+                             o * t.fan, t.tone});
         } else if (!rng.chance(nt.thinning)) {
             roots.push_back({u, v, false});
         }
@@ -791,11 +796,12 @@ void paint_foreground_grass(Canvas& cv) {
         const Col stalk =
             mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * base * (0.5f + 0.7f * r5);
         const Col tip = mix(ground * p.tip_shade, p.gold * 0.5f, 0.18f * light) * value;
-        const float spread = r.fan != 0 ? 0.3f : 1.0f;
+        const float spread = r.tussock ? nt.own_lean : 1.0f;
         const float lean = p.lean + r.fan + spread * p.lean_spread * (2 * r6 - 1);
-        const Blade b = blade({x_at(r.u), y_at(r.v)}, length * (1 - 0.3f * std::abs(r.fan)), lean,
-                              rng.uniform(-0.15f, 0.25f), width, 0.9f, stalk, tip, 0.95f,
-                              near * p.near_blur + deep * nt.blur);
+        const Blade b =
+            blade({x_at(r.u), y_at(r.v)}, length * (1 - nt.fan_shortening * std::abs(r.fan)), lean,
+                  rng.uniform(-0.15f, 0.25f), width, 0.9f, stalk, tip, 0.95f,
+                  near * p.near_blur + deep * nt.blur);
         strokes.push_back(b);
         // Some clumps throw out a leaf that arches over and droops, its top edge lit.
         if (rng.chance(p.leaf_share)) {
