@@ -207,6 +207,7 @@ struct NearTussocks {
     float stalk_root, stalk_top_min, stalk_top_max;  // rows
     float stalk_width_min, stalk_width_max;          // at the root, pixels
     float stalk_soft;                                // their blur, pixels
+    float stalk_leaves;                              // the share arching over as leaves
     std::uint64_t seed;
 };
 
@@ -236,6 +237,7 @@ constexpr NearTussocks NEAR{
     .stalk_width_min = 12.0f,
     .stalk_width_max = 34.0f,
     .stalk_soft = 7.0f,
+    .stalk_leaves = 0.3f,
     .seed = 6416,
 };
 
@@ -629,8 +631,14 @@ void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
         const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
         const Col dark = f.stalk * rng.uniform(0.5f, 0.9f);
         const Col upper = mix(dark, ground * 0.3f, 0.15f);
-        const Blade b = blade(root, length, lean, rng.uniform(-0.2f, 0.2f), width,
-                              width * rng.uniform(0.1f, 0.25f), dark, upper, 0.97f, soft);
+        // Some are leaves arching over rather than stalks standing up.
+        Blade b = blade(root, length, lean, rng.uniform(-0.2f, 0.2f), width,
+                        width * rng.uniform(0.1f, 0.25f), dark, upper, 0.97f, soft);
+        if (rng.chance(p.stalk_leaves)) {
+            b = arching_leaf(root, length * rng.uniform(0.6f, 0.9f), u < 0.5f ? -1.0f : 1.0f, width,
+                             dark, upper, soft);
+            b.tip_width = width * 0.15f;
+        }
         out.push_back(b);
         Blade edge = rim(b, u < LIGHT.u ? 1.0f : -1.0f, f.gold * (0.4f * light), 0.4f * light);
         edge.root_width = width * 0.15f, edge.tip_width = 1.5f, edge.soft = soft * 0.5f;
