@@ -256,6 +256,46 @@ constexpr std::array<Clump, 3> CLUMPS{{
 constexpr float CLUMP_FLOOR = 0.2f;   // how tall and dense the grass is between the clumps
 constexpr float CLUMP_WANDER = 0.3f;  // and how much that wanders
 
+// Toward the sides the near grass stands taller than in the middle, framing the lit field like
+// wings: its top edge rises in tufts of different heights, the nearer over the farther, while
+// the middle stays low and the lit pools show clear above it.
+struct Wings {
+    float left_full, left_end;     // the left wing at full height to the first column, gone by
+    float right_end, right_full;   // the second; the right one likewise, mirrored
+    float lift;                    // the near blades there grow taller by up to this share
+    float from, full;              // of their height, from roots at the first row to the second
+    float tuft_scale, tuft_depth;  // tufts, cycles per screen width, and how far they vary
+    float upright;                 // the tussocks there fan out by this share less
+    float heads;                   // and their blades carry heads this much more often,
+    float crest;                   // the highest catching this much more of the light,
+    float storm_from, storm_full;  // but under the storm, over these columns,
+    float storm_crest;             // only this share of it,
+    float storm_rims;              // and this share of the heads there lit along the sunward edge
+    float storm_rim;               // this brightly
+    float storm_glow;              // and the heads there keep this share of their glow
+};
+
+constexpr Wings WINGS{
+    .left_full = 0.17f,
+    .left_end = 0.33f,
+    .right_end = 0.75f,
+    .right_full = 0.88f,
+    .lift = 0.8f,
+    .from = 0.84f,
+    .full = 0.96f,
+    .tuft_scale = 22.0f,
+    .tuft_depth = 0.6f,
+    .upright = 0.5f,
+    .heads = 1.5f,
+    .crest = 0.65f,
+    .storm_from = 0.62f,
+    .storm_full = 0.80f,
+    .storm_crest = 0.15f,
+    .storm_rims = 0.3f,
+    .storm_rim = 0.45f,
+    .storm_glow = 0.75f,
+};
+
 // The storm's shadow closes in at the bottom corners, framing the view.
 struct Frame {
     float width;   // screen widths in from each side
@@ -374,6 +414,15 @@ float clumping(float u, float seed) {
     }
     return clamp01(CLUMP_FLOOR + (1 - CLUMP_FLOOR) * m +
                    CLUMP_WANDER * fbm(u * 9.0f, 0.7f, seed, 3));
+}
+
+// How far the column u lies in one of the wings (0 in the middle to 1), tufted.
+float wing(float u) {
+    const Wings& w = WINGS;
+    const float side =
+        std::max(smooth(w.left_end, w.left_full, u), smooth(w.right_end, w.right_full, u));
+    const float tufts = smooth(-0.5f, 0.5f, fbm(u * w.tuft_scale, 4.5f, 83, 2));
+    return side * (1 - w.tuft_depth + w.tuft_depth * tufts);
 }
 
 // How thickly the near tussocks gather at (u, v), 0 in the gaps between them to 1.
@@ -565,16 +614,17 @@ Head pick_head(Rng& rng, float spike_share, float plume_share) {
 
 // A head's tone from the ground it stands in, and how far the sun comes through it (0 to 1):
 // a dark silhouette in the shade, translucent gold with the light behind it, its edges
-// turned to the sun brightest.
-HeadTone head_tone(Col ground, Col gold, float glow) {
+// turned to the sun brightest; `edge`, if more than `glow`, lights that edge alone.
+HeadTone head_tone(Col ground, Col gold, float glow, float edge = 0) {
     const float through = smooth(0.15f, 0.85f, glow);
+    const float rim_through = smooth(0.15f, 0.85f, std::max(glow, edge));
     const Col dim = mix(ground, HEAD_OCHRE, 0.6f) * 0.32f;
     return {.body = mix(dim * 0.6f, gold * 0.45f, 0.75f * through * through),
             .hair = mix(dim * 0.9f, mix(gold * 1.3f, WHITE_GOLD, 0.15f * glow * glow), through),
             .hair_alpha = 0.45f + 0.5f * glow,
             .bloom = HEAD_BLOOM * smooth(0.45f, 1.0f, glow),
-            .rim = mix(gold * 1.7f, WHITE_GOLD, 0.4f * glow) * (0.25f + 0.75f * through),
-            .rim_alpha = 0.45f + 0.5f * through};
+            .rim = mix(gold * 1.7f, WHITE_GOLD, 0.4f * glow) * (0.25f + 0.75f * rim_through),
+            .rim_alpha = 0.45f + 0.5f * rim_through};
 }
 
 void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
@@ -715,7 +765,8 @@ void paint_foreground_grass(Canvas& cv) {
     while (int(tussocks.size()) < nt.count) {
         const float u = trng.uniform(-0.02f, 1.02f), v = trng.uniform(nt.from, nt.to);
         const float spread = trng.uniform(nt.spread_min, nt.spread_max);
-        const float fan = trng.uniform(nt.fan_min, nt.fan_max), tone = trng.uniform(0.6f, 1.25f);
+        const float fan = trng.uniform(nt.fan_min, nt.fan_max) * (1 - WINGS.upright * wing(u));
+        const float tone = trng.uniform(0.6f, 1.25f);
         if (trng.chance(tussock_field(u, v))) tussocks.push_back({u, v, spread, fan, tone});
     }
     std::vector<Root> roots;
@@ -781,11 +832,14 @@ void paint_foreground_grass(Canvas& cv) {
         // shorter blades.
         const float clump = clumping(r.u, float(p.seed));
         const float gap = 1 - clump;
+        const float storm = smooth(WINGS.storm_from, WINGS.storm_full, r.u);
         const float keep = rng.uniform(), r1 = rng.uniform(), r2 = rng.uniform();
         const float r3 = rng.uniform(), r4 = rng.uniform(), r5 = rng.uniform(), r6 = rng.uniform();
         if (near < 0.5f && keep < p.gap_thinning * gap * (1 - near)) continue;
-        // A few stalks stand well above the rest.
-        const float tall = r1 < p.tall_share ? p.tall_growth : 1.0f;
+        // A few stalks stand well above the rest; in the wings all the near ones rise.
+        const float lifted = wing(r.u) * smooth(WINGS.from, WINGS.full, r.v);
+        const float tall =
+            std::max(r1 < p.tall_share ? p.tall_growth : 1.0f, 1 + WINGS.lift * lifted);
         const float height = lerp(p.gap_height, p.clump_height, clump);
         const float length =
             float(SCREEN_H) *
@@ -814,7 +868,7 @@ void paint_foreground_grass(Canvas& cv) {
         // Some clumps throw out a leaf that arches over and droops, its top edge lit.
         if (rng.chance(p.leaf_share)) {
             const float out = rng.chance(0.5f) ? 1.0f : -1.0f;
-            const Blade l = arching_leaf(b.root, length * rng.uniform(0.35f, 0.7f), out,
+            const Blade l = arching_leaf(b.root, length / tall * rng.uniform(0.35f, 0.7f), out,
                                          width * rng.uniform(1.0f, 1.6f), stalk, tip * 0.8f,
                                          near * p.near_blur);
             strokes.push_back(l);
@@ -827,23 +881,28 @@ void paint_foreground_grass(Canvas& cv) {
         // The light from behind comes through along a blade's edge as a thin bright line.
         if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump)))
             strokes.push_back(rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
-                                  HOT_RIM * (1.3f * p.rim * light * light), 0.8f));
+                                  HOT_RIM * (1.3f * p.rim * light * std::sqrt(light)), 0.8f));
         // Seed heads gather in drifts; the higher they stand the more light comes through them.
         const float drift =
             smooth(0.0f, 0.55f, fbm(r.u * p.drift_scale, r.v * 5.0f, float(p.seed) + 2, 3));
         if (!rng.chance(lerp(p.head_sparse, p.head_dense, drift) * (1 - 0.6f * near) *
-                        (0.15f + 0.85f * clump)))
+                        (0.15f + 0.85f * clump) * (1 + WINGS.heads * lifted)))
             continue;
         // Heads standing high, seen against the lit field, catch the most light; those down
         // in the mass are shaded by the grass in front of them.
+        // In the wings the highest stand up into the light, except under the storm, where only
+        // some catch it along their sunward edge.
         const float high = smooth(p.glow_low, p.glow_high, v_at(int(b.tip.y)));
-        const float glow = clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) *
-                                   lerp(light, std::sqrt(light), 0.35f * high) *
-                                   (0.7f + 0.7f * std::max(high, p.deep_glow * light)) *
-                                   std::exp(rng.uniform(-0.45f, 0.25f)));
+        const float crest = WINGS.crest * lifted * high * lerp(1.0f, WINGS.storm_crest, storm);
+        const float edge = rng.chance(WINGS.storm_rims * storm) ? WINGS.storm_rim * high : 0.0f;
+        const float glow =
+            clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) *
+                    lerp(light, std::sqrt(light), 0.35f * high + crest) *
+                    (0.7f + 0.7f * std::max(high, p.deep_glow * light)) *
+                    std::exp(rng.uniform(-0.45f, 0.25f)) * lerp(1.0f, WINGS.storm_glow, storm));
         add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
                  lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
-                 head_tone(ground * value, p.gold, glow), rng);
+                 head_tone(ground * value, p.gold, glow, edge), rng);
     }
     lay_near_stalks(cv, strokes);
     lay(cv, strokes);
