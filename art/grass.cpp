@@ -272,7 +272,9 @@ struct Wings {
     float storm_crest;             // only this share of it,
     float storm_rims;              // and this share of the heads there lit along the sunward edge
     float storm_rim;               // this brightly
-    float storm_glow;              // and the heads there keep this share of their glow
+    float storm_glow;              // and the heads there keep this share of their glow;
+    float storm_layers;            // there the farther blades show lighter by up to this share
+    float storm_patches;           // and the grass grows in lighter and darker patches, by this
 };
 
 constexpr Wings WINGS{
@@ -294,6 +296,8 @@ constexpr Wings WINGS{
     .storm_rims = 0.3f,
     .storm_rim = 0.45f,
     .storm_glow = 0.75f,
+    .storm_layers = 0.5f,
+    .storm_patches = 0.35f,
 };
 
 // The storm's shadow closes in at the bottom corners, framing the view.
@@ -849,15 +853,22 @@ void paint_foreground_grass(Canvas& cv) {
         const float width = lerp(p.min_width, p.max_width, r3 * r3) *
                             lerp(p.far_width, p.near_width, near) * (1 + nt.wider * deep);
         // The storm's shadow deepens toward the bottom of the picture.
-        const float value = lerp(p.value_min, p.value_max, r4) * (1 - p.near_dark * near) * r.tone;
+        // Under the storm the grass grows in lighter and darker patches, and its layers stand
+        // apart: the farther show lighter, with the dim light between them and the viewer.
+        const float patch = fbm(r.u * 14.0f, r.v * 9.0f, float(p.seed) + 5, 2);
+        const float value = lerp(p.value_min, p.value_max, r4) * (1 - p.near_dark * near) * r.tone *
+                            (1 + WINGS.storm_patches * storm * std::clamp(2 * patch, -1.0f, 1.0f));
+        const float layer = WINGS.storm_layers * storm * (1 - near) * (1 - near);
         // Each blade takes the colour of the field it stands in, dark at the root, its upper
         // part lit from behind: gold where the light comes through, brightest under the break.
         // Some bases still green, some gone red, most straw: all dark in the storm's shadow.
         const float hue = rng.uniform();
         const Col base = hue < 0.3f ? GREEN_BASE : hue < 0.55f ? RED_BASE : Col{1, 1, 1};
         const Col stalk =
-            mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * base * (0.5f + 0.7f * r5);
-        const Col tip = mix(ground * p.tip_shade, p.gold * 0.5f, 0.18f * light) * value;
+            mix(mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * base * (0.5f + 0.7f * r5),
+                ground * 0.4f, layer);
+        const Col tip = mix(mix(ground * p.tip_shade, p.gold * 0.5f, 0.18f * light) * value,
+                            ground * 0.65f, layer);
         const float spread = r.tussock ? nt.own_lean : 1.0f;
         const float lean = p.lean + r.fan + spread * p.lean_spread * (2 * r6 - 1);
         const Blade b =
