@@ -282,19 +282,19 @@ constexpr Wings WINGS{
     .left_end = 0.33f,
     .right_end = 0.75f,
     .right_full = 0.88f,
-    .lift = 0.8f,
+    .lift = 1.1f,
     .from = 0.84f,
     .full = 0.96f,
     .tuft_scale = 22.0f,
-    .tuft_depth = 0.6f,
+    .tuft_depth = 0.75f,
     .upright = 0.5f,
-    .heads = 1.5f,
-    .crest = 0.65f,
+    .heads = 2.5f,
+    .crest = 0.8f,
     .storm_from = 0.62f,
     .storm_full = 0.80f,
     .storm_crest = 0.15f,
     .storm_rims = 0.3f,
-    .storm_rim = 0.45f,
+    .storm_rim = 0.55f,
     .storm_glow = 0.75f,
     .storm_layers = 0.5f,
     .storm_patches = 0.35f,
@@ -323,6 +323,8 @@ constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straig
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
 constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
+// How bright a head's body and hairs, and a blade's edge, glow with the sun straight through.
+constexpr float BODY_GLOW = 0.55f, HAIR_GLOW = 1.55f, EDGE_GLOW = 1.6f;
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
 // The near grass seen straight toward the sun glows more: over this many screen widths either
 // side of the sun's column, by this share.
@@ -623,12 +625,13 @@ HeadTone head_tone(Col ground, Col gold, float glow, float edge = 0) {
     const float through = smooth(0.15f, 0.85f, glow);
     const float rim_through = smooth(0.15f, 0.85f, std::max(glow, edge));
     const Col dim = mix(ground, HEAD_OCHRE, 0.6f) * 0.32f;
-    return {.body = mix(dim * 0.6f, gold * 0.45f, 0.75f * through * through),
-            .hair = mix(dim * 0.9f, mix(gold * 1.3f, WHITE_GOLD, 0.15f * glow * glow), through),
-            .hair_alpha = 0.45f + 0.5f * glow,
-            .bloom = HEAD_BLOOM * smooth(0.45f, 1.0f, glow),
-            .rim = mix(gold * 1.7f, WHITE_GOLD, 0.4f * glow) * (0.25f + 0.75f * rim_through),
-            .rim_alpha = 0.45f + 0.5f * rim_through};
+    return {
+        .body = mix(dim * 0.6f, gold * BODY_GLOW, 0.75f * through * through),
+        .hair = mix(dim * 0.9f, mix(gold * HAIR_GLOW, WHITE_GOLD, 0.15f * glow * glow), through),
+        .hair_alpha = 0.45f + 0.5f * glow,
+        .bloom = HEAD_BLOOM * smooth(0.45f, 1.0f, glow),
+        .rim = mix(gold * 1.7f, WHITE_GOLD, 0.4f * glow) * (0.25f + 0.75f * rim_through),
+        .rim_alpha = 0.45f + 0.5f * rim_through};
 }
 
 void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
@@ -892,7 +895,7 @@ void paint_foreground_grass(Canvas& cv) {
         // The light from behind comes through along a blade's edge as a thin bright line.
         if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump)))
             strokes.push_back(rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
-                                  HOT_RIM * (1.3f * p.rim * light * std::sqrt(light)), 0.8f));
+                                  HOT_RIM * (EDGE_GLOW * p.rim * light * std::sqrt(light)), 0.8f));
         // Seed heads gather in drifts; the higher they stand the more light comes through them.
         const float drift =
             smooth(0.0f, 0.55f, fbm(r.u * p.drift_scale, r.v * 5.0f, float(p.seed) + 2, 3));
