@@ -94,6 +94,7 @@ struct ForegroundGrass {
     Col stalk;                       // the shaded lower stalks
     Col gold;                        // translucent gold where the sun comes through
     float tip_shade;                 // a blade's upper part keeps this much of its ground's colour
+    float tip_glow;                  // and turns this far to gold with the sun full behind it
     float far_size, near_growth;     // blades grow toward the viewer
     float tall_share, tall_growth;   // a few stalks stand above the rest
     float far_width, near_width;     // widths grow toward the viewer by these factors
@@ -132,6 +133,7 @@ constexpr ForegroundGrass FOREGROUND{
     .stalk = {0.040f, 0.024f, 0.012f},
     .gold = {0.68f, 0.35f, 0.066f},
     .tip_shade = 0.22f,
+    .tip_glow = 0.3f,
     .far_size = 0.40f,
     .near_growth = 0.9f,
     .tall_share = 0.05f,
@@ -870,7 +872,7 @@ void paint_foreground_grass(Canvas& cv) {
         const Col stalk =
             mix(mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * base * (0.5f + 0.7f * r5),
                 ground * 0.4f, layer);
-        const Col tip = mix(mix(ground * p.tip_shade, p.gold * 0.5f, 0.18f * light) * value,
+        const Col tip = mix(mix(ground * p.tip_shade, p.gold * 0.5f, p.tip_glow * light) * value,
                             ground * 0.65f, layer);
         const float spread = r.tussock ? nt.own_lean : 1.0f;
         const float lean = p.lean + r.fan + spread * p.lean_spread * (2 * r6 - 1);
