@@ -275,8 +275,11 @@ struct Wings {
     float storm_rims;              // and this share of the heads there lit along the sunward edge
     float storm_rim;               // this brightly
     float storm_glow;              // and the heads there keep this share of their glow;
-    float storm_layers;            // there the farther blades show lighter by up to this share
-    float storm_patches;           // and the grass grows in lighter and darker patches, by this
+    float storm_layers;            // there the farther blades show lighter by up to this share,
+    float storm_near;              // the nearest darker by this share,
+    float storm_patches;           // and the grass grows in lighter and darker patches, by this,
+    float patch_scale;             // cycles per screen width;
+    float storm_edges;             // and only this share of the blades there have lit edges
 };
 
 constexpr Wings WINGS{
@@ -299,7 +302,10 @@ constexpr Wings WINGS{
     .storm_rim = 0.55f,
     .storm_glow = 0.75f,
     .storm_layers = 0.5f,
-    .storm_patches = 0.35f,
+    .storm_near = 0.35f,
+    .storm_patches = 0.5f,
+    .patch_scale = 8.0f,
+    .storm_edges = 0.4f,
 };
 
 // The storm's shadow closes in at the bottom corners, framing the view.
@@ -860,9 +866,11 @@ void paint_foreground_grass(Canvas& cv) {
         // The storm's shadow deepens toward the bottom of the picture.
         // Under the storm the grass grows in lighter and darker patches, and its layers stand
         // apart: the farther show lighter, with the dim light between them and the viewer.
-        const float patch = fbm(r.u * 14.0f, r.v * 9.0f, float(p.seed) + 5, 2);
+        const float patch =
+            fbm(r.u * WINGS.patch_scale, r.v * WINGS.patch_scale * 0.6f, float(p.seed) + 5, 2);
         const float value = lerp(p.value_min, p.value_max, r4) * (1 - p.near_dark * near) * r.tone *
-                            (1 + WINGS.storm_patches * storm * std::clamp(2 * patch, -1.0f, 1.0f));
+                            (1 + WINGS.storm_patches * storm * std::clamp(2 * patch, -1.0f, 1.0f)) *
+                            (1 - WINGS.storm_near * storm * near);
         const float layer = WINGS.storm_layers * storm * (1 - near) * (1 - near);
         // Each blade takes the colour of the field it stands in, dark at the root, its upper
         // part lit from behind: gold where the light comes through, brightest under the break.
@@ -891,11 +899,12 @@ void paint_foreground_grass(Canvas& cv) {
             strokes.push_back(rim(l, 0, p.gold * (0.6f * p.rim * light), 0.6f));
         }
         const float sunlit = light * value;
-        if (rng.chance(0.5f * sunlit))
+        const float edges = lerp(1.0f, WINGS.storm_edges, storm);
+        if (rng.chance(0.5f * sunlit * edges))
             strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.35f, tip,
                                        p.gold * (p.glint * sunlit * light), 0.7f));
         // The light from behind comes through along a blade's edge as a thin bright line.
-        if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump)))
+        if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump) * edges))
             strokes.push_back(rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
                                   HOT_RIM * (EDGE_GLOW * p.rim * light * std::sqrt(light)), 0.8f));
         // Seed heads gather in drifts; the higher they stand the more light comes through them.
