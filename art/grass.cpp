@@ -262,24 +262,24 @@ constexpr float CLUMP_WANDER = 0.3f;  // and how much that wanders
 // wings: its top edge rises in tufts of different heights, the nearer over the farther, while
 // the middle stays low and the lit pools show clear above it.
 struct Wings {
-    float left_full, left_end;     // the left wing at full height to the first column, gone by
-    float right_end, right_full;   // the second; the right one likewise, mirrored
-    float lift;                    // the near blades there grow taller by up to this share
-    float from, full;              // of their height, from roots at the first row to the second
-    float tuft_scale, tuft_depth;  // tufts, cycles per screen width, and how far they vary
+    float left_full, left_end;     // the left wing full out to one column, gone by the other
+    float right_end, right_full;   // the right one rising from one column to full at the other
+    float lift;                    // the near blades there grow taller by up to this share,
+    float from, full;              // the more the nearer their roots, over these rows
+    float tuft_scale, tuft_depth;  // in tufts, cycles a width, varying by this share
     float upright;                 // the tussocks there fan out by this share less
-    float heads;                   // and their blades carry heads this much more often,
-    float crest;                   // the highest catching this much more of the light,
-    float storm_from, storm_full;  // but under the storm, over these columns,
-    float storm_crest;             // only this share of it,
-    float storm_rims;              // and this share of the heads there lit along the sunward edge
-    float storm_rim;               // this brightly
-    float storm_glow;              // and the heads there keep this share of their glow;
-    float storm_layers;            // there the farther blades show lighter by up to this share,
-    float storm_near;              // the nearest darker by this share,
-    float storm_patches;           // and the grass grows in lighter and darker patches, by this,
-    float patch_scale;             // cycles per screen width;
-    float storm_edges;             // and only this share of the blades there have lit edges
+    float heads;                   // the blades carry heads this much more often
+    float crest;                   // and the highest catch this much more of the light
+    // Under the storm, rising over these columns, the right wing is dimmer:
+    float storm_from, storm_full;
+    float storm_crest;            // its highest heads keep this share of that extra light,
+    float storm_glow;             // all its heads this share of their glow,
+    float storm_rims, storm_rim;  // and this share of them are lit along the sunward edge, so far
+    float storm_layers;           // its farther blades show lighter by up to this share,
+    float storm_near;             // the nearest darker by this share,
+    float storm_patches;          // it grows in lighter and darker patches, by this share,
+    float patch_scale;            // cycles a width,
+    float storm_edges;            // and only this share of its blades have lit edges
 };
 
 constexpr Wings WINGS{
@@ -298,9 +298,9 @@ constexpr Wings WINGS{
     .storm_from = 0.62f,
     .storm_full = 0.80f,
     .storm_crest = 0.15f,
+    .storm_glow = 0.75f,
     .storm_rims = 0.3f,
     .storm_rim = 0.55f,
-    .storm_glow = 0.75f,
     .storm_layers = 0.5f,
     .storm_near = 0.35f,
     .storm_patches = 0.5f,
@@ -863,9 +863,9 @@ void paint_foreground_grass(Canvas& cv) {
         const float deep = smooth(nt.from, nt.bottom, r.v);
         const float width = lerp(p.min_width, p.max_width, r3 * r3) *
                             lerp(p.far_width, p.near_width, near) * (1 + nt.wider * deep);
-        // The storm's shadow deepens toward the bottom of the picture.
-        // Under the storm the grass grows in lighter and darker patches, and its layers stand
-        // apart: the farther show lighter, with the dim light between them and the viewer.
+        // The storm's shadow deepens toward the bottom of the picture. Under the storm the grass
+        // grows in lighter and darker patches, and its layers stand apart: the farther show
+        // lighter, with the dim light between them and the viewer.
         const float patch =
             fbm(r.u * WINGS.patch_scale, r.v * WINGS.patch_scale * 0.6f, float(p.seed) + 5, 2);
         const float value = lerp(p.value_min, p.value_max, r4) * (1 - p.near_dark * near) * r.tone *
@@ -922,7 +922,7 @@ void paint_foreground_grass(Canvas& cv) {
         const float edge = rng.chance(WINGS.storm_rims * storm) ? WINGS.storm_rim * high : 0.0f;
         const float glow =
             clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) *
-                    lerp(light, std::sqrt(light), 0.35f * high + crest) *
+                    lerp(light, std::sqrt(light), std::min(1.0f, 0.35f * high + crest)) *
                     (0.7f + 0.7f * std::max(high, p.deep_glow * light)) *
                     std::exp(rng.uniform(-0.45f, 0.25f)) * lerp(1.0f, WINGS.storm_glow, storm));
         add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
