@@ -509,7 +509,8 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
     const Pt ax{dx / len, dy / len};  // along the stem, toward the tip
     if (kind != Head::none && t.bloom > 0) {
         const float r = size * 15;
-        out.push_back({.root = along(b, 0.93f),
+        // Round about the head whatever the stem's length.
+        out.push_back({.root = {tip.x - ax.x * r * 0.5f, tip.y - ax.y * r * 0.5f},
                        .bend = {tip.x - ax.x * r * 0.2f, tip.y - ax.y * r * 0.2f},
                        .tip = {tip.x + ax.x * r * 0.25f, tip.y + ax.y * r * 0.25f},
                        .root_width = r,
