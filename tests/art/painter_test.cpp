@@ -330,5 +330,22 @@ TEST_F(NearGrass, TheNearestIsSofterThanTheGrassBehindIt) {
     EXPECT_LT(nearest, 0.5 * behind);
 }
 
+TEST_F(NearGrass, StandsTallAtTheSidesFramingTheOpenMiddle) {
+    // Across the lit field just below the pools the tall grass rises at the sides only: its
+    // dark stalks cross the field there, while between them the field lies open.
+    const double v0 = 0.66, v1 = 0.74;
+    const double dark = 0.4 * mean_luma(0.4, 0.6, v0, v1);
+    const auto dark_share = [&](double u0, double u1) {
+        return 1 - bright_share(u0, u1, v0, v1, dark);
+    };
+    const double left = dark_share(0.02, 0.22), right = dark_share(0.80, 0.96);
+    const double middle = dark_share(0.4, 0.6);
+    RecordProperty("left", std::to_string(left));
+    RecordProperty("right", std::to_string(right));
+    RecordProperty("middle", std::to_string(middle));
+    EXPECT_GT(std::min(left, right), 0.01);
+    EXPECT_GT(std::min(left, right), 10 * middle);
+}
+
 }  // namespace
 }  // namespace morrowfen
