@@ -210,6 +210,7 @@ struct NearTussocks {
     float stalk_width_min, stalk_width_max;          // at the root, pixels
     float stalk_soft;                                // their blur, pixels
     float stalk_leaves;                              // the share arching over as leaves
+    float stalk_edge;                                // how bright their edge to the sun
     std::uint64_t seed;
 };
 
@@ -240,6 +241,7 @@ constexpr NearTussocks NEAR{
     .stalk_width_max = 34.0f,
     .stalk_soft = 7.0f,
     .stalk_leaves = 0.3f,
+    .stalk_edge = 0.7f,
     .seed = 6416,
 };
 
@@ -706,7 +708,8 @@ void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
             b.tip_width = width * 0.15f;
         }
         out.push_back(b);
-        Blade edge = rim(b, u < LIGHT.u ? 1.0f : -1.0f, f.gold * (0.4f * light), 0.4f * light);
+        Blade edge =
+            rim(b, u < LIGHT.u ? 1.0f : -1.0f, f.gold * (p.stalk_edge * light), 0.5f * light);
         edge.root_width = width * 0.15f, edge.tip_width = 1.5f, edge.soft = soft * 0.5f;
         out.push_back(tip_part(edge, 0.35f, 1.0f, edge.root_col, edge.tip_col, edge.alpha));
     }
