@@ -93,6 +93,8 @@ struct ForegroundGrass {
     float lean, lean_spread;
     Col stalk;                       // the shaded lower stalks
     Col gold;                        // translucent gold where the sun comes through
+    float tip_shade;                 // a blade's upper part keeps this much of its ground's colour
+    float tip_glow;                  // and turns this far to gold with the sun full behind it
     float far_size, near_growth;     // blades grow toward the viewer
     float tall_share, tall_growth;   // a few stalks stand above the rest
     float far_width, near_width;     // widths grow toward the viewer by these factors
@@ -128,8 +130,10 @@ constexpr ForegroundGrass FOREGROUND{
     .max_width = 8.0f,
     .lean = 0.08f,
     .lean_spread = 0.40f,
-    .stalk = {0.036f, 0.025f, 0.018f},
+    .stalk = {0.040f, 0.024f, 0.012f},
     .gold = {0.68f, 0.35f, 0.066f},
+    .tip_shade = 0.22f,
+    .tip_glow = 0.3f,
     .far_size = 0.40f,
     .near_growth = 0.9f,
     .tall_share = 0.05f,
@@ -151,8 +155,8 @@ constexpr ForegroundGrass FOREGROUND{
     .head_dense = 0.55f,
     .spike_share = 0.45f,
     .plume_share = 0.30f,
-    .glow_min = 0.7f,
-    .glow_max = 1.0f,
+    .glow_min = 0.8f,
+    .glow_max = 1.25f,
     .glow_low = 0.93f,
     .glow_high = 0.76f,
     .deep_glow = 0.8f,
@@ -185,6 +189,62 @@ constexpr EmergentStems EMERGENT{
     .seed = 6415,
 };
 
+// Close to the viewer the grass grows in tussocks, each a fan of blades from one crown, laid
+// over one another with lighter gaps between; and nearest of all a few big stalks, dark and
+// out of focus, rise from below the frame.
+struct NearTussocks {
+    int count;
+    float from, to;                // rows their crowns lie in
+    float scale_u, scale_v;        // they gather in groups, cycles per screen
+    float share;                   // of the blades below `from`, this many grow in the tussocks
+    float thinning;                // and of the rest, this many are left out
+    float spread_min, spread_max;  // a crown's half width, screen widths
+    float fan_min, fan_max;        // how far its blades fan out, radians
+    float own_lean;                // each keeps this share of the usual spread of leans
+    float fan_shortening;          // and the outer ones shorter, by this share a radian
+    float gap_light;               // how much lighter the tangle shows in the gaps
+    float fewer, wider, blur;      // toward the bottom edge fewer blades, wider and softer
+    float bottom;                  // the row where that is complete
+    int stalks;                    // the nearest, biggest stalks
+    float stalk_root, stalk_top_min, stalk_top_max;  // rows
+    float stalk_width_min, stalk_width_max;          // at the root, pixels
+    float stalk_soft;                                // their blur, pixels
+    float stalk_leaves;                              // the share arching over as leaves
+    float stalk_edge;                                // how bright their edge to the sun
+    std::uint64_t seed;
+};
+
+constexpr NearTussocks NEAR{
+    .count = 110,
+    .from = 0.90f,
+    .to = 1.08f,
+    .scale_u = 11.0f,
+    .scale_v = 7.0f,
+    .share = 0.75f,
+    .thinning = 0.6f,
+    .spread_min = 0.003f,
+    .spread_max = 0.012f,
+    .fan_min = 0.35f,
+    .fan_max = 0.85f,
+    .own_lean = 0.3f,
+    .fan_shortening = 0.3f,
+    .gap_light = 0.55f,
+    .fewer = 0.5f,
+    .wider = 1.2f,
+    .blur = 2.5f,
+    .bottom = 1.05f,
+    .stalks = 50,
+    .stalk_root = 1.06f,
+    .stalk_top_min = 0.80f,
+    .stalk_top_max = 0.93f,
+    .stalk_width_min = 12.0f,
+    .stalk_width_max = 34.0f,
+    .stalk_soft = 7.0f,
+    .stalk_leaves = 0.3f,
+    .stalk_edge = 0.7f,
+    .seed = 6416,
+};
+
 // The foreground's masses: two big clumps toward the sides framing the view and a smaller
 // one, with quieter, lower grass between them leading the eye into the field.
 struct Clump {
@@ -200,6 +260,56 @@ constexpr std::array<Clump, 3> CLUMPS{{
 constexpr float CLUMP_FLOOR = 0.2f;   // how tall and dense the grass is between the clumps
 constexpr float CLUMP_WANDER = 0.3f;  // and how much that wanders
 
+// Toward the sides the near grass stands taller than in the middle, framing the lit field like
+// wings: its top edge rises in tufts of different heights, the nearer over the farther, while
+// the middle stays low and the lit pools show clear above it.
+struct Wings {
+    float left_full, left_end;     // the left wing full out to one column, gone by the other
+    float right_end, right_full;   // the right one rising from one column to full at the other
+    float lift;                    // the near blades there grow taller by up to this share,
+    float from, full;              // the more the nearer their roots, over these rows
+    float tuft_scale, tuft_depth;  // in tufts, cycles a width, varying by this share
+    float upright;                 // the tussocks there fan out by this share less
+    float heads;                   // the blades carry heads this much more often
+    float crest;                   // and the highest catch this much more of the light
+    // Under the storm, rising over these columns, the right wing is dimmer:
+    float storm_from, storm_full;
+    float storm_crest;            // its highest heads keep this share of that extra light,
+    float storm_glow;             // all its heads this share of their glow,
+    float storm_rims, storm_rim;  // and this share of them are lit along the sunward edge, so far
+    float storm_layers;           // its farther blades show lighter by up to this share,
+    float storm_near;             // the nearest darker by this share,
+    float storm_patches;          // it grows in lighter and darker patches, by this share,
+    float patch_scale;            // cycles a width,
+    float storm_edges;            // and only this share of its blades have lit edges
+};
+
+constexpr Wings WINGS{
+    .left_full = 0.17f,
+    .left_end = 0.33f,
+    .right_end = 0.75f,
+    .right_full = 0.88f,
+    .lift = 1.1f,
+    .from = 0.84f,
+    .full = 0.96f,
+    .tuft_scale = 14.0f,
+    .tuft_depth = 0.85f,
+    .upright = 0.5f,
+    .heads = 2.5f,
+    .crest = 0.8f,
+    .storm_from = 0.62f,
+    .storm_full = 0.80f,
+    .storm_crest = 0.35f,
+    .storm_glow = 0.85f,
+    .storm_rims = 0.3f,
+    .storm_rim = 0.55f,
+    .storm_layers = 0.5f,
+    .storm_near = 0.35f,
+    .storm_patches = 0.5f,
+    .patch_scale = 8.0f,
+    .storm_edges = 0.4f,
+};
+
 // The storm's shadow closes in at the bottom corners, framing the view.
 struct Frame {
     float width;   // screen widths in from each side
@@ -213,17 +323,22 @@ constexpr Frame FRAME{.width = 0.22f,
                       .from = 0.78f,
                       .depth = 0.75f,
                       .bottom = 0.30f,
-                      .cooling = {1.0f, 0.96f, 0.78f}};
+                      .cooling = {1.0f, 0.97f, 0.90f}};
 
 // The near grass is warmer than the greyed field it grows from: less air between.
-constexpr Col NEAR_WARMTH{1.10f, 0.96f, 0.78f};
+constexpr Col NEAR_WARMTH{1.16f, 0.95f, 0.70f};
 constexpr Col OLIVE_PATCH{0.94f, 1.0f, 0.86f}, COPPER_PATCH{1.16f, 0.86f, 0.70f};
 constexpr Col GREEN_BASE{0.80f, 1.05f, 0.70f}, RED_BASE{1.30f, 0.80f, 0.70f};  // stalk tints
-constexpr Col HOT_RIM{1.0f, 0.66f, 0.26f};        // an edge with the sun straight behind it
+constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straight behind it
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
-constexpr float HEAD_BLOOM = 0.045f;              // the scattered light about the brightest heads
+constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
+// How bright a head's body and hairs, and a blade's edge, glow with the sun straight through.
+constexpr float BODY_GLOW = 0.55f, HAIR_GLOW = 1.55f, EDGE_GLOW = 1.6f;
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
+// The near grass seen straight toward the sun glows more: over this many screen widths either
+// side of the sun's column, by this share.
+constexpr float TOWARD_SUN = 0.4f, TOWARD_SHARE = 0.35f;
 
 // A blade from a root, `length` pixels long, leaning by `lean` radians and bowing by `bow`
 // (a fraction of its length, to the right for positive values).
@@ -284,6 +399,13 @@ float sun_on_tops(float u, float v) {
     return clamp01(0.2f + 0.8f * std::max(streaks * (0.35f + 0.65f * under_opening(u)), field));
 }
 
+// How strongly the sun comes through the near grass at (u, v) (0 to 1): the streaks of light
+// on its tops, and more of it looking straight toward the sun.
+float contre_jour(float u, float v) {
+    const float d = (u - LIGHT.u) / TOWARD_SUN;
+    return sun_on_tops(u, v) * (1 - TOWARD_SHARE + TOWARD_SHARE * gauss(d * d));
+}
+
 // A thin line of light along one edge of a blade (side +1 for its right edge, -1 for its left,
 // 0 along its middle), fading to nothing toward the shaded root.
 Blade rim(const Blade& b, float side, Col lit, float alpha) {
@@ -310,12 +432,29 @@ float clumping(float u, float seed) {
                    CLUMP_WANDER * fbm(u * 9.0f, 0.7f, seed, 3));
 }
 
+// How far the column u lies in one of the wings (0 in the middle to 1), tufted.
+float wing(float u) {
+    const Wings& w = WINGS;
+    const float side =
+        std::max(smooth(w.left_end, w.left_full, u), smooth(w.right_end, w.right_full, u));
+    const float tufts = smooth(-0.5f, 0.5f, fbm(u * w.tuft_scale, 4.5f, 83, 2));
+    return side * (1 - w.tuft_depth + w.tuft_depth * tufts);
+}
+
+// How thickly the near tussocks gather at (u, v), 0 in the gaps between them to 1.
+float tussock_field(float u, float v) {
+    const NearTussocks& t = NEAR;
+    return smooth(-0.25f, 0.45f, fbm(u * t.scale_u, v * t.scale_v, float(t.seed), 3));
+}
+
 // How a seed head is lit: its body, the fine hairs about it where the light comes through,
 // and the faint bloom of light scattered about the brightest.
 struct HeadTone {
     Col body, hair;
     float hair_alpha;
     float bloom;
+    Col rim;  // the edge turned to the sun, where the light comes through thinnest
+    float rim_alpha;
 };
 
 Pt rotate(Pt d, float turn) {
@@ -338,6 +477,30 @@ Blade hair(Pt from, Pt dir, float l, float sag, float width, Col a, Col b, float
             .soft = 0.4f};
 }
 
+// Where the sun stands, in painting pixels.
+Pt sun_at() {
+    return {x_at(LIGHT.u), y_at(LIGHT.v)};
+}
+
+// A thin bright line along the edge of a head's body that faces the sun.
+Blade head_rim(const Blade& body, Pt at, const HeadTone& t) {
+    const Pt s = sun_at();
+    const float ex = body.tip.x - body.root.x, ey = body.tip.y - body.root.y;
+    const float el = std::sqrt(ex * ex + ey * ey) + 1e-3f;
+    Pt n{-ey / el, ex / el};
+    if (n.x * (s.x - at.x) + n.y * (s.y - at.y) < 0) n = {-n.x, -n.y};
+    const float o = body.root_width * 0.38f, ot = body.tip_width * 0.38f;
+    return {.root = {body.root.x + n.x * o, body.root.y + n.y * o},
+            .bend = {body.bend.x + n.x * (o + ot) * 0.5f, body.bend.y + n.y * (o + ot) * 0.5f},
+            .tip = {body.tip.x + n.x * ot, body.tip.y + n.y * ot},
+            .root_width = std::max(0.9f, body.root_width * 0.3f),
+            .tip_width = 0.6f,
+            .root_col = t.rim,
+            .tip_col = t.rim * 0.8f,
+            .alpha = t.rim_alpha,
+            .soft = 0.3f};
+}
+
 // Seed heads at the tip of a blade: a slender bristling spike, a feathery plume swept by the
 // wind, or an open panicle of fine branches hung with spikelets. `size` scales them.
 void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, const HeadTone& t,
@@ -347,8 +510,9 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
     const float len = std::sqrt(dx * dx + dy * dy) + 1e-3f;
     const Pt ax{dx / len, dy / len};  // along the stem, toward the tip
     if (kind != Head::none && t.bloom > 0) {
-        const float r = size * 26;
-        out.push_back({.root = along(b, 0.93f),
+        const float r = size * 15;
+        // Round about the head whatever the stem's length.
+        out.push_back({.root = {tip.x - ax.x * r * 0.5f, tip.y - ax.y * r * 0.5f},
                        .bend = {tip.x - ax.x * r * 0.2f, tip.y - ax.y * r * 0.2f},
                        .tip = {tip.x + ax.x * r * 0.25f, tip.y + ax.y * r * 0.25f},
                        .root_width = r,
@@ -362,36 +526,43 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
         case Head::none:
             return;
         case Head::spike: {
-            // A slender spike along the stem's end, a little darker in its heart, its bristles
-            // and awns catching the light all round it.
-            const float l = size * rng.uniform(24, 60), w = size * rng.uniform(1.4f, 2.4f);
-            const Pt a{tip.x - ax.x * l, tip.y - ax.y * l};
+            // A slender spike carried on from the stem's end, some upright, some nodding, a
+            // little darker in its heart, its bristles and awns catching the light all round it
+            // and its edge toward the sun lit where the light comes through thinnest.
+            const float l = size * rng.uniform(20, 64);
+            const float w = size * rng.uniform(1.2f, 2.8f) * std::sqrt(l / (size * 40));
+            const float nod = rng.uniform(-0.25f, 0.9f) * (ax.x < 0 ? -1.0f : 1.0f);
+            const Pt dir = rotate(ax, nod);
+            const float carried = rng.uniform(0.0f, 0.6f);
+            const Pt a{tip.x - ax.x * l * (1 - carried), tip.y - ax.y * l * (1 - carried)};
+            const Pt e{a.x + dir.x * l, a.y + dir.y * l + std::abs(nod) * 0.25f * l};
             const float curl = rng.uniform(-0.1f, 0.1f) * l;
-            const Pt m{(a.x + tip.x) * 0.5f + curl, (a.y + tip.y) * 0.5f};
+            const Pt m{lerp(a.x, e.x, 0.45f) + curl, lerp(a.y, e.y, 0.45f)};
+            const Blade core{.root = a,
+                             .bend = m,
+                             .tip = e,
+                             .root_width = w,
+                             .tip_width = w * rng.uniform(0.2f, 0.5f),
+                             .root_col = t.body * 0.8f,
+                             .tip_col = t.body,
+                             .alpha = 0.95f,
+                             .soft = 0.5f};
             out.push_back({.root = a,
                            .bend = m,
-                           .tip = tip,
+                           .tip = e,
                            .root_width = w * 1.3f,
                            .tip_width = w * 0.5f,
                            .root_col = t.hair,
                            .tip_col = t.hair,
                            .alpha = t.hair_alpha * 0.3f,
                            .soft = 1.2f + w * 0.4f});
-            out.push_back({.root = a,
-                           .bend = m,
-                           .tip = tip,
-                           .root_width = w,
-                           .tip_width = w * 0.35f,
-                           .root_col = t.body * 0.8f,
-                           .tip_col = t.body,
-                           .alpha = 0.95f,
-                           .soft = 0.5f});
+            out.push_back(core);
+            out.push_back(head_rim(core, tip, t));
             const int awns = 2 + int(rng.uniform(0, 7));
             for (int k = 0; k < awns; ++k) {
-                const float s = rng.uniform(0.1f, 1.0f);
-                const Pt from{lerp(a.x, tip.x, s), lerp(a.y, tip.y, s)};
+                const Pt from = along(core, rng.uniform(0.1f, 1.0f));
                 const float side = rng.chance(0.5f) ? 1.0f : -1.0f;
-                const Pt d = rotate(ax, side * rng.uniform(0.2f, 0.6f));
+                const Pt d = rotate(dir, side * rng.uniform(0.2f, 0.6f));
                 out.push_back(hair(from, d, size * rng.uniform(8, 22), 0, 0.8f, t.hair * 0.8f,
                                    t.hair, t.hair_alpha));
             }
@@ -399,40 +570,51 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
         }
         case Head::plume: {
             // Fine hairs swept to one side by the wind, drooping as they go: translucent, so
-            // brightest where they cross.
+            // brightest where they cross. Some plumes are thin wisps, some full and heavy.
             // The hairs lengthen toward the tip, each arching its own way, a few blown back.
-            const int n = 7 + int(rng.uniform(0, 9));
+            const int n = 5 + int(rng.uniform(0, 15));
             const float side = rng.chance(0.75f) ? 1.0f : -1.0f;
-            const float sweep = rng.uniform(0.25f, 0.8f);
+            const float sweep = rng.uniform(0.2f, 0.9f), reach = rng.uniform(0.6f, 1.4f);
+            const float droop = rng.uniform(0.05f, 0.45f), start = rng.uniform(0.76f, 0.9f);
             for (int k = 0; k < n; ++k) {
-                const float at = rng.uniform(0.84f, 1.0f);
+                const float at = rng.uniform(start, 1.0f);
                 const Pt from = along(b, at);
                 const float own = rng.chance(0.2f) ? -side : side;
                 const Pt d = rotate(ax, own * (sweep + rng.uniform(-0.35f, 0.45f)));
-                const float l = size * lerp(14, 46, (at - 0.84f) / 0.16f) * rng.uniform(0.7f, 1.2f);
-                out.push_back(hair(from, d, l, rng.uniform(0.1f, 0.55f),
+                const float l = size * reach * lerp(14, 46, (at - start) / (1 - start)) *
+                                rng.uniform(0.7f, 1.2f);
+                out.push_back(hair(from, d, l, droop + rng.uniform(0.0f, 0.25f),
                                    size * rng.uniform(0.8f, 1.4f), t.body,
                                    t.hair * rng.uniform(0.85f, 1.15f), t.hair_alpha * 0.75f));
+            }
+            // The sun catches the outer hairs of the fullest, brightest.
+            if (n > 9) {
+                const Pt from = along(b, lerp(start, 1.0f, 0.7f));
+                out.push_back(hair(from, rotate(ax, side * sweep * 0.7f), size * reach * 40, droop,
+                                   size * 0.9f, t.rim * 0.5f, t.rim, t.rim_alpha));
             }
             return;
         }
         case Head::panicle: {
-            // Branches spreading from the tip, each hung with a few small spikelets.
-            const int n = 3 + int(rng.uniform(0, 5));
+            // Branches spreading from the tip, each hung with a few small spikelets: some
+            // panicles narrow and upright, some wide open, some nodding under their weight.
+            const int n = 3 + int(rng.uniform(0, 8));
+            const float open = rng.uniform(0.3f, 1.2f), sag = rng.uniform(0.1f, 0.5f);
+            const float lean = rng.uniform(-0.4f, 0.4f), reach = rng.uniform(0.6f, 1.3f);
             for (int k = 0; k < n; ++k) {
                 const Pt from = along(b, rng.uniform(0.8f, 1.0f));
-                const float spread = rng.uniform(-0.9f, 0.9f);
-                const Pt d = rotate(ax, spread);
-                const float l = size * rng.uniform(14, 34);
-                const Blade branch = hair(from, d, l, 0.25f, 0.7f, t.body * 0.7f, t.body, 0.85f);
+                const Pt d = rotate(ax, lean + rng.uniform(-open, open));
+                const float l = size * reach * rng.uniform(14, 34);
+                const Blade branch = hair(from, d, l, sag, 0.7f, t.body * 0.7f, t.body, 0.85f);
                 out.push_back(branch);
                 const int m = 2 + int(rng.uniform(0, 3));
                 for (int j = 0; j < m; ++j) {
                     const Pt at = along(branch, rng.uniform(0.35f, 1.0f));
                     const Pt sd = rotate(d, rng.uniform(-0.5f, 0.5f));
+                    const bool lit = rng.chance(0.3f);
                     out.push_back(hair(at, sd, size * rng.uniform(3.5f, 7.0f), 0.1f,
-                                       size * rng.uniform(1.3f, 2.2f), t.body, t.hair,
-                                       std::min(1.0f, t.hair_alpha + 0.2f)));
+                                       size * rng.uniform(1.3f, 2.2f), t.body, lit ? t.rim : t.hair,
+                                       std::min(1.0f, (lit ? t.rim_alpha : t.hair_alpha) + 0.2f)));
                 }
             }
             return;
@@ -448,14 +630,19 @@ Head pick_head(Rng& rng, float spike_share, float plume_share) {
 }
 
 // A head's tone from the ground it stands in, and how far the sun comes through it (0 to 1):
-// dim and earthy in the shade, translucent gold with the light behind it.
-HeadTone head_tone(Col ground, Col gold, float glow) {
-    const float through = smooth(0.2f, 0.9f, glow);
-    const Col dim = mix(ground, HEAD_OCHRE, 0.6f) * 0.5f;
-    return {.body = mix(dim * 0.8f, gold * 0.6f, 0.2f + 0.6f * through),
-            .hair = mix(dim, mix(gold * 1.35f, WHITE_GOLD, 0.6f * glow * glow), through),
-            .hair_alpha = 0.55f + 0.4f * glow,
-            .bloom = HEAD_BLOOM * smooth(0.6f, 1.0f, glow)};
+// a dark silhouette in the shade, translucent gold with the light behind it, its edges
+// turned to the sun brightest; `edge`, if more than `glow`, lights that edge alone.
+HeadTone head_tone(Col ground, Col gold, float glow, float edge = 0) {
+    const float through = smooth(0.15f, 0.85f, glow);
+    const float rim_through = smooth(0.15f, 0.85f, std::max(glow, edge));
+    const Col dim = mix(ground, HEAD_OCHRE, 0.6f) * 0.32f;
+    return {
+        .body = mix(dim * 0.6f, gold * BODY_GLOW, 0.75f * through * through),
+        .hair = mix(dim * 0.9f, mix(gold * HAIR_GLOW, WHITE_GOLD, 0.15f * glow * glow), through),
+        .hair_alpha = 0.45f + 0.5f * glow,
+        .bloom = HEAD_BLOOM * smooth(0.45f, 1.0f, glow),
+        .rim = mix(gold * 1.7f, WHITE_GOLD, 0.4f * glow) * (0.25f + 0.75f * rim_through),
+        .rim_alpha = 0.45f + 0.5f * rim_through};
 }
 
 void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
@@ -490,6 +677,41 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
                      lerp(p.far_head, p.near_head, d) * rng.uniform(0.7f, 1.4f),
                      head_tone(ground, FOREGROUND.gold, glow), rng);
         }
+    }
+}
+
+// The nearest stalks, rising from below the frame: big, dark and out of focus, the edge
+// turned to the sun softly lit.
+void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
+    const NearTussocks& p = NEAR;
+    const ForegroundGrass& f = FOREGROUND;
+    Rng rng(p.seed + 1);
+    for (int i = 0; i < p.stalks; ++i) {
+        const float u = rng.uniform(-0.03f, 1.03f),
+                    top = rng.uniform(p.stalk_top_min, p.stalk_top_max);
+        const Pt root{x_at(u), y_at(p.stalk_root + rng.uniform(0.0f, 0.05f))};
+        const float length = root.y - y_at(top);
+        // They lean out from the middle of the view, as if the eye stood among them.
+        const float lean = 0.5f * (u - 0.5f) + rng.uniform(-0.3f, 0.3f);
+        const float width = rng.uniform(p.stalk_width_min, p.stalk_width_max);
+        const float soft = p.stalk_soft * rng.uniform(0.7f, 1.4f);
+        const float light = contre_jour(u, top);
+        const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
+        const Col dark = f.stalk * rng.uniform(0.5f, 0.9f);
+        const Col upper = mix(dark, ground * 0.3f, 0.15f);
+        // Some are leaves arching over rather than stalks standing up.
+        Blade b = blade(root, length, lean, rng.uniform(-0.2f, 0.2f), width,
+                        width * rng.uniform(0.1f, 0.25f), dark, upper, 0.97f, soft);
+        if (rng.chance(p.stalk_leaves)) {
+            b = arching_leaf(root, length * rng.uniform(0.6f, 0.9f), u < 0.5f ? -1.0f : 1.0f, width,
+                             dark, upper, soft);
+            b.tip_width = width * 0.15f;
+        }
+        out.push_back(b);
+        Blade edge =
+            rim(b, u < LIGHT.u ? 1.0f : -1.0f, f.gold * (p.stalk_edge * light), 0.5f * light);
+        edge.root_width = width * 0.15f, edge.tip_width = 1.5f, edge.soft = soft * 0.5f;
+        out.push_back(tip_part(edge, 0.35f, 1.0f, edge.root_col, edge.tip_col, edge.alpha));
     }
 }
 
@@ -536,23 +758,55 @@ void paint_foreground_grass(Canvas& cv) {
         const float u = rng.uniform(-0.01f, 1.01f), v = rng.uniform(p.root_top + 0.04f, 1.04f);
         const float near = clamp01((v - p.root_top) / (1 - p.root_top));
         const Col ground = cv.sample(x_at(u), y_at(v)) * NEAR_WARMTH;
-        const Col c = mix(ground * 0.7f, p.stalk, 0.45f + 0.45f * near) * rng.uniform(0.7f, 1.3f);
-        strokes.push_back(blade({x_at(u), y_at(v)}, rng.uniform(40, 140), rng.uniform(-0.5f, 0.6f),
-                                rng.uniform(-0.1f, 0.2f), rng.uniform(6, 12), 2, c, c * 1.3f, 0.85f,
-                                1.5f));
+        Col c = mix(ground * 0.7f, p.stalk, 0.45f + 0.45f * near) * rng.uniform(0.7f, 1.3f);
+        const float opening = (1 - tussock_field(u, v)) * smooth(NEAR.from - 0.04f, NEAR.from, v);
+        // Between the near tussocks the grass further off shows through, finer and lighter.
+        c = mix(c, p.gold * (0.07f + 0.08f * contre_jour(u, v)), NEAR.gap_light * opening);
+        const float length = rng.uniform(40, 140), lean = rng.uniform(-0.5f, 0.6f);
+        const float bow = rng.uniform(-0.1f, 0.2f);
+        const float width = rng.uniform(6, 12) * (1 - 0.6f * opening);
+        strokes.push_back(blade({x_at(u), y_at(v)}, length, lean, bow, width, 2, c,
+                                c * (1.3f + 0.8f * opening), 0.85f, 1.5f));
     }
     // The tall blades and the few emergent stems, far to near so the nearer overlap the farther.
     struct Root {
         float u, v;
         bool emergent;
+        bool tussock = false;     // a tussock's blades fan out from its crown,
+        float fan = 0, tone = 1;  // each tussock its own tone
     };
+    struct Tussock {
+        float u, v, spread, fan, tone;
+    };
+    const NearTussocks& nt = NEAR;
+    Rng trng(nt.seed);
+    std::vector<Tussock> tussocks;
+    while (int(tussocks.size()) < nt.count) {
+        const float u = trng.uniform(-0.02f, 1.02f), v = trng.uniform(nt.from, nt.to);
+        const float spread = trng.uniform(nt.spread_min, nt.spread_max);
+        const float fan = trng.uniform(nt.fan_min, nt.fan_max) * (1 - WINGS.upright * wing(u));
+        const float tone = trng.uniform(0.6f, 1.25f);
+        if (trng.chance(tussock_field(u, v))) tussocks.push_back({u, v, spread, fan, tone});
+    }
     std::vector<Root> roots;
     for (int i = 0; i < p.blades; ++i) {
         const float u = rng.uniform(-0.02f, 1.02f);
         // The far edge of the tall grass wanders, and thins out toward it.
         const float edge = p.root_top + p.edge_wander * fbm(u * 9.0f, 2.5f, float(p.seed) + 1, 3);
         const float v = edge + (p.root_bottom - edge) * std::pow(rng.uniform(), 1.15f);
-        roots.push_back({u, v, false});
+        if (v < nt.from) {
+            roots.push_back({u, v, false});
+        } else if (rng.chance(nt.fewer * smooth(nt.from, nt.bottom, v))) {
+            continue;
+        } else if (rng.chance(nt.share)) {
+            const Tussock& t =
+                tussocks[std::size_t(rng.uniform() * float(nt.count)) % tussocks.size()];
+            const float o = rng.uniform(-1, 1);
+            roots.push_back({t.u + o * t.spread, t.v + rng.uniform(-0.003f, 0.003f), false, true,
+                             o * t.fan, t.tone});
+        } else if (!rng.chance(nt.thinning)) {
+            roots.push_back({u, v, false});
+        }
     }
     const EmergentStems& e = EMERGENT;
     Rng erng(e.seed);
@@ -573,7 +827,7 @@ void paint_foreground_grass(Canvas& cv) {
         const float kind = smooth(-0.4f, 0.4f, fbm(r.u * 3.5f, r.v * 2.5f, float(p.seed) + 3, 3));
         const Col ground = cv.sample(x_at(r.u), y_at(std::min(r.v, 0.99f))) * NEAR_WARMTH *
                            mix(OLIVE_PATCH, COPPER_PATCH, kind);
-        const float light = sun_on_tops(r.u, r.v);
+        const float light = contre_jour(r.u, r.v);
         if (r.emergent) {
             // Dark against the lit field, gold only near the top, crowned by a glowing head.
             const float top = erng.uniform(e.top_min, e.top_max);
@@ -597,64 +851,89 @@ void paint_foreground_grass(Canvas& cv) {
         // shorter blades.
         const float clump = clumping(r.u, float(p.seed));
         const float gap = 1 - clump;
+        const float storm = smooth(WINGS.storm_from, WINGS.storm_full, r.u);
         const float keep = rng.uniform(), r1 = rng.uniform(), r2 = rng.uniform();
         const float r3 = rng.uniform(), r4 = rng.uniform(), r5 = rng.uniform(), r6 = rng.uniform();
         if (near < 0.5f && keep < p.gap_thinning * gap * (1 - near)) continue;
-        // A few stalks stand well above the rest.
-        const float tall = r1 < p.tall_share ? p.tall_growth : 1.0f;
+        // A few stalks stand well above the rest; in the wings all the near ones rise.
+        const float lifted = wing(r.u) * smooth(WINGS.from, WINGS.full, r.v);
+        const float tall =
+            std::max(r1 < p.tall_share ? p.tall_growth : 1.0f, 1 + WINGS.lift * lifted);
         const float height = lerp(p.gap_height, p.clump_height, clump);
         const float length =
             float(SCREEN_H) *
             lerp(p.min_length, p.max_length, clamp01((0.15f + clump) * (0.3f + 1.1f * r2))) *
             (p.far_size + p.near_growth * near) * tall * height;
-        const float width =
-            lerp(p.min_width, p.max_width, r3 * r3) * lerp(p.far_width, p.near_width, near);
-        // The storm's shadow deepens toward the bottom of the picture.
-        const float value = lerp(p.value_min, p.value_max, r4) * (1 - p.near_dark * near);
+        const float deep = smooth(nt.from, nt.bottom, r.v);
+        const float width = lerp(p.min_width, p.max_width, r3 * r3) *
+                            lerp(p.far_width, p.near_width, near) * (1 + nt.wider * deep);
+        // The storm's shadow deepens toward the bottom of the picture. Under the storm the grass
+        // grows in lighter and darker patches, and its layers stand apart: the farther show
+        // lighter, with the dim light between them and the viewer.
+        const float patch =
+            fbm(r.u * WINGS.patch_scale, r.v * WINGS.patch_scale * 0.6f, float(p.seed) + 5, 2);
+        const float value = lerp(p.value_min, p.value_max, r4) * (1 - p.near_dark * near) * r.tone *
+                            (1 + WINGS.storm_patches * storm * std::clamp(2 * patch, -1.0f, 1.0f)) *
+                            (1 - WINGS.storm_near * storm * near);
+        const float layer = WINGS.storm_layers * storm * (1 - near) * (1 - near);
         // Each blade takes the colour of the field it stands in, dark at the root, its upper
         // part lit from behind: gold where the light comes through, brightest under the break.
         // Some bases still green, some gone red, most straw: all dark in the storm's shadow.
         const float hue = rng.uniform();
         const Col base = hue < 0.3f ? GREEN_BASE : hue < 0.55f ? RED_BASE : Col{1, 1, 1};
         const Col stalk =
-            mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * base * (0.5f + 0.7f * r5);
-        const Col tip = mix(ground * 0.42f, p.gold * 0.55f, 0.22f * light) * value;
-        const float lean = p.lean + p.lean_spread * (2 * r6 - 1);
-        const Blade b = blade({x_at(r.u), y_at(r.v)}, length, lean, rng.uniform(-0.15f, 0.25f),
-                              width, 0.9f, stalk, tip, 0.95f, near * p.near_blur);
+            mix(mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * base * (0.5f + 0.7f * r5),
+                ground * 0.4f, layer);
+        const Col tip = mix(mix(ground * p.tip_shade, p.gold * 0.5f, p.tip_glow * light) * value,
+                            ground * 0.65f, layer);
+        const float spread = r.tussock ? nt.own_lean : 1.0f;
+        const float lean = p.lean + r.fan + spread * p.lean_spread * (2 * r6 - 1);
+        const Blade b =
+            blade({x_at(r.u), y_at(r.v)}, length * (1 - nt.fan_shortening * std::abs(r.fan)), lean,
+                  rng.uniform(-0.15f, 0.25f), width, 0.9f, stalk, tip, 0.95f,
+                  near * p.near_blur + deep * nt.blur);
         strokes.push_back(b);
         // Some clumps throw out a leaf that arches over and droops, its top edge lit.
         if (rng.chance(p.leaf_share)) {
             const float out = rng.chance(0.5f) ? 1.0f : -1.0f;
-            const Blade l = arching_leaf(b.root, length * rng.uniform(0.35f, 0.7f), out,
+            const Blade l = arching_leaf(b.root, length / tall * rng.uniform(0.35f, 0.7f), out,
                                          width * rng.uniform(1.0f, 1.6f), stalk, tip * 0.8f,
                                          near * p.near_blur);
             strokes.push_back(l);
             strokes.push_back(rim(l, 0, p.gold * (0.6f * p.rim * light), 0.6f));
         }
         const float sunlit = light * value;
-        if (rng.chance(0.5f * sunlit))
-            strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.55f, tip,
-                                       p.gold * (p.glint * sunlit), 0.7f));
+        const float edges = lerp(1.0f, WINGS.storm_edges, storm);
+        if (rng.chance(0.5f * sunlit * edges))
+            strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.35f, tip,
+                                       p.gold * (p.glint * sunlit * light), 0.7f));
         // The light from behind comes through along a blade's edge as a thin bright line.
-        if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump)))
-            strokes.push_back(
-                rim(b, r.u < LIGHT.u ? 1.0f : -1.0f, HOT_RIM * (p.rim * light * light), 0.8f));
+        if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump) * edges))
+            strokes.push_back(rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
+                                  HOT_RIM * (EDGE_GLOW * p.rim * light * std::sqrt(light)), 0.8f));
         // Seed heads gather in drifts; the higher they stand the more light comes through them.
         const float drift =
             smooth(0.0f, 0.55f, fbm(r.u * p.drift_scale, r.v * 5.0f, float(p.seed) + 2, 3));
         if (!rng.chance(lerp(p.head_sparse, p.head_dense, drift) * (1 - 0.6f * near) *
-                        (0.15f + 0.85f * clump)))
+                        (0.15f + 0.85f * clump) * (1 + WINGS.heads * lifted)))
             continue;
         // Heads standing high, seen against the lit field, catch the most light; those down
         // in the mass are shaded by the grass in front of them.
+        // In the wings the highest stand up into the light, except under the storm, where only
+        // some catch it along their sunward edge.
         const float high = smooth(p.glow_low, p.glow_high, v_at(int(b.tip.y)));
-        const float glow = clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) * std::sqrt(light) *
-                                   (0.3f + std::max(high, p.deep_glow * light * light)));
+        const float crest = WINGS.crest * lifted * high * lerp(1.0f, WINGS.storm_crest, storm);
+        const float edge = rng.chance(WINGS.storm_rims * storm) ? WINGS.storm_rim * high : 0.0f;
+        const float glow =
+            clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) *
+                    lerp(light, std::sqrt(light), std::min(1.0f, 0.35f * high + crest)) *
+                    (0.7f + 0.7f * std::max(high, p.deep_glow * light)) *
+                    std::exp(rng.uniform(-0.45f, 0.25f)) * lerp(1.0f, WINGS.storm_glow, storm));
         add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
                  lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
-                 head_tone(ground * value, p.gold, glow), rng);
+                 head_tone(ground * value, p.gold, glow, edge), rng);
     }
+    lay_near_stalks(cv, strokes);
     lay(cv, strokes);
     // The bottom corners sink into the storm's shadow, framing the view.
     const Frame& f = FRAME;

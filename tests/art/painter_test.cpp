@@ -375,5 +375,80 @@ TEST_F(Painting, RainIsASoftVeilNotFineStripes) {
     EXPECT_LT(step / double(n), 2.0);
 }
 
+// The near grass, seen against the low sun: dark stalks with the light coming through their
+// heads and edges, most of it looking toward the sun, least under the heavy storm on the right;
+// and the nearest of it soft, out of focus, in front of the sharper grass behind.
+class NearGrass : public Painting {
+  protected:
+    // The luma below which the given share of a rectangle's pixels lie.
+    static double quantile(double u0, double u1, double v0, double v1, double share) {
+        std::vector<double> l;
+        for (int y = py(v0); y < py(v1); ++y)
+            for (int x = px(u0); x < px(u1); ++x) l.push_back(luma(x, y));
+        const auto at = l.begin() + std::ptrdiff_t(share * double(l.size() - 1));
+        std::nth_element(l.begin(), at, l.end());
+        return *at;
+    }
+    // The share of a rectangle's pixels brighter than `level`.
+    static double bright_share(double u0, double u1, double v0, double v1, double level) {
+        long n = 0, bright = 0;
+        for (int y = py(v0); y < py(v1); ++y)
+            for (int x = px(u0); x < px(u1); ++x, ++n) bright += luma(x, y) > level;
+        return double(bright) / double(n);
+    }
+};
+
+TEST_F(NearGrass, ItsStalksAreDarkAndItsHeadsGlowLookingTowardTheSun) {
+    // Looking toward the sun most of the near grass is in silhouette, far darker than the lit
+    // field behind it, while the brightest of its heads and edges, lit through, stand out from
+    // it several times brighter.
+    const double u = layout::SHAFT_X[2];
+    const double field = mean_luma(u - 0.12, u + 0.12, 0.60, 0.66);
+    const double median = quantile(u - 0.15, u + 0.15, 0.80, 0.92, 0.5);
+    const double glow = quantile(u - 0.15, u + 0.15, 0.80, 0.92, 0.999);
+    RecordProperty("field", std::to_string(field));
+    RecordProperty("median", std::to_string(median));
+    RecordProperty("glow", std::to_string(glow));
+    EXPECT_LT(median, 0.35 * field);
+    EXPECT_GT(glow, 3.6 * median);
+}
+
+TEST_F(NearGrass, GlowsMoreTowardTheSunThanUnderTheStorm) {
+    // The level of the lit field behind it, so that the share counts only real glints.
+    const double level = 0.6 * mean_luma(0.35, 0.6, 0.60, 0.66);
+    const double toward = bright_share(0.35, 0.6, 0.80, 0.92, level);
+    const double storm = bright_share(0.80, 0.98, 0.80, 0.92, level);
+    RecordProperty("level", std::to_string(level));
+    RecordProperty("toward", std::to_string(toward));
+    RecordProperty("storm", std::to_string(storm));
+    EXPECT_GT(toward, 0.01);
+    EXPECT_GT(toward, 5 * storm);
+}
+
+TEST_F(NearGrass, TheNearestIsSofterThanTheGrassBehindIt) {
+    // Out of focus, the nearest blades change less from one column to the next.
+    const double nearest = detail(0.95, 1.0, 1), behind = detail(0.84, 0.90, 1);
+    RecordProperty("nearest", std::to_string(nearest));
+    RecordProperty("behind", std::to_string(behind));
+    EXPECT_LT(nearest, 0.5 * behind);
+}
+
+TEST_F(NearGrass, StandsTallAtTheSidesFramingTheOpenMiddle) {
+    // Across the lit field just below the pools the tall grass rises at the sides only: its
+    // dark stalks cross the field there, while between them the field lies open.
+    const double v0 = 0.66, v1 = 0.74;
+    const double dark = 0.4 * mean_luma(0.4, 0.6, v0, v1);
+    const auto dark_share = [&](double u0, double u1) {
+        return 1 - bright_share(u0, u1, v0, v1, dark);
+    };
+    const double left = dark_share(0.02, 0.22), right = dark_share(0.80, 0.96);
+    const double middle = dark_share(0.4, 0.6);
+    RecordProperty("left", std::to_string(left));
+    RecordProperty("right", std::to_string(right));
+    RecordProperty("middle", std::to_string(middle));
+    EXPECT_GT(std::min(left, right), 0.01);
+    EXPECT_GT(std::min(left, right), 10 * middle);
+}
+
 }  // namespace
 }  // namespace morrowfen
