@@ -11,8 +11,12 @@ namespace morrowfen::art {
 namespace {
 
 struct GroundParams {
-    float top;          // where the prairie's far edge lies, mean over the width
+    float top;          // where the prairie's far edge lies, on the left
     float roll;         // how far that edge rolls
+    float lean;         // and how much lower it lies on the right, before the nearer buttes
+    float lean_from, lean_to;  // where it drops to that, screen fractions
+    float edge_haze_min;       // the far edge's haze in a clear gap between drifts of dust
+    float edge_near_clear;     // and how much less where it lies nearer, before the buttes
     Col sunlit;         // grass in full sun
     Col shade;          // grass in the storm's shadow
     float side_shadow;  // how much darker the shadow grows toward the sides
@@ -49,8 +53,13 @@ struct GroundParams {
 };
 
 constexpr GroundParams GROUND{
-    .top = 0.491f,
-    .roll = 0.007f,
+    .top = 0.486f,
+    .roll = 0.006f,
+    .lean = 0.015f,
+    .lean_from = 0.62f,
+    .lean_to = 0.80f,
+    .edge_haze_min = 0.45f,
+    .edge_near_clear = 0.5f,
     .sunlit = {0.80f, 0.40f, 0.07f},
     .shade = {0.125f, 0.076f, 0.032f},
     .side_shadow = 0.55f,
@@ -248,7 +257,7 @@ constexpr DashSize GRAIN{1.1f, 3.5f};  // the upright grain under them
 constexpr float GRAIN_SHARE = 0.8f;    // and how strong it is beside them
 
 constexpr float TRUE_HORIZON = 0.482f;  // where the ground plane would meet the sky
-constexpr float TOP_BLEND = 0.009f;     // screen heights over which the far edge melts
+constexpr float TOP_BLEND = 0.004f;     // screen heights over which the far edge melts
 constexpr float SHADOW_FINEST = 0.15f;  // cloud shadows no finer than about seven rows a cycle
 
 // Ground-plane coordinates of a screen point below the horizon: across and into the view,
@@ -297,7 +306,8 @@ float ground_fbm(const GroundPt& g, float kx, float kz, float seed, int octaves,
 }
 
 float top_at(float u) {
-    return GROUND.top + GROUND.roll * fbm(u * 4.5f, 3.5f, 41, 3);
+    return GROUND.top + GROUND.lean * smooth(GROUND.lean_from, GROUND.lean_to, u) +
+           GROUND.roll * fbm(u * 4.5f, 3.5f, 41, 3);
 }
 
 // How much of the swathe's light falls at a point (0 to 1).
@@ -388,7 +398,7 @@ float sunlight_on_ground(float u, float v) {
 
 void paint_ground(Canvas& cv) {
     const GroundParams& p = GROUND;
-    paint_rows(cv, p.top - 2 * p.roll - 0.004f, 1.01f, [&](int x, int y, Col under) {
+    paint_rows(cv, p.top - 2 * p.roll - TOP_BLEND, 1.01f, [&](int x, int y, Col under) {
         const float u = u_at(x), v = v_at(y);
         const float top = top_at(u);
         // The far edge melts into the land beyond over a few rows: no ruled line.
@@ -437,13 +447,16 @@ void paint_ground(Canvas& cv) {
         }
         // Haze and dust swallow the far field, in drifts thicker in some places than others,
         // and a thinner veil of it lies further toward the viewer.
-        const float drift =
-            lerp(p.drift_min, p.drift_max, 0.5f + 0.5f * fbm(u * 5.0f, 7.5f, 61, 3));
-        const float depth = p.haze_depth * drift;
+        // The drifts are the ones that lie along the feet of the mesas beyond; between them
+        // the far edge shows through clearer.
+        const float drifts = dust_drift(u);
+        const float depth = p.haze_depth * lerp(p.drift_min, p.drift_max, drifts);
         const float dv = v - top;
-        const float haze = std::max(std::exp(-dv / depth) * p.haze,
-                                    std::exp(-dv / p.haze_tail_depth) * p.haze_tail);
-        c = mix(c, haze_at(u, v), haze);
+        const float haze =
+            std::max(std::exp(-dv / depth) * lerp(p.edge_haze_min, p.haze, drifts) *
+                         (1 - p.edge_near_clear * smooth(p.lean_from, p.lean_to, u)),
+                     std::exp(-dv / p.haze_tail_depth) * p.haze_tail);
+        c = mix(c, dust_at(u, v), haze);
         return mix(under, c, cover);
     });
 }

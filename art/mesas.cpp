@@ -94,7 +94,7 @@ constexpr std::array<Form, 3> MIDDLE{{
 constexpr std::array<Form, 4> NEAR_MIDDLE{{
     {.u = -0.008f,
      .half_width = 0.030f,
-     .height = 0.038f,
+     .height = 0.043f,
      .talus = 0.5f,
      .tilt = 0.08f,
      .broken = 1,
@@ -102,21 +102,21 @@ constexpr std::array<Form, 4> NEAR_MIDDLE{{
      .seed = 71},
     {.u = 0.668f,
      .half_width = 0.011f,
-     .height = 0.020f,
+     .height = 0.025f,
      .talus = 0.5f,
      .batter = 0.2f,
      .tilt = -0.2f,
      .seed = 59},
     {.u = 0.755f,
      .half_width = 0.042f,
-     .height = 0.066f,
+     .height = 0.071f,
      .tilt = 0.16f,
      .broken = -1,
      .broken_from = 0.4f,
      .seed = 19},
     {.u = 0.955f,
      .half_width = 0.040f,
-     .height = 0.090f,
+     .height = 0.095f,
      .saddle_at = 0.25f,
      .saddle = 0.12f,
      .seed = 23},
@@ -127,7 +127,7 @@ constexpr std::array<Form, 4> NEAR_MIDDLE{{
 constexpr std::array<Form, 3> NEAR{{
     {.u = 0.800f,
      .half_width = 0.0045f,
-     .height = 0.088f,
+     .height = 0.095f,
      .talus = 0.46f,
      .apron = 2.0f,
      .batter = 0.19f,
@@ -137,7 +137,7 @@ constexpr std::array<Form, 3> NEAR{{
      .seed = 29},
     {.u = 0.875f,
      .half_width = 0.055f,
-     .height = 0.115f,
+     .height = 0.122f,
      .talus = 0.45f,
      .tilt = -0.05f,
      .saddle_at = 0.65f,
@@ -147,13 +147,13 @@ constexpr std::array<Form, 3> NEAR{{
      .broken_from = 0.72f,
      .ledge = 0.4f,
      .seed = 31},
-    {.u = 1.020f, .half_width = 0.040f, .height = 0.086f, .talus = 0.30f, .broken = -1, .seed = 37},
+    {.u = 1.020f, .half_width = 0.040f, .height = 0.093f, .talus = 0.30f, .broken = -1, .seed = 37},
 }};
 
 constexpr std::array<Rank, 4> RANKS{{
     {.foot = 0.471f,
      .haze = 0.55f,
-     .swell = 0.006f,
+     .swell = 0.008f,
      .grain = 4,
      .shade = {0.085f, 0.088f, 0.15f},
      .lit = {0.62f, 0.36f, 0.20f},
@@ -164,7 +164,7 @@ constexpr std::array<Rank, 4> RANKS{{
      .rise = 0.0045f},
     {.foot = 0.477f,
      .haze = 0.40f,
-     .swell = 0.004f,
+     .swell = 0.007f,
      .grain = 6,
      .shade = {0.058f, 0.058f, 0.10f},
      .lit = {0.60f, 0.33f, 0.17f},
@@ -172,9 +172,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .dust = 0.008f,
      .seed = 43,
      .forms = MIDDLE},
-    {.foot = 0.484f,
+    {.foot = 0.489f,
      .haze = 0.24f,
-     .swell = 0.005f,
+     .swell = 0.008f,
      .grain = 9,
      .shade = {0.045f, 0.040f, 0.060f},
      .lit = {0.58f, 0.30f, 0.14f},
@@ -182,9 +182,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .dust = 0.007f,
      .seed = 47,
      .forms = NEAR_MIDDLE},
-    {.foot = 0.493f,
+    {.foot = 0.500f,
      .haze = 0.05f,
-     .swell = 0.006f,
+     .swell = 0.008f,
      .grain = 13,
      .shade = {0.012f, 0.011f, 0.019f},
      .lit = {0.55f, 0.27f, 0.11f},
@@ -260,21 +260,21 @@ constexpr RockParams ROCK{
     .spur_spacing = 1.4f,
     .swing = 0.25f,
     .gully_spacing = 0.75f,
-    .rib_light = 0.45f,
-    .rib_sun = 0.10f,
-    .gully_depth = 0.55f,
+    .rib_light = 0.22f,
+    .rib_sun = 0.05f,
+    .gully_depth = 0.32f,
     .bounce = 0.012f,
     .valley_width = 0.5f,
     .bands = 3.0f,
     .band_step = 0.22f,
     .buttress_spacing = 0.7f,
     .sky_gradient = 0.15f,
-    .relief_depth = 0.22f,
+    .relief_depth = 0.12f,
     .face_light = 0.07f,
-    .varnish = 0.30f,
+    .varnish = 0.16f,
     .bed_depth = 0.09f,
     .grit = 0.08f,
-    .flute_depth = 0.10f,
+    .flute_depth = 0.08f,
     .ledge_light = 0.35f,
     .model_from = 0.10f,
     .model_full = 0.45f,
@@ -294,6 +294,49 @@ constexpr RockParams ROCK{
     .plain_haze = 0.45f,
     .dust_share = 0.5f,
 };
+
+// The dust over the far plain: drifts along the feet with clear gaps between them.
+struct DustParams {
+    float wide, fine;   // its drifts' frequencies, cycles per screen width
+    float fine_share;   // and how much the finer ones count
+    float from, to;     // the noise's values over which a gap turns to a drift
+    float grey;         // how much of the haze's colour it greys
+    Col tint;           // and how it turns that toward gold
+    float own;          // how much each rank's drifts wander from the common ones
+    float lumps;        // how lumpy a drift's top is
+    float low, high;    // its height in a gap and in a drift, in the rank's dust heights
+    float thin;         // how thick it is in a gap, as a share of a drift's
+    float plain_clear;  // the haze over the bare far plain in a gap
+    float plain_drift;  // and how much more in a drift
+    float ridge;        // how much clearer the ground just under a swell's crest is
+    float ridge_drift;  // and how much of that a drift takes away
+    float ridge_fall;   // over how many pixels down the nearest rank's slope it pools again
+    float near_clear;   // how much less haze the nearest rank's plain takes than the farthest
+};
+
+constexpr DustParams DUST{
+    .wide = 3.2f,
+    .fine = 9.0f,
+    .fine_share = 0.4f,
+    .from = -0.1f,
+    .to = 0.45f,
+    .grey = 0.35f,
+    .tint = {0.97f, 1.04f, 0.85f},
+    .own = 0.3f,
+    .lumps = 0.35f,
+    .low = 0.3f,
+    .high = 2.2f,
+    .thin = 0.25f,
+    .plain_clear = 0.58f,
+    .plain_drift = 0.3f,
+    .ridge = 0.35f,
+    .ridge_drift = 0.6f,
+    .ridge_fall = 22.0f,
+    .near_clear = 0.45f,
+};
+
+// How rounded the buttresses' crests are: a crest is never a ruled line of light.
+constexpr float CREST_ROUND = 0.12f;
 
 // How far the buttresses below a ledge are offset from those above, in buttress spacings.
 constexpr float TIER_SHIFT = 3.7f;
@@ -475,7 +518,8 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2);
     // Folded noise: each buttress rises to a sharp crest between rounded hollows.
     const auto crest = [&](float at) {
-        return 0.5f - 1.5f * std::abs(fbm_aligned(at / spacing, e / (spacing * 5.0f), sd + 9, 3));
+        const float n = fbm_aligned(at / spacing, e / (spacing * 5.0f), sd + 9, 3);
+        return 0.5f - 1.5f * std::sqrt(n * n + CREST_ROUND * CREST_ROUND);
     };
     // Above and below the ledge the buttresses are offset; across it one fades into the other.
     const auto tiers = [&](float at) {
@@ -486,8 +530,13 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     };
     const float relief = tiers(bx), next = tiers(bx + float(sun_side));
     const float turn = std::clamp((next - relief) * spacing * 0.6f, -1.0f, 1.0f);
+    // Runoff from the rim cuts the chutes and flutes: each reaches its own way down the face
+    // and dies out there, so none runs the full height as a ruled stripe.
+    const float reach_down =
+        s.height() * (0.25f + 0.7f * (0.5f + 0.5f * fbm(fx / (spacing * 0.7f), sd + 16, 1, 2)));
+    const float taper = smooth(reach_down, 0.15f * reach_down, below);
     // Chutes are cut back sharply between the buttresses' rounded faces.
-    const float chute = smooth(-0.30f, -0.42f, relief);
+    const float chute = smooth(-0.30f, -0.42f, relief) * taper;
     // Higher up the face sees more of the sky and is a little lighter.
     const float sky = lerp(1 - ROCK.sky_gradient, 1 + ROCK.sky_gradient, clamp01(e / s.height()));
     Col c = r.shade * (sky * (1 + ROCK.relief_depth * (0.5f * relief - chute)));
@@ -498,7 +547,11 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float band =
         lerp(band_value(k, r.seed + std::uint64_t(f.seed)),
              band_value(k + 1, r.seed + std::uint64_t(f.seed)), smooth(0.9f, 1.0f, bt - float(k)));
-    const float flute = fbm_aligned(fx / (g * 1.6f), e / (g * 9.0f), sd + 2, 2);
+    // The flutes meander and thin as they fall.
+    const float wander = g * 1.2f * fbm(e / (g * 5.0f), fx / (g * 7.0f), sd + 17, 2);
+    const float flute = fbm_aligned((fx + wander) / (g * (1.2f + 0.8f * taper)), e / (g * 6.0f),
+                                    sd + 2, 2) *
+                        taper;
     // Far off the grooves and joints merge into the bands: the nearer the rank, the more of them.
     const float near_rank = clamp01(r.grain / RANKS.back().grain);
     c = c * (1 + ROCK.band_step * band) * (1 + ROCK.flute_depth * near_rank * flute);
@@ -595,8 +648,8 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
         Column& c = cols[std::size_t(x)];
         // Long low rises with smaller bumps on them, so no rank's foot is a ruled line.
         const float u = u_at(x);
-        c.swell = swell_px * (0.55f + 0.3f * fbm(u * 14.0f, 4.5f, float(r.seed), 3) +
-                              0.45f * fbm(u * 3.0f, 7.5f, float(r.seed) + 3, 2));
+        c.swell = swell_px * (0.5f + 0.35f * fbm(u * 9.0f, 4.5f, float(r.seed), 3) +
+                              0.9f * fbm(u * 2.5f, 7.5f, float(r.seed) + 3, 2));
         // A faint far rise or two, long and low, with a gentle wobble along the crest.
         const float a = (u - 0.37f) / 0.045f, b = (u - 0.61f) / 0.07f;
         c.swell += r.rise * SCREEN_H *
@@ -647,7 +700,7 @@ float rim_light(const Shape& s, int x, float e) {
 // fading into the haze with distance, the haze drifting in long swathes, pooling at the feet
 // of the landforms and thinning in front of the lit ground under the break. The swells show
 // only as a faint lightening on their crests and a shade on their near faces.
-Col plain_at(float u, float v, const Column& c, float e) {
+Col plain_at(float u, float v, const Column& c, float e, float near) {
     constexpr Col GROUND_SHADE{0.105f, 0.066f, 0.034f};
     constexpr float FAR_V = 0.462f, DEPTH = 0.016f;
     const float drift = 0.5f + 0.5f * fbm(u * 4.0f, v * 30.0f, 71, 3);
@@ -657,12 +710,24 @@ Col plain_at(float u, float v, const Column& c, float e) {
     const float dist = std::exp(-std::max(v - FAR_V, 0.0f) / (DEPTH * (0.75f + 0.5f * drift)));
     // Long patches where the fog lies thicker or thinner, a few times wider than tall.
     const float patch = 0.06f * fbm(u * 3.5f, v * 18.0f, 79, 3);
-    const float haze = clamp01(0.73f + 0.26f * dist + pool - thin + patch * (1 - dist));
+    const float drifts = dust_drift(u);
+    // Just under a swell's crest its near slope shows clearer; the dust pools in the hollow
+    // farther down, behind the next crest.
+    const float under = e - c.swell;
+    const float fall = DUST.ridge_fall * (0.4f + 0.6f * near);
+    const float broken = smooth(-0.3f, 0.3f, fbm(u * 11.0f, near * 7.0f, 97, 2));
+    const float clear = DUST.ridge * (1 - DUST.ridge_drift * drifts) * broken *
+                        smooth(1.0f, -2.0f, under) *
+                        std::exp(std::min(under, 0.0f) / fall);
+    // The nearest ranks' plain lies under less air.
+    const float haze = clamp01(DUST.plain_clear + DUST.plain_drift * drifts + 0.26f * dist + pool -
+                               thin + patch * (1 - dist) - clear) *
+                       (1 - DUST.near_clear * near * near);
     // On a swell's crest the low sun catches the grass; its near face lies in shade.
     const float crest = smooth(-6.0f, 0.0f, e - c.swell) * smooth(3.0f, 0.0f, e - c.swell);
     const float face = smooth(0.0f, -10.0f, e - c.swell) * smooth(-26.0f, -10.0f, e - c.swell);
     const Col ground = GROUND_SHADE * (1 + 0.25f * crest - 0.2f * face);
-    return mix(ground, haze_at(u, v), haze);
+    return mix(ground, dust_at(u, v), haze);
 }
 
 void paint_rank(Canvas& cv, const Rank& r) {
@@ -693,6 +758,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float cover = clamp01(std::max(d_body + 0.5f, d_debris / soft + 0.5f));
         if (cover <= 0) return under;
         const float u = u_at(x), v = v_at(y);
+        const float near = r.grain / RANKS.back().grain;
         // Bare ground, a landform's debris where it stands above that ground, and the cliff
         // where it stands above its debris.
         const float on_debris = clamp01(d_debris + 0.5f);
@@ -714,22 +780,28 @@ void paint_rank(Canvas& cv, const Rank& r) {
         if (best >= 0 && d_body > -0.5f && on_debris < 1)
             col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
         // Dust swallows the foot to a height that wanders; the haze flattens it all.
-        const float dust_h = r.dust * SCREEN_H *
-                             (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * 6.0f, 1.5f, r.seed + 29.0f, 3)));
-        const float dust = smooth(dust_h, -2.0f, e) * ROCK.dust_share;
+        // In the drifts it lies deep, in the gaps between them hardly at all, its top in
+        // soft lumps.
+        const float drift =
+            clamp01(dust_drift(u) + DUST.own * fbm(u * 7.0f, 1.5f, r.seed + 29.0f, 2));
+        const float lumps = 1 + DUST.lumps * fbm(u * 40.0f, 2.5f, r.seed + 23.0f, 2);
+        const float dust_h = r.dust * SCREEN_H * lerp(DUST.low, DUST.high, drift) * lumps;
+        const float dust = smooth(dust_h, -2.0f, e) * ROCK.dust_share * lerp(DUST.thin, 1, drift);
         // Toward the sun the veil of lit air over the horizon already does much of the haze's
         // work, so the rock keeps more of its own cool shade there.
         const float du = (u - LIGHT.u) / ROCK.veil_reach;
         const float own_haze = r.haze * (1 - ROCK.veil_share * gauss(du * du));
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
-        const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f));
-        const float haze = 1 - (1 - own_haze) * (1 - dust) * (1 - bare);
-        col = mix(col, haze_at(u, v), haze);
+        const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f)) *
+                           (1 - DUST.near_clear * near * near);
+        const float air = 1 - (1 - own_haze) * (1 - bare);
+        col = mix(mix(col, haze_at(u, v), air), dust_at(u, v), dust);
+        const float haze = 1 - (1 - air) * (1 - dust);
         // The bare plain is one land from rank to rank: its tone follows the row and the
         // drifts of haze, not whichever rank's foot it lies before, so no strip shows.
         const float bare_w = (1 - own) * (1 - clamp01(d_body + 0.5f));
         if (bare_w > 0) {
-            Col plain = plain_at(u, v, c, e);
+            Col plain = plain_at(u, v, c, e, near);
             // The farthest crest is lost in the haze in places, melting into the sky.
             if (&r == &RANKS.front()) {
                 const float lost = smooth(-0.15f, 0.35f, fbm(u * 6.0f, 9.5f, 73, 3));
@@ -746,6 +818,17 @@ void paint_rank(Canvas& cv, const Rank& r) {
 }
 
 }  // namespace
+
+Col dust_at(float u, float v) {
+    const Col h = haze_at(u, v);
+    const float g = luma(h);
+    return mix(h, Col{g, g, g}, DUST.grey) * DUST.tint;
+}
+
+float dust_drift(float u) {
+    const float n = fbm(u * DUST.wide, 5.5f, 91, 2) + DUST.fine_share * fbm(u * DUST.fine, 6.5f, 93, 2);
+    return smooth(DUST.from, DUST.to, n);
+}
 
 void paint_mesas(Canvas& cv) {
     for (const Rank& r : RANKS) paint_rank(cv, r);

@@ -35,6 +35,10 @@ void paint_sky(Canvas& cv);
 void paint_break_glow(Canvas& cv);
 void paint_storm(Canvas& cv);
 void paint_mesas(Canvas& cv);
+// The dust lying over the far plain: its colour, a warm grey-gold, and how thick its drifts
+// lie across the width (0 in the clear gaps between them, 1 in the thickest).
+Col dust_at(float u, float v);
+float dust_drift(float u);
 void paint_ground(Canvas& cv);
 // The warm veil of lit air low over the horizon, over the far sky, the mesas and the far land.
 void paint_veil(Canvas& cv);
