@@ -176,7 +176,7 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.24f,
      .swell = 0.008f,
      .grain = 9,
-     .shade = {0.045f, 0.040f, 0.060f},
+     .shade = {0.040f, 0.040f, 0.062f},
      .lit = {0.58f, 0.30f, 0.14f},
      .debris = {0.058f, 0.048f, 0.058f},
      .dust = 0.007f,
@@ -186,7 +186,7 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.05f,
      .swell = 0.008f,
      .grain = 13,
-     .shade = {0.012f, 0.011f, 0.019f},
+     .shade = {0.013f, 0.015f, 0.028f},
      .lit = {0.55f, 0.27f, 0.11f},
      .debris = {0.019f, 0.016f, 0.019f},
      .dust = 0.006f,
@@ -281,9 +281,9 @@ constexpr RockParams ROCK{
     .end_light = 0.42f,
     .end_width = 0.12f,
     .rim_glow = 1.5f,
-    .rim_far = 0.22f,
+    .rim_far = 0.3f,
     .rim_tint = {1.0f, 0.92f, 0.8f},
-    .rim_reach = 0.30f,
+    .rim_reach = 0.75f,
     .rim_px = 1.0f,
     .veil_reach = 0.22f,
     .veil_share = 0.45f,
@@ -315,8 +315,8 @@ struct DustParams {
 };
 
 constexpr DustParams DUST{
-    .wide = 3.2f,
-    .fine = 9.0f,
+    .wide = 7.0f,
+    .fine = 14.0f,
     .fine_share = 0.4f,
     .from = -0.1f,
     .to = 0.45f,
@@ -326,14 +326,17 @@ constexpr DustParams DUST{
     .lumps = 0.35f,
     .low = 0.3f,
     .high = 2.2f,
-    .thin = 0.25f,
+    .thin = 0.5f,
     .plain_clear = 0.58f,
-    .plain_drift = 0.3f,
+    .plain_drift = 0.18f,
     .ridge = 0.35f,
     .ridge_drift = 0.6f,
     .ridge_fall = 22.0f,
-    .near_clear = 0.45f,
+    .near_clear = 0.75f,
 };
+
+// Over how many pixels of its height above the swell a debris apron runs out into the plain.
+constexpr float APRON_MERGE = 45.0f;
 
 // How rounded the buttresses' crests are: a crest is never a ruled line of light.
 constexpr float CREST_ROUND = 0.12f;
@@ -648,8 +651,9 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
         Column& c = cols[std::size_t(x)];
         // Long low rises with smaller bumps on them, so no rank's foot is a ruled line.
         const float u = u_at(x);
-        c.swell = swell_px * (0.5f + 0.35f * fbm(u * 9.0f, 4.5f, float(r.seed), 3) +
-                              0.9f * fbm(u * 2.5f, 7.5f, float(r.seed) + 3, 2));
+        c.swell = swell_px * (0.9f + 0.35f * fbm(u * 16.0f, 4.5f, float(r.seed), 3) +
+                              0.6f * fbm(u * 6.0f, 5.5f, float(r.seed) + 1, 2) +
+                              0.7f * fbm(u * 2.5f, 7.5f, float(r.seed) + 3, 2));
         // A faint far rise or two, long and low, with a gentle wobble along the crest.
         const float a = (u - 0.37f) / 0.045f, b = (u - 0.61f) / 0.07f;
         c.swell += r.rise * SCREEN_H *
@@ -772,7 +776,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // debris colour hangs under a mesa.
         // The toe wanders: here the debris runs out a way onto the plain, there it stops short.
         const float toe = 0.5f + 0.5f * fbm(u * 45.0f, 3.5f, r.seed + 37.0f, 3);
-        const float own = c.form >= 0 ? smooth(-4.0f, 16.0f, c.own - c.swell) *
+        const float own = c.form >= 0 ? smooth(-4.0f, APRON_MERGE, c.own - c.swell) *
                                             smooth(-ROCK.toe_px * (0.3f + 2.4f * toe),
                                                    1.0f + 4.0f * toe, e)
                                       : 0.0f;
@@ -826,7 +830,7 @@ Col dust_at(float u, float v) {
 }
 
 float dust_drift(float u) {
-    const float n = fbm(u * DUST.wide, 5.5f, 91, 2) + DUST.fine_share * fbm(u * DUST.fine, 6.5f, 93, 2);
+    const float n = fbm(u * DUST.wide, 5.5f, 97, 2) + DUST.fine_share * fbm(u * DUST.fine, 6.5f, 99, 2);
     return smooth(DUST.from, DUST.to, n);
 }
 

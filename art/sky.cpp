@@ -241,9 +241,9 @@ constexpr Veil VEIL{
     .drift = 0.6f,
     .drift_scale = 2.2f,
     .near_from = 0.70f,
-    .near_thin = 0.6f,
+    .near_thin = 0.8f,
     .gap_share = 0.45f,
-    .rain_haze = 0.25f,
+    .rain_haze = 0.12f,
 };
 
 constexpr float SKY_BOTTOM = 0.54f;  // the sky is painted down to here, under the land
