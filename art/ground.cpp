@@ -76,7 +76,7 @@ constexpr GroundParams GROUND{
     .side_reach = 0.30f,
     .left_thinning = 0.75f,
     .near_from = 0.62f,
-    .haze = 0.8f,
+    .haze = 0.72f,
     .haze_tail = 0.12f,
     .haze_tail_depth = 0.05f,
     .drift_min = 0.35f,

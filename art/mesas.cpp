@@ -188,7 +188,7 @@ constexpr std::array<Rank, 4> RANKS{{
      .grain = 13,
      .shade = {0.013f, 0.015f, 0.028f},
      .lit = {0.55f, 0.27f, 0.11f},
-     .debris = {0.019f, 0.016f, 0.019f},
+     .debris = {0.018f, 0.017f, 0.026f},
      .dust = 0.006f,
      .seed = 53,
      .forms = NEAR},
@@ -237,6 +237,8 @@ struct RockParams {
     float rim_px;            // its width
     float veil_reach;        // how far either side of the sun the veil of air is thick
     float veil_share;        // and how much of the haze it takes over there
+    Col air_cool;            // the air's colour over distant rock away from the sun
+    float air_cool_share;    // and how much of the haze's colour it takes there
     float toe_px;            // below its foot a rank's debris gives way to the plain over this
     float scrub_px;          // the band of scrub along the feet, its half height at the nearest
     float scrub_dark;        // and how dark it is
@@ -260,7 +262,7 @@ constexpr RockParams ROCK{
     .spur_spacing = 1.4f,
     .swing = 0.25f,
     .gully_spacing = 0.75f,
-    .rib_light = 0.22f,
+    .rib_light = 0.14f,
     .rib_sun = 0.05f,
     .gully_depth = 0.32f,
     .bounce = 0.012f,
@@ -270,7 +272,7 @@ constexpr RockParams ROCK{
     .buttress_spacing = 0.7f,
     .sky_gradient = 0.15f,
     .relief_depth = 0.12f,
-    .face_light = 0.07f,
+    .face_light = 0.04f,
     .varnish = 0.16f,
     .bed_depth = 0.09f,
     .grit = 0.08f,
@@ -287,6 +289,8 @@ constexpr RockParams ROCK{
     .rim_px = 1.0f,
     .veil_reach = 0.22f,
     .veil_share = 0.45f,
+    .air_cool = {0.34f, 0.37f, 0.42f},
+    .air_cool_share = 0.35f,
     .toe_px = 6.0f,
     .scrub_px = 4.0f,
     .scrub_dark = 0.35f,
@@ -325,7 +329,7 @@ constexpr DustParams DUST{
     .own = 0.3f,
     .lumps = 0.35f,
     .low = 0.3f,
-    .high = 2.2f,
+    .high = 1.8f,
     .thin = 0.5f,
     .plain_clear = 0.58f,
     .plain_drift = 0.18f,
@@ -626,8 +630,12 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float facing = clamp01((relief - toward) * spacing * 0.25f);
     const float fade = smooth(-2.0f, 0.6f * s.talus(), e);
     const float width = 0.08f + 0.18f * clamp01(e / s.talus());
-    const float channel = 1 - smooth(0.0f, width, std::abs(relief));
-    const float detail = fade * (0.3f + 0.7f * clamp01(r.grain / RANKS.back().grain));
+    // Each gully runs its own way down the slope before it silts up.
+    const float runs =
+        s.talus() * (0.3f + 0.9f * (0.5f + 0.5f * fbm(q / (spacing * 0.8f), sd + 18, 2, 2)));
+    const float channel = (1 - smooth(0.0f, width, std::abs(relief))) * smooth(runs, 0.2f * runs, fall);
+    const float detail = fade * (0.3f + 0.7f * clamp01(r.grain / RANKS.back().grain)) *
+                         (0.4f + 0.6f * smooth(1.4f * runs, 0.3f * runs, fall));
     Col col = r.debris * (1 + ROCK.rib_light * facing * detail);
     // Well off the sun's column its low light grazes the ribs' sides turned to it.
     const float model = smooth(ROCK.model_from, ROCK.model_full, std::abs(s.form().u - LIGHT.u));
@@ -799,7 +807,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f)) *
                            (1 - DUST.near_clear * near * near);
         const float air = 1 - (1 - own_haze) * (1 - bare);
-        col = mix(mix(col, haze_at(u, v), air), dust_at(u, v), dust);
+        // Away from the sun the air over the distant rock is bluer and greyer.
+        const Col air_col = mix(haze_at(u, v), ROCK.air_cool, ROCK.air_cool_share * (1 - gauss(du * du)));
+        col = mix(mix(col, air_col, air), dust_at(u, v), dust);
         const float haze = 1 - (1 - air) * (1 - dust);
         // The bare plain is one land from rank to rank: its tone follows the row and the
         // drifts of haze, not whichever rank's foot it lies before, so no strip shows.
