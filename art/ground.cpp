@@ -13,10 +13,6 @@ namespace {
 struct GroundParams {
     float top;          // where the prairie's far edge lies, on the left
     float roll;         // how far that edge rolls
-    float lean;         // and how much lower it lies on the right, before the nearer buttes
-    float lean_from, lean_to;  // where it drops to that, screen fractions
-    float edge_haze_min;       // the far edge's haze in a clear gap between drifts of dust
-    float edge_near_clear;     // and how much less where it lies nearer, before the buttes
     Col sunlit;         // grass in full sun
     Col shade;          // grass in the storm's shadow
     float side_shadow;  // how much darker the shadow grows toward the sides
@@ -50,16 +46,17 @@ struct GroundParams {
     float storm_from, storm_to;  // where the shade turns to it, screen fractions
     float storm_closing;         // and how far the storm closes the gaps there
     float sun_from, sun_to;      // the shadow field's values over which shade turns to sun
+
+    // The far edge lies lower on the right, where the nearer buttes stand before the rest.
+    float lean;                // how much lower, screen heights
+    float lean_from, lean_to;  // where it drops to that, screen fractions
+    float edge_haze_min;       // the far edge's haze in a clear gap between drifts of dust
+    float edge_near_clear;     // and how much less where it lies nearer, before the buttes
 };
 
 constexpr GroundParams GROUND{
     .top = 0.486f,
     .roll = 0.006f,
-    .lean = 0.015f,
-    .lean_from = 0.62f,
-    .lean_to = 0.80f,
-    .edge_haze_min = 0.6f,
-    .edge_near_clear = 0.5f,
     .sunlit = {0.80f, 0.40f, 0.07f},
     .shade = {0.125f, 0.076f, 0.032f},
     .side_shadow = 0.55f,
@@ -97,6 +94,11 @@ constexpr GroundParams GROUND{
     .storm_closing = 0.3f,
     .sun_from = 0.06f,
     .sun_to = 0.94f,
+    .lean = 0.015f,
+    .lean_from = 0.62f,
+    .lean_to = 0.80f,
+    .edge_haze_min = 0.6f,
+    .edge_near_clear = 0.5f,
 };
 
 // A patch of sun on the ground, under a gap in the clouds: an ellipse (screen fractions)
@@ -452,10 +454,9 @@ void paint_ground(Canvas& cv) {
         const float drifts = dust_drift(u);
         const float depth = p.haze_depth * lerp(p.drift_min, p.drift_max, drifts);
         const float dv = v - top;
-        const float haze =
-            std::max(std::exp(-dv / depth) * lerp(p.edge_haze_min, p.haze, drifts) *
-                         (1 - p.edge_near_clear * smooth(p.lean_from, p.lean_to, u)),
-                     std::exp(-dv / p.haze_tail_depth) * p.haze_tail);
+        const float haze = std::max(std::exp(-dv / depth) * lerp(p.edge_haze_min, p.haze, drifts) *
+                                        (1 - p.edge_near_clear * smooth(p.lean_from, p.lean_to, u)),
+                                    std::exp(-dv / p.haze_tail_depth) * p.haze_tail);
         c = mix(c, dust_at(u, v), haze);
         return mix(under, c, cover);
     });

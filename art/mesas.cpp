@@ -556,9 +556,8 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
              band_value(k + 1, r.seed + std::uint64_t(f.seed)), smooth(0.9f, 1.0f, bt - float(k)));
     // The flutes meander and thin as they fall.
     const float wander = g * 1.2f * fbm(e / (g * 5.0f), fx / (g * 7.0f), sd + 17, 2);
-    const float flute = fbm_aligned((fx + wander) / (g * (1.2f + 0.8f * taper)), e / (g * 6.0f),
-                                    sd + 2, 2) *
-                        taper;
+    const float flute =
+        fbm_aligned((fx + wander) / (g * (1.2f + 0.8f * taper)), e / (g * 6.0f), sd + 2, 2) * taper;
     // Far off the grooves and joints merge into the bands: the nearer the rank, the more of them.
     const float near_rank = clamp01(r.grain / RANKS.back().grain);
     c = c * (1 + ROCK.band_step * band) * (1 + ROCK.flute_depth * near_rank * flute);
@@ -633,7 +632,8 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     // Each gully runs its own way down the slope before it silts up.
     const float runs =
         s.talus() * (0.3f + 0.9f * (0.5f + 0.5f * fbm(q / (spacing * 0.8f), sd + 18, 2, 2)));
-    const float channel = (1 - smooth(0.0f, width, std::abs(relief))) * smooth(runs, 0.2f * runs, fall);
+    const float channel =
+        (1 - smooth(0.0f, width, std::abs(relief))) * smooth(runs, 0.2f * runs, fall);
     const float detail = fade * (0.3f + 0.7f * clamp01(r.grain / RANKS.back().grain)) *
                          (0.4f + 0.6f * smooth(1.4f * runs, 0.3f * runs, fall));
     Col col = r.debris * (1 + ROCK.rib_light * facing * detail);
@@ -729,8 +729,7 @@ Col plain_at(float u, float v, const Column& c, float e, float near) {
     const float fall = DUST.ridge_fall * (0.4f + 0.6f * near);
     const float broken = smooth(-0.3f, 0.3f, fbm(u * 11.0f, near * 7.0f, 97, 2));
     const float clear = DUST.ridge * (1 - DUST.ridge_drift * drifts) * broken *
-                        smooth(1.0f, -2.0f, under) *
-                        std::exp(std::min(under, 0.0f) / fall);
+                        smooth(1.0f, -2.0f, under) * std::exp(std::min(under, 0.0f) / fall);
     // The nearest ranks' plain lies under less air.
     const float haze = clamp01(DUST.plain_clear + DUST.plain_drift * drifts + 0.26f * dist + pool -
                                thin + patch * (1 - dist) - clear) *
@@ -784,10 +783,10 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // debris colour hangs under a mesa.
         // The toe wanders: here the debris runs out a way onto the plain, there it stops short.
         const float toe = 0.5f + 0.5f * fbm(u * 45.0f, 3.5f, r.seed + 37.0f, 3);
-        const float own = c.form >= 0 ? smooth(-4.0f, APRON_MERGE, c.own - c.swell) *
-                                            smooth(-ROCK.toe_px * (0.3f + 2.4f * toe),
-                                                   1.0f + 4.0f * toe, e)
-                                      : 0.0f;
+        const float own = c.form >= 0
+                              ? smooth(-4.0f, APRON_MERGE, c.own - c.swell) *
+                                    smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e)
+                              : 0.0f;
         if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
         if (best >= 0 && d_body > -0.5f && on_debris < 1)
             col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
@@ -808,7 +807,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
                            (1 - DUST.near_clear * near * near);
         const float air = 1 - (1 - own_haze) * (1 - bare);
         // Away from the sun the air over the distant rock is bluer and greyer.
-        const Col air_col = mix(haze_at(u, v), ROCK.air_cool, ROCK.air_cool_share * (1 - gauss(du * du)));
+        const Col air_col =
+            mix(haze_at(u, v), ROCK.air_cool, ROCK.air_cool_share * (1 - gauss(du * du)));
         col = mix(mix(col, air_col, air), dust_at(u, v), dust);
         const float haze = 1 - (1 - air) * (1 - dust);
         // The bare plain is one land from rank to rank: its tone follows the row and the
@@ -819,7 +819,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
             // The farthest crest is lost in the haze in places, melting into the sky.
             if (&r == &RANKS.front()) {
                 const float lost = smooth(-0.15f, 0.35f, fbm(u * 6.0f, 9.5f, 73, 3));
-                plain = mix(plain, under, (0.5f + 0.45f * lost) * smooth(-16.0f, 0.0f, e - c.swell));
+                plain =
+                    mix(plain, under, (0.5f + 0.45f * lost) * smooth(-16.0f, 0.0f, e - c.swell));
             }
             col = mix(col, plain, bare_w);
         }
@@ -840,7 +841,8 @@ Col dust_at(float u, float v) {
 }
 
 float dust_drift(float u) {
-    const float n = fbm(u * DUST.wide, 5.5f, 97, 2) + DUST.fine_share * fbm(u * DUST.fine, 6.5f, 99, 2);
+    const float n =
+        fbm(u * DUST.wide, 5.5f, 97, 2) + DUST.fine_share * fbm(u * DUST.fine, 6.5f, 99, 2);
     return smooth(DUST.from, DUST.to, n);
 }
 

@@ -935,7 +935,8 @@ void paint_veil(Canvas& cv) {
             1 + p.drift * fbm(u * p.drift_scale * ASPECT, v * p.drift_scale * 6, 83, 3);
         const float near = 1 - p.near_thin * smooth(p.near_from, p.near_from + 0.08f, u);
         // Low down it lies with the drifts of dust along the land, thin in the gaps between.
-        const float low = lerp(1, lerp(p.gap_share, 1, dust_drift(u)), smooth(p.centre, p.centre + p.below, v));
+        const float low =
+            lerp(1, lerp(p.gap_share, 1, dust_drift(u)), smooth(p.centre, p.centre + p.below, v));
         const float a =
             clamp01((p.strength + p.toward_sun * sun) * gauss(dv * dv) * drift * near * low);
         return mix(c, p.colour, a) + LIGHT.sun * (p.glow * sun * a);

@@ -272,5 +272,58 @@ TEST_F(Painting, NoMesaStandsUnderTheSun) {
     EXPECT_GT(low, 0.92 * high);
 }
 
+// The mesas stand back to front on rolling ground: the heavy group on the right is the
+// nearest, so its feet reach below the horizon, while the far ones sit on it.
+TEST_F(Painting, NearButtesOnTheRightStandBelowTheHorizon) {
+    const double face = mean_luma(0.83, 0.95, 0.43, 0.44);
+    const double feet = mean_luma(0.83, 0.95, 0.484, 0.490);
+    const double plain = mean_luma(0.02, 0.18, 0.484, 0.490);
+    RecordProperty("face", std::to_string(face));
+    RecordProperty("feet", std::to_string(feet));
+    // Still rock at those rows, not yet the hazy plain in front of it.
+    EXPECT_LT(feet, 1.2 * face);
+    EXPECT_LT(feet, 0.75 * plain) << "plain " << plain;
+}
+
+// Seen against the low sun, the faces of the near buttes turned to us lie in their own shadow:
+// far darker than the sky beside them and cool, not lit warm from the front.
+TEST_F(Painting, NearButteFacesLieInCoolShadow) {
+    double r = 0, g = 0, b = 0;
+    long n = 0;
+    for (int y = py(0.41); y < py(0.44); y += 2)
+        for (int x = px(0.86); x < px(0.90); x += 2, ++n) {
+            const Rgba c = unpack(plate().at(x, y));
+            r += c.r, g += c.g, b += c.b;
+        }
+    const double face = 0.2126 * r / n + 0.7152 * g / n + 0.0722 * b / n;
+    const double sky = mean_luma(0.70, 0.74, 0.41, 0.44);
+    RecordProperty("face", std::to_string(face));
+    RecordProperty("blue_over_red", std::to_string(b / r));
+    EXPECT_LT(face, 0.5 * sky) << "sky " << sky;
+    EXPECT_GT(b / r, 0.85);
+}
+
+// Dust lies over the far plain along the feet of the mesas in drifts, thick in places and
+// clear in others, in a warm grey-gold: not one even band, and not pink.
+TEST_F(Painting, DustOverTheFarPlainLiesInDriftsOfGreyGold) {
+    constexpr double BLOCK = 0.04;
+    double prev = -1, change = 0, r = 0, g = 0;
+    int blocks = 0;
+    for (double u = 0.02; u + BLOCK <= 0.70; u += BLOCK) {
+        const double m = mean_luma(u, u + BLOCK, 0.484, 0.50);
+        if (prev >= 0) change += std::abs(m - prev), ++blocks;
+        prev = m;
+    }
+    for (int y = py(0.485); y < py(0.497); y += 2)
+        for (int x = px(0); x < px(1); x += 2) {
+            const Rgba c = unpack(plate().at(x, y));
+            r += c.r, g += c.g;
+        }
+    RecordProperty("change_between_blocks", std::to_string(change / blocks));
+    RecordProperty("green_over_red", std::to_string(g / r));
+    EXPECT_GT(change / blocks, 6.0);
+    EXPECT_GT(g / r, 0.82);
+}
+
 }  // namespace
 }  // namespace morrowfen
