@@ -806,9 +806,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f)) *
                            (1 - DUST.near_clear * near * near);
         const float air = 1 - (1 - own_haze) * (1 - bare);
-        // Away from the sun the air over the distant rock is bluer and greyer.
+        // The air over distant rock is dusty, and bluer away from the sun.
         const Col air_col =
-            mix(haze_at(u, v), ROCK.air_cool, ROCK.air_cool_share * (1 - gauss(du * du)));
+            mix(dust_at(u, v), ROCK.air_cool, ROCK.air_cool_share * (1 - gauss(du * du)));
         col = mix(mix(col, air_col, air), dust_at(u, v), dust);
         const float haze = 1 - (1 - air) * (1 - dust);
         // The bare plain is one land from rank to rank: its tone follows the row and the
