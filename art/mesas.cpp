@@ -669,16 +669,23 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
                     0.35f * (0.5f + 0.5f * fbm(u * 11.0f, 2.5f, float(r.seed) + 5, 3)));
         c.swell = std::max(c.swell, 0.0f);
         float second = 0;
+        int second_form = -1;
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             const float d = shapes[i].debris_at(x);
             if (d > c.own)
-                second = c.own, c.own = d, c.form = int(i);
-            else
-                second = std::max(second, d);
+                second = c.own, second_form = c.form, c.own = d, c.form = int(i);
+            else if (d > second)
+                second = d, second_form = int(i);
         }
         // Slopes meet in a rounded valley as wide as a share of the debris's height; only
-        // where both slopes stand, since two bare columns meet in nothing.
-        const float k = c.form >= 0 ? ROCK.valley_width * shapes[std::size_t(c.form)].talus() : 1;
+        // where both slopes stand, since two bare columns meet in nothing. Its width is the
+        // same on both sides of the floor, so the two slopes join without a step.
+        const auto talus = [&](int i) { return i >= 0 ? shapes[std::size_t(i)].talus() : 0.0f; };
+        const float k = c.form >= 0
+                            ? ROCK.valley_width * (second_form >= 0
+                                                       ? 0.5f * (talus(c.form) + talus(second_form))
+                                                       : talus(c.form))
+                            : 1;
         c.valley = second > 1 ? std::max(0.0f, 1 - (c.own - second) / k) : 0;
         const float joined = lerp(c.own, smooth_max(c.own, second, k), smooth(0.0f, k, second));
         c.debris = smooth_max(joined, c.swell, 3.0f);
