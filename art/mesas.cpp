@@ -306,6 +306,8 @@ struct DustParams {
     float from, to;     // the noise's values over which a gap turns to a drift
     float grey;         // how much of the haze's colour it greys
     Col tint;           // and how it turns that toward gold
+    float glow;         // the sunlight it scatters toward us under the sun
+    float glow_reach;   // and how far either side of the sun, screen widths
     float own;          // how much each rank's drifts wander from the common ones
     float lumps;        // how lumpy a drift's top is
     float low, high;    // its height in a gap and in a drift, in the rank's dust heights
@@ -326,6 +328,8 @@ constexpr DustParams DUST{
     .to = 0.45f,
     .grey = 0.35f,
     .tint = {0.97f, 1.04f, 0.85f},
+    .glow = 0.05f,
+    .glow_reach = 0.12f,
     .own = 0.3f,
     .lumps = 0.35f,
     .low = 0.3f,
@@ -844,7 +848,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
 Col dust_at(float u, float v) {
     const Col h = haze_at(u, v);
     const float g = luma(h);
-    return mix(h, Col{g, g, g}, DUST.grey) * DUST.tint;
+    // Toward the sun the dust scatters its light on to us and glows.
+    const float du = (u - LIGHT.u) / DUST.glow_reach;
+    return mix(h, Col{g, g, g}, DUST.grey) * DUST.tint + LIGHT.sun * (DUST.glow * gauss(du * du));
 }
 
 float dust_drift(float u) {
