@@ -837,7 +837,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
         }
         if (best >= 0 && d_body > -1) {
             const float rim = rim_light(shapes[std::size_t(best)], x, e);
-            col = col + LIGHT.sun * ROCK.rim_tint * (rim * (1 - on_debris) * (1 - 0.5f * haze));
+            // Far off, the rim is lost in the air.
+            col = col + LIGHT.sun * ROCK.rim_tint *
+                            (rim * (1 - on_debris) * (1 - 0.5f * haze) * (0.4f + 0.6f * near));
         }
         return mix(under, col, cover);
     });
