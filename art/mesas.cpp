@@ -263,7 +263,7 @@ constexpr RockParams ROCK{
     .swing = 0.25f,
     .gully_spacing = 0.75f,
     .rib_light = 0.14f,
-    .rib_sun = 0.05f,
+    .rib_sun = 0.03f,
     .gully_depth = 0.32f,
     .bounce = 0.012f,
     .valley_width = 0.5f,
@@ -625,7 +625,7 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
                     0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2);
     // Channels run down the fall lines where the relief crosses zero: dark, widest near the
     // top, with ribs between them whose sides turned to the sun are paler.
-    const float stretch = spacing * 10.0f;
+    const float stretch = spacing * 4.0f;
     const float relief = fbm_aligned(q / spacing, e / stretch, sd + 6, 3);
     const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
     const float toward =
