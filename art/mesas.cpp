@@ -343,8 +343,9 @@ constexpr DustParams DUST{
     .near_clear = 0.75f,
 };
 
-// Over how many pixels of its height above the swell a debris apron runs out into the plain.
-constexpr float APRON_MERGE = 45.0f;
+// Over what share of its talus's height above the swell a debris apron runs out into the
+// plain, and over at least so many pixels.
+constexpr float APRON_MERGE = 0.38f, APRON_MERGE_MIN_PX = 8.0f;
 
 // How rounded the buttresses' crests are: a crest is never a ruled line of light.
 constexpr float CREST_ROUND = 0.12f;
@@ -795,7 +796,10 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // The toe wanders: here the debris runs out a way onto the plain, there it stops short.
         const float toe = 0.5f + 0.5f * fbm(u * 45.0f, 3.5f, r.seed + 37.0f, 3);
         const float own = c.form >= 0
-                              ? smooth(-4.0f, APRON_MERGE, c.own - c.swell) *
+                              ? smooth(-4.0f,
+                                       std::max(APRON_MERGE_MIN_PX,
+                                                APRON_MERGE * shapes[std::size_t(c.form)].talus()),
+                                       c.own - c.swell) *
                                     smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e)
                               : 0.0f;
         if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
