@@ -551,7 +551,8 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float chute = smooth(-0.30f, -0.42f, relief) * taper;
     // Higher up the face sees more of the sky and is a little lighter.
     const float sky = lerp(1 - ROCK.sky_gradient, 1 + ROCK.sky_gradient, clamp01(e / s.height()));
-    Col c = r.shade * (sky * (1 + ROCK.relief_depth * (0.5f * relief - chute)));
+    Col c =
+        r.shade * (sky * (1 + ROCK.relief_depth * (0.5f * relief * (0.4f + 0.6f * taper) - chute)));
     // Bands of harder and softer rock, of unequal thickness, wandering a little.
     const float bt = e / std::max(4.0f, s.height() / ROCK.bands) +
                      0.4f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd + 1, 2);
