@@ -528,7 +528,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float lower =
         f.ledge_out > 0 ? smooth(lh + 0.02f * s.height(), lh - 0.03f * s.height(), e) : 0.0f;
     const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2);
-    // Folded noise: each buttress rises to a sharp crest between rounded hollows.
+    // Folded noise: each buttress rises to a narrow, rounded crest between broad hollows.
     const auto crest = [&](float at) {
         const float n = fbm_aligned(at / spacing, e / (spacing * 5.0f), sd + 9, 3);
         return 0.5f - 1.5f * std::sqrt(n * n + CREST_ROUND * CREST_ROUND);
@@ -723,8 +723,8 @@ float rim_light(const Shape& s, int x, float e) {
 
 // The bare plain between and before the ranks at screen point (u, v): a dark olive-umber
 // fading into the haze with distance, the haze drifting in long swathes, pooling at the feet
-// of the landforms and thinning in front of the lit ground under the break. The swells show
-// only as a faint lightening on their crests and a shade on their near faces.
+// of the landforms and thinning in front of the lit ground under the break. Just under each
+// swell's crest the ground shows a little clearer than in the hollow behind the next.
 Col plain_at(float u, float v, const Column& c, float e, float near) {
     constexpr Col GROUND_SHADE{0.105f, 0.066f, 0.034f};
     constexpr float FAR_V = 0.462f, DEPTH = 0.016f;
@@ -823,9 +823,10 @@ void paint_rank(Canvas& cv, const Rank& r) {
                            (1 - DUST.near_clear * near * near);
         const float air = 1 - (1 - own_haze) * (1 - bare);
         // The air over distant rock is dusty, and bluer away from the sun.
+        const Col dust_col = dust_at(u, v);
         const Col air_col =
-            mix(dust_at(u, v), ROCK.air_cool, ROCK.air_cool_share * (1 - gauss(du * du)));
-        col = mix(mix(col, air_col, air), dust_at(u, v), dust);
+            mix(dust_col, ROCK.air_cool, ROCK.air_cool_share * (1 - gauss(du * du)));
+        col = mix(mix(col, air_col, air), dust_col, dust);
         const float haze = 1 - (1 - air) * (1 - dust);
         // The bare plain is one land from rank to rank: its tone follows the row and the
         // drifts of haze, not whichever rank's foot it lies before, so no strip shows.
