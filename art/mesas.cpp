@@ -245,6 +245,13 @@ struct RockParams {
     float swell_soft;        // how soft the bare swells' crests are, in pixels
     float plain_haze;        // the haze the bare ground along a rank's foot takes besides
     float dust_share;        // the most the dust can hide
+    float strata_grain;      // the thin strata's thickness, in grains
+    float strata_step;       // the value step between neighbouring strata
+    float hard_from;         // strata above this value are hard and stand out as broken ledges
+    float ledge_catch;       // the skylight a hard stratum's top catches
+    float ledge_shadow;      // the shadow under its lip
+    float alcove_depth;      // how dark the shallow alcoves weathered into the face are
+    float alcove_roof;       // and the shadow of their roofs
 };
 
 constexpr RockParams ROCK{
@@ -276,7 +283,7 @@ constexpr RockParams ROCK{
     .varnish = 0.16f,
     .bed_depth = 0.09f,
     .grit = 0.08f,
-    .flute_depth = 0.08f,
+    .flute_depth = 0.16f,
     .ledge_light = 0.35f,
     .model_from = 0.10f,
     .model_full = 0.45f,
@@ -297,6 +304,13 @@ constexpr RockParams ROCK{
     .swell_soft = 2.5f,
     .plain_haze = 0.45f,
     .dust_share = 0.5f,
+    .strata_grain = 1.9f,
+    .strata_step = 0.38f,
+    .hard_from = 0.35f,
+    .ledge_catch = 1.1f,
+    .ledge_shadow = 0.35f,
+    .alcove_depth = 0.22f,
+    .alcove_roof = 0.35f,
 };
 
 // The dust over the far plain: drifts along the feet with clear gaps between them.
@@ -506,6 +520,51 @@ struct Column {
     int form = -1;
 };
 
+// The thin strata of a cliff and what weathering makes of them: each of its own value, the
+// hard ones standing out as broken ledges whose tops catch the sky with a shadow under the
+// lip, and shallow alcoves hollowed out of the soft ones, darkest under their roofs.
+Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) {
+    const float g = r.grain;
+    const float sd = float(r.seed) + s.form().seed + 40;
+    const float thick = ROCK.strata_grain * g + 2;
+    // Beds wander gently across the face and thin and thicken along it.
+    const float t = e / thick + 0.35f * fbm_aligned(fx / (g * 25.0f), e / (g * 8.0f), sd, 2) +
+                    0.08f * fbm(fx / (g * 1.5f), e / thick, sd + 3, 2);
+    const int k = int(std::floor(t));
+    const float f = t - float(k);
+    const std::uint64_t bs = r.seed * 31u + std::uint64_t(s.form().seed) + 7u;
+    const float here = band_value(k, bs), above = band_value(k + 1, bs);
+    const float value = lerp(here, above, smooth(0.85f, 1.0f, f));
+    const float depth = 0.5f + 0.5f * near;
+    c = c * (1 + ROCK.strata_step * depth * value);
+    // A hard bed's edge is broken along the face: here it juts, there it has fallen away.
+    const float whole = smooth(0.0f, 0.45f, fbm(fx / (g * 3.0f), float(k), sd + 1, 3));
+    const float px = f * thick;  // pixels above the bed's foot
+    if (here > ROCK.hard_from) {
+        const float top = (thick - px) / (0.10f * g + 0.8f);
+        const Col sky = r.shade * 1.6f + r.lit * 0.02f;
+        c = c + sky * (ROCK.ledge_catch * depth * whole * gauss(top * top));
+    }
+    if (above > ROCK.hard_from) {
+        const float lip = smooth(thick, thick - (0.5f * g + 1.5f), px);
+        const float under = smooth(thick - 0.3f * g - 3.0f, thick - 1.0f, px);
+        const float lip_whole =
+            smooth(0.0f, 0.45f, fbm(fx / (g * 3.0f), float(k + 1), sd + 1, 3));
+        c = c * (1 - ROCK.ledge_shadow * depth * lip_whole * lip * under);
+    }
+    // Alcoves hollowed out of the soft beds, a few times wider than tall, their roofs in
+    // deeper shadow and their floors catching a little of the sky.
+    const float soft = smooth(0.1f, -0.4f, value);
+    const auto hollow = [&](float at) {
+        return soft * smooth(0.2f, 0.5f, fbm(fx / (g * 5.0f), at / (g * 1.6f), sd + 2, 3));
+    };
+    const float a = hollow(e), up = hollow(e + 0.6f * g + 1.0f);
+    const float roof = std::max(0.0f, a - up), floor = std::max(0.0f, up - a);
+    c = c * (1 - near * (ROCK.alcove_depth * a + ROCK.alcove_roof * roof)) +
+        r.shade * (0.25f * near * floor);
+    return c;
+}
+
 // A face of rock in the shadow of its own backlight: buttresses rising to crests between
 // hollows, a few bands of unequal thickness, varnish hanging from the rim, a thin caprock with
 // its shadow under it, a broken ledge catching the sky; the end and the broken steps toward
@@ -571,6 +630,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float bed = fbm_aligned(fx / (g * 40.0f), e / (0.6f * g + 2.0f), sd + 12, 2);
     const float beds = smooth(-0.2f, 0.5f, fbm(fx / (g * 20.0f), e / (g * 4.0f), sd + 13, 2));
     c = c * (1 + ROCK.bed_depth * bed * beds);
+    c = strata(r, s, c, fx, e, near_rank);
     // Dark streaks of varnish hang from the rim where runoff stains the rock, each of its
     // own length.
     const float streak =
