@@ -188,7 +188,7 @@ constexpr std::array<Rank, 4> RANKS{{
      .grain = 13,
      .shade = {0.013f, 0.015f, 0.028f},
      .lit = {0.55f, 0.27f, 0.11f},
-     .debris = {0.018f, 0.017f, 0.026f},
+     .debris = {0.024f, 0.022f, 0.032f},
      .dust = 0.006f,
      .seed = 53,
      .forms = NEAR},
@@ -269,9 +269,9 @@ constexpr RockParams ROCK{
     .spur_spacing = 1.4f,
     .swing = 0.25f,
     .gully_spacing = 0.75f,
-    .rib_light = 0.14f,
+    .rib_light = 0.3f,
     .rib_sun = 0.03f,
-    .gully_depth = 0.32f,
+    .gully_depth = 0.45f,
     .bounce = 0.012f,
     .valley_width = 0.5f,
     .bands = 3.0f,
@@ -499,9 +499,11 @@ class Shape {
         const float top = talus_ * (1 + ROCK.spur * spur + ROCK.swing * swing);
         const float out = std::abs(dx) - edge_at(top, side);
         if (out <= 0) return top;
-        // A concave apron: steep under the cliff, flattening out into the plain.
+        // A concave apron: steep under the cliff, flattening out into the plain, its
+        // outline lumpy with the blocks lying on it.
         const float t = clamp01(out / (f_.apron * talus_));
-        return top * (1 - t) * (1 - t);
+        const float lumps = (0.025f * talus_ + 0.6f) * fbm(x / (0.05f * talus_ + 2.5f), f_.seed, 19, 2);
+        return top * (1 - t) * (1 - t) + lumps * (1 - t) * smooth(0.0f, 0.1f, t);
     }
 
     const Form& f_;
@@ -673,6 +675,81 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     return c;
 }
 
+// Stones lying on the talus: each cell of a grid `cell` grains wide may hold one, placed and
+// sized at random; lit on its top toward the sun, its foot in the shadow it casts.
+struct Scatter {
+    float cell;       // the grid's spacing, in grains
+    float chance;     // the share of cells with a stone, at the foot of the slope
+    float top_share;  // and the share of that near the top of the slope
+    float size;       // its largest radius, as a share of the cell
+    float from_near;  // only on ranks at least this near
+};
+
+struct TalusParams {
+    float concave;  // how much lighter the flat lower talus is than the steep upper
+    float scree;    // the fine streaks down the fall lines
+    std::array<Scatter, 2> stones;
+    float stone_sky;    // how much lighter a stone's top is than its face
+    float stone_sun;    // the sun on its top toward the sun, as a share of the rock's lit colour
+    float stone_shade;  // the shadow at its foot
+    float crest_sun;    // the sun along the crest of a slope turned to it
+};
+
+constexpr TalusParams TALUS{
+    .concave = 0.6f,
+    .scree = 0.3f,
+    .stones = {{{.cell = 1.6f, .chance = 0.35f, .top_share = 0.3f, .size = 0.42f, .from_near = 0.6f},
+                {.cell = 0.55f,
+                 .chance = 0.6f,
+                 .top_share = 0.6f,
+                 .size = 0.38f,
+                 .from_near = 0.6f}}},
+    .stone_sky = 0.9f,
+    .stone_sun = 1.0f,
+    .stone_shade = 0.5f,
+    .crest_sun = 0.25f,
+};
+
+Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float down, float sun_side,
+           float sun, float seed) {
+    const float cell = k.cell * r.grain;
+    const float gx = fx / cell, gy = -e / cell;  // down the screen
+    const int ix = int(std::floor(gx)), iy = int(std::floor(gy));
+    float best = -1, best_y = -1e9f, shadow = 0;
+    Col stone{};
+    // They gather in tongues down the fall lines, with bare scree between.
+    const float tongues = smooth(-0.35f, 0.4f, fbm(fx / (cell * 5.0f), e / (cell * 12.0f), seed + 3, 2));
+    const float chance = k.chance * lerp(k.top_share, 1, down) * tongues * 1.6f;
+    for (int j = iy - 1; j <= iy + 1; ++j)
+        for (int i = ix - 1; i <= ix + 1; ++i) {
+            Rng g(std::uint64_t(std::int64_t(i) * 73856093 ^ std::int64_t(j) * 19349663) +
+                  std::uint64_t(seed * 1000.0f + k.cell * 10.0f));
+            if (!g.chance(chance)) continue;
+            const float cx = float(i) + g.uniform(0.15f, 0.85f);
+            const float cy = float(j) + g.uniform(0.15f, 0.85f);
+            const float rad = k.size * g.uniform(0.35f, 1.0f);
+            const float rx = rad * g.uniform(1.0f, 1.5f), ry = rad * g.uniform(0.6f, 0.9f);
+            // Blocky rather than round: a squared-off ellipse, its corners knocked off.
+            const float nx = (gx - cx) / rx, ny = (gy - cy) / ry;
+            const float ax = nx * nx, ay = ny * ny;
+            const float d2 = std::sqrt(ax * ax + ay * ay) + 0.6f * ax * ay;
+            // Its shadow falls toward us and away from the sun.
+            const float sx = (gx - cx + sun_side * 0.35f * rx) / (1.3f * rx);
+            const float sy = (gy - cy - 0.5f * ry) / (0.9f * ry);
+            shadow = std::max(shadow, gauss(2.0f * (sx * sx + sy * sy)));
+            if (d2 >= 1 || cy < best_y) continue;
+            const float cover = clamp01((1 - std::sqrt(d2)) * ry * cell + 0.5f);
+            const float up = std::clamp(-ny, -1.0f, 1.0f), nz = std::sqrt(1 - d2);
+            const float lit = std::max(0.0f, 0.7f * sun_side * nx + 0.55f * up - 0.45f * nz);
+            const float tone = 0.85f + 0.3f * g.uniform();
+            const Col face = r.debris * (tone * (1 + TALUS.stone_sky * (0.5f + 0.5f * up)));
+            stone = face + r.lit * (TALUS.stone_sun * sun * lit * lit);
+            best = cover, best_y = cy;
+        }
+    col = col * (1 - TALUS.stone_shade * down * shadow);
+    return best > 0 ? mix(col, stone, best * down) : col;
+}
+
 // Debris: gullies running down the fall lines, which fan out past the cliff's ends, their
 // floors dark and their ribs a little paler; darker under the cliff that shades it.
 Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) {
@@ -713,8 +790,27 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     col = col + r.lit * (ROCK.bounce * smooth(0.7f * s.talus(), 0.0f, e));
     // In the cliff's shadow just under it.
     col = col * (0.78f + 0.22f * smooth(0.0f, 0.2f * s.talus() + 3, fall));
+    // The talus is concave: its flatter lower reaches face more of the sky than the steep
+    // slope under the cliff, and fine streaks of scree run down its fall lines.
+    const float near = clamp01(r.grain / RANKS.back().grain);
+    col = col * (1 + TALUS.concave * near * (smooth(0.2f * s.talus(), 0.9f * s.talus(), fall) - 0.5f));
+    const float scree = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 5.0f), sd + 19, 3) +
+                        fbm_aligned(q / (r.grain * 2.5f), e / (r.grain * 12.0f), sd + 20, 2);
+    col = col * (1 + TALUS.scree * near * fade * scree);
+    // The slopes turned to the sun catch it along their crests.
+    const float toward_sun = clamp01(-float(sun_side) * c.slope * 1.5f);
+    const float crest = gauss((fall - 1.0f) * (fall - 1.0f) / 2.0f);
+    col = col + r.lit * (TALUS.crest_sun * near * toward_sun * crest);
     const float grit = fbm(fx / 2.5f, e / 2.5f, sd + 7, 2);
-    return col * (1 + ROCK.grit * grit);
+    col = col * (1 + ROCK.grit * grit);
+    // Blocks fallen from the cliff, the big ones rolled farther down, and rubble among them.
+    const float off_sun = smooth(0.0f, ROCK.model_full, std::abs(s.form().u - LIGHT.u));
+    const float down = smooth(0.0f, s.talus(), fall) * fade;
+    for (const Scatter& k : TALUS.stones) {
+        if (near < k.from_near) continue;
+        col = stones(col, r, k, fx, e, down, float(sun_side), 0.4f + 0.6f * off_sun, sd);
+    }
+    return col;
 }
 
 // Every column of a rank: the low swell, and the debris of all its landforms run together.
