@@ -496,7 +496,10 @@ class Shape {
         // around them, so its top never keeps to one line.
         const float spur = fbm(x / (ROCK.spur_spacing * talus_ + 6.0f), f_.seed, 12, 3);
         const float swing = fbm(x / (0.8f * std::max(hw_, 2 * talus_) + 10.0f), f_.seed, 13, 2);
-        const float top = talus_ * (1 + ROCK.spur * spur + ROCK.swing * swing);
+        // Under each chute a small cone of fresh scree, so the line where debris meets the
+        // cliff is ragged.
+        const float cones = fbm(x / (0.18f * talus_ + 3.0f), f_.seed, 14, 2);
+        const float top = talus_ * (1 + ROCK.spur * spur + ROCK.swing * swing + 0.07f * cones);
         const float out = std::abs(dx) - edge_at(top, side);
         if (out <= 0) return top;
         // A concave apron: steep under the cliff, flattening out into the plain, its
@@ -697,7 +700,7 @@ struct TalusParams {
 
 constexpr TalusParams TALUS{
     .concave = 0.6f,
-    .scree = 0.3f,
+    .scree = 0.45f,
     .stones = {{{.cell = 1.6f, .chance = 0.35f, .top_share = 0.3f, .size = 0.42f, .from_near = 0.6f},
                 {.cell = 0.55f,
                  .chance = 0.6f,
@@ -799,7 +802,8 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     col = col * (1 + TALUS.scree * near * fade * scree);
     // The slopes turned to the sun catch it along their crests.
     const float toward_sun = clamp01(-float(sun_side) * c.slope * 1.5f);
-    const float crest = gauss((fall - 1.0f) * (fall - 1.0f) / 2.0f);
+    const float crest = gauss((fall - 1.0f) * (fall - 1.0f) / 2.0f) *
+                        smooth(-0.2f, 0.4f, fbm(fx / (r.grain * 3.0f), sd, 21, 2));
     col = col + r.lit * (TALUS.crest_sun * near * toward_sun * crest);
     const float grit = fbm(fx / 2.5f, e / 2.5f, sd + 7, 2);
     col = col * (1 + ROCK.grit * grit);
