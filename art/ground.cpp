@@ -3,6 +3,7 @@
 // smaller patches under other gaps. Far off it compresses into a hazy, faintly broken tone
 // crossed by a few low swells.
 #include <array>
+#include <utility>
 
 #include "art/parts.hpp"
 
@@ -258,6 +259,47 @@ constexpr DashSize FAR_DASH{6.5f, 1.6f}, NEAR_DASH{15.0f, 3.2f};
 constexpr DashSize GRAIN{1.1f, 3.5f};  // the upright grain under them
 constexpr float GRAIN_SHARE = 0.8f;    // and how strong it is beside them
 
+// Dust hanging low over the far plain in layers, each lying at its own distance and so
+// swallowing the ground behind it down to its own row, its top lit from behind.
+struct EdgeDust {
+    float at;       // the row it lies on, in haze depths below the far edge
+    float height;   // how high it rises from there, in the same
+    float soft;     // how soft its top and its foot are, in pixels
+    float density;  // how much it hides where it lies thickest
+    float wave;     // how its rows rise and sink along the plain, cycles per screen width
+    float seed;
+};
+constexpr std::array<EdgeDust, 3> EDGE_DUST{{
+    {.at = 0.9f, .height = 0.8f, .soft = 4.0f, .density = 0.35f, .wave = 7.0f, .seed = 151},
+    {.at = 1.9f, .height = 1.1f, .soft = 6.0f, .density = 0.28f, .wave = 5.0f, .seed = 157},
+    {.at = 3.2f, .height = 1.4f, .soft = 9.0f, .density = 0.2f, .wave = 3.5f, .seed = 163},
+}};
+constexpr float EDGE_BASE = 0.65f;     // the share of the smooth haze the layers leave
+constexpr float EDGE_GLOW = 0.05f;     // the glow along their tops, under the sun
+constexpr float EDGE_GLOW_FAR = 0.6f;  // how much of it is lost far from the sun
+constexpr float EDGE_SUN_REACH = 0.3f;
+
+// How much the layers of dust hide at a point of the far plain `below` pixels under its far
+// edge, and the glow along their tops.
+std::pair<float, float> edge_dust(float u, float below, float drifts) {
+    const float depth = GROUND.haze_depth * SCREEN_H;
+    const float du = (u - LIGHT.u) / EDGE_SUN_REACH;
+    const float sun = EDGE_GLOW * (1 - EDGE_GLOW_FAR * (1 - gauss(du * du)));
+    float clear = 1, glow = 0;
+    for (const EdgeDust& l : EDGE_DUST) {
+        const float at = l.at * depth * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * l.wave, 1.5f, l.seed, 2)));
+        const float top = at - l.height * depth * (0.7f + 0.3f * fbm(u * l.wave * 5, 2.5f, l.seed, 2));
+        const float thick = l.density * lerp(0.5f, 1.4f, drifts) *
+                            smooth(-0.45f, 0.35f, fbm(u * l.wave * 0.8f, 3.5f, l.seed, 2));
+        const float a = thick * smooth(at + l.soft, at - l.soft, below) *
+                        smooth(top - l.soft, top + l.soft, below);
+        const float rim = (below - top - 0.4f * l.soft) / (0.6f * l.soft);
+        glow += clear * thick * gauss(rim * rim) * sun;
+        clear *= 1 - a;
+    }
+    return {1 - clear, glow};
+}
+
 constexpr float TRUE_HORIZON = 0.482f;  // where the ground plane would meet the sky
 constexpr float TOP_BLEND = 0.004f;     // screen heights over which the far edge melts
 constexpr float SHADOW_FINEST = 0.15f;  // cloud shadows no finer than about seven rows a cycle
@@ -457,7 +499,8 @@ void paint_ground(Canvas& cv) {
         const float haze = std::max(std::exp(-dv / depth) * lerp(p.edge_haze_min, p.haze, drifts) *
                                         (1 - p.edge_near_clear * smooth(p.lean_from, p.lean_to, u)),
                                     std::exp(-dv / p.haze_tail_depth) * p.haze_tail);
-        c = mix(c, dust_at(u, v), haze);
+        const auto [layered, glow] = edge_dust(u, dv * SCREEN_H, drifts);
+        c = mix(c, dust_at(u, v), 1 - (1 - EDGE_BASE * haze) * (1 - layered)) + LIGHT.sun * glow;
         return mix(under, c, cover);
     });
 }

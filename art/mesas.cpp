@@ -166,7 +166,7 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.40f,
      .swell = 0.007f,
      .grain = 6,
-     .shade = {0.058f, 0.058f, 0.10f},
+     .shade = {0.048f, 0.048f, 0.085f},
      .lit = {0.60f, 0.33f, 0.17f},
      .debris = {0.072f, 0.068f, 0.10f},
      .dust = 0.008f,
@@ -245,6 +245,9 @@ struct RockParams {
     float swell_soft;        // how soft the bare swells' crests are, in pixels
     float plain_haze;        // the haze the bare ground along a rank's foot takes besides
     float dust_share;        // the most the dust can hide
+    float end_graze;         // the sun's light on the end turned to it, on landforms near the sun
+    float halo;              // the soft glow grazing a landform's sunward end near the sun
+    float halo_px;           // and its width on the nearest rank
     float strata_grain;      // the thin strata's thickness, in grains
     float strata_step;       // the value step between neighbouring strata
     float hard_from;         // strata above this value are hard and stand out as broken ledges
@@ -295,7 +298,7 @@ constexpr RockParams ROCK{
     .rim_reach = 0.75f,
     .rim_px = 1.0f,
     .veil_reach = 0.22f,
-    .veil_share = 0.45f,
+    .veil_share = 0.65f,
     .air_cool = {0.34f, 0.37f, 0.42f},
     .air_cool_share = 0.35f,
     .toe_px = 6.0f,
@@ -304,6 +307,9 @@ constexpr RockParams ROCK{
     .swell_soft = 2.5f,
     .plain_haze = 0.45f,
     .dust_share = 0.5f,
+    .end_graze = 0.45f,
+    .halo = 0.5f,
+    .halo_px = 2.5f,
     .strata_grain = 1.9f,
     .strata_step = 0.38f,
     .hard_from = 0.35f,
@@ -356,6 +362,26 @@ constexpr DustParams DUST{
     .ridge_fall = 22.0f,
     .near_clear = 0.75f,
 };
+
+// The dust hangs over the plain in a few layers, one over another, each of its own height,
+// density and wave, their tops lit from behind by the sun.
+struct DustLayer {
+    float height;   // its top, in the dust's heights
+    float soft;     // how soft its top is, in the same
+    float density;  // how much it hides where it lies thickest
+    float wave;     // how its top rises and sinks, cycles per screen width
+    float lumps;    // how lumpy its top is
+    float seed;
+};
+
+constexpr std::array<DustLayer, 3> DUST_LAYERS{{
+    {.height = 0.35f, .soft = 0.12f, .density = 0.8f, .wave = 9.0f, .lumps = 0.25f, .seed = 1},
+    {.height = 0.75f, .soft = 0.18f, .density = 0.55f, .wave = 6.0f, .lumps = 0.3f, .seed = 11},
+    {.height = 1.25f, .soft = 0.3f, .density = 0.35f, .wave = 4.0f, .lumps = 0.35f, .seed = 21},
+}};
+constexpr float LAYER_GLOW = 0.06f;       // the glow along a layer's top, under the sun
+constexpr float LAYER_GLOW_FAR = 0.6f;    // how much of it is lost far from the sun
+constexpr float LAYER_SUN_REACH = 0.30f;  // screen widths
 
 // Over what share of its talus's height above the swell a debris apron runs out into the
 // plain, and over at least so many pixels.
@@ -540,7 +566,7 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     const std::uint64_t bs = r.seed * 31u + std::uint64_t(s.form().seed) + 7u;
     const float here = band_value(k, bs), above = band_value(k + 1, bs);
     const float value = lerp(here, above, smooth(0.85f, 1.0f, f));
-    const float depth = 0.5f + 0.5f * near;
+    const float depth = 0.8f + 0.2f * near;
     c = c * (1 + ROCK.strata_step * depth * value);
     // A hard bed's edge is broken along the face: here it juts, there it has fallen away.
     const float whole = smooth(0.0f, 0.45f, fbm(fx / (g * 3.0f), float(k), sd + 1, 3));
@@ -658,7 +684,9 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float end =
         std::max(smooth(end_w + 1.0f, end_w - 1.0f, to_edge), smooth(soft, -soft, ahead));
     const float side_lit = ROCK.end_light * end + ROCK.face_light * std::max(0.0f, turn);
-    c = mix(c, r.lit * (0.9f + 0.2f * flute), model * side_lit);
+    // Even off to the side of the sun its light grazes the end turned to it, a little.
+    const float graze = ROCK.end_graze * smooth(0.02f, 0.2f, std::abs(f.u - LIGHT.u));
+    c = mix(c, r.lit * (0.9f + 0.2f * flute), std::max(model, graze) * side_lit);
     // The ledge: its top catches the sky, the rock just under it lies in its shadow. It
     // breaks off along the face.
     if (f.ledge_out > 0 && lh > s.talus()) {
@@ -867,7 +895,7 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
 // The thin warm rim where the sun grazes the top and the end turned toward it: strongest on
 // landforms near the sun, fainter and on the tops only farther off, broken along its length;
 // its strength at column x, height e.
-float rim_light(const Shape& s, int x, float e) {
+float rim_light(const Shape& s, int x, float e, float near_rank) {
     const float sdist = sun_distance(s.form().u, LIGHT.v);
     const float near = gauss(sdist * sdist / (ROCK.rim_reach * ROCK.rim_reach));
     const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
@@ -878,7 +906,14 @@ float rim_light(const Shape& s, int x, float e) {
     const float rb = s.top_at(x) - e - 0.8f, re = to_edge - 0.8f;
     const float top = gauss(rb * rb / w2), side = gauss(re * re / w2);
     const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, s.form().seed, 14, 2));
-    return ROCK.rim_glow * broken * std::max(near * std::max(top, side), ROCK.rim_far * top);
+    // Behind it, a softer glow of light grazing the sunward end and shoulders, wider on the
+    // far ranks, whose forms would otherwise be lost in the haze.
+    const float wide = ROCK.halo_px * (1 + 2.0f * (1 - near_rank));
+    const float hs = std::max(to_edge, 0.0f) / wide, ht = std::max(rb + 0.8f, 0.0f) / wide;
+    const float halo = ROCK.halo * near * std::max(gauss(hs * hs), 0.5f * gauss(ht * ht)) *
+                       (0.5f + 0.5f * broken);
+    return ROCK.rim_glow * broken * std::max(near * std::max(top, side), ROCK.rim_far * top) +
+           halo;
 }
 
 // The bare plain between and before the ranks at screen point (u, v): a dark olive-umber
@@ -973,7 +1008,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
             clamp01(dust_drift(u) + DUST.own * fbm(u * 7.0f, 1.5f, r.seed + 29.0f, 2));
         const float lumps = 1 + DUST.lumps * fbm(u * 40.0f, 2.5f, r.seed + 23.0f, 2);
         const float dust_h = r.dust * SCREEN_H * lerp(DUST.low, DUST.high, drift) * lumps;
-        const float dust = smooth(dust_h, -2.0f, e) * ROCK.dust_share * lerp(DUST.thin, 1, drift);
+        const DustLayers layers = dust_layers(u, e, dust_h, r.seed + 3.0f);
+        const float dust = layers.density * ROCK.dust_share * lerp(DUST.thin, 1, drift);
         // Toward the sun the veil of lit air over the horizon already does much of the haze's
         // work, so the rock keeps more of its own cool shade there.
         const float du = (u - LIGHT.u) / ROCK.veil_reach;
@@ -987,6 +1023,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const Col air_col =
             mix(dust_col, ROCK.air_cool, ROCK.air_cool_share * (1 - gauss(du * du)));
         col = mix(mix(col, air_col, air), dust_col, dust);
+        col = col + LIGHT.sun * (layers.glow * lerp(DUST.thin, 1, drift));
         const float haze = 1 - (1 - air) * (1 - dust);
         // The bare plain is one land from rank to rank: its tone follows the row and the
         // drifts of haze, not whichever rank's foot it lies before, so no strip shows.
@@ -1002,7 +1039,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
             col = mix(col, plain, bare_w);
         }
         if (best >= 0 && d_body > -1) {
-            const float rim = rim_light(shapes[std::size_t(best)], x, e);
+            const float rim = rim_light(shapes[std::size_t(best)], x, e, near);
             // Far off, the rim is lost in the air.
             col = col + LIGHT.sun * ROCK.rim_tint *
                             (rim * (1 - on_debris) * (1 - 0.5f * haze) * (0.4f + 0.6f * near));
@@ -1019,6 +1056,30 @@ Col dust_at(float u, float v) {
     // Toward the sun the dust scatters its light on to us and glows.
     const float du = (u - LIGHT.u) / DUST.glow_reach;
     return mix(h, Col{g, g, g}, DUST.grey) * DUST.tint + LIGHT.sun * (DUST.glow * gauss(du * du));
+}
+
+DustLayers dust_layers(float u, float above, float height, float seed) {
+    float clear = 1, glow = 0;
+    const float du = (u - LIGHT.u) / LAYER_SUN_REACH;
+    const float sun = LAYER_GLOW * (1 - LAYER_GLOW_FAR * (1 - gauss(du * du)));
+    for (const DustLayer& l : DUST_LAYERS) {
+        const float sd = seed + l.seed;
+        // Each layer rises and sinks along the plain, lies thick in some stretches and
+        // hardly at all in others, and its top is lumpy.
+        const float rise = 0.5f + 0.5f * fbm(u * l.wave, sd, 1, 2);
+        const float lumps = 1 + l.lumps * fbm(u * l.wave * 6.0f, sd, 2, 2);
+        const float top = height * l.height * (0.55f + 0.9f * rise) * lumps;
+        const float soft = l.soft * height + 1.0f;
+        const float thick = l.density * smooth(-0.45f, 0.35f, fbm(u * l.wave * 0.8f, sd, 3, 2));
+        // Within it, long wisps a little thicker or thinner.
+        const float wisps = 0.75f + 0.25f * fbm(u * l.wave * 9.0f, above / (2.0f * soft), sd + 4, 2);
+        const float a = thick * wisps * smooth(top + soft, top - soft, above);
+        // Its top, lit from behind by the low sun, glows a little.
+        const float rim = (above - top + 0.4f * soft) / (0.6f * soft);
+        glow += clear * thick * gauss(rim * rim) * sun;
+        clear *= 1 - a;
+    }
+    return {1 - clear, glow};
 }
 
 float dust_drift(float u) {
