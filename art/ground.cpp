@@ -276,7 +276,7 @@ constexpr std::array<EdgeDust, 3> EDGE_DUST{{
 }};
 constexpr float EDGE_BASE = 0.65f;     // the share of the smooth haze the layers leave
 constexpr float EDGE_GLOW = 0.05f;     // the glow along their tops, under the sun
-constexpr float EDGE_GLOW_FAR = 0.6f;  // how much of it is lost far from the sun
+constexpr float EDGE_GLOW_FAR = 0.7f;  // how much of it is lost far from the sun
 constexpr float EDGE_SUN_REACH = 0.3f;
 
 // How much the layers of dust hide at a point of the far plain `below` pixels under its far
@@ -290,7 +290,7 @@ std::pair<float, float> edge_dust(float u, float below, float drifts) {
         const float at = l.at * depth * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * l.wave, 1.5f, l.seed, 2)));
         const float top = at - l.height * depth * (0.7f + 0.3f * fbm(u * l.wave * 5, 2.5f, l.seed, 2));
         const float thick = l.density * lerp(0.5f, 1.4f, drifts) *
-                            smooth(-0.45f, 0.35f, fbm(u * l.wave * 0.8f, 3.5f, l.seed, 2));
+                            smooth(-0.4f, 0.4f, fbm(u * l.wave * 1.8f, 3.5f, l.seed, 3));
         const float a = thick * smooth(at + l.soft, at - l.soft, below) *
                         smooth(top - l.soft, top + l.soft, below);
         const float rim = (below - top - 0.4f * l.soft) / (0.6f * l.soft);

@@ -729,15 +729,15 @@ struct TalusParams {
 constexpr TalusParams TALUS{
     .concave = 0.6f,
     .scree = 0.45f,
-    .stones = {{{.cell = 1.6f, .chance = 0.35f, .top_share = 0.3f, .size = 0.42f, .from_near = 0.6f},
+    .stones = {{{.cell = 1.6f, .chance = 0.25f, .top_share = 0.3f, .size = 0.42f, .from_near = 0.6f},
                 {.cell = 0.55f,
                  .chance = 0.6f,
                  .top_share = 0.6f,
                  .size = 0.38f,
                  .from_near = 0.6f}}},
-    .stone_sky = 0.9f,
+    .stone_sky = 0.8f,
     .stone_sun = 1.0f,
-    .stone_shade = 0.5f,
+    .stone_shade = 0.6f,
     .crest_sun = 0.25f,
 };
 
@@ -773,7 +773,8 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float do
             const float up = std::clamp(-ny, -1.0f, 1.0f), nz = std::sqrt(1 - d2);
             const float lit = std::max(0.0f, 0.7f * sun_side * nx + 0.55f * up - 0.45f * nz);
             const float tone = 0.85f + 0.3f * g.uniform();
-            const Col face = r.debris * (tone * (1 + TALUS.stone_sky * (0.5f + 0.5f * up)));
+            // Its upper faces see the sky; the face turned to us is in its own shade.
+            const Col face = r.debris * (tone * (0.85f + TALUS.stone_sky * std::max(up, 0.0f)));
             stone = face + r.lit * (TALUS.stone_sun * sun * lit * lit);
             best = cover, best_y = cy;
         }
