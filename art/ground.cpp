@@ -285,6 +285,8 @@ std::pair<float, float> edge_dust(float u, float below, float drifts) {
     const float depth = GROUND.haze_depth * SCREEN_H;
     const float du = (u - LIGHT.u) / EDGE_SUN_REACH;
     const float sun = EDGE_GLOW * (1 - EDGE_GLOW_FAR * (1 - gauss(du * du)));
+    // Below the nearest layer's foot there is none.
+    if (below > EDGE_DUST.back().at * depth * 1.6f + EDGE_DUST.back().soft) return {0.0f, 0.0f};
     float clear = 1, glow = 0;
     for (const EdgeDust& l : EDGE_DUST) {
         const float at = l.at * depth * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * l.wave, 1.5f, l.seed, 2)));

@@ -1060,6 +1060,9 @@ Col dust_at(float u, float v) {
 }
 
 DustLayers dust_layers(float u, float above, float height, float seed) {
+    // No layer's top, however lumpy, reaches this high.
+    if (above > DUST_LAYERS.back().height * 2.6f * height + DUST_LAYERS.back().soft * height + 2)
+        return {0, 0};
     float clear = 1, glow = 0;
     const float du = (u - LIGHT.u) / LAYER_SUN_REACH;
     const float sun = LAYER_GLOW * (1 - LAYER_GLOW_FAR * (1 - gauss(du * du)));
