@@ -325,5 +325,74 @@ TEST_F(Painting, DustOverTheFarPlainLiesInDriftsOfGreyGold) {
     EXPECT_GT(g / r, 0.82);
 }
 
+// In shadow, a near cliff still shows its beds: down the face the value steps from stratum to
+// stratum and hard ledges catch the sky, so the mean of each row wanders well away from a
+// smooth run down the face.
+TEST_F(Painting, NearButteFacesShowTheirStrata) {
+    std::vector<double> rows;
+    for (int y = py(0.390); y < py(0.445); ++y) {
+        double sum = 0;
+        int n = 0;
+        for (int x = px(0.845); x < px(0.905); x += 2, ++n) sum += luma(x, y);
+        rows.push_back(sum / n);
+    }
+    constexpr int REACH = 12;
+    double wander = 0;
+    int n = 0;
+    for (std::size_t i = REACH; i + REACH < rows.size(); ++i, ++n) {
+        double around = 0;
+        for (std::size_t j = i - REACH; j <= i + REACH; ++j) around += rows[j];
+        wander += std::abs(rows[i] - around / (2 * REACH + 1));
+    }
+    RecordProperty("row_wander", std::to_string(wander / n));
+    EXPECT_GT(wander / n, 0.5);
+}
+
+// The debris under the near buttes is rocky talus, not a smooth dark slope: stones, scree
+// streaks and gullies make neighbouring pixels differ, across and down.
+TEST_F(Painting, TalusUnderTheNearButtesIsRocky) {
+    double sum = 0;
+    long n = 0;
+    for (int y = py(0.455); y < py(0.475); ++y)
+        for (int x = px(0.845); x < px(0.905); ++x, ++n)
+            sum += std::abs(luma(x + 1, y) - luma(x, y)) + std::abs(luma(x, y + 1) - luma(x, y));
+    RecordProperty("talus_detail", std::to_string(sum / n));
+    EXPECT_GT(sum / n, 1.15);
+}
+
+// Dust at the feet of the near buttes hangs in layers, each with a brighter top: down a
+// column it brightens and dims again more than once, instead of one smooth fade.
+TEST_F(Painting, DustAtTheFeetOfTheNearButtesLiesInLayers) {
+    int peaks = 0, columns = 0;
+    for (int x = px(0.80); x < px(0.98); x += 7, ++columns) {
+        std::vector<double> down;
+        for (int y = py(0.472); y < py(0.500); ++y)
+            down.push_back((luma(x, y - 1) + luma(x, y) + luma(x, y + 1)) / 3);
+        constexpr std::size_t SIDE = 5;
+        constexpr double RISE = 0.8;
+        for (std::size_t i = SIDE; i + SIDE < down.size(); ++i) {
+            const double lo = std::min(down[i - SIDE], down[i + SIDE]);
+            bool top = down[i] - lo > RISE;
+            for (std::size_t j = i - SIDE; j <= i + SIDE && top; ++j)
+                if (down[j] > down[i]) top = false;
+            peaks += top;
+        }
+    }
+    RecordProperty("layer_tops_per_column", std::to_string(double(peaks) / columns));
+    EXPECT_GT(double(peaks) / columns, 1.3);
+}
+
+// The far mesas beside the sun are hazy but not flat cut-outs: their faces still show some
+// structure from pixel to pixel, and their sunward edges catch the light.
+TEST_F(Painting, FarMesasBesideTheSunKeepSomeForm) {
+    double sum = 0;
+    long n = 0;
+    for (int y = py(0.44); y < py(0.465); ++y)
+        for (int x = px(0.59); x < px(0.645); ++x, ++n)
+            sum += std::abs(luma(x + 3, y) - luma(x, y)) + std::abs(luma(x, y + 3) - luma(x, y));
+    RecordProperty("face_detail", std::to_string(sum / n));
+    EXPECT_GT(sum / n, 1.3);
+}
+
 }  // namespace
 }  // namespace morrowfen
