@@ -255,6 +255,8 @@ struct RockParams {
     float ledge_shadow;      // the shadow under its lip
     float alcove_depth;      // how dark the shallow alcoves weathered into the face are
     float alcove_roof;       // and the shadow of their roofs
+    float joint_dark;        // the joints splitting a bed into blocks
+    float mottle;            // the rock's fine mottling
 };
 
 constexpr RockParams ROCK{
@@ -281,7 +283,7 @@ constexpr RockParams ROCK{
     .band_step = 0.22f,
     .buttress_spacing = 0.7f,
     .sky_gradient = 0.15f,
-    .relief_depth = 0.12f,
+    .relief_depth = 0.22f,
     .face_light = 0.04f,
     .varnish = 0.16f,
     .bed_depth = 0.09f,
@@ -315,8 +317,10 @@ constexpr RockParams ROCK{
     .hard_from = 0.35f,
     .ledge_catch = 1.1f,
     .ledge_shadow = 0.35f,
-    .alcove_depth = 0.22f,
-    .alcove_roof = 0.35f,
+    .alcove_depth = 0.32f,
+    .alcove_roof = 0.5f,
+    .joint_dark = 0.3f,
+    .mottle = 0.14f,
 };
 
 // The dust over the far plain: drifts along the feet with clear gaps between them.
@@ -569,7 +573,8 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     const float depth = 0.8f + 0.2f * near;
     c = c * (1 + ROCK.strata_step * depth * value);
     // A hard bed's edge is broken along the face: here it juts, there it has fallen away.
-    const float whole = smooth(0.0f, 0.45f, fbm(fx / (g * 3.0f), float(k), sd + 1, 3));
+    const float whole = smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(k), sd + 1, 3)) *
+                        (0.6f + 0.4f * fbm(fx / (g * 1.2f), float(k) + 0.5f, sd + 5, 2));
     const float px = f * thick;  // pixels above the bed's foot
     if (here > ROCK.hard_from) {
         const float top = (thick - px) / (0.10f * g + 0.8f);
@@ -580,14 +585,21 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
         const float lip = smooth(thick, thick - (0.5f * g + 1.5f), px);
         const float under = smooth(thick - 0.3f * g - 3.0f, thick - 1.0f, px);
         const float lip_whole =
-            smooth(0.0f, 0.45f, fbm(fx / (g * 3.0f), float(k + 1), sd + 1, 3));
+            smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(k + 1), sd + 1, 3));
         c = c * (1 - ROCK.ledge_shadow * depth * lip_whole * lip * under);
     }
+    // Joints split each bed into blocks, offset from one bed to the next; the rock between
+    // them is mottled.
+    const float joint = fbm_aligned(fx / (g * 2.5f) + 3.7f * float(k), f * 0.3f, sd + 6, 2);
+    const float crack = (1 - smooth(0.02f, 0.12f, std::abs(joint))) *
+                        smooth(0.0f, 0.3f, fbm(fx / (g * 6.0f), float(k), sd + 8, 2));
+    const float mottle = fbm(fx / (0.4f * g + 1.0f), e / (0.3f * g + 1.0f), sd + 7, 2);
+    c = c * ((1 - ROCK.joint_dark * near * crack) * (1 + ROCK.mottle * depth * mottle));
     // Alcoves hollowed out of the soft beds, a few times wider than tall, their roofs in
     // deeper shadow and their floors catching a little of the sky.
     const float soft = smooth(0.1f, -0.4f, value);
     const auto hollow = [&](float at) {
-        return soft * smooth(0.2f, 0.5f, fbm(fx / (g * 5.0f), at / (g * 1.6f), sd + 2, 3));
+        return soft * smooth(0.05f, 0.4f, fbm(fx / (g * 5.0f), at / (g * 1.6f), sd + 2, 3));
     };
     const float a = hollow(e), up = hollow(e + 0.6f * g + 1.0f);
     const float roof = std::max(0.0f, a - up), floor = std::max(0.0f, up - a);
