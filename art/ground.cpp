@@ -289,8 +289,10 @@ std::pair<float, float> edge_dust(float u, float below, float drifts) {
     if (below > EDGE_DUST.back().at * depth * 1.6f + EDGE_DUST.back().soft) return {0.0f, 0.0f};
     float clear = 1, glow = 0;
     for (const EdgeDust& l : EDGE_DUST) {
-        const float at = l.at * depth * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * l.wave, 1.5f, l.seed, 2)));
-        const float top = at - l.height * depth * (0.7f + 0.3f * fbm(u * l.wave * 5, 2.5f, l.seed, 2));
+        const float at =
+            l.at * depth * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * l.wave, 1.5f, l.seed, 2)));
+        const float top =
+            at - l.height * depth * (0.7f + 0.3f * fbm(u * l.wave * 5, 2.5f, l.seed, 2));
         const float thick = l.density * lerp(0.5f, 1.4f, drifts) *
                             smooth(-0.4f, 0.4f, fbm(u * l.wave * 1.8f, 3.5f, l.seed, 3));
         const float a = thick * smooth(at + l.soft, at - l.soft, below) *

@@ -535,7 +535,8 @@ class Shape {
         // A concave apron: steep under the cliff, flattening out into the plain, its
         // outline lumpy with the blocks lying on it.
         const float t = clamp01(out / (f_.apron * talus_));
-        const float lumps = (0.025f * talus_ + 0.6f) * fbm(x / (0.05f * talus_ + 2.5f), f_.seed, 19, 2);
+        const float lumps =
+            (0.025f * talus_ + 0.6f) * fbm(x / (0.05f * talus_ + 2.5f), f_.seed, 19, 2);
         return top * (1 - t) * (1 - t) + lumps * (1 - t) * smooth(0.0f, 0.1f, t);
     }
 
@@ -741,12 +742,9 @@ struct TalusParams {
 constexpr TalusParams TALUS{
     .concave = 0.6f,
     .scree = 0.45f,
-    .stones = {{{.cell = 1.6f, .chance = 0.25f, .top_share = 0.3f, .size = 0.42f, .from_near = 0.6f},
-                {.cell = 0.55f,
-                 .chance = 0.6f,
-                 .top_share = 0.6f,
-                 .size = 0.38f,
-                 .from_near = 0.6f}}},
+    .stones =
+        {{{.cell = 1.6f, .chance = 0.25f, .top_share = 0.3f, .size = 0.42f, .from_near = 0.6f},
+          {.cell = 0.55f, .chance = 0.6f, .top_share = 0.6f, .size = 0.38f, .from_near = 0.6f}}},
     .stone_sky = 0.8f,
     .stone_sun = 1.0f,
     .stone_shade = 0.6f,
@@ -761,7 +759,8 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float do
     float best = -1, best_y = -1e9f, shadow = 0;
     Col stone{};
     // They gather in tongues down the fall lines, with bare scree between.
-    const float tongues = smooth(-0.35f, 0.4f, fbm(fx / (cell * 5.0f), e / (cell * 12.0f), seed + 3, 2));
+    const float tongues =
+        smooth(-0.35f, 0.4f, fbm(fx / (cell * 5.0f), e / (cell * 12.0f), seed + 3, 2));
     const float chance = k.chance * lerp(k.top_share, 1, down) * tongues * 1.6f;
     for (int j = iy - 1; j <= iy + 1; ++j)
         for (int i = ix - 1; i <= ix + 1; ++i) {
@@ -837,7 +836,8 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     // The talus is concave: its flatter lower reaches face more of the sky than the steep
     // slope under the cliff, and fine streaks of scree run down its fall lines.
     const float near = clamp01(r.grain / RANKS.back().grain);
-    col = col * (1 + TALUS.concave * near * (smooth(0.2f * s.talus(), 0.9f * s.talus(), fall) - 0.5f));
+    col = col *
+          (1 + TALUS.concave * near * (smooth(0.2f * s.talus(), 0.9f * s.talus(), fall) - 0.5f));
     const float scree = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 5.0f), sd + 19, 3) +
                         fbm_aligned(q / (r.grain * 2.5f), e / (r.grain * 12.0f), sd + 20, 2);
     col = col * (1 + TALUS.scree * near * fade * scree);
@@ -923,10 +923,9 @@ float rim_light(const Shape& s, int x, float e, float near_rank) {
     // far ranks, whose forms would otherwise be lost in the haze.
     const float wide = ROCK.halo_px * (1 + 2.0f * (1 - near_rank));
     const float hs = std::max(to_edge, 0.0f) / wide, ht = std::max(rb + 0.8f, 0.0f) / wide;
-    const float halo = ROCK.halo * near * std::max(gauss(hs * hs), 0.5f * gauss(ht * ht)) *
-                       (0.5f + 0.5f * broken);
-    return ROCK.rim_glow * broken * std::max(near * std::max(top, side), ROCK.rim_far * top) +
-           halo;
+    const float halo =
+        ROCK.halo * near * std::max(gauss(hs * hs), 0.5f * gauss(ht * ht)) * (0.5f + 0.5f * broken);
+    return ROCK.rim_glow * broken * std::max(near * std::max(top, side), ROCK.rim_far * top) + halo;
 }
 
 // The bare plain between and before the ranks at screen point (u, v): a dark olive-umber
@@ -1088,7 +1087,8 @@ DustLayers dust_layers(float u, float above, float height, float seed) {
         const float soft = l.soft * height + 1.0f;
         const float thick = l.density * smooth(-0.45f, 0.35f, fbm(u * l.wave * 0.8f, sd, 3, 2));
         // Within it, long wisps a little thicker or thinner.
-        const float wisps = 0.75f + 0.25f * fbm(u * l.wave * 9.0f, above / (2.0f * soft), sd + 4, 2);
+        const float wisps =
+            0.75f + 0.25f * fbm(u * l.wave * 9.0f, above / (2.0f * soft), sd + 4, 2);
         const float a = thick * wisps * smooth(top + soft, top - soft, above);
         // Its top, lit from behind by the low sun, glows a little.
         const float rim = (above - top + 0.4f * soft) / (0.6f * soft);
