@@ -292,13 +292,15 @@ std::pair<float, float> edge_dust(float u, float below, float drifts) {
         const float at =
             l.at * depth * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * l.wave, 1.5f, l.seed, 2)));
         const float top =
-            at - l.height * depth * (0.7f + 0.3f * fbm(u * l.wave * 5, 2.5f, l.seed, 2));
+            at - l.height * depth * (0.65f + 0.5f * fbm(u * l.wave * 4, 2.5f, l.seed, 3));
         const float thick = l.density * lerp(0.5f, 1.4f, drifts) *
-                            smooth(-0.4f, 0.4f, fbm(u * l.wave * 1.8f, 3.5f, l.seed, 3));
+                            smooth(-0.4f, 0.4f, fbm(u * l.wave * 2.6f, 3.5f, l.seed, 3));
         const float a = thick * smooth(at + l.soft, at - l.soft, below) *
                         smooth(top - l.soft, top + l.soft, below);
         const float rim = (below - top - 0.4f * l.soft) / (0.6f * l.soft);
-        glow += clear * thick * gauss(rim * rim) * sun;
+        // The lit top comes and goes along the layer, no ruled line.
+        const float lit = smooth(-0.3f, 0.5f, fbm(u * l.wave * 6.0f, 4.5f, l.seed, 2));
+        glow += clear * thick * lit * gauss(rim * rim) * sun;
         clear *= 1 - a;
     }
     return {1 - clear, glow};

@@ -1092,7 +1092,8 @@ DustLayers dust_layers(float u, float above, float height, float seed) {
         const float a = thick * wisps * smooth(top + soft, top - soft, above);
         // Its top, lit from behind by the low sun, glows a little.
         const float rim = (above - top + 0.4f * soft) / (0.6f * soft);
-        glow += clear * thick * gauss(rim * rim) * sun;
+        const float lit = smooth(-0.3f, 0.5f, fbm(u * l.wave * 6.0f, sd, 5, 2));
+        glow += clear * thick * lit * gauss(rim * rim) * sun;
         clear *= 1 - a;
     }
     return {1 - clear, glow};
