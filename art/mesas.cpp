@@ -257,6 +257,7 @@ struct RockParams {
     float alcove_roof;       // and the shadow of their roofs
     float joint_dark;        // the joints splitting a bed into blocks
     float mottle;            // the rock's fine mottling
+    float groove;            // the grooves worn down the beds, deepest in the soft ones
 };
 
 constexpr RockParams ROCK{
@@ -321,6 +322,7 @@ constexpr RockParams ROCK{
     .alcove_roof = 0.5f,
     .joint_dark = 0.3f,
     .mottle = 0.14f,
+    .groove = 0.14f,
 };
 
 // The dust over the far plain: drifts along the feet with clear gaps between them.
@@ -559,6 +561,10 @@ struct Column {
 // The thin strata of a cliff and what weathering makes of them: each of its own value, the
 // hard ones standing out as broken ledges whose tops catch the sky with a shadow under the
 // lip, and shallow alcoves hollowed out of the soft ones, darkest under their roofs.
+float soft_bed(float value) {
+    return smooth(0.1f, -0.4f, value);
+}
+
 Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) {
     const float g = r.grain;
     const float sd = float(r.seed) + s.form().seed + 40;
@@ -596,9 +602,12 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
                         smooth(0.0f, 0.3f, fbm(fx / (g * 6.0f), float(k), sd + 8, 2));
     const float mottle = fbm(fx / (0.4f * g + 1.0f), e / (0.3f * g + 1.0f), sd + 7, 2);
     c = c * ((1 - ROCK.joint_dark * near * crack) * (1 + ROCK.mottle * depth * mottle));
+    // Shallow grooves worn down the softer beds by the runoff, soft and wandering.
+    const float groove = fbm_aligned(fx / (g * 0.9f) + 0.3f * mottle, e / (g * 7.0f), sd + 9, 2);
+    c = c * (1 + ROCK.groove * near * (0.4f + 0.6f * soft_bed(value)) * groove);
     // Alcoves hollowed out of the soft beds, a few times wider than tall, their roofs in
     // deeper shadow and their floors catching a little of the sky.
-    const float soft = smooth(0.1f, -0.4f, value);
+    const float soft = soft_bed(value);
     const auto hollow = [&](float at) {
         return soft * smooth(0.05f, 0.4f, fbm(fx / (g * 5.0f), at / (g * 1.6f), sd + 2, 3));
     };
