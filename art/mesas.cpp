@@ -220,6 +220,7 @@ struct RockParams {
     float buttress_spacing;  // buttresses and chutes across a cliff, in heights apart
     float sky_gradient;      // how much lighter a cliff is at its top than at its foot, about
     float relief_depth;      // how much darker the chutes are than the buttresses
+    float far_relief;        // and how much more on the farthest rank, against its haze
     float face_light;        // how much the buttresses' sides turned to the sun take of its light
     float varnish;           // how dark the streaks hanging from the rim are
     float bed_depth;         // the thin beds within them
@@ -285,6 +286,7 @@ constexpr RockParams ROCK{
     .buttress_spacing = 0.7f,
     .sky_gradient = 0.15f,
     .relief_depth = 0.22f,
+    .far_relief = 1.5f,
     .face_light = 0.04f,
     .varnish = 0.16f,
     .bed_depth = 0.09f,
@@ -344,6 +346,7 @@ struct DustParams {
     float ridge_drift;  // and how much of that a drift takes away
     float ridge_fall;   // over how many pixels down the nearest rank's slope it pools again
     float near_clear;   // how much less haze the nearest rank's plain takes than the farthest
+    float far_layers;  // the height of the farthest rank's dust layers, as a share of the nearest's
 };
 
 constexpr DustParams DUST{
@@ -367,6 +370,7 @@ constexpr DustParams DUST{
     .ridge_drift = 0.6f,
     .ridge_fall = 22.0f,
     .near_clear = 0.75f,
+    .far_layers = 0.5f,
 };
 
 // The dust hangs over the plain in a few layers, one over another, each of its own height,
@@ -663,8 +667,11 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float chute = smooth(-0.30f, -0.42f, relief) * taper;
     // Higher up the face sees more of the sky and is a little lighter.
     const float sky = lerp(1 - ROCK.sky_gradient, 1 + ROCK.sky_gradient, clamp01(e / s.height()));
-    Col c =
-        r.shade * (sky * (1 + ROCK.relief_depth * (0.5f * relief * (0.4f + 0.6f * taper) - chute)));
+    // Far off the buttresses and chutes are what is left of the face's form: they keep more
+    // of their relief against the haze.
+    const float relief_depth =
+        ROCK.relief_depth * (1 + ROCK.far_relief * (1 - clamp01(r.grain / RANKS.back().grain)));
+    Col c = r.shade * (sky * (1 + relief_depth * (0.5f * relief * (0.4f + 0.6f * taper) - chute)));
     // Bands of harder and softer rock, of unequal thickness, wandering a little.
     const float bt = e / std::max(4.0f, s.height() / ROCK.bands) +
                      0.4f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd + 1, 2);
@@ -707,7 +714,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
         std::max(smooth(end_w + 1.0f, end_w - 1.0f, to_edge), smooth(soft, -soft, ahead));
     const float side_lit = ROCK.end_light * end + ROCK.face_light * std::max(0.0f, turn);
     // Even off to the side of the sun its light grazes the end turned to it, a little.
-    const float graze = ROCK.end_graze * smooth(0.02f, 0.2f, std::abs(f.u - LIGHT.u));
+    const float graze = ROCK.end_graze * smooth(0.0f, 0.15f, std::abs(f.u - LIGHT.u));
     c = mix(c, r.lit * (0.9f + 0.2f * flute), std::max(model, graze) * side_lit);
     // The ledge: its top catches the sky, the rock just under it lies in its shadow. It
     // breaks off along the face.
@@ -1029,7 +1036,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
             clamp01(dust_drift(u) + DUST.own * fbm(u * 7.0f, 1.5f, r.seed + 29.0f, 2));
         const float lumps = 1 + DUST.lumps * fbm(u * 40.0f, 2.5f, r.seed + 23.0f, 2);
         const float dust_h = r.dust * SCREEN_H * lerp(DUST.low, DUST.high, drift) * lumps;
-        const DustLayers layers = dust_layers(u, e, dust_h, r.seed + 3.0f);
+        // Over the farther, smaller landforms the layers lie lower, leaving their faces clear.
+        const DustLayers layers =
+            dust_layers(u, e, dust_h * lerp(DUST.far_layers, 1, near), r.seed + 3.0f);
         const float dust = layers.density * ROCK.dust_share * lerp(DUST.thin, 1, drift);
         // Toward the sun the veil of lit air over the horizon already does much of the haze's
         // work, so the rock keeps more of its own cool shade there.
