@@ -585,7 +585,7 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     c = c * (1 + ROCK.strata_step * depth * value);
     // A hard bed's edge is broken along the face: here it juts, there it has fallen away.
     const float whole = smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(k), sd + 1, 3)) *
-                        (0.6f + 0.4f * fbm(fx / (g * 1.2f), float(k) + 0.5f, sd + 5, 2));
+                        (0.75f + 0.25f * fbm(fx / (g * 1.2f), float(k) + 0.5f, sd + 5, 2));
     const float px = f * thick;  // pixels above the bed's foot
     if (here > ROCK.hard_from) {
         const float top = (thick - px) / (0.10f * g + 0.8f);
