@@ -748,7 +748,7 @@ struct Scatter {
 struct TalusParams {
     float concave;  // how much lighter the flat lower talus is than the steep upper
     float scree;    // the fine streaks down the fall lines
-    std::array<Scatter, 2> stones;
+    std::array<Scatter, 3> stones;
     float stone_sky;    // how much lighter a stone's top is than its face
     float stone_sun;    // the sun on its top toward the sun, as a share of the rock's lit colour
     float stone_shade;  // the shadow at its foot
@@ -758,33 +758,42 @@ struct TalusParams {
 constexpr TalusParams TALUS{
     .concave = 0.6f,
     .scree = 0.45f,
+    // Rubble first, then the blocks lying over it, the biggest on the nearest rank only.
     .stones =
-        {{{.cell = 1.6f, .chance = 0.25f, .top_share = 0.3f, .size = 0.42f, .from_near = 0.6f},
-          {.cell = 0.55f, .chance = 0.6f, .top_share = 0.6f, .size = 0.38f, .from_near = 0.6f}}},
+        {{{.cell = 0.55f, .chance = 0.6f, .top_share = 0.6f, .size = 0.38f, .from_near = 0.6f},
+          {.cell = 1.6f, .chance = 0.25f, .top_share = 0.3f, .size = 0.42f, .from_near = 0.6f},
+          {.cell = 3.2f, .chance = 0.3f, .top_share = 0.15f, .size = 0.4f, .from_near = 0.9f}}},
     .stone_sky = 0.8f,
     .stone_sun = 1.0f,
     .stone_shade = 0.6f,
     .crest_sun = 0.25f,
 };
 
-Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float down, float sun_side,
-           float sun, float seed) {
+Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fall, float talus,
+           float fade, float sun_side, float sun, float seed) {
     const float cell = k.cell * r.grain;
     const float gx = fx / cell, gy = -e / cell;  // down the screen
     const int ix = int(std::floor(gx)), iy = int(std::floor(gy));
     float best = -1, best_y = -1e9f, shadow = 0;
     Col stone{};
-    // They gather in tongues down the fall lines, with bare scree between.
-    const float tongues =
-        smooth(-0.35f, 0.4f, fbm(fx / (cell * 5.0f), e / (cell * 12.0f), seed + 3, 2));
-    const float chance = k.chance * lerp(k.top_share, 1, down) * tongues * 1.6f;
+    const float down = smooth(0.0f, talus, fall) * fade;
+    constexpr float MOST = 1.6f;  // the chance in the thick of a tongue, as a share of the mean
     for (int j = iy - 1; j <= iy + 1; ++j)
         for (int i = ix - 1; i <= ix + 1; ++i) {
             Rng g(std::uint64_t(std::int64_t(i) * 73856093 ^ std::int64_t(j) * 19349663) +
                   std::uint64_t(seed * 1000.0f + k.cell * 10.0f));
-            if (!g.chance(chance)) continue;
+            const float draw = g.uniform();
+            if (draw >= k.chance * MOST) continue;
             const float cx = float(i) + g.uniform(0.15f, 0.85f);
             const float cy = float(j) + g.uniform(0.15f, 0.85f);
+            // Whether a stone lies here is decided at its middle, so that none is cut off.
+            // They gather in tongues down the fall lines, with bare scree between, and the
+            // big ones roll farther down.
+            const float ec = -cy * cell;
+            const float tongues =
+                smooth(-0.35f, 0.4f, fbm(cx / 5.0f, ec / (cell * 12.0f), seed + 3, 2));
+            const float down_c = smooth(0.0f, talus, fall + e - ec);
+            if (draw >= k.chance * MOST * lerp(k.top_share, 1, down_c) * tongues) continue;
             const float rad = k.size * g.uniform(0.35f, 1.0f);
             const float rx = rad * g.uniform(1.0f, 1.5f), ry = rad * g.uniform(0.6f, 0.9f);
             // Blocky rather than round: a squared-off ellipse, its corners knocked off.
@@ -866,10 +875,10 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     col = col * (1 + ROCK.grit * grit);
     // Blocks fallen from the cliff, the big ones rolled farther down, and rubble among them.
     const float off_sun = smooth(0.0f, ROCK.model_full, std::abs(s.form().u - LIGHT.u));
-    const float down = smooth(0.0f, s.talus(), fall) * fade;
     for (const Scatter& k : TALUS.stones) {
         if (near < k.from_near) continue;
-        col = stones(col, r, k, fx, e, down, float(sun_side), 0.4f + 0.6f * off_sun, sd);
+        col = stones(col, r, k, fx, e, fall, s.talus(), fade, float(sun_side),
+                     0.4f + 0.6f * off_sun, sd);
     }
     return col;
 }
