@@ -373,6 +373,42 @@ constexpr DustParams DUST{
     .far_layers = 0.5f,
 };
 
+// Stones lying on the talus: each cell of a grid `cell` grains wide may hold one, placed and
+// sized at random; lit on its top toward the sun, its foot in the shadow it casts.
+struct Scatter {
+    float cell;       // the grid's spacing, in grains
+    float chance;     // the share of cells with a stone, at the foot of the slope
+    float top_share;  // and the share of that near the top of the slope
+    float size;       // its largest radius, as a share of the cell
+    float from_near;  // only on ranks at least this near
+};
+
+struct TalusParams {
+    float concave;  // how much lighter the flat lower talus is than the steep upper
+    float scree;    // the fine streaks down the fall lines
+    std::array<Scatter, 3> stones;
+    float gather;       // the chance in the thick of a tongue of stones, as a share of the mean
+    float stone_sky;    // how much lighter a stone's top is than its face
+    float stone_sun;    // the sun on its top toward the sun, as a share of the rock's lit colour
+    float stone_shade;  // the shadow at its foot
+    float crest_sun;    // the sun along the crest of a slope turned to it
+};
+
+constexpr TalusParams TALUS{
+    .concave = 0.6f,
+    .scree = 0.45f,
+    // Rubble first, then the blocks lying over it, the biggest on the nearest rank only.
+    .stones =
+        {{{.cell = 0.55f, .chance = 0.6f, .top_share = 0.6f, .size = 0.38f, .from_near = 0.6f},
+          {.cell = 1.6f, .chance = 0.25f, .top_share = 0.3f, .size = 0.42f, .from_near = 0.6f},
+          {.cell = 3.2f, .chance = 0.3f, .top_share = 0.15f, .size = 0.4f, .from_near = 0.9f}}},
+    .gather = 1.6f,
+    .stone_sky = 0.8f,
+    .stone_sun = 1.0f,
+    .stone_shade = 0.6f,
+    .crest_sun = 0.25f,
+};
+
 // The dust hangs over the plain in a few layers, one over another, each of its own height,
 // density and wave, their tops lit from behind by the sun.
 struct DustLayer {
@@ -735,40 +771,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     return c;
 }
 
-// Stones lying on the talus: each cell of a grid `cell` grains wide may hold one, placed and
-// sized at random; lit on its top toward the sun, its foot in the shadow it casts.
-struct Scatter {
-    float cell;       // the grid's spacing, in grains
-    float chance;     // the share of cells with a stone, at the foot of the slope
-    float top_share;  // and the share of that near the top of the slope
-    float size;       // its largest radius, as a share of the cell
-    float from_near;  // only on ranks at least this near
-};
-
-struct TalusParams {
-    float concave;  // how much lighter the flat lower talus is than the steep upper
-    float scree;    // the fine streaks down the fall lines
-    std::array<Scatter, 3> stones;
-    float stone_sky;    // how much lighter a stone's top is than its face
-    float stone_sun;    // the sun on its top toward the sun, as a share of the rock's lit colour
-    float stone_shade;  // the shadow at its foot
-    float crest_sun;    // the sun along the crest of a slope turned to it
-};
-
-constexpr TalusParams TALUS{
-    .concave = 0.6f,
-    .scree = 0.45f,
-    // Rubble first, then the blocks lying over it, the biggest on the nearest rank only.
-    .stones =
-        {{{.cell = 0.55f, .chance = 0.6f, .top_share = 0.6f, .size = 0.38f, .from_near = 0.6f},
-          {.cell = 1.6f, .chance = 0.25f, .top_share = 0.3f, .size = 0.42f, .from_near = 0.6f},
-          {.cell = 3.2f, .chance = 0.3f, .top_share = 0.15f, .size = 0.4f, .from_near = 0.9f}}},
-    .stone_sky = 0.8f,
-    .stone_sun = 1.0f,
-    .stone_shade = 0.6f,
-    .crest_sun = 0.25f,
-};
-
+// A stone lying on the talus, lit on its top toward the sun, its foot in the shadow it casts.
 Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fall, float talus,
            float fade, float sun_side, float sun, float seed) {
     const float cell = k.cell * r.grain;
@@ -777,13 +780,12 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fa
     float best = -1, best_y = -1e9f, shadow = 0;
     Col stone{};
     const float down = smooth(0.0f, talus, fall) * fade;
-    constexpr float MOST = 1.6f;  // the chance in the thick of a tongue, as a share of the mean
     for (int j = iy - 1; j <= iy + 1; ++j)
         for (int i = ix - 1; i <= ix + 1; ++i) {
             Rng g(std::uint64_t(std::int64_t(i) * 73856093 ^ std::int64_t(j) * 19349663) +
                   std::uint64_t(seed * 1000.0f + k.cell * 10.0f));
             const float draw = g.uniform();
-            if (draw >= k.chance * MOST) continue;
+            if (draw >= k.chance * TALUS.gather) continue;
             const float cx = float(i) + g.uniform(0.15f, 0.85f);
             const float cy = float(j) + g.uniform(0.15f, 0.85f);
             // Whether a stone lies here is decided at its middle, so that none is cut off.
@@ -793,7 +795,7 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fa
             const float tongues =
                 smooth(-0.35f, 0.4f, fbm(cx / 5.0f, ec / (cell * 12.0f), seed + 3, 2));
             const float down_c = smooth(0.0f, talus, fall + e - ec);
-            if (draw >= k.chance * MOST * lerp(k.top_share, 1, down_c) * tongues) continue;
+            if (draw >= k.chance * TALUS.gather * lerp(k.top_share, 1, down_c) * tongues) continue;
             const float rad = k.size * g.uniform(0.35f, 1.0f);
             const float rx = rad * g.uniform(1.0f, 1.5f), ry = rad * g.uniform(0.6f, 0.9f);
             // Blocky rather than round: a squared-off ellipse, its corners knocked off.
