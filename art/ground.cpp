@@ -3,6 +3,7 @@
 // smaller patches under other gaps. Far off it compresses into a hazy, faintly broken tone
 // crossed by a few low swells.
 #include <array>
+#include <utility>
 
 #include "art/parts.hpp"
 
@@ -11,7 +12,7 @@ namespace morrowfen::art {
 namespace {
 
 struct GroundParams {
-    float top;          // where the prairie's far edge lies, mean over the width
+    float top;          // where the prairie's far edge lies, on the left
     float roll;         // how far that edge rolls
     Col sunlit;         // grass in full sun
     Col shade;          // grass in the storm's shadow
@@ -46,11 +47,17 @@ struct GroundParams {
     float storm_from, storm_to;  // where the shade turns to it, screen fractions
     float storm_closing;         // and how far the storm closes the gaps there
     float sun_from, sun_to;      // the shadow field's values over which shade turns to sun
+
+    // The far edge lies lower on the right, where the nearer buttes stand before the rest.
+    float lean;                // how much lower, screen heights
+    float lean_from, lean_to;  // where it drops to that, screen fractions
+    float edge_haze_min;       // the far edge's haze in a clear gap between drifts of dust
+    float edge_near_clear;     // and how much less where it lies nearer, before the buttes
 };
 
 constexpr GroundParams GROUND{
-    .top = 0.491f,
-    .roll = 0.007f,
+    .top = 0.486f,
+    .roll = 0.006f,
     .sunlit = {0.80f, 0.40f, 0.07f},
     .shade = {0.125f, 0.076f, 0.032f},
     .side_shadow = 0.55f,
@@ -67,11 +74,11 @@ constexpr GroundParams GROUND{
     .side_reach = 0.30f,
     .left_thinning = 0.75f,
     .near_from = 0.62f,
-    .haze = 0.8f,
+    .haze = 0.72f,
     .haze_tail = 0.12f,
     .haze_tail_depth = 0.05f,
-    .drift_min = 0.6f,
-    .drift_max = 1.4f,
+    .drift_min = 0.35f,
+    .drift_max = 1.8f,
     .far_reach = 0.075f,
     .far_compress = 0.8f,
     .far_break = 0.6f,
@@ -88,6 +95,11 @@ constexpr GroundParams GROUND{
     .storm_closing = 0.3f,
     .sun_from = 0.06f,
     .sun_to = 0.94f,
+    .lean = 0.015f,
+    .lean_from = 0.62f,
+    .lean_to = 0.80f,
+    .edge_haze_min = 0.6f,
+    .edge_near_clear = 0.5f,
 };
 
 // A patch of sun on the ground, under a gap in the clouds: an ellipse (screen fractions)
@@ -247,8 +259,55 @@ constexpr DashSize FAR_DASH{6.5f, 1.6f}, NEAR_DASH{15.0f, 3.2f};
 constexpr DashSize GRAIN{1.1f, 3.5f};  // the upright grain under them
 constexpr float GRAIN_SHARE = 0.8f;    // and how strong it is beside them
 
+// Dust hanging low over the far plain in layers, each lying at its own distance and so
+// swallowing the ground behind it down to its own row, its top lit from behind.
+struct EdgeDust {
+    float at;       // the row it lies on, in haze depths below the far edge
+    float height;   // how high it rises from there, in the same
+    float soft;     // how soft its top and its foot are, in pixels
+    float density;  // how much it hides where it lies thickest
+    float wave;     // how its rows rise and sink along the plain, cycles per screen width
+    float seed;
+};
+constexpr std::array<EdgeDust, 3> EDGE_DUST{{
+    {.at = 0.9f, .height = 0.8f, .soft = 4.0f, .density = 0.35f, .wave = 7.0f, .seed = 151},
+    {.at = 1.9f, .height = 1.1f, .soft = 6.0f, .density = 0.28f, .wave = 5.0f, .seed = 157},
+    {.at = 3.2f, .height = 1.4f, .soft = 9.0f, .density = 0.2f, .wave = 3.5f, .seed = 163},
+}};
+constexpr float EDGE_BASE = 0.65f;     // the share of the smooth haze the layers leave
+constexpr float EDGE_GLOW = 0.05f;     // the glow along their tops, under the sun
+constexpr float EDGE_GLOW_FAR = 0.7f;  // how much of it is lost far from the sun
+constexpr float EDGE_SUN_REACH = 0.3f;
+
+// How much the layers of dust hide at a point of the far plain `below` pixels under its far
+// edge, and the glow along their tops.
+std::pair<float, float> edge_dust(float u, float below, float drifts) {
+    const float depth = GROUND.haze_depth * SCREEN_H;
+    const float du = (u - LIGHT.u) / EDGE_SUN_REACH;
+    const float sun = EDGE_GLOW * (1 - EDGE_GLOW_FAR * (1 - gauss(du * du)));
+    // Below the nearest layer's foot there is none.
+    if (below > EDGE_DUST.back().at * depth * 1.6f + EDGE_DUST.back().soft) return {0.0f, 0.0f};
+    float clear = 1, glow = 0;
+    for (const EdgeDust& l : EDGE_DUST) {
+        const float at =
+            l.at * depth * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * l.wave, 1.5f, l.seed, 2)));
+        const float top =
+            at - l.height * depth * (0.65f + 0.5f * fbm(u * l.wave * 4, 2.5f, l.seed, 3));
+        const float thick = l.density * lerp(0.5f, 1.4f, drifts) *
+                            smooth(-0.4f, 0.4f, fbm(u * l.wave * 2.6f, 3.5f, l.seed, 3));
+        const float a = thick * smooth(at + l.soft, at - l.soft, below) *
+                        smooth(top - l.soft, top + l.soft, below);
+        const float rim = (below - top - 0.4f * l.soft) / (0.6f * l.soft);
+        // The lit top comes and goes along the layer, no ruled line.
+        const float lit = smooth(-0.3f, 0.5f, fbm(u * l.wave * 6.0f, 4.5f, l.seed, 2));
+        glow += clear * thick * lit * gauss(rim * rim) * sun;
+        clear *= 1 - a;
+    }
+    return {1 - clear, glow};
+}
+
 constexpr float TRUE_HORIZON = 0.482f;  // where the ground plane would meet the sky
-constexpr float TOP_BLEND = 0.009f;     // screen heights over which the far edge melts
+constexpr float TOP_BLEND = 0.004f;     // screen heights over which the far edge melts
 constexpr float SHADOW_FINEST = 0.15f;  // cloud shadows no finer than about seven rows a cycle
 
 // Ground-plane coordinates of a screen point below the horizon: across and into the view,
@@ -297,7 +356,8 @@ float ground_fbm(const GroundPt& g, float kx, float kz, float seed, int octaves,
 }
 
 float top_at(float u) {
-    return GROUND.top + GROUND.roll * fbm(u * 4.5f, 3.5f, 41, 3);
+    return GROUND.top + GROUND.lean * smooth(GROUND.lean_from, GROUND.lean_to, u) +
+           GROUND.roll * fbm(u * 4.5f, 3.5f, 41, 3);
 }
 
 // How much of the swathe's light falls at a point (0 to 1).
@@ -388,7 +448,7 @@ float sunlight_on_ground(float u, float v) {
 
 void paint_ground(Canvas& cv) {
     const GroundParams& p = GROUND;
-    paint_rows(cv, p.top - 2 * p.roll - 0.004f, 1.01f, [&](int x, int y, Col under) {
+    paint_rows(cv, p.top - 2 * p.roll - TOP_BLEND, 1.01f, [&](int x, int y, Col under) {
         const float u = u_at(x), v = v_at(y);
         const float top = top_at(u);
         // The far edge melts into the land beyond over a few rows: no ruled line.
@@ -437,13 +497,16 @@ void paint_ground(Canvas& cv) {
         }
         // Haze and dust swallow the far field, in drifts thicker in some places than others,
         // and a thinner veil of it lies further toward the viewer.
-        const float drift =
-            lerp(p.drift_min, p.drift_max, 0.5f + 0.5f * fbm(u * 5.0f, 7.5f, 61, 3));
-        const float depth = p.haze_depth * drift;
+        // The drifts are the ones that lie along the feet of the mesas beyond; between them
+        // the far edge shows through clearer.
+        const float drifts = dust_drift(u);
+        const float depth = p.haze_depth * lerp(p.drift_min, p.drift_max, drifts);
         const float dv = v - top;
-        const float haze = std::max(std::exp(-dv / depth) * p.haze,
+        const float haze = std::max(std::exp(-dv / depth) * lerp(p.edge_haze_min, p.haze, drifts) *
+                                        (1 - p.edge_near_clear * smooth(p.lean_from, p.lean_to, u)),
                                     std::exp(-dv / p.haze_tail_depth) * p.haze_tail);
-        c = mix(c, haze_at(u, v), haze);
+        const auto [layered, glow] = edge_dust(u, dv * SCREEN_H, drifts);
+        c = mix(c, dust_at(u, v), 1 - (1 - EDGE_BASE * haze) * (1 - layered)) + LIGHT.sun * glow;
         return mix(under, c, cover);
     });
 }

@@ -94,7 +94,7 @@ constexpr std::array<Form, 3> MIDDLE{{
 constexpr std::array<Form, 4> NEAR_MIDDLE{{
     {.u = -0.008f,
      .half_width = 0.030f,
-     .height = 0.038f,
+     .height = 0.043f,
      .talus = 0.5f,
      .tilt = 0.08f,
      .broken = 1,
@@ -102,21 +102,21 @@ constexpr std::array<Form, 4> NEAR_MIDDLE{{
      .seed = 71},
     {.u = 0.668f,
      .half_width = 0.011f,
-     .height = 0.020f,
+     .height = 0.025f,
      .talus = 0.5f,
      .batter = 0.2f,
      .tilt = -0.2f,
      .seed = 59},
     {.u = 0.755f,
      .half_width = 0.042f,
-     .height = 0.066f,
+     .height = 0.071f,
      .tilt = 0.16f,
      .broken = -1,
      .broken_from = 0.4f,
      .seed = 19},
     {.u = 0.955f,
      .half_width = 0.040f,
-     .height = 0.090f,
+     .height = 0.095f,
      .saddle_at = 0.25f,
      .saddle = 0.12f,
      .seed = 23},
@@ -127,7 +127,7 @@ constexpr std::array<Form, 4> NEAR_MIDDLE{{
 constexpr std::array<Form, 3> NEAR{{
     {.u = 0.800f,
      .half_width = 0.0045f,
-     .height = 0.088f,
+     .height = 0.095f,
      .talus = 0.46f,
      .apron = 2.0f,
      .batter = 0.19f,
@@ -137,7 +137,7 @@ constexpr std::array<Form, 3> NEAR{{
      .seed = 29},
     {.u = 0.875f,
      .half_width = 0.055f,
-     .height = 0.115f,
+     .height = 0.122f,
      .talus = 0.45f,
      .tilt = -0.05f,
      .saddle_at = 0.65f,
@@ -147,13 +147,13 @@ constexpr std::array<Form, 3> NEAR{{
      .broken_from = 0.72f,
      .ledge = 0.4f,
      .seed = 31},
-    {.u = 1.020f, .half_width = 0.040f, .height = 0.086f, .talus = 0.30f, .broken = -1, .seed = 37},
+    {.u = 1.020f, .half_width = 0.040f, .height = 0.093f, .talus = 0.30f, .broken = -1, .seed = 37},
 }};
 
 constexpr std::array<Rank, 4> RANKS{{
     {.foot = 0.471f,
      .haze = 0.55f,
-     .swell = 0.006f,
+     .swell = 0.008f,
      .grain = 4,
      .shade = {0.085f, 0.088f, 0.15f},
      .lit = {0.62f, 0.36f, 0.20f},
@@ -164,31 +164,31 @@ constexpr std::array<Rank, 4> RANKS{{
      .rise = 0.0045f},
     {.foot = 0.477f,
      .haze = 0.40f,
-     .swell = 0.004f,
+     .swell = 0.007f,
      .grain = 6,
-     .shade = {0.058f, 0.058f, 0.10f},
+     .shade = {0.048f, 0.048f, 0.085f},
      .lit = {0.60f, 0.33f, 0.17f},
      .debris = {0.072f, 0.068f, 0.10f},
      .dust = 0.008f,
      .seed = 43,
      .forms = MIDDLE},
-    {.foot = 0.484f,
+    {.foot = 0.489f,
      .haze = 0.24f,
-     .swell = 0.005f,
+     .swell = 0.008f,
      .grain = 9,
-     .shade = {0.045f, 0.040f, 0.060f},
+     .shade = {0.040f, 0.040f, 0.062f},
      .lit = {0.58f, 0.30f, 0.14f},
      .debris = {0.058f, 0.048f, 0.058f},
      .dust = 0.007f,
      .seed = 47,
      .forms = NEAR_MIDDLE},
-    {.foot = 0.493f,
+    {.foot = 0.500f,
      .haze = 0.05f,
-     .swell = 0.006f,
+     .swell = 0.008f,
      .grain = 13,
-     .shade = {0.012f, 0.011f, 0.019f},
+     .shade = {0.013f, 0.015f, 0.028f},
      .lit = {0.55f, 0.27f, 0.11f},
-     .debris = {0.019f, 0.016f, 0.019f},
+     .debris = {0.024f, 0.022f, 0.032f},
      .dust = 0.006f,
      .seed = 53,
      .forms = NEAR},
@@ -220,6 +220,7 @@ struct RockParams {
     float buttress_spacing;  // buttresses and chutes across a cliff, in heights apart
     float sky_gradient;      // how much lighter a cliff is at its top than at its foot, about
     float relief_depth;      // how much darker the chutes are than the buttresses
+    float far_relief;        // and how much more on the farthest rank, against its haze
     float face_light;        // how much the buttresses' sides turned to the sun take of its light
     float varnish;           // how dark the streaks hanging from the rim are
     float bed_depth;         // the thin beds within them
@@ -237,12 +238,27 @@ struct RockParams {
     float rim_px;            // its width
     float veil_reach;        // how far either side of the sun the veil of air is thick
     float veil_share;        // and how much of the haze it takes over there
+    Col air_cool;            // the air's colour over distant rock away from the sun
+    float air_cool_share;    // and how much of the haze's colour it takes there
     float toe_px;            // below its foot a rank's debris gives way to the plain over this
     float scrub_px;          // the band of scrub along the feet, its half height at the nearest
     float scrub_dark;        // and how dark it is
     float swell_soft;        // how soft the bare swells' crests are, in pixels
     float plain_haze;        // the haze the bare ground along a rank's foot takes besides
     float dust_share;        // the most the dust can hide
+    float end_graze;         // the sun's light on the end turned to it, on landforms near the sun
+    float halo;              // the soft glow grazing a landform's sunward end near the sun
+    float halo_px;           // and its width on the nearest rank
+    float strata_grain;      // the thin strata's thickness, in grains
+    float strata_step;       // the value step between neighbouring strata
+    float hard_from;         // strata above this value are hard and stand out as broken ledges
+    float ledge_catch;       // the skylight a hard stratum's top catches
+    float ledge_shadow;      // the shadow under its lip
+    float alcove_depth;      // how dark the shallow alcoves weathered into the face are
+    float alcove_roof;       // and the shadow of their roofs
+    float joint_dark;        // the joints splitting a bed into blocks
+    float mottle;            // the rock's fine mottling
+    float groove;            // the grooves worn down the beds, deepest in the soft ones
 };
 
 constexpr RockParams ROCK{
@@ -260,9 +276,9 @@ constexpr RockParams ROCK{
     .spur_spacing = 1.4f,
     .swing = 0.25f,
     .gully_spacing = 0.75f,
-    .rib_light = 0.45f,
-    .rib_sun = 0.10f,
-    .gully_depth = 0.55f,
+    .rib_light = 0.3f,
+    .rib_sun = 0.03f,
+    .gully_depth = 0.45f,
     .bounce = 0.012f,
     .valley_width = 0.5f,
     .bands = 3.0f,
@@ -270,30 +286,155 @@ constexpr RockParams ROCK{
     .buttress_spacing = 0.7f,
     .sky_gradient = 0.15f,
     .relief_depth = 0.22f,
-    .face_light = 0.07f,
-    .varnish = 0.30f,
+    .far_relief = 1.5f,
+    .face_light = 0.04f,
+    .varnish = 0.16f,
     .bed_depth = 0.09f,
     .grit = 0.08f,
-    .flute_depth = 0.10f,
+    .flute_depth = 0.16f,
     .ledge_light = 0.35f,
     .model_from = 0.10f,
     .model_full = 0.45f,
     .end_light = 0.42f,
     .end_width = 0.12f,
     .rim_glow = 1.5f,
-    .rim_far = 0.22f,
+    .rim_far = 0.3f,
     .rim_tint = {1.0f, 0.92f, 0.8f},
-    .rim_reach = 0.30f,
+    .rim_reach = 0.75f,
     .rim_px = 1.0f,
     .veil_reach = 0.22f,
-    .veil_share = 0.45f,
+    .veil_share = 0.65f,
+    .air_cool = {0.34f, 0.37f, 0.42f},
+    .air_cool_share = 0.35f,
     .toe_px = 6.0f,
     .scrub_px = 4.0f,
     .scrub_dark = 0.35f,
     .swell_soft = 2.5f,
     .plain_haze = 0.45f,
     .dust_share = 0.5f,
+    .end_graze = 0.45f,
+    .halo = 0.5f,
+    .halo_px = 2.5f,
+    .strata_grain = 1.9f,
+    .strata_step = 0.38f,
+    .hard_from = 0.35f,
+    .ledge_catch = 1.1f,
+    .ledge_shadow = 0.35f,
+    .alcove_depth = 0.32f,
+    .alcove_roof = 0.5f,
+    .joint_dark = 0.3f,
+    .mottle = 0.14f,
+    .groove = 0.14f,
 };
+
+// The dust over the far plain: drifts along the feet with clear gaps between them.
+struct DustParams {
+    float wide, fine;   // its drifts' frequencies, cycles per screen width
+    float fine_share;   // and how much the finer ones count
+    float from, to;     // the noise's values over which a gap turns to a drift
+    float grey;         // how much of the haze's colour it greys
+    Col tint;           // and how it turns that toward gold
+    float glow;         // the sunlight it scatters toward us under the sun
+    float glow_reach;   // and how far either side of the sun, screen widths
+    float own;          // how much each rank's drifts wander from the common ones
+    float lumps;        // how lumpy a drift's top is
+    float low, high;    // its height in a gap and in a drift, in the rank's dust heights
+    float thin;         // how thick it is in a gap, as a share of a drift's
+    float plain_clear;  // the haze over the bare far plain in a gap
+    float plain_drift;  // and how much more in a drift
+    float ridge;        // how much clearer the ground just under a swell's crest is
+    float ridge_drift;  // and how much of that a drift takes away
+    float ridge_fall;   // over how many pixels down the nearest rank's slope it pools again
+    float near_clear;   // how much less haze the nearest rank's plain takes than the farthest
+    float far_layers;  // the height of the farthest rank's dust layers, as a share of the nearest's
+};
+
+constexpr DustParams DUST{
+    .wide = 7.0f,
+    .fine = 14.0f,
+    .fine_share = 0.4f,
+    .from = -0.1f,
+    .to = 0.45f,
+    .grey = 0.35f,
+    .tint = {0.97f, 1.04f, 0.85f},
+    .glow = 0.05f,
+    .glow_reach = 0.12f,
+    .own = 0.3f,
+    .lumps = 0.35f,
+    .low = 0.3f,
+    .high = 1.8f,
+    .thin = 0.5f,
+    .plain_clear = 0.58f,
+    .plain_drift = 0.18f,
+    .ridge = 0.35f,
+    .ridge_drift = 0.6f,
+    .ridge_fall = 22.0f,
+    .near_clear = 0.75f,
+    .far_layers = 0.5f,
+};
+
+// Stones lying on the talus: each cell of a grid `cell` grains wide may hold one, placed and
+// sized at random; lit on its top toward the sun, its foot in the shadow it casts.
+struct Scatter {
+    float cell;       // the grid's spacing, in grains
+    float chance;     // the share of cells with a stone, at the foot of the slope
+    float top_share;  // and the share of that near the top of the slope
+    float size;       // its largest radius, as a share of the cell
+    float from_near;  // only on ranks at least this near
+};
+
+struct TalusParams {
+    float concave;  // how much lighter the flat lower talus is than the steep upper
+    float scree;    // the fine streaks down the fall lines
+    std::array<Scatter, 3> stones;
+    float gather;       // the chance in the thick of a tongue of stones, as a share of the mean
+    float stone_sky;    // how much lighter a stone's top is than its face
+    float stone_sun;    // the sun on its top toward the sun, as a share of the rock's lit colour
+    float stone_shade;  // the shadow at its foot
+    float crest_sun;    // the sun along the crest of a slope turned to it
+};
+
+constexpr TalusParams TALUS{
+    .concave = 0.6f,
+    .scree = 0.45f,
+    // Rubble first, then the blocks lying over it, the biggest on the nearest rank only.
+    .stones =
+        {{{.cell = 0.55f, .chance = 0.6f, .top_share = 0.6f, .size = 0.38f, .from_near = 0.6f},
+          {.cell = 1.6f, .chance = 0.25f, .top_share = 0.3f, .size = 0.42f, .from_near = 0.6f},
+          {.cell = 3.2f, .chance = 0.3f, .top_share = 0.15f, .size = 0.4f, .from_near = 0.9f}}},
+    .gather = 1.6f,
+    .stone_sky = 0.8f,
+    .stone_sun = 1.0f,
+    .stone_shade = 0.6f,
+    .crest_sun = 0.25f,
+};
+
+// The dust hangs over the plain in a few layers, one over another, each of its own height,
+// density and wave, their tops lit from behind by the sun.
+struct DustLayer {
+    float height;   // its top, in the dust's heights
+    float soft;     // how soft its top is, in the same
+    float density;  // how much it hides where it lies thickest
+    float wave;     // how its top rises and sinks, cycles per screen width
+    float lumps;    // how lumpy its top is
+    float seed;
+};
+
+constexpr std::array<DustLayer, 3> DUST_LAYERS{{
+    {.height = 0.35f, .soft = 0.12f, .density = 0.8f, .wave = 9.0f, .lumps = 0.25f, .seed = 1},
+    {.height = 0.75f, .soft = 0.18f, .density = 0.55f, .wave = 6.0f, .lumps = 0.3f, .seed = 11},
+    {.height = 1.25f, .soft = 0.3f, .density = 0.35f, .wave = 4.0f, .lumps = 0.35f, .seed = 21},
+}};
+constexpr float LAYER_GLOW = 0.06f;       // the glow along a layer's top, under the sun
+constexpr float LAYER_GLOW_FAR = 0.6f;    // how much of it is lost far from the sun
+constexpr float LAYER_SUN_REACH = 0.30f;  // screen widths
+
+// Over what share of its talus's height above the swell a debris apron runs out into the
+// plain, and over at least so many pixels.
+constexpr float APRON_MERGE = 0.38f, APRON_MERGE_MIN_PX = 8.0f;
+
+// How rounded the buttresses' crests are: a crest is never a ruled line of light.
+constexpr float CREST_ROUND = 0.12f;
 
 // How far the buttresses below a ledge are offset from those above, in buttress spacings.
 constexpr float TIER_SHIFT = 3.7f;
@@ -427,12 +568,18 @@ class Shape {
         // around them, so its top never keeps to one line.
         const float spur = fbm(x / (ROCK.spur_spacing * talus_ + 6.0f), f_.seed, 12, 3);
         const float swing = fbm(x / (0.8f * std::max(hw_, 2 * talus_) + 10.0f), f_.seed, 13, 2);
-        const float top = talus_ * (1 + ROCK.spur * spur + ROCK.swing * swing);
+        // Under each chute a small cone of fresh scree, so the line where debris meets the
+        // cliff is ragged.
+        const float cones = fbm(x / (0.18f * talus_ + 3.0f), f_.seed, 14, 2);
+        const float top = talus_ * (1 + ROCK.spur * spur + ROCK.swing * swing + 0.07f * cones);
         const float out = std::abs(dx) - edge_at(top, side);
         if (out <= 0) return top;
-        // A concave apron: steep under the cliff, flattening out into the plain.
+        // A concave apron: steep under the cliff, flattening out into the plain, its
+        // outline lumpy with the blocks lying on it.
         const float t = clamp01(out / (f_.apron * talus_));
-        return top * (1 - t) * (1 - t);
+        const float lumps =
+            (0.025f * talus_ + 0.6f) * fbm(x / (0.05f * talus_ + 2.5f), f_.seed, 19, 2);
+        return top * (1 - t) * (1 - t) + lumps * (1 - t) * smooth(0.0f, 0.1f, t);
     }
 
     const Form& f_;
@@ -450,6 +597,66 @@ struct Column {
     float valley = 0;             // 1 along the floor where two debris slopes meet
     int form = -1;
 };
+
+// The thin strata of a cliff and what weathering makes of them: each of its own value, the
+// hard ones standing out as broken ledges whose tops catch the sky with a shadow under the
+// lip, and shallow alcoves hollowed out of the soft ones, darkest under their roofs.
+float soft_bed(float value) {
+    return smooth(0.1f, -0.4f, value);
+}
+
+Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) {
+    const float g = r.grain;
+    const float sd = float(r.seed) + s.form().seed + 40;
+    const float thick = ROCK.strata_grain * g + 2;
+    // Beds wander gently across the face and thin and thicken along it.
+    const float t = e / thick + 0.35f * fbm_aligned(fx / (g * 25.0f), e / (g * 8.0f), sd, 2) +
+                    0.08f * fbm(fx / (g * 1.5f), e / thick, sd + 3, 2);
+    const int k = int(std::floor(t));
+    const float f = t - float(k);
+    const std::uint64_t bs = r.seed * 31u + std::uint64_t(s.form().seed) + 7u;
+    const float here = band_value(k, bs), above = band_value(k + 1, bs);
+    const float value = lerp(here, above, smooth(0.85f, 1.0f, f));
+    const float depth = 0.8f + 0.2f * near;
+    c = c * (1 + ROCK.strata_step * depth * value);
+    // A hard bed's edge is broken along the face: here it juts, there it has fallen away.
+    const float whole = smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(k), sd + 1, 3)) *
+                        (0.75f + 0.25f * fbm(fx / (g * 1.2f), float(k) + 0.5f, sd + 5, 2));
+    const float px = f * thick;  // pixels above the bed's foot
+    if (here > ROCK.hard_from) {
+        const float top = (thick - px) / (0.10f * g + 0.8f);
+        const Col sky = r.shade * 1.6f + r.lit * 0.02f;
+        c = c + sky * (ROCK.ledge_catch * depth * whole * gauss(top * top));
+    }
+    if (above > ROCK.hard_from) {
+        const float lip = smooth(thick, thick - (0.5f * g + 1.5f), px);
+        const float under = smooth(thick - 0.3f * g - 3.0f, thick - 1.0f, px);
+        const float lip_whole =
+            smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(k + 1), sd + 1, 3));
+        c = c * (1 - ROCK.ledge_shadow * depth * lip_whole * lip * under);
+    }
+    // Joints split each bed into blocks, offset from one bed to the next; the rock between
+    // them is mottled.
+    const float joint = fbm_aligned(fx / (g * 2.5f) + 3.7f * float(k), f * 0.3f, sd + 6, 2);
+    const float crack = (1 - smooth(0.02f, 0.12f, std::abs(joint))) *
+                        smooth(0.0f, 0.3f, fbm(fx / (g * 6.0f), float(k), sd + 8, 2));
+    const float mottle = fbm(fx / (0.4f * g + 1.0f), e / (0.3f * g + 1.0f), sd + 7, 2);
+    c = c * ((1 - ROCK.joint_dark * near * crack) * (1 + ROCK.mottle * depth * mottle));
+    // Shallow grooves worn down the softer beds by the runoff, soft and wandering.
+    const float groove = fbm_aligned(fx / (g * 0.9f) + 0.3f * mottle, e / (g * 7.0f), sd + 9, 2);
+    c = c * (1 + ROCK.groove * near * (0.4f + 0.6f * soft_bed(value)) * groove);
+    // Alcoves hollowed out of the soft beds, a few times wider than tall, their roofs in
+    // deeper shadow and their floors catching a little of the sky.
+    const float soft = soft_bed(value);
+    const auto hollow = [&](float at) {
+        return soft * smooth(0.05f, 0.4f, fbm(fx / (g * 5.0f), at / (g * 1.6f), sd + 2, 3));
+    };
+    const float a = hollow(e), up = hollow(e + 0.6f * g + 1.0f);
+    const float roof = std::max(0.0f, a - up), floor = std::max(0.0f, up - a);
+    c = c * (1 - near * (ROCK.alcove_depth * a + ROCK.alcove_roof * roof)) +
+        r.shade * (0.25f * near * floor);
+    return c;
+}
 
 // A face of rock in the shadow of its own backlight: buttresses rising to crests between
 // hollows, a few bands of unequal thickness, varnish hanging from the rim, a thin caprock with
@@ -473,9 +680,10 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float lower =
         f.ledge_out > 0 ? smooth(lh + 0.02f * s.height(), lh - 0.03f * s.height(), e) : 0.0f;
     const float bx = fx + 0.05f * spacing * fbm(e / spacing, sd + 8, 1, 2);
-    // Folded noise: each buttress rises to a sharp crest between rounded hollows.
+    // Folded noise: each buttress rises to a narrow, rounded crest between broad hollows.
     const auto crest = [&](float at) {
-        return 0.5f - 1.5f * std::abs(fbm_aligned(at / spacing, e / (spacing * 5.0f), sd + 9, 3));
+        const float n = fbm_aligned(at / spacing, e / (spacing * 5.0f), sd + 9, 3);
+        return 0.5f - 1.5f * std::sqrt(n * n + CREST_ROUND * CREST_ROUND);
     };
     // Above and below the ledge the buttresses are offset; across it one fades into the other.
     const auto tiers = [&](float at) {
@@ -486,11 +694,20 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     };
     const float relief = tiers(bx), next = tiers(bx + float(sun_side));
     const float turn = std::clamp((next - relief) * spacing * 0.6f, -1.0f, 1.0f);
+    // Runoff from the rim cuts the chutes and flutes: each reaches its own way down the face
+    // and dies out there, so none runs the full height as a ruled stripe.
+    const float reach_down =
+        s.height() * (0.25f + 0.7f * (0.5f + 0.5f * fbm(fx / (spacing * 0.7f), sd + 16, 1, 2)));
+    const float taper = smooth(reach_down, 0.15f * reach_down, below);
     // Chutes are cut back sharply between the buttresses' rounded faces.
-    const float chute = smooth(-0.30f, -0.42f, relief);
+    const float chute = smooth(-0.30f, -0.42f, relief) * taper;
     // Higher up the face sees more of the sky and is a little lighter.
     const float sky = lerp(1 - ROCK.sky_gradient, 1 + ROCK.sky_gradient, clamp01(e / s.height()));
-    Col c = r.shade * (sky * (1 + ROCK.relief_depth * (0.5f * relief - chute)));
+    // Far off the buttresses and chutes are what is left of the face's form: they keep more
+    // of their relief against the haze.
+    const float relief_depth =
+        ROCK.relief_depth * (1 + ROCK.far_relief * (1 - clamp01(r.grain / RANKS.back().grain)));
+    Col c = r.shade * (sky * (1 + relief_depth * (0.5f * relief * (0.4f + 0.6f * taper) - chute)));
     // Bands of harder and softer rock, of unequal thickness, wandering a little.
     const float bt = e / std::max(4.0f, s.height() / ROCK.bands) +
                      0.4f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd + 1, 2);
@@ -498,7 +715,10 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float band =
         lerp(band_value(k, r.seed + std::uint64_t(f.seed)),
              band_value(k + 1, r.seed + std::uint64_t(f.seed)), smooth(0.9f, 1.0f, bt - float(k)));
-    const float flute = fbm_aligned(fx / (g * 1.6f), e / (g * 9.0f), sd + 2, 2);
+    // The flutes meander and thin as they fall.
+    const float wander = g * 1.2f * fbm(e / (g * 5.0f), fx / (g * 7.0f), sd + 17, 2);
+    const float flute =
+        fbm_aligned((fx + wander) / (g * (1.2f + 0.8f * taper)), e / (g * 6.0f), sd + 2, 2) * taper;
     // Far off the grooves and joints merge into the bands: the nearer the rank, the more of them.
     const float near_rank = clamp01(r.grain / RANKS.back().grain);
     c = c * (1 + ROCK.band_step * band) * (1 + ROCK.flute_depth * near_rank * flute);
@@ -506,6 +726,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float bed = fbm_aligned(fx / (g * 40.0f), e / (0.6f * g + 2.0f), sd + 12, 2);
     const float beds = smooth(-0.2f, 0.5f, fbm(fx / (g * 20.0f), e / (g * 4.0f), sd + 13, 2));
     c = c * (1 + ROCK.bed_depth * bed * beds);
+    c = strata(r, s, c, fx, e, near_rank);
     // Dark streaks of varnish hang from the rim where runoff stains the rock, each of its
     // own length.
     const float streak =
@@ -528,7 +749,9 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float end =
         std::max(smooth(end_w + 1.0f, end_w - 1.0f, to_edge), smooth(soft, -soft, ahead));
     const float side_lit = ROCK.end_light * end + ROCK.face_light * std::max(0.0f, turn);
-    c = mix(c, r.lit * (0.9f + 0.2f * flute), model * side_lit);
+    // Even off to the side of the sun its light grazes the end turned to it, a little.
+    const float graze = ROCK.end_graze * smooth(0.0f, 0.15f, std::abs(f.u - LIGHT.u));
+    c = mix(c, r.lit * (0.9f + 0.2f * flute), std::max(model, graze) * side_lit);
     // The ledge: its top catches the sky, the rock just under it lies in its shadow. It
     // breaks off along the face.
     if (f.ledge_out > 0 && lh > s.talus()) {
@@ -548,6 +771,55 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     return c;
 }
 
+// A stone lying on the talus, lit on its top toward the sun, its foot in the shadow it casts.
+Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fall, float talus,
+           float fade, float sun_side, float sun, float seed) {
+    const float cell = k.cell * r.grain;
+    const float gx = fx / cell, gy = -e / cell;  // down the screen
+    const int ix = int(std::floor(gx)), iy = int(std::floor(gy));
+    float best = -1, best_y = -1e9f, shadow = 0;
+    Col stone{};
+    const float down = smooth(0.0f, talus, fall) * fade;
+    for (int j = iy - 1; j <= iy + 1; ++j)
+        for (int i = ix - 1; i <= ix + 1; ++i) {
+            Rng g(std::uint64_t(std::int64_t(i) * 73856093 ^ std::int64_t(j) * 19349663) +
+                  std::uint64_t(seed * 1000.0f + k.cell * 10.0f));
+            const float draw = g.uniform();
+            if (draw >= k.chance * TALUS.gather) continue;
+            const float cx = float(i) + g.uniform(0.15f, 0.85f);
+            const float cy = float(j) + g.uniform(0.15f, 0.85f);
+            // Whether a stone lies here is decided at its middle, so that none is cut off.
+            // They gather in tongues down the fall lines, with bare scree between, and the
+            // big ones roll farther down.
+            const float ec = -cy * cell;
+            const float tongues =
+                smooth(-0.35f, 0.4f, fbm(cx / 5.0f, ec / (cell * 12.0f), seed + 3, 2));
+            const float down_c = smooth(0.0f, talus, fall + e - ec);
+            if (draw >= k.chance * TALUS.gather * lerp(k.top_share, 1, down_c) * tongues) continue;
+            const float rad = k.size * g.uniform(0.35f, 1.0f);
+            const float rx = rad * g.uniform(1.0f, 1.5f), ry = rad * g.uniform(0.6f, 0.9f);
+            // Blocky rather than round: a squared-off ellipse, its corners knocked off.
+            const float nx = (gx - cx) / rx, ny = (gy - cy) / ry;
+            const float ax = nx * nx, ay = ny * ny;
+            const float d2 = std::sqrt(ax * ax + ay * ay) + 0.6f * ax * ay;
+            // Its shadow falls toward us and away from the sun.
+            const float sx = (gx - cx + sun_side * 0.35f * rx) / (1.3f * rx);
+            const float sy = (gy - cy - 0.5f * ry) / (0.9f * ry);
+            shadow = std::max(shadow, gauss(2.0f * (sx * sx + sy * sy)));
+            if (d2 >= 1 || cy < best_y) continue;
+            const float cover = clamp01((1 - std::sqrt(d2)) * ry * cell + 0.5f);
+            const float up = std::clamp(-ny, -1.0f, 1.0f), nz = std::sqrt(1 - d2);
+            const float lit = std::max(0.0f, 0.7f * sun_side * nx + 0.55f * up - 0.45f * nz);
+            const float tone = 0.85f + 0.3f * g.uniform();
+            // Its upper faces see the sky; the face turned to us is in its own shade.
+            const Col face = r.debris * (tone * (0.85f + TALUS.stone_sky * std::max(up, 0.0f)));
+            stone = face + r.lit * (TALUS.stone_sun * sun * lit * lit);
+            best = cover, best_y = cy;
+        }
+    col = col * (1 - TALUS.stone_shade * down * shadow);
+    return best > 0 ? mix(col, stone, best * down) : col;
+}
+
 // Debris: gullies running down the fall lines, which fan out past the cliff's ends, their
 // floors dark and their ribs a little paler; darker under the cliff that shades it.
 Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) {
@@ -562,7 +834,7 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
                     0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2);
     // Channels run down the fall lines where the relief crosses zero: dark, widest near the
     // top, with ribs between them whose sides turned to the sun are paler.
-    const float stretch = spacing * 10.0f;
+    const float stretch = spacing * 4.0f;
     const float relief = fbm_aligned(q / spacing, e / stretch, sd + 6, 3);
     const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
     const float toward =
@@ -570,8 +842,13 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float facing = clamp01((relief - toward) * spacing * 0.25f);
     const float fade = smooth(-2.0f, 0.6f * s.talus(), e);
     const float width = 0.08f + 0.18f * clamp01(e / s.talus());
-    const float channel = 1 - smooth(0.0f, width, std::abs(relief));
-    const float detail = fade * (0.3f + 0.7f * clamp01(r.grain / RANKS.back().grain));
+    // Each gully runs its own way down the slope before it silts up.
+    const float runs =
+        s.talus() * (0.3f + 0.9f * (0.5f + 0.5f * fbm(q / (spacing * 0.8f), sd + 18, 2, 2)));
+    const float channel =
+        (1 - smooth(0.0f, width, std::abs(relief))) * smooth(runs, 0.2f * runs, fall);
+    const float detail = fade * (0.3f + 0.7f * clamp01(r.grain / RANKS.back().grain)) *
+                         (0.4f + 0.6f * smooth(1.4f * runs, 0.3f * runs, fall));
     Col col = r.debris * (1 + ROCK.rib_light * facing * detail);
     // Well off the sun's column its low light grazes the ribs' sides turned to it.
     const float model = smooth(ROCK.model_from, ROCK.model_full, std::abs(s.form().u - LIGHT.u));
@@ -583,8 +860,29 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     col = col + r.lit * (ROCK.bounce * smooth(0.7f * s.talus(), 0.0f, e));
     // In the cliff's shadow just under it.
     col = col * (0.78f + 0.22f * smooth(0.0f, 0.2f * s.talus() + 3, fall));
+    // The talus is concave: its flatter lower reaches face more of the sky than the steep
+    // slope under the cliff, and fine streaks of scree run down its fall lines.
+    const float near = clamp01(r.grain / RANKS.back().grain);
+    col = col *
+          (1 + TALUS.concave * near * (smooth(0.2f * s.talus(), 0.9f * s.talus(), fall) - 0.5f));
+    const float scree = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 5.0f), sd + 19, 3) +
+                        fbm_aligned(q / (r.grain * 2.5f), e / (r.grain * 12.0f), sd + 20, 2);
+    col = col * (1 + TALUS.scree * near * fade * scree);
+    // The slopes turned to the sun catch it along their crests.
+    const float toward_sun = clamp01(-float(sun_side) * c.slope * 1.5f);
+    const float crest = gauss((fall - 1.0f) * (fall - 1.0f) / 2.0f) *
+                        smooth(-0.2f, 0.4f, fbm(fx / (r.grain * 3.0f), sd, 21, 2));
+    col = col + r.lit * (TALUS.crest_sun * near * toward_sun * crest);
     const float grit = fbm(fx / 2.5f, e / 2.5f, sd + 7, 2);
-    return col * (1 + ROCK.grit * grit);
+    col = col * (1 + ROCK.grit * grit);
+    // Blocks fallen from the cliff, the big ones rolled farther down, and rubble among them.
+    const float off_sun = smooth(0.0f, ROCK.model_full, std::abs(s.form().u - LIGHT.u));
+    for (const Scatter& k : TALUS.stones) {
+        if (near < k.from_near) continue;
+        col = stones(col, r, k, fx, e, fall, s.talus(), fade, float(sun_side),
+                     0.4f + 0.6f * off_sun, sd);
+    }
+    return col;
 }
 
 // Every column of a rank: the low swell, and the debris of all its landforms run together.
@@ -595,8 +893,9 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
         Column& c = cols[std::size_t(x)];
         // Long low rises with smaller bumps on them, so no rank's foot is a ruled line.
         const float u = u_at(x);
-        c.swell = swell_px * (0.55f + 0.3f * fbm(u * 14.0f, 4.5f, float(r.seed), 3) +
-                              0.45f * fbm(u * 3.0f, 7.5f, float(r.seed) + 3, 2));
+        c.swell = swell_px * (0.9f + 0.35f * fbm(u * 16.0f, 4.5f, float(r.seed), 3) +
+                              0.6f * fbm(u * 6.0f, 5.5f, float(r.seed) + 1, 2) +
+                              0.7f * fbm(u * 2.5f, 7.5f, float(r.seed) + 3, 2));
         // A faint far rise or two, long and low, with a gentle wobble along the crest.
         const float a = (u - 0.37f) / 0.045f, b = (u - 0.61f) / 0.07f;
         c.swell += r.rise * SCREEN_H *
@@ -604,16 +903,23 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
                     0.35f * (0.5f + 0.5f * fbm(u * 11.0f, 2.5f, float(r.seed) + 5, 3)));
         c.swell = std::max(c.swell, 0.0f);
         float second = 0;
+        int second_form = -1;
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             const float d = shapes[i].debris_at(x);
             if (d > c.own)
-                second = c.own, c.own = d, c.form = int(i);
-            else
-                second = std::max(second, d);
+                second = c.own, second_form = c.form, c.own = d, c.form = int(i);
+            else if (d > second)
+                second = d, second_form = int(i);
         }
         // Slopes meet in a rounded valley as wide as a share of the debris's height; only
-        // where both slopes stand, since two bare columns meet in nothing.
-        const float k = c.form >= 0 ? ROCK.valley_width * shapes[std::size_t(c.form)].talus() : 1;
+        // where both slopes stand, since two bare columns meet in nothing. Its width is the
+        // same on both sides of the floor, so the two slopes join without a step.
+        const auto talus = [&](int i) { return i >= 0 ? shapes[std::size_t(i)].talus() : 0.0f; };
+        const float k = c.form >= 0
+                            ? ROCK.valley_width * (second_form >= 0
+                                                       ? 0.5f * (talus(c.form) + talus(second_form))
+                                                       : talus(c.form))
+                            : 1;
         c.valley = second > 1 ? std::max(0.0f, 1 - (c.own - second) / k) : 0;
         const float joined = lerp(c.own, smooth_max(c.own, second, k), smooth(0.0f, k, second));
         c.debris = smooth_max(joined, c.swell, 3.0f);
@@ -629,7 +935,7 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
 // The thin warm rim where the sun grazes the top and the end turned toward it: strongest on
 // landforms near the sun, fainter and on the tops only farther off, broken along its length;
 // its strength at column x, height e.
-float rim_light(const Shape& s, int x, float e) {
+float rim_light(const Shape& s, int x, float e, float near_rank) {
     const float sdist = sun_distance(s.form().u, LIGHT.v);
     const float near = gauss(sdist * sdist / (ROCK.rim_reach * ROCK.rim_reach));
     const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
@@ -640,14 +946,20 @@ float rim_light(const Shape& s, int x, float e) {
     const float rb = s.top_at(x) - e - 0.8f, re = to_edge - 0.8f;
     const float top = gauss(rb * rb / w2), side = gauss(re * re / w2);
     const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, s.form().seed, 14, 2));
-    return ROCK.rim_glow * broken * std::max(near * std::max(top, side), ROCK.rim_far * top);
+    // Behind it, a softer glow of light grazing the sunward end and shoulders, wider on the
+    // far ranks, whose forms would otherwise be lost in the haze.
+    const float wide = ROCK.halo_px * (1 + 2.0f * (1 - near_rank));
+    const float hs = std::max(to_edge, 0.0f) / wide, ht = std::max(rb + 0.8f, 0.0f) / wide;
+    const float halo =
+        ROCK.halo * near * std::max(gauss(hs * hs), 0.5f * gauss(ht * ht)) * (0.5f + 0.5f * broken);
+    return ROCK.rim_glow * broken * std::max(near * std::max(top, side), ROCK.rim_far * top) + halo;
 }
 
 // The bare plain between and before the ranks at screen point (u, v): a dark olive-umber
 // fading into the haze with distance, the haze drifting in long swathes, pooling at the feet
-// of the landforms and thinning in front of the lit ground under the break. The swells show
-// only as a faint lightening on their crests and a shade on their near faces.
-Col plain_at(float u, float v, const Column& c, float e) {
+// of the landforms and thinning in front of the lit ground under the break. Just under each
+// swell's crest the ground shows a little clearer than in the hollow behind the next.
+Col plain_at(float u, float v, const Column& c, float e, float near) {
     constexpr Col GROUND_SHADE{0.105f, 0.066f, 0.034f};
     constexpr float FAR_V = 0.462f, DEPTH = 0.016f;
     const float drift = 0.5f + 0.5f * fbm(u * 4.0f, v * 30.0f, 71, 3);
@@ -657,12 +969,23 @@ Col plain_at(float u, float v, const Column& c, float e) {
     const float dist = std::exp(-std::max(v - FAR_V, 0.0f) / (DEPTH * (0.75f + 0.5f * drift)));
     // Long patches where the fog lies thicker or thinner, a few times wider than tall.
     const float patch = 0.06f * fbm(u * 3.5f, v * 18.0f, 79, 3);
-    const float haze = clamp01(0.73f + 0.26f * dist + pool - thin + patch * (1 - dist));
+    const float drifts = dust_drift(u);
+    // Just under a swell's crest its near slope shows clearer; the dust pools in the hollow
+    // farther down, behind the next crest.
+    const float under = e - c.swell;
+    const float fall = DUST.ridge_fall * (0.4f + 0.6f * near);
+    const float broken = smooth(-0.3f, 0.3f, fbm(u * 11.0f, near * 7.0f, 97, 2));
+    const float clear = DUST.ridge * (1 - DUST.ridge_drift * drifts) * broken *
+                        smooth(1.0f, -2.0f, under) * std::exp(std::min(under, 0.0f) / fall);
+    // The nearest ranks' plain lies under less air.
+    const float haze = clamp01(DUST.plain_clear + DUST.plain_drift * drifts + 0.26f * dist + pool -
+                               thin + patch * (1 - dist) - clear) *
+                       (1 - DUST.near_clear * near * near);
     // On a swell's crest the low sun catches the grass; its near face lies in shade.
     const float crest = smooth(-6.0f, 0.0f, e - c.swell) * smooth(3.0f, 0.0f, e - c.swell);
     const float face = smooth(0.0f, -10.0f, e - c.swell) * smooth(-26.0f, -10.0f, e - c.swell);
     const Col ground = GROUND_SHADE * (1 + 0.25f * crest - 0.2f * face);
-    return mix(ground, haze_at(u, v), haze);
+    return mix(ground, dust_at(u, v), haze);
 }
 
 void paint_rank(Canvas& cv, const Rank& r) {
@@ -693,6 +1016,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float cover = clamp01(std::max(d_body + 0.5f, d_debris / soft + 0.5f));
         if (cover <= 0) return under;
         const float u = u_at(x), v = v_at(y);
+        const float near = r.grain / RANKS.back().grain;
         // Bare ground, a landform's debris where it stands above that ground, and the cliff
         // where it stands above its debris.
         const float on_debris = clamp01(d_debris + 0.5f);
@@ -706,46 +1030,109 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // debris colour hangs under a mesa.
         // The toe wanders: here the debris runs out a way onto the plain, there it stops short.
         const float toe = 0.5f + 0.5f * fbm(u * 45.0f, 3.5f, r.seed + 37.0f, 3);
-        const float own = c.form >= 0 ? smooth(-4.0f, 16.0f, c.own - c.swell) *
-                                            smooth(-ROCK.toe_px * (0.3f + 2.4f * toe),
-                                                   1.0f + 4.0f * toe, e)
-                                      : 0.0f;
+        const float own = c.form >= 0
+                              ? smooth(-4.0f,
+                                       std::max(APRON_MERGE_MIN_PX,
+                                                APRON_MERGE * shapes[std::size_t(c.form)].talus()),
+                                       c.own - c.swell) *
+                                    smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e)
+                              : 0.0f;
         if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
         if (best >= 0 && d_body > -0.5f && on_debris < 1)
             col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
         // Dust swallows the foot to a height that wanders; the haze flattens it all.
-        const float dust_h = r.dust * SCREEN_H *
-                             (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * 6.0f, 1.5f, r.seed + 29.0f, 3)));
-        const float dust = smooth(dust_h, -2.0f, e) * ROCK.dust_share;
+        // In the drifts it lies deep, in the gaps between them hardly at all, its top in
+        // soft lumps.
+        const float drift =
+            clamp01(dust_drift(u) + DUST.own * fbm(u * 7.0f, 1.5f, r.seed + 29.0f, 2));
+        const float lumps = 1 + DUST.lumps * fbm(u * 40.0f, 2.5f, r.seed + 23.0f, 2);
+        const float dust_h = r.dust * SCREEN_H * lerp(DUST.low, DUST.high, drift) * lumps;
+        // Over the farther, smaller landforms the layers lie lower, leaving their faces clear.
+        const DustLayers layers =
+            dust_layers(u, e, dust_h * lerp(DUST.far_layers, 1, near), r.seed + 3.0f);
+        const float dust = layers.density * ROCK.dust_share * lerp(DUST.thin, 1, drift);
         // Toward the sun the veil of lit air over the horizon already does much of the haze's
         // work, so the rock keeps more of its own cool shade there.
         const float du = (u - LIGHT.u) / ROCK.veil_reach;
         const float own_haze = r.haze * (1 - ROCK.veil_share * gauss(du * du));
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
-        const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f));
-        const float haze = 1 - (1 - own_haze) * (1 - dust) * (1 - bare);
-        col = mix(col, haze_at(u, v), haze);
+        const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f)) *
+                           (1 - DUST.near_clear * near * near);
+        const float air = 1 - (1 - own_haze) * (1 - bare);
+        // The air over distant rock is dusty, and bluer away from the sun.
+        const Col dust_col = dust_at(u, v);
+        const Col air_col =
+            mix(dust_col, ROCK.air_cool, ROCK.air_cool_share * (1 - gauss(du * du)));
+        col = mix(mix(col, air_col, air), dust_col, dust);
+        col = col + LIGHT.sun * (layers.glow * lerp(DUST.thin, 1, drift));
+        const float haze = 1 - (1 - air) * (1 - dust);
         // The bare plain is one land from rank to rank: its tone follows the row and the
         // drifts of haze, not whichever rank's foot it lies before, so no strip shows.
         const float bare_w = (1 - own) * (1 - clamp01(d_body + 0.5f));
         if (bare_w > 0) {
-            Col plain = plain_at(u, v, c, e);
+            Col plain = plain_at(u, v, c, e, near);
             // The farthest crest is lost in the haze in places, melting into the sky.
             if (&r == &RANKS.front()) {
                 const float lost = smooth(-0.15f, 0.35f, fbm(u * 6.0f, 9.5f, 73, 3));
-                plain = mix(plain, under, (0.5f + 0.45f * lost) * smooth(-16.0f, 0.0f, e - c.swell));
+                plain =
+                    mix(plain, under, (0.5f + 0.45f * lost) * smooth(-16.0f, 0.0f, e - c.swell));
             }
             col = mix(col, plain, bare_w);
         }
         if (best >= 0 && d_body > -1) {
-            const float rim = rim_light(shapes[std::size_t(best)], x, e);
-            col = col + LIGHT.sun * ROCK.rim_tint * (rim * (1 - on_debris) * (1 - 0.5f * haze));
+            const float rim = rim_light(shapes[std::size_t(best)], x, e, near);
+            // Far off, the rim is lost in the air.
+            col = col + LIGHT.sun * ROCK.rim_tint *
+                            (rim * (1 - on_debris) * (1 - 0.5f * haze) * (0.4f + 0.6f * near));
         }
         return mix(under, col, cover);
     });
 }
 
 }  // namespace
+
+Col dust_at(float u, float v) {
+    const Col h = haze_at(u, v);
+    const float g = luma(h);
+    // Toward the sun the dust scatters its light on to us and glows.
+    const float du = (u - LIGHT.u) / DUST.glow_reach;
+    return mix(h, Col{g, g, g}, DUST.grey) * DUST.tint + LIGHT.sun * (DUST.glow * gauss(du * du));
+}
+
+DustLayers dust_layers(float u, float above, float height, float seed) {
+    // No layer's top, however lumpy, reaches this high.
+    if (above > DUST_LAYERS.back().height * 2.6f * height + DUST_LAYERS.back().soft * height + 2)
+        return {0, 0};
+    float clear = 1, glow = 0;
+    const float du = (u - LIGHT.u) / LAYER_SUN_REACH;
+    const float sun = LAYER_GLOW * (1 - LAYER_GLOW_FAR * (1 - gauss(du * du)));
+    for (const DustLayer& l : DUST_LAYERS) {
+        const float sd = seed + l.seed;
+        // Each layer rises and sinks along the plain, lies thick in some stretches and
+        // hardly at all in others, and its top is lumpy.
+        const float rise = 0.5f + 0.5f * fbm(u * l.wave, sd, 1, 2);
+        const float lumps = 1 + l.lumps * fbm(u * l.wave * 6.0f, sd, 2, 2);
+        const float top = height * l.height * (0.55f + 0.9f * rise) * lumps;
+        const float soft = l.soft * height + 1.0f;
+        const float thick = l.density * smooth(-0.45f, 0.35f, fbm(u * l.wave * 0.8f, sd, 3, 2));
+        // Within it, long wisps a little thicker or thinner.
+        const float wisps =
+            0.75f + 0.25f * fbm(u * l.wave * 9.0f, above / (2.0f * soft), sd + 4, 2);
+        const float a = thick * wisps * smooth(top + soft, top - soft, above);
+        // Its top, lit from behind by the low sun, glows a little.
+        const float rim = (above - top + 0.4f * soft) / (0.6f * soft);
+        const float lit = smooth(-0.3f, 0.5f, fbm(u * l.wave * 6.0f, sd, 5, 2));
+        glow += clear * thick * lit * gauss(rim * rim) * sun;
+        clear *= 1 - a;
+    }
+    return {1 - clear, glow};
+}
+
+float dust_drift(float u) {
+    const float n =
+        fbm(u * DUST.wide, 5.5f, 97, 2) + DUST.fine_share * fbm(u * DUST.fine, 6.5f, 99, 2);
+    return smooth(DUST.from, DUST.to, n);
+}
 
 void paint_mesas(Canvas& cv) {
     for (const Rank& r : RANKS) paint_rank(cv, r);

@@ -35,6 +35,17 @@ void paint_sky(Canvas& cv);
 void paint_break_glow(Canvas& cv);
 void paint_storm(Canvas& cv);
 void paint_mesas(Canvas& cv);
+// The dust lying over the far plain: its colour, a warm grey-gold, and how thick its drifts
+// lie across the width (0 in the clear gaps between them, 1 in the thickest).
+Col dust_at(float u, float v);
+float dust_drift(float u);
+// The dust hanging in layers over a line of ground at screen column u, `above` pixels over it,
+// its thickest layers reaching `height` pixels: how much it hides there, and the glow along
+// the layers' sunlit tops (a share of the sun's light).
+struct DustLayers {
+    float density, glow;
+};
+DustLayers dust_layers(float u, float above, float height, float seed);
 void paint_ground(Canvas& cv);
 // The warm veil of lit air low over the horizon, over the far sky, the mesas and the far land.
 void paint_veil(Canvas& cv);

@@ -265,6 +265,8 @@ struct Veil {
     float glow;                  // light scattered toward the eye near the sun
     float drift, drift_scale;    // it lies thicker in some places than others
     float near_from, near_thin;  // it thins by this share in front of the near buttes
+    float gap_share;             // below its densest row, its share left between the dust drifts
+    float rain_haze;             // how much of the haze's light the rain in front of the land takes
 };
 
 constexpr Veil VEIL{
@@ -274,12 +276,14 @@ constexpr Veil VEIL{
     .strength = 0.12f,
     .toward_sun = 0.19f,
     .sun_reach = 0.22f,
-    .colour = {0.66f, 0.47f, 0.32f},
+    .colour = {0.62f, 0.50f, 0.31f},
     .glow = 0.10f,
     .drift = 0.6f,
     .drift_scale = 2.2f,
     .near_from = 0.70f,
-    .near_thin = 0.6f,
+    .near_thin = 0.8f,
+    .gap_share = 0.45f,
+    .rain_haze = 0.12f,
 };
 
 constexpr float SKY_BOTTOM = 0.54f;  // the sky is painted down to here, under the land
@@ -1281,7 +1285,7 @@ void paint_veil(Canvas& cv) {
             const float fall = smooth(r.front_top, r.front_top + 0.04f, v) *
                                (1 - smooth(r.bottom - 0.05f, r.bottom, v));
             const float a = r.front * fall * rain_at(r, u, v);
-            if (a > 0) c = mix(c, mix(r.colour, haze_at(u, v), 0.45f), a);
+            if (a > 0) c = mix(c, mix(r.colour, haze_at(u, v), p.rain_haze), a);
         }
         const float dv = (v - p.centre) / (v < p.centre ? p.above : p.below);
         const float du = (u - LIGHT.u) / p.sun_reach;
@@ -1290,7 +1294,11 @@ void paint_veil(Canvas& cv) {
         const float drift =
             1 + p.drift * fbm(u * p.drift_scale * ASPECT, v * p.drift_scale * 6, 83, 3);
         const float near = 1 - p.near_thin * smooth(p.near_from, p.near_from + 0.08f, u);
-        const float a = clamp01((p.strength + p.toward_sun * sun) * gauss(dv * dv) * drift * near);
+        // Low down it lies with the drifts of dust along the land, thin in the gaps between.
+        const float low =
+            lerp(1, lerp(p.gap_share, 1, dust_drift(u)), smooth(p.centre, p.centre + p.below, v));
+        const float a =
+            clamp01((p.strength + p.toward_sun * sun) * gauss(dv * dv) * drift * near * low);
         return mix(c, p.colour, a) + LIGHT.sun * (p.glow * sun * a);
     });
 }

@@ -450,5 +450,127 @@ TEST_F(NearGrass, StandsTallAtTheSidesFramingTheOpenMiddle) {
     EXPECT_GT(std::min(left, right), 10 * middle);
 }
 
+// The mesas stand back to front on rolling ground: the heavy group on the right is the
+// nearest, so its feet reach below the horizon, while the far ones sit on it.
+TEST_F(Painting, NearButtesOnTheRightStandBelowTheHorizon) {
+    const double face = mean_luma(0.83, 0.95, 0.43, 0.44);
+    const double feet = mean_luma(0.83, 0.95, 0.484, 0.490);
+    const double plain = mean_luma(0.02, 0.18, 0.484, 0.490);
+    RecordProperty("face", std::to_string(face));
+    RecordProperty("feet", std::to_string(feet));
+    // Still rock at those rows, not yet the hazy plain in front of it.
+    EXPECT_LT(feet, 1.2 * face);
+    EXPECT_LT(feet, 0.75 * plain) << "plain " << plain;
+}
+
+// Seen against the low sun, the faces of the near buttes turned to us lie in their own shadow:
+// far darker than the sky beside them and cool, not lit warm from the front.
+TEST_F(Painting, NearButteFacesLieInCoolShadow) {
+    double r = 0, g = 0, b = 0;
+    long n = 0;
+    for (int y = py(0.41); y < py(0.44); y += 2)
+        for (int x = px(0.86); x < px(0.90); x += 2, ++n) {
+            const Rgba c = unpack(plate().at(x, y));
+            r += c.r, g += c.g, b += c.b;
+        }
+    const double face = 0.2126 * r / n + 0.7152 * g / n + 0.0722 * b / n;
+    const double sky = mean_luma(0.70, 0.74, 0.41, 0.44);
+    RecordProperty("face", std::to_string(face));
+    RecordProperty("blue_over_red", std::to_string(b / r));
+    EXPECT_LT(face, 0.5 * sky) << "sky " << sky;
+    EXPECT_GT(b / r, 0.85);
+}
+
+// Dust lies over the far plain along the feet of the mesas in drifts, thick in places and
+// clear in others, in a warm grey-gold: not one even band, and not pink.
+TEST_F(Painting, DustOverTheFarPlainLiesInDriftsOfGreyGold) {
+    constexpr double BLOCK = 0.04;
+    double prev = -1, change = 0, r = 0, g = 0;
+    int blocks = 0;
+    for (double u = 0.02; u + BLOCK <= 0.70; u += BLOCK) {
+        const double m = mean_luma(u, u + BLOCK, 0.484, 0.50);
+        if (prev >= 0) change += std::abs(m - prev), ++blocks;
+        prev = m;
+    }
+    for (int y = py(0.485); y < py(0.497); y += 2)
+        for (int x = px(0); x < px(1); x += 2) {
+            const Rgba c = unpack(plate().at(x, y));
+            r += c.r, g += c.g;
+        }
+    RecordProperty("change_between_blocks", std::to_string(change / blocks));
+    RecordProperty("green_over_red", std::to_string(g / r));
+    EXPECT_GT(change / blocks, 6.0);
+    EXPECT_GT(g / r, 0.82);
+}
+
+// In shadow, a near cliff still shows its beds: down the face the value steps from stratum to
+// stratum and hard ledges catch the sky, so the mean of each row wanders well away from a
+// smooth run down the face.
+TEST_F(Painting, NearButteFacesShowTheirStrata) {
+    std::vector<double> rows;
+    for (int y = py(0.390); y < py(0.445); ++y) {
+        double sum = 0;
+        int n = 0;
+        for (int x = px(0.845); x < px(0.905); x += 2, ++n) sum += luma(x, y);
+        rows.push_back(sum / n);
+    }
+    constexpr int REACH = 12;
+    double wander = 0;
+    int n = 0;
+    for (std::size_t i = REACH; i + REACH < rows.size(); ++i, ++n) {
+        double around = 0;
+        for (std::size_t j = i - REACH; j <= i + REACH; ++j) around += rows[j];
+        wander += std::abs(rows[i] - around / (2 * REACH + 1));
+    }
+    RecordProperty("row_wander", std::to_string(wander / n));
+    EXPECT_GT(wander / n, 0.5);
+}
+
+// The debris under the near buttes is rocky talus, not a smooth dark slope: stones, scree
+// streaks and gullies make neighbouring pixels differ, across and down.
+TEST_F(Painting, TalusUnderTheNearButtesIsRocky) {
+    double sum = 0;
+    long n = 0;
+    for (int y = py(0.455); y < py(0.475); ++y)
+        for (int x = px(0.845); x < px(0.905); ++x, ++n)
+            sum += std::abs(luma(x + 1, y) - luma(x, y)) + std::abs(luma(x, y + 1) - luma(x, y));
+    RecordProperty("talus_detail", std::to_string(sum / n));
+    EXPECT_GT(sum / n, 1.15);
+}
+
+// Dust at the feet of the near buttes hangs in layers, each with a brighter top: down a
+// column it brightens and dims again more than once, instead of one smooth fade.
+TEST_F(Painting, DustAtTheFeetOfTheNearButtesLiesInLayers) {
+    int peaks = 0, columns = 0;
+    for (int x = px(0.80); x < px(0.98); x += 7, ++columns) {
+        std::vector<double> down;
+        for (int y = py(0.472); y < py(0.500); ++y)
+            down.push_back((luma(x, y - 1) + luma(x, y) + luma(x, y + 1)) / 3);
+        constexpr std::size_t SIDE = 5;
+        constexpr double RISE = 0.8;
+        for (std::size_t i = SIDE; i + SIDE < down.size(); ++i) {
+            const double lo = std::min(down[i - SIDE], down[i + SIDE]);
+            bool top = down[i] - lo > RISE;
+            for (std::size_t j = i - SIDE; j <= i + SIDE && top; ++j)
+                if (down[j] > down[i]) top = false;
+            peaks += top;
+        }
+    }
+    RecordProperty("layer_tops_per_column", std::to_string(double(peaks) / columns));
+    EXPECT_GT(double(peaks) / columns, 1.3);
+}
+
+// The far mesas beside the sun are hazy but not flat cut-outs: their faces still show some
+// structure from pixel to pixel, and their sunward edges catch the light.
+TEST_F(Painting, FarMesasBesideTheSunKeepSomeForm) {
+    double sum = 0;
+    long n = 0;
+    for (int y = py(0.44); y < py(0.465); ++y)
+        for (int x = px(0.59); x < px(0.645); ++x, ++n)
+            sum += std::abs(luma(x + 3, y) - luma(x, y)) + std::abs(luma(x, y + 3) - luma(x, y));
+    RecordProperty("face_detail", std::to_string(sum / n));
+    EXPECT_GT(sum / n, 1.3);
+}
+
 }  // namespace
 }  // namespace morrowfen
