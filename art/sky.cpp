@@ -30,10 +30,10 @@ struct SkyParams {
 
 constexpr SkyParams SKY{
     .zenith = {0.08f, 0.065f, 0.08f},
-    .horizon = {0.44f, 0.27f, 0.17f},
+    .horizon = {0.50f, 0.29f, 0.16f},
     .glow = {{0.52f, 0.30f, 0.10f}, 0.36f},
-    .warmth = {{0.42f, 0.31f, 0.12f}, 0.14f},
-    .bloom = {{0.55f, 0.46f, 0.26f}, 0.04f},
+    .warmth = {{0.50f, 0.28f, 0.07f}, 0.14f},
+    .bloom = {{0.60f, 0.50f, 0.30f}, 0.04f},
     .core = {{2.5f, 2.2f, 1.6f}, 0.011f},
     .rays = 0.08f,
     .ray_scale = 3.2f,
