@@ -34,10 +34,10 @@ constexpr SkyParams SKY{
     .glow = {{0.52f, 0.30f, 0.10f}, 0.36f},
     .warmth = {{0.50f, 0.28f, 0.07f}, 0.14f},
     .bloom = {{0.60f, 0.50f, 0.30f}, 0.04f},
-    .core = {{2.5f, 2.2f, 1.6f}, 0.011f},
-    .rays = 0.08f,
+    .core = {{2.5f, 2.2f, 1.6f}, 0.009f},
+    .rays = 0.12f,
     .ray_scale = 3.2f,
-    .ray_from = 0.03f,
+    .ray_from = 0.05f,
     .ray_reach = 0.5f,
 };
 
