@@ -586,7 +586,7 @@ class Mass {
 Col sky_behind(float u, float v) {
     const float t = smooth(0.0f, LIGHT.horizon, v);
     const float d = sun_distance(u, v);
-    return mix(SKY.zenith, SKY.horizon, t * t) + halo(SKY.glow, d) + halo(SKY.warmth, d) +
+    return mix(SKY.zenith, SKY.horizon, t * std::sqrt(t)) + halo(SKY.glow, d) + halo(SKY.warmth, d) +
            halo(SKY.bloom, d) + halo(SKY.core, d);
 }
 
