@@ -18,13 +18,13 @@ struct Halo {
 };
 
 struct SkyParams {
-    Col zenith, horizon;  // the clear sky's gradient, top to horizon
-    Halo glow;            // the wide, warm glow over the whole break
-    Halo warmth;          // the golden air nearest the sun
-    Halo bloom;           // the tight bloom about the disc
-    Halo core;            // the disc itself, hot enough to whiten
-    float rays;           // how much the glow brightens and dims along broad rays
-    float ray_scale;      // the rays' frequency around the sun
+    Col zenith, horizon;        // the clear sky's gradient, top to horizon
+    Halo glow;                  // the wide, warm glow over the whole break
+    Halo warmth;                // the golden air nearest the sun
+    Halo bloom;                 // the tight bloom about the disc
+    Halo core;                  // the disc itself, hot enough to whiten
+    float rays;                 // how much the glow brightens and dims along broad rays
+    float ray_scale;            // the rays' frequency around the sun
     float ray_from, ray_reach;  // they rise out of the bloom and fade with distance
 };
 
@@ -217,8 +217,8 @@ struct BreakGlow {
     float strata_cover;               // how much of the band they cover
     Col strata_lit, strata_dusk;      // lit from behind near the sun, duskier away from it
     float strata_lit_radius;
-    float glare_radius;  // in the sun's glare they are lit through, as bright as the sky
-    float glare_gain;    // behind them or a little brighter, and never darken it
+    float glare_radius;  // in the sun's glare they are lit through and never darken it:
+    float glare_gain;    // as bright as the sky behind them, or a little brighter
 };
 
 constexpr BreakGlow BREAK{
@@ -586,8 +586,8 @@ class Mass {
 Col sky_behind(float u, float v) {
     const float t = smooth(0.0f, LIGHT.horizon, v);
     const float d = sun_distance(u, v);
-    return mix(SKY.zenith, SKY.horizon, t * std::sqrt(t)) + halo(SKY.glow, d) + halo(SKY.warmth, d) +
-           halo(SKY.bloom, d) + halo(SKY.core, d);
+    return mix(SKY.zenith, SKY.horizon, t * std::sqrt(t)) + halo(SKY.glow, d) +
+           halo(SKY.warmth, d) + halo(SKY.bloom, d) + halo(SKY.core, d);
 }
 
 Col haze_at(float u, float v) {
@@ -605,8 +605,7 @@ void paint_sky(Canvas& cv) {
         // Broad rays: the glow sampled round a circle of noise, so it varies smoothly with the
         // direction from the sun alone, rising out of the bloom and fading far off.
         const float k = p.ray_scale / std::max(d, 1e-4f);
-        const float ray = noise(dx * k, dy * k, 53) *
-                          smooth(p.ray_from, 3 * p.ray_from, d) *
+        const float ray = noise(dx * k, dy * k, 53) * smooth(p.ray_from, 3 * p.ray_from, d) *
                           gauss(d * d / (p.ray_reach * p.ray_reach));
         return sky_behind(u, v) + (halo(p.glow, d) + halo(p.warmth, d)) * (p.rays * ray);
     });

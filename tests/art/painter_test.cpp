@@ -368,9 +368,9 @@ TEST_F(Sun, ClearSkyDimsAndCoolsAwayFromTheSun) {
         }
         const Mean near = mean_at(sun_x() + side * 0.06 * PER_H, sun_y(), HALF);
         const Mean far = mean_at(sun_x() + side * 0.33 * PER_H, sun_y(), HALF);
-        RecordProperty(side < 0 ? "left_blue_over_green" : "right_blue_over_green",
-                       std::to_string(near.b / near.g) + " near, " +
-                           std::to_string(far.b / far.g) + " far");
+        RecordProperty(
+            side < 0 ? "left_blue_over_green" : "right_blue_over_green",
+            std::to_string(near.b / near.g) + " near, " + std::to_string(far.b / far.g) + " far");
         EXPECT_GT(far.b / far.g, near.b / near.g + 0.05) << "side " << side;
         EXPECT_GT(near.r, far.r + 20) << "side " << side;
     }
