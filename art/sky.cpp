@@ -32,7 +32,7 @@ constexpr SkyParams SKY{
     .zenith = {0.08f, 0.065f, 0.08f},
     .horizon = {0.46f, 0.28f, 0.21f},
     .glow = {{0.56f, 0.32f, 0.11f}, 0.40f},
-    .warmth = {{0.50f, 0.28f, 0.07f}, 0.14f},
+    .warmth = {{0.52f, 0.23f, 0.05f}, 0.14f},
     .bloom = {{0.60f, 0.50f, 0.30f}, 0.04f},
     .core = {{2.5f, 2.2f, 1.6f}, 0.009f},
     .rays = 0.12f,
