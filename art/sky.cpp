@@ -10,22 +10,40 @@ namespace morrowfen::art {
 
 namespace {
 
+// Light scattered about the sun: this much colour at the sun, fading over this radius (screen
+// heights) as a Gaussian, so no halo has an edge.
+struct Halo {
+    Col colour;
+    float radius;
+};
+
 struct SkyParams {
-    Col zenith, horizon;  // the clear sky's gradient, top to horizon
-    Col glow;             // the wide glow about the sun
-    float glow_radius;    // screen heights
-    Col core;             // the bright heart of the break
-    float core_radius;
+    Col zenith, horizon;        // the clear sky's gradient, top to horizon
+    Halo glow;                  // the wide, warm glow over the whole break
+    Halo warmth;                // the golden air nearest the sun
+    Halo bloom;                 // the tight bloom about the disc
+    Halo core;                  // the disc itself, hot enough to whiten
+    float rays;                 // how much the glow brightens and dims along broad rays
+    float ray_scale;            // the rays' frequency around the sun
+    float ray_from, ray_reach;  // they rise out of the bloom and fade with distance
 };
 
 constexpr SkyParams SKY{
     .zenith = {0.08f, 0.065f, 0.08f},
-    .horizon = {0.60f, 0.31f, 0.12f},
-    .glow = {0.74f, 0.40f, 0.14f},
-    .glow_radius = 0.36f,
-    .core = {0.55f, 0.45f, 0.28f},
-    .core_radius = 0.085f,
+    .horizon = {0.46f, 0.28f, 0.21f},
+    .glow = {{0.56f, 0.32f, 0.11f}, 0.40f},
+    .warmth = {{0.52f, 0.23f, 0.05f}, 0.14f},
+    .bloom = {{0.60f, 0.50f, 0.30f}, 0.04f},
+    .core = {{2.5f, 2.2f, 1.6f}, 0.009f},
+    .rays = 0.12f,
+    .ray_scale = 3.2f,
+    .ray_from = 0.05f,
+    .ray_reach = 0.5f,
 };
+
+Col halo(const Halo& h, float d) {
+    return h.colour * gauss(d * d / (h.radius * h.radius));
+}
 
 // The storm's base: the undersides of broad decks of cloud, each seen in perspective as a
 // ceiling, so that its lumps are large overhead and flatten into thin rows as it recedes.
@@ -221,6 +239,8 @@ struct BreakGlow {
     float strata_cover;               // how much of the band they cover
     Col strata_lit, strata_dusk;      // lit from behind near the sun, duskier away from it
     float strata_lit_radius;
+    float glare_radius;  // in the sun's glare they are lit through and never darken it:
+    float glare_gain;    // as bright as the sky behind them, or a little brighter
     float streak_top, streak_bottom;   // thin streaks of high cloud lower in the break
     float streak_across, streak_into;  // their frequency on the layer: long and thin
     float streak_width;                // the share of the ridges they keep
@@ -241,6 +261,8 @@ constexpr BreakGlow BREAK{
     .strata_lit = {1.00f, 0.72f, 0.42f},
     .strata_dusk = {0.30f, 0.21f, 0.20f},
     .strata_lit_radius = 0.30f,
+    .glare_radius = 0.10f,
+    .glare_gain = 1.06f,
     .streak_top = 0.30f,
     .streak_bottom = 0.43f,
     .streak_across = 0.35f,
@@ -886,11 +908,9 @@ class Mass {
 
 Col sky_behind(float u, float v) {
     const float t = smooth(0.0f, LIGHT.horizon, v);
-    Col c = mix(SKY.zenith, SKY.horizon, t * t);
     const float d = sun_distance(u, v);
-    c = c + SKY.glow * gauss(d * d / (SKY.glow_radius * SKY.glow_radius));
-    c = c + SKY.core * gauss(d * d / (SKY.core_radius * SKY.core_radius));
-    return c;
+    return mix(SKY.zenith, SKY.horizon, t * std::sqrt(t)) + halo(SKY.glow, d) +
+           halo(SKY.warmth, d) + halo(SKY.bloom, d) + halo(SKY.core, d);
 }
 
 Col haze_at(float u, float v) {
@@ -900,8 +920,18 @@ Col haze_at(float u, float v) {
 }
 
 void paint_sky(Canvas& cv) {
-    paint_rows(cv, -0.01f, SKY_BOTTOM,
-               [](int x, int y, Col) { return sky_behind(u_at(x), v_at(y)); });
+    const SkyParams& p = SKY;
+    paint_rows(cv, -0.01f, SKY_BOTTOM, [&](int x, int y, Col) {
+        const float u = u_at(x), v = v_at(y);
+        const float dx = (u - LIGHT.u) * ASPECT, dy = v - LIGHT.v;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        // Broad rays: the glow sampled round a circle of noise, so it varies smoothly with the
+        // direction from the sun alone, rising out of the bloom and fading far off.
+        const float k = p.ray_scale / std::max(d, 1e-4f);
+        const float ray = noise(dx * k, dy * k, 53) * smooth(p.ray_from, 3 * p.ray_from, d) *
+                          gauss(d * d / (p.ray_reach * p.ray_reach));
+        return sky_behind(u, v) + (halo(p.glow, d) + halo(p.warmth, d)) * (p.rays * ray);
+    });
 }
 namespace {
 
@@ -1251,7 +1281,9 @@ void paint_break_glow(Canvas& cv) {
         const float cover = smooth(0.05f, 0.40f, n + g.strata_cover - 0.5f) * band;
         const float d = sun_distance(u, v);
         const float lit = gauss(d * d / (g.strata_lit_radius * g.strata_lit_radius));
-        const Col strata = mix(g.strata_dusk, g.strata_lit, lit) * (0.85f + 0.3f * n);
+        const float glare = gauss(d * d / (g.glare_radius * g.glare_radius));
+        const Col strata = mix(mix(g.strata_dusk, g.strata_lit, lit) * (0.85f + 0.3f * n),
+                               c * (g.glare_gain + 0.1f * n), glare);
         c = mix(c, strata, 0.8f * cover);
         // Thin streaks lower down about the sun, along the ridges of a long stretched pattern,
         // broken where it fades: lit from behind near the sun, a little duskier farther off.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "art/parts.hpp"
 #include "platform/image.hpp"
 #include "scene/layout.hpp"
 #include "scene/still_plate.hpp"
@@ -570,6 +571,109 @@ TEST_F(Painting, FarMesasBesideTheSunKeepSomeForm) {
             sum += std::abs(luma(x + 3, y) - luma(x, y)) + std::abs(luma(x, y + 3) - luma(x, y));
     RecordProperty("face_detail", std::to_string(sum / n));
     EXPECT_GT(sum / n, 1.3);
+}
+
+// The sun: one small hot core where all the light comes from, softening into its glow, and the
+// clear sky about it warm and bright, cooler and duskier toward the edges of the break.
+class Sun : public Painting {
+  protected:
+    // The sun's centre, in painting pixels, and the painting's pixels per screen height.
+    static double sun_x() { return MARGIN + art::LIGHT.u * SCREEN_W; }
+    static double sun_y() { return MARGIN + art::LIGHT.v * SCREEN_H; }
+    static constexpr double PER_H = SCREEN_H;
+
+    // The least of the three channels, over a 3 x 3 patch: high only where light whitens.
+    static double whiteness(int x, int y) {
+        double sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const Rgba c = unpack(plate().at(x + dx, y + dy));
+                sum += std::min({c.r, c.g, c.b});
+            }
+        return sum / 9;
+    }
+    // The mean colour of a square of `half` pixels either side of a point.
+    struct Mean {
+        double r, g, b, luma;
+    };
+    static Mean mean_at(double x, double y, int half) {
+        Mean m{0, 0, 0, 0};
+        int n = 0;
+        for (int j = int(y) - half; j <= int(y) + half; ++j)
+            for (int i = int(x) - half; i <= int(x) + half; ++i, ++n) {
+                const Rgba c = unpack(plate().at(i, j));
+                m.r += c.r;
+                m.g += c.g;
+                m.b += c.b;
+            }
+        m.r /= n;
+        m.g /= n;
+        m.b /= n;
+        m.luma = 0.2126 * m.r + 0.7152 * m.g + 0.0722 * m.b;
+        return m;
+    }
+};
+
+TEST_F(Sun, OneHotCoreStandsWhereTheLightComesFrom) {
+    // The whitest spot of the sky is the sun itself, and nowhere else in the sky, not even a
+    // little way above or below it, comes near it: the light has one clear source.
+    double peak = -1, peak_x = 0, peak_y = 0, elsewhere = 0;
+    for (int y = py(0.02); y < py(art::LIGHT.horizon); y += 2)
+        for (int x = px(0.02); x < px(0.98); x += 2) {
+            const double w = whiteness(x, y);
+            if (w > peak) peak = w, peak_x = x, peak_y = y;
+            if (std::hypot(x - sun_x(), y - sun_y()) > 0.04 * PER_H)
+                elsewhere = std::max(elsewhere, w);
+        }
+    RecordProperty("core", std::to_string(peak));
+    RecordProperty("elsewhere", std::to_string(elsewhere));
+    EXPECT_LT(std::hypot(peak_x - sun_x(), peak_y - sun_y()), 0.01 * PER_H)
+        << "whitest at " << peak_x << ", " << peak_y;
+    EXPECT_GT(peak, elsewhere + 30);
+    EXPECT_GT(peak, 200);
+}
+
+TEST_F(Sun, CoreFadesIntoItsGlowWithoutAnEdge) {
+    // Out from the centre along eight directions the light only falls, and smoothly: no ring
+    // where it drops at once, and no brighter ring further out.
+    const double reach = 0.07 * PER_H;
+    double steepest = 0, rise = 0;
+    for (int k = 0; k < 8; ++k) {
+        const double a = k * 3.14159265 / 4, cx = std::cos(a), cy = std::sin(a);
+        double last = mean_at(sun_x(), sun_y(), 1).luma;
+        const double centre = last;
+        for (double r = 2; r <= reach; r += 2) {
+            const double l = mean_at(sun_x() + r * cx, sun_y() + r * cy, 1).luma;
+            steepest = std::max(steepest, last - l);
+            rise = std::max(rise, l - last);
+            last = l;
+        }
+        EXPECT_GT(centre, last + 15) << "direction " << k;
+    }
+    RecordProperty("steepest_per_2px", std::to_string(steepest));
+    EXPECT_LT(steepest, 4.0);
+    EXPECT_LT(rise, 2.5);
+}
+
+TEST_F(Sun, ClearSkyDimsAndCoolsAwayFromTheSun) {
+    // Along the sun's row on either side, the sky darkens step by step toward the edges of the
+    // break and turns from gold toward a cooler, bluer dusk.
+    constexpr int HALF = 12;
+    for (const double side : {-1.0, 1.0}) {
+        double last = 1e9;
+        for (double d = 0.06; d <= 0.33; d += 0.09) {
+            const Mean m = mean_at(sun_x() + side * d * PER_H, sun_y(), HALF);
+            EXPECT_LT(m.luma, last - 5) << "side " << side << " at " << d;
+            last = m.luma;
+        }
+        const Mean near = mean_at(sun_x() + side * 0.06 * PER_H, sun_y(), HALF);
+        const Mean far = mean_at(sun_x() + side * 0.33 * PER_H, sun_y(), HALF);
+        RecordProperty(
+            side < 0 ? "left_blue_over_green" : "right_blue_over_green",
+            std::to_string(near.b / near.g) + " near, " + std::to_string(far.b / far.g) + " far");
+        EXPECT_GT(far.b / far.g, near.b / near.g + 0.05) << "side " << side;
+        EXPECT_GT(near.r, far.r + 20) << "side " << side;
+    }
 }
 
 }  // namespace
