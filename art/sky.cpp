@@ -509,7 +509,7 @@ constexpr StormLight STORM_LIGHT{
     .rim_col = {1.25f, 0.84f, 0.50f},
     .rim_sky = 2.2f,
     .rim_gold = 0.35f,
-    .rim = 1.3f,
+    .rim = 1.6f,
     .rim_px = 5.0f,
     .rim_scale = 9.0f,
     .rim_floor = 0.35f,
