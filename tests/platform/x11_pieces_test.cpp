@@ -98,6 +98,22 @@ INSTANTIATE_TEST_SUITE_P(Capacities, PiecesOnXvfb,
                                            PieceCase{"rows", 500}, PieceCase{"part_rows", 40}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Pieces, AWindowOnA24BitServerTakesPiecesAndHasNoSurface) {
+    Xvfb x(320, 200);
+    const int found = support::in_child(
+        [&] {
+            setenv("DISPLAY", x.display().c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            VideoSession video(SDL_INIT_VIDEO);
+            Window window("pieces", 0, 0, W, H, SDL_WINDOW_BORDERLESS);
+            const PixelView px = window.surface();
+            if (!window.pieces()) return int(NO_PIECES);
+            return !px.pixels && px.w == W && px.h == H ? int(SAME) : int(DIFFERENT);
+        },
+        60);
+    EXPECT_EQ(found, SAME);
+}
+
 TEST(Pieces, A16BitWindowKeepsItsWindowSurface) {
     Xvfb x(320, 200, 16);
     const int found = support::in_child(
