@@ -84,6 +84,10 @@ struct Deck {
     float dissolve;                  // and this many times softer where the edge thins
     float front_from, front_soft;    // from u here, where it crosses the cumulus, this much softer
     float masses;                    // big masses of thicker and thinner cloud in its value
+    float billow_size;               // big lumps of the underside, on a grid this wide
+    float billow_stretch;            // wider across than deep: < 1
+    float billow_relief;             // how strongly their sides are lit and shadowed
+    float lost;                      // in broad patches the lumps' modelling softens away
     Col near, far;                   // its colour overhead and far off, before haze
     float far_depth;                 // the depth at which it is `far`
     float haze_depth;                // distance fades it toward the sky over this depth
@@ -94,6 +98,8 @@ struct Deck {
     float edge_dark;                 // the warm light keeps this many pixels inside its edge
     float rim;                       // the warm glow along its edge near the sun
     float rim_px;                    // about this many pixels wide
+    float rim_radius;                // fading with distance from the sun over this radius
+    float rim_tear;                  // and torn into pieces this many cycles per unit along it
     float lining;                    // the sun through its thin edges
     float lining_px;                 // this many pixels wide
     float lining_scale, lining_gaps;
@@ -125,6 +131,10 @@ constexpr std::array<Deck, 1> DECKS{{
      .front_from = 0.66f,
      .front_soft = 8.0f,
      .masses = 0.35f,
+     .billow_size = 0.5f,
+     .billow_stretch = 0.3f,
+     .billow_relief = 1.3f,
+     .lost = 0.75f,
      .near = {0.022f, 0.026f, 0.042f},
      .far = {0.075f, 0.060f, 0.060f},
      .far_depth = 8.0f,
@@ -136,6 +146,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .edge_dark = 70.0f,
      .rim = 2.2f,
      .rim_px = 20.0f,
+     .rim_radius = 0.26f,
+     .rim_tear = 9.0f,
      .lining = 0.6f,
      .lining_px = 3.0f,
      .lining_scale = 3.0f,
@@ -1118,16 +1130,25 @@ DeckSample deck_at(const Deck& p, float u, float v) {
                                   TEXTURE_PX * q.fp * kl);
     const float slope =
         (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (LUMP_STEP * kl) * p.lump_relief;
-    const float toward_break = clamp01(0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch);
-    const float toward_eye = clamp01(0.4f * slope - 0.9f * m.dome.sz);
+    // Big lumps of the underside, large overhead and shrinking with distance. In broad patches
+    // the modelling is lost into soft cloud; elsewhere it stands out firmly.
+    const float bfade = 1 - smooth(0.04f, 0.16f, q.fp / p.billow_size);
+    const Dome bl = dome_at(q.X * p.billow_stretch, q.Z, p.billow_size, 0.7f, 1.05f, p.seed + 7);
+    const float lost_n = fbm_filtered(q.X * 0.45f, q.Z * 0.6f, seed + 6, 2, q.fp * 0.6f);
+    const float model = 1 - p.lost * smooth(-0.15f, 0.3f, lost_n);
+    const float bz = bl.sz * bfade * p.billow_relief * model, bh = (bl.h - 0.5f) * bfade * model;
+    const float ripple = lerp(0.4f, 1.0f, model) * (1 - 0.3f * bfade);
+    const float toward_break =
+        clamp01(ripple * (0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch) + 0.8f * bz);
+    const float toward_eye = clamp01(ripple * (0.4f * slope - 0.9f * m.dome.sz) - 0.9f * bz);
     const StormLight& L = STORM_LIGHT;
     // Fine turbulence mottles it, down to a few pixels.
     const float grain =
         fbm_filtered(q.X * 9.0f, q.Z * 12.0f, seed + 3, 5, TEXTURE_PX * q.fp * 12.0f);
     // Big masses: the deck thicker and darker in some places than others.
     const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
-    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * m.h) * (1 - 0.32f * toward_eye) *
-            (0.88f + 0.22f * grain) * (1 + p.masses * mass);
+    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * ripple * m.h) * (1 - 0.4f * toward_eye) *
+            (0.88f + 0.22f * grain) * (1 + p.masses * mass) * (1 + p.billow_relief * bh);
     c = top_of_storm(c, v);
     // The lit land's warm light, strongest near the edge and under the sun.
     const float d = sun_distance(u, v);
@@ -1139,7 +1160,8 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const float glow =
         std::exp(-std::max(0.0f, -m.beyond) / p.glow_depth) * smooth(0.0f, 0.13f, v) * inside;
     c = c + L.warm * (p.bounce * reach * glow * (1.6f * toward_break * std::sqrt(toward_break)) +
-                      p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break));
+                      p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break) +
+                      p.underlight * reach * 2.5f * clamp01(1.5f * bz) * (1 - glow));
     // Near the sun the edge glows warm where the low light skims it, wider and brighter in
     // some places than others; thin places, torn wisps and the edge between pouches and
     // lumps let the sun through as a broken silver-gold lining.
