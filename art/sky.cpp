@@ -144,10 +144,10 @@ constexpr std::array<Deck, 1> DECKS{{
      .sun_warmth = 0.006f,
      .underlight = 0.014f,
      .edge_dark = 70.0f,
-     .rim = 2.2f,
-     .rim_px = 20.0f,
+     .rim = 4.0f,
+     .rim_px = 26.0f,
      .rim_radius = 0.26f,
-     .rim_tear = 9.0f,
+     .rim_tear = 4.0f,
      .lining = 0.6f,
      .lining_px = 3.0f,
      .lining_scale = 3.0f,
@@ -1165,17 +1165,24 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // Near the sun the edge glows warm where the low light skims it, wider and brighter in
     // some places than others; thin places, torn wisps and the edge between pouches and
     // lumps let the sun through as a broken silver-gold lining.
+    // The rim is brightest and most broken nearest the sun, torn into pieces along the edge,
+    // and lost farther off.
     const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * 1.6f, vary);
     const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
-    c = c +
-        mix(L.warm, L.lining_col, 0.3f * rim) * (p.rim * rim * vary * vary * near_sun * near_sun);
+    const float rd = d / p.rim_radius, kt = p.rim_tear;
+    const float tear =
+        smooth(-0.05f, 0.3f, fbm_filtered(q.X * kt, q.Z * kt * 0.5f, seed + 8, 3, q.fp * kt));
+    const float rim_sun = gauss(rd * rd);
+    c = c + mix(L.warm, L.lining_col, 0.3f * rim) *
+                (p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
     const float between = smooth(0.0f, -0.2f, p.lump_hang * m.h + p.dome_hang * (m.pouch - 0.4f)) *
                           (1 - smooth(0.0f, 3 * soft, m.dens));
     const float trans =
         std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
     c = c + L.lining_col *
-                (p.lining * trans * std::max(m.wisp, between) * pieces * near_sun * near_sun);
+                (p.lining * trans * std::max(m.wisp, between) * pieces * tear *
+                 lerp(near_sun * near_sun, 1.0f, rim_sun));
     const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
     return {mix(c, haze_at(u, v), haze), alpha};
 }
