@@ -88,6 +88,9 @@ struct Deck {
     float billow_stretch;            // wider across than deep: < 1
     float billow_relief;             // how strongly their sides are lit and shadowed
     float lost;                      // in broad patches the lumps' modelling softens away
+    float rows;                      // far off it lies in rolls, this many per unit of depth
+    float rows_from, rows_to;        // from this depth to this, they come in
+    float rows_relief;               // each darker where it faces the eye, lit where it faces away
     Col near, far;                   // its colour overhead and far off, before haze
     float far_depth;                 // the depth at which it is `far`
     float haze_depth;                // distance fades it toward the sky over this depth
@@ -135,6 +138,10 @@ constexpr std::array<Deck, 1> DECKS{{
      .billow_stretch = 0.3f,
      .billow_relief = 1.3f,
      .lost = 0.75f,
+     .rows = 1.4f,
+     .rows_from = 3.0f,
+     .rows_to = 6.0f,
+     .rows_relief = 1.0f,
      .near = {0.022f, 0.026f, 0.042f},
      .far = {0.075f, 0.060f, 0.060f},
      .far_depth = 8.0f,
@@ -1138,8 +1145,18 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const float model = 1 - p.lost * smooth(-0.15f, 0.3f, lost_n);
     const float bz = bl.sz * bfade * p.billow_relief * model, bh = (bl.h - 0.5f) * bfade * model;
     const float ripple = lerp(0.4f, 1.0f, model) * (1 - 0.3f * bfade);
+    // Far off the deck lies in rolls, each overlapping the one beyond: darker on its side turned
+    // to the eye, lit on its far side, with a firmer edge where the next one begins. They fade
+    // to their mean where they would be squeezed to a few pixels.
+    const float wander = fbm_filtered(q.X * 0.6f, q.Z * 0.8f, seed + 9, 3, q.fp * 0.8f);
+    const float rz = q.Z * p.rows + 1.2f * wander, rt = rz - std::floor(rz);
+    const float roll = smooth(0.0f, 0.8f, rt) * (1 - smooth(0.8f, 1.0f, rt)) - 0.4f;
+    const float rows_on = smooth(p.rows_from, p.rows_to, q.Z) *
+                          smooth(-0.25f, 0.25f, fbm(q.X * 0.35f, q.Z * 0.3f, p.seed + 10, 2)) *
+                          smooth(5.0f, 14.0f, 1 / (p.rows * q.fp));
+    const float rolls = p.rows_relief * roll * rows_on;
     const float toward_break =
-        clamp01(ripple * (0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch) + 0.8f * bz);
+        clamp01(rolls + ripple * (0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch) + 0.8f * bz);
     const float toward_eye = clamp01(ripple * (0.4f * slope - 0.9f * m.dome.sz) - 0.9f * bz);
     const StormLight& L = STORM_LIGHT;
     // Fine turbulence mottles it, down to a few pixels.
@@ -1148,7 +1165,8 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     // Big masses: the deck thicker and darker in some places than others.
     const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
     Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * ripple * m.h) * (1 - 0.4f * toward_eye) *
-            (0.88f + 0.22f * grain) * (1 + p.masses * mass) * (1 + p.billow_relief * bh);
+            (0.88f + 0.22f * grain) * (1 + p.masses * mass) * (1 + p.billow_relief * bh) *
+            (1 + 0.8f * rolls);
     c = top_of_storm(c, v);
     // The lit land's warm light, strongest near the edge and under the sun.
     const float d = sun_distance(u, v);
