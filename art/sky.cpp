@@ -106,6 +106,10 @@ struct Deck {
     float lining;                    // the sun through its thin edges
     float lining_px;                 // this many pixels wide
     float lining_scale, lining_gaps;
+    float torn;                      // torn shreds drifting out past the edge near the sun
+    float torn_from, torn_to;        // between these depths beyond the edge
+    float torn_scale;                // cycles per unit of the plane
+    float torn_radius;               // only this far from the sun
     std::uint64_t seed;
 };
 
@@ -159,6 +163,11 @@ constexpr std::array<Deck, 1> DECKS{{
      .lining_px = 3.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
+     .torn = 0.8f,
+     .torn_from = 0.08f,
+     .torn_to = 0.5f,
+     .torn_scale = 6.0f,
+     .torn_radius = 0.3f,
      .seed = 909},
 }};
 
@@ -1103,11 +1112,44 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     return {dens, h, pouch, {dm.h, dm.sx * fade, dm.sz * fade}, wisp, beyond};
 }
 
+// A few torn shreds of the deck drifting out into the clear sky past its edge near the sun:
+// dark in their thick middles, glowing where they thin.
+DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
+    const float beyond = q.Z - ze;
+    if (beyond < p.torn_from || beyond > p.torn_to) return {{}, 0};
+    const float d = sun_distance(u, v), rd = d / p.torn_radius;
+    const float near_sun = gauss(rd * rd);
+    if (near_sun < 0.02f) return {{}, 0};
+    const float band = smooth(p.torn_from, p.torn_from + 0.12f, beyond) *
+                       (1 - smooth(p.torn_to - 0.3f, p.torn_to, beyond));
+    const float k = p.torn_scale;
+    const float n =
+        fbm_filtered(q.X * k * 0.4f, q.Z * k, float(p.seed) + 11, 5, q.fp * k, RAGGED_GAIN);
+    // Thicker and more of them close to the edge that they were torn from.
+    const float dens = n - 0.4f + 0.35f * (1 - smooth(p.torn_from, p.torn_to, beyond)) * near_sun;
+    const float alpha = p.torn * smooth(-0.06f, 0.22f, dens) * band * near_sun;
+    if (alpha <= 0) return {{}, 0};
+    const StormLight& L = STORM_LIGHT;
+    const Col sky = haze_at(u, v);
+    const float glow = 1 - smooth(0.0f, 0.3f, dens);
+    return {mix(mix(p.far, sky, 0.3f), sky * 1.1f + L.warm * 0.12f, 0.85f * glow), alpha};
+}
+
+DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze);
+
 DeckSample deck_at(const Deck& p, float u, float v) {
     if (v >= LIGHT.horizon - 0.01f) return {{}, 0};
     const float ve = std::min(deck_edge(p, u), LIGHT.horizon - 0.02f);
     const float ze = p.altitude / (LIGHT.horizon - ve);
     const DeckPoint q = deck_point(p, u, v);
+    const DeckSample shred = deck_shreds(p, u, v, q, ze);
+    const DeckSample body = deck_body(p, u, v, q, ze);
+    if (shred.alpha <= 0) return body;
+    const float a = body.alpha + shred.alpha * (1 - body.alpha);
+    return {mix(shred.colour * shred.alpha, body.colour, body.alpha) * (1 / a), a};
+}
+
+DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
     const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
     if ((q.Z - ze) * thin > NOISE_REACH * (p.ragged + p.lump_hang) + p.dome_hang) return {{}, 0};
     const DeckForm m = deck_form(p, u, q, ze);
