@@ -106,10 +106,10 @@ struct Deck {
     float lining;                    // the sun through its thin edges
     float lining_px;                 // this many pixels wide
     float lining_scale, lining_gaps;
-    float torn;                      // torn shreds drifting out past the edge near the sun
-    float torn_from, torn_to;        // between these depths beyond the edge
-    float torn_scale;                // cycles per unit of the plane
-    float torn_radius;               // only this far from the sun
+    float torn;                // torn shreds drifting out past the edge near the sun
+    float torn_from, torn_to;  // between these depths beyond the edge
+    float torn_scale;          // cycles per unit of the plane
+    float torn_radius;         // only this far from the sun
     std::uint64_t seed;
 };
 
@@ -1196,7 +1196,8 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float rows_on = smooth(p.rows_from, p.rows_to, q.Z) *
                           smooth(-0.25f, 0.25f, fbm(q.X * 0.35f, q.Z * 0.3f, p.seed + 10, 2)) *
                           smooth(5.0f, 14.0f, 1 / (p.rows * q.fp));
-    const float rolls = p.rows_relief * roll * rows_on;
+    // The last roll's lit side keeps a little inside the edge: no pale band outlines it.
+    const float rolls = p.rows_relief * roll * rows_on * smooth(0.0f, p.edge_dark * q.fp, m.dens);
     const float toward_break =
         clamp01(rolls + ripple * (0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch) + 0.8f * bz);
     const float toward_eye = clamp01(ripple * (0.4f * slope - 0.9f * m.dome.sz) - 0.9f * bz);
@@ -1240,9 +1241,8 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
                           (1 - smooth(0.0f, 3 * soft, m.dens));
     const float trans =
         std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
-    c = c + L.lining_col *
-                (p.lining * trans * std::max(m.wisp, between) * pieces * tear *
-                 lerp(near_sun * near_sun, 1.0f, rim_sun));
+    c = c + L.lining_col * (p.lining * trans * std::max(m.wisp, between) * pieces * tear *
+                            lerp(near_sun * near_sun, 1.0f, rim_sun));
     const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
     return {mix(c, haze_at(u, v), haze), alpha};
 }
