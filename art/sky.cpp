@@ -143,8 +143,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .billow_relief = 1.3f,
      .lost = 0.75f,
      .rows = 1.4f,
-     .rows_from = 3.0f,
-     .rows_to = 6.0f,
+     .rows_from = 2.3f,
+     .rows_to = 4.5f,
      .rows_relief = 1.0f,
      .near = {0.022f, 0.026f, 0.042f},
      .far = {0.075f, 0.060f, 0.060f},
@@ -163,7 +163,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .lining_px = 3.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
-     .torn = 0.8f,
+     .torn = 0.65f,
      .torn_from = 0.08f,
      .torn_to = 0.5f,
      .torn_scale = 6.0f,
@@ -1132,7 +1132,7 @@ DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, floa
     const StormLight& L = STORM_LIGHT;
     const Col sky = haze_at(u, v);
     const float glow = 1 - smooth(0.0f, 0.3f, dens);
-    return {mix(mix(p.far, sky, 0.3f), sky * 1.1f + L.warm * 0.12f, 0.85f * glow), alpha};
+    return {mix(mix(p.far, sky, 0.5f), sky * 1.1f + L.warm * 0.12f, 0.85f * glow), alpha};
 }
 
 DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze);
