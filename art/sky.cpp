@@ -84,6 +84,13 @@ struct Deck {
     float dissolve;                  // and this many times softer where the edge thins
     float front_from, front_soft;    // from u here, where it crosses the cumulus, this much softer
     float masses;                    // big masses of thicker and thinner cloud in its value
+    float billow_size;               // big lumps of the underside, on a grid this wide
+    float billow_stretch;            // wider across than deep: < 1
+    float billow_relief;             // how strongly their sides are lit and shadowed
+    float lost;                      // in broad patches the lumps' modelling softens away
+    float rows;                      // far off it lies in rolls, this many per unit of depth
+    float rows_from, rows_to;        // from this depth to this, they come in
+    float rows_relief;               // each darker where it faces the eye, lit where it faces away
     Col near, far;                   // its colour overhead and far off, before haze
     float far_depth;                 // the depth at which it is `far`
     float haze_depth;                // distance fades it toward the sky over this depth
@@ -94,9 +101,15 @@ struct Deck {
     float edge_dark;                 // the warm light keeps this many pixels inside its edge
     float rim;                       // the warm glow along its edge near the sun
     float rim_px;                    // about this many pixels wide
+    float rim_radius;                // fading with distance from the sun over this radius
+    float rim_tear;                  // and torn into pieces this many cycles per unit along it
     float lining;                    // the sun through its thin edges
     float lining_px;                 // this many pixels wide
     float lining_scale, lining_gaps;
+    float torn;                // torn shreds drifting out past the edge near the sun
+    float torn_from, torn_to;  // between these depths beyond the edge
+    float torn_scale;          // cycles per unit of the plane
+    float torn_radius;         // only this far from the sun
     std::uint64_t seed;
 };
 
@@ -125,6 +138,14 @@ constexpr std::array<Deck, 1> DECKS{{
      .front_from = 0.66f,
      .front_soft = 8.0f,
      .masses = 0.35f,
+     .billow_size = 0.5f,
+     .billow_stretch = 0.3f,
+     .billow_relief = 1.3f,
+     .lost = 0.75f,
+     .rows = 1.4f,
+     .rows_from = 2.3f,
+     .rows_to = 4.5f,
+     .rows_relief = 1.0f,
      .near = {0.022f, 0.026f, 0.042f},
      .far = {0.075f, 0.060f, 0.060f},
      .far_depth = 8.0f,
@@ -134,12 +155,19 @@ constexpr std::array<Deck, 1> DECKS{{
      .sun_warmth = 0.006f,
      .underlight = 0.014f,
      .edge_dark = 70.0f,
-     .rim = 2.2f,
-     .rim_px = 20.0f,
+     .rim = 4.0f,
+     .rim_px = 26.0f,
+     .rim_radius = 0.26f,
+     .rim_tear = 4.0f,
      .lining = 0.6f,
      .lining_px = 3.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
+     .torn = 0.65f,
+     .torn_from = 0.08f,
+     .torn_to = 0.5f,
+     .torn_scale = 6.0f,
+     .torn_radius = 0.3f,
      .seed = 909},
 }};
 
@@ -1084,11 +1112,44 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     return {dens, h, pouch, {dm.h, dm.sx * fade, dm.sz * fade}, wisp, beyond};
 }
 
+// A few torn shreds of the deck drifting out into the clear sky past its edge near the sun:
+// dark in their thick middles, glowing where they thin.
+DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
+    const float beyond = q.Z - ze;
+    if (beyond < p.torn_from || beyond > p.torn_to) return {{}, 0};
+    const float d = sun_distance(u, v), rd = d / p.torn_radius;
+    const float near_sun = gauss(rd * rd);
+    if (near_sun < 0.02f) return {{}, 0};
+    const float band = smooth(p.torn_from, p.torn_from + 0.12f, beyond) *
+                       (1 - smooth(p.torn_to - 0.3f, p.torn_to, beyond));
+    const float k = p.torn_scale;
+    const float n =
+        fbm_filtered(q.X * k * 0.4f, q.Z * k, float(p.seed) + 11, 5, q.fp * k, RAGGED_GAIN);
+    // Thicker and more of them close to the edge that they were torn from.
+    const float dens = n - 0.4f + 0.35f * (1 - smooth(p.torn_from, p.torn_to, beyond)) * near_sun;
+    const float alpha = p.torn * smooth(-0.06f, 0.22f, dens) * band * near_sun;
+    if (alpha <= 0) return {{}, 0};
+    const StormLight& L = STORM_LIGHT;
+    const Col sky = haze_at(u, v);
+    const float glow = 1 - smooth(0.0f, 0.3f, dens);
+    return {mix(mix(p.far, sky, 0.5f), sky * 1.1f + L.warm * 0.12f, 0.85f * glow), alpha};
+}
+
+DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze);
+
 DeckSample deck_at(const Deck& p, float u, float v) {
     if (v >= LIGHT.horizon - 0.01f) return {{}, 0};
     const float ve = std::min(deck_edge(p, u), LIGHT.horizon - 0.02f);
     const float ze = p.altitude / (LIGHT.horizon - ve);
     const DeckPoint q = deck_point(p, u, v);
+    const DeckSample shred = deck_shreds(p, u, v, q, ze);
+    const DeckSample body = deck_body(p, u, v, q, ze);
+    if (shred.alpha <= 0) return body;
+    const float a = body.alpha + shred.alpha * (1 - body.alpha);
+    return {mix(shred.colour * shred.alpha, body.colour, body.alpha) * (1 / a), a};
+}
+
+DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
     const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
     if ((q.Z - ze) * thin > NOISE_REACH * (p.ragged + p.lump_hang) + p.dome_hang) return {{}, 0};
     const DeckForm m = deck_form(p, u, q, ze);
@@ -1118,16 +1179,37 @@ DeckSample deck_at(const Deck& p, float u, float v) {
                                   TEXTURE_PX * q.fp * kl);
     const float slope =
         (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (LUMP_STEP * kl) * p.lump_relief;
-    const float toward_break = clamp01(0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch);
-    const float toward_eye = clamp01(0.4f * slope - 0.9f * m.dome.sz);
+    // Big lumps of the underside, large overhead and shrinking with distance. In broad patches
+    // the modelling is lost into soft cloud; elsewhere it stands out firmly.
+    const float bfade = 1 - smooth(0.04f, 0.16f, q.fp / p.billow_size);
+    const Dome bl = dome_at(q.X * p.billow_stretch, q.Z, p.billow_size, 0.7f, 1.05f, p.seed + 7);
+    const float lost_n = fbm_filtered(q.X * 0.45f, q.Z * 0.6f, seed + 6, 2, q.fp * 0.6f);
+    const float model = 1 - p.lost * smooth(-0.15f, 0.3f, lost_n);
+    const float bz = bl.sz * bfade * p.billow_relief * model, bh = (bl.h - 0.5f) * bfade * model;
+    const float ripple = lerp(0.4f, 1.0f, model) * (1 - 0.3f * bfade);
+    // Far off the deck lies in rolls, each overlapping the one beyond: darker on its side turned
+    // to the eye, lit on its far side, with a firmer edge where the next one begins. They fade
+    // to their mean where they would be squeezed to a few pixels.
+    const float wander = fbm_filtered(q.X * 0.6f, q.Z * 0.8f, seed + 9, 3, q.fp * 0.8f);
+    const float rz = q.Z * p.rows + 1.2f * wander, rt = rz - std::floor(rz);
+    const float roll = smooth(0.0f, 0.8f, rt) * (1 - smooth(0.8f, 1.0f, rt)) - 0.4f;
+    const float rows_on = smooth(p.rows_from, p.rows_to, q.Z) *
+                          smooth(-0.25f, 0.25f, fbm(q.X * 0.35f, q.Z * 0.3f, p.seed + 10, 2)) *
+                          smooth(5.0f, 14.0f, 1 / (p.rows * q.fp));
+    // The last roll's lit side keeps a little inside the edge: no pale band outlines it.
+    const float rolls = p.rows_relief * roll * rows_on * smooth(0.0f, p.edge_dark * q.fp, m.dens);
+    const float toward_break =
+        clamp01(rolls + ripple * (0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch) + 0.8f * bz);
+    const float toward_eye = clamp01(ripple * (0.4f * slope - 0.9f * m.dome.sz) - 0.9f * bz);
     const StormLight& L = STORM_LIGHT;
     // Fine turbulence mottles it, down to a few pixels.
     const float grain =
         fbm_filtered(q.X * 9.0f, q.Z * 12.0f, seed + 3, 5, TEXTURE_PX * q.fp * 12.0f);
     // Big masses: the deck thicker and darker in some places than others.
     const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
-    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * m.h) * (1 - 0.32f * toward_eye) *
-            (0.88f + 0.22f * grain) * (1 + p.masses * mass);
+    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * ripple * m.h) * (1 - 0.4f * toward_eye) *
+            (0.88f + 0.22f * grain) * (1 + p.masses * mass) * (1 + p.billow_relief * bh) *
+            (1 + 0.8f * rolls);
     c = top_of_storm(c, v);
     // The lit land's warm light, strongest near the edge and under the sun.
     const float d = sun_distance(u, v);
@@ -1139,21 +1221,28 @@ DeckSample deck_at(const Deck& p, float u, float v) {
     const float glow =
         std::exp(-std::max(0.0f, -m.beyond) / p.glow_depth) * smooth(0.0f, 0.13f, v) * inside;
     c = c + L.warm * (p.bounce * reach * glow * (1.6f * toward_break * std::sqrt(toward_break)) +
-                      p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break));
+                      p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break) +
+                      p.underlight * reach * 2.5f * clamp01(1.5f * bz) * (1 - glow));
     // Near the sun the edge glows warm where the low light skims it, wider and brighter in
     // some places than others; thin places, torn wisps and the edge between pouches and
     // lumps let the sun through as a broken silver-gold lining.
+    // The rim is brightest and most broken nearest the sun, torn into pieces along the edge,
+    // and lost farther off.
     const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * 1.6f, vary);
     const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
-    c = c +
-        mix(L.warm, L.lining_col, 0.3f * rim) * (p.rim * rim * vary * vary * near_sun * near_sun);
+    const float rd = d / p.rim_radius, kt = p.rim_tear;
+    const float tear =
+        smooth(-0.05f, 0.3f, fbm_filtered(q.X * kt, q.Z * kt * 0.5f, seed + 8, 3, q.fp * kt));
+    const float rim_sun = gauss(rd * rd);
+    c = c + mix(L.warm, L.lining_col, 0.3f * rim) *
+                (p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
     const float between = smooth(0.0f, -0.2f, p.lump_hang * m.h + p.dome_hang * (m.pouch - 0.4f)) *
                           (1 - smooth(0.0f, 3 * soft, m.dens));
     const float trans =
         std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
-    c = c + L.lining_col *
-                (p.lining * trans * std::max(m.wisp, between) * pieces * near_sun * near_sun);
+    c = c + L.lining_col * (p.lining * trans * std::max(m.wisp, between) * pieces * tear *
+                            lerp(near_sun * near_sun, 1.0f, rim_sun));
     const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
     return {mix(c, haze_at(u, v), haze), alpha};
 }

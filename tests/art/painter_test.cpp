@@ -676,5 +676,41 @@ TEST_F(Sun, ClearSkyDimsAndCoolsAwayFromTheSun) {
     }
 }
 
+// Overhead the deck's underside hangs in big lumps: the change from one patch of 64 pixels to
+// the next is large beside the fine change from pixel to pixel, as it is not in a fine ripple.
+TEST_F(Painting, TheDeckOverheadHangsInBigLumpsNotAFineRipple) {
+    constexpr int BLOCK = 64;
+    const int x0 = px(0.05), x1 = px(0.55), y0 = py(0.0), y1 = py(0.09);
+    const int nx = (x1 - x0) / BLOCK, ny = (y1 - y0) / BLOCK;
+    std::vector<double> block(std::size_t(nx * ny));
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            double sum = 0;
+            for (int y = 0; y < BLOCK; y += 2)
+                for (int x = 0; x < BLOCK; x += 2)
+                    sum += luma(x0 + i * BLOCK + x, y0 + j * BLOCK + y);
+            block[std::size_t(j * nx + i)] = sum / (BLOCK * BLOCK / 4);
+        }
+    double coarse = 0;
+    long n = 0;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const double b = block[std::size_t(j * nx + i)];
+            if (i + 1 < nx) coarse += std::abs(block[std::size_t(j * nx + i + 1)] - b), ++n;
+            if (j + 1 < ny) coarse += std::abs(block[std::size_t((j + 1) * nx + i)] - b), ++n;
+        }
+    coarse /= double(n);
+    double fine = 0;
+    long m = 0;
+    for (int y = y0; y < y1; y += 3)
+        for (int x = x0; x + 3 < x1; x += 3, ++m)
+            fine += std::abs(luma(x + 3, y) - luma(x, y)) + std::abs(luma(x, y + 3) - luma(x, y));
+    fine /= double(m);
+    RecordProperty("coarse", std::to_string(coarse));
+    RecordProperty("fine", std::to_string(fine));
+    EXPECT_GT(coarse, 2.75 * fine);
+    EXPECT_GT(coarse, 2.0);
+}
+
 }  // namespace
 }  // namespace morrowfen
