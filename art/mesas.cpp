@@ -155,9 +155,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.55f,
      .swell = 0.008f,
      .grain = 4,
-     .shade = {0.085f, 0.088f, 0.15f},
+     .shade = {0.115f, 0.080f, 0.100f},
      .lit = {0.62f, 0.36f, 0.20f},
-     .debris = {0.10f, 0.097f, 0.15f},
+     .debris = {0.125f, 0.092f, 0.105f},
      .dust = 0.006f,
      .seed = 41,
      .forms = FAR,
@@ -166,9 +166,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.40f,
      .swell = 0.007f,
      .grain = 6,
-     .shade = {0.048f, 0.048f, 0.085f},
+     .shade = {0.070f, 0.048f, 0.062f},
      .lit = {0.60f, 0.33f, 0.17f},
-     .debris = {0.072f, 0.068f, 0.10f},
+     .debris = {0.082f, 0.062f, 0.070f},
      .dust = 0.008f,
      .seed = 43,
      .forms = MIDDLE},
@@ -176,9 +176,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.24f,
      .swell = 0.008f,
      .grain = 9,
-     .shade = {0.040f, 0.040f, 0.062f},
+     .shade = {0.050f, 0.038f, 0.050f},
      .lit = {0.58f, 0.30f, 0.14f},
-     .debris = {0.058f, 0.048f, 0.058f},
+     .debris = {0.060f, 0.046f, 0.054f},
      .dust = 0.007f,
      .seed = 47,
      .forms = NEAR_MIDDLE},
@@ -240,6 +240,9 @@ struct RockParams {
     float veil_share;        // and how much of the haze it takes over there
     Col air_cool;            // the air's colour over distant rock away from the sun
     float air_cool_share;    // and how much of the haze's colour it takes there
+    Col air_dusk;            // the haze seen against shadowed rock: duskier, toward violet-brown
+    float haze_foot;         // the haze over a landform's foot, as a share of its rank's
+    float haze_top;          // and over its top, where less air lies between
     float toe_px;            // below its foot a rank's debris gives way to the plain over this
     float scrub_px;          // the band of scrub along the feet, its half height at the nearest
     float scrub_dark;        // and how dark it is
@@ -295,8 +298,8 @@ constexpr RockParams ROCK{
     .ledge_light = 0.35f,
     .model_from = 0.10f,
     .model_full = 0.45f,
-    .end_light = 0.42f,
-    .end_width = 0.12f,
+    .end_light = 0.22f,
+    .end_width = 0.07f,
     .rim_glow = 1.5f,
     .rim_far = 0.3f,
     .rim_tint = {1.0f, 0.92f, 0.8f},
@@ -304,8 +307,11 @@ constexpr RockParams ROCK{
     .rim_px = 1.0f,
     .veil_reach = 0.22f,
     .veil_share = 0.65f,
-    .air_cool = {0.34f, 0.37f, 0.42f},
+    .air_cool = {0.30f, 0.25f, 0.29f},
     .air_cool_share = 0.35f,
+    .air_dusk = {0.72f, 0.55f, 0.68f},
+    .haze_foot = 1.2f,
+    .haze_top = 0.78f,
     .toe_px = 6.0f,
     .scrub_px = 4.0f,
     .scrub_dark = 0.35f,
@@ -1054,15 +1060,19 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // Toward the sun the veil of lit air over the horizon already does much of the haze's
         // work, so the rock keeps more of its own cool shade there.
         const float du = (u - LIGHT.u) / ROCK.veil_reach;
-        const float own_haze = r.haze * (1 - ROCK.veil_share * gauss(du * du));
+        // More air lies over a landform's foot than over its top, so the bases fade first.
+        const float up = best >= 0 ? clamp01(e / shapes[std::size_t(best)].height()) : 0.0f;
+        const float own_haze = std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, up)) *
+                               (1 - ROCK.veil_share * gauss(du * du));
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
         const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f)) *
                            (1 - DUST.near_clear * near * near);
         const float air = 1 - (1 - own_haze) * (1 - bare);
-        // The air over distant rock is dusty, and bluer away from the sun.
+        // The air over distant rock in its own shadow is a dusky violet-brown, cooler away
+        // from the sun.
         const Col dust_col = dust_at(u, v);
         const Col air_col =
-            mix(dust_col, ROCK.air_cool, ROCK.air_cool_share * (1 - gauss(du * du)));
+            mix(dust_col * ROCK.air_dusk, ROCK.air_cool, ROCK.air_cool_share * (1 - gauss(du * du)));
         col = mix(mix(col, air_col, air), dust_col, dust);
         col = col + LIGHT.sun * (layers.glow * lerp(DUST.thin, 1, drift));
         const float haze = 1 - (1 - air) * (1 - dust);
