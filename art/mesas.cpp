@@ -188,7 +188,7 @@ constexpr std::array<Rank, 4> RANKS{{
      .grain = 13,
      .shade = {0.013f, 0.015f, 0.028f},
      .lit = {0.55f, 0.27f, 0.11f},
-     .debris = {0.024f, 0.022f, 0.032f},
+     .debris = {0.020f, 0.020f, 0.031f},
      .dust = 0.006f,
      .seed = 53,
      .forms = NEAR},
@@ -402,12 +402,12 @@ struct TalusParams {
 
 constexpr TalusParams TALUS{
     .concave = 0.6f,
-    .scree = 0.45f,
+    .scree = 0.6f,
     // Rubble first, then the blocks lying over it, the biggest on the nearest rank only.
     .stones =
-        {{{.cell = 0.55f, .chance = 0.6f, .top_share = 0.6f, .size = 0.38f, .from_near = 0.6f},
-          {.cell = 1.6f, .chance = 0.25f, .top_share = 0.3f, .size = 0.42f, .from_near = 0.6f},
-          {.cell = 3.2f, .chance = 0.3f, .top_share = 0.15f, .size = 0.4f, .from_near = 0.9f}}},
+        {{{.cell = 0.55f, .chance = 0.3f, .top_share = 0.3f, .size = 0.38f, .from_near = 0.6f},
+          {.cell = 1.6f, .chance = 0.16f, .top_share = 0.15f, .size = 0.42f, .from_near = 0.6f},
+          {.cell = 3.2f, .chance = 0.22f, .top_share = 0.05f, .size = 0.45f, .from_near = 0.9f}}},
     .gather = 1.6f,
     .stone_sky = 0.8f,
     .stone_sun = 1.0f,
@@ -803,23 +803,29 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fa
             const float down_c = smooth(0.0f, talus, fall + e - ec);
             if (draw >= k.chance * TALUS.gather * lerp(k.top_share, 1, down_c) * tongues) continue;
             const float rad = k.size * g.uniform(0.35f, 1.0f);
-            const float rx = rad * g.uniform(1.0f, 1.5f), ry = rad * g.uniform(0.6f, 0.9f);
-            // Blocky rather than round: a squared-off ellipse, its corners knocked off.
-            const float nx = (gx - cx) / rx, ny = (gy - cy) / ry;
-            const float ax = nx * nx, ay = ny * ny;
-            const float d2 = std::sqrt(ax * ax + ay * ay) + 0.6f * ax * ay;
+            const float rx = rad * g.uniform(1.0f, 1.6f), ry = rad * g.uniform(0.55f, 0.9f);
+            // A broken block, not a pebble: a box turned a little, two of its corners
+            // sheared off at odd angles.
+            const float turn = g.uniform(-0.5f, 0.5f), ct = std::cos(turn), st = std::sin(turn);
+            const float ox = gx - cx, oy = gy - cy;
+            const float nx = (ct * ox + st * oy) / rx, ny = (ct * oy - st * ox) / ry;
+            const float cut_a = g.uniform(1.0f, 1.5f), cut_b = g.uniform(1.1f, 1.7f);
+            const float d = std::max({std::abs(nx), std::abs(ny), (nx - ny) / cut_a,
+                                      (-nx - 0.6f * ny) / cut_b});
             // Its shadow falls toward us and away from the sun.
-            const float sx = (gx - cx + sun_side * 0.35f * rx) / (1.3f * rx);
-            const float sy = (gy - cy - 0.5f * ry) / (0.9f * ry);
+            const float sx = (ox + sun_side * 0.35f * rx) / (1.3f * rx);
+            const float sy = (oy - 0.5f * ry) / (0.9f * ry);
             shadow = std::max(shadow, gauss(2.0f * (sx * sx + sy * sy)));
-            if (d2 >= 1 || cy < best_y) continue;
-            const float cover = clamp01((1 - std::sqrt(d2)) * ry * cell + 0.5f);
-            const float up = std::clamp(-ny, -1.0f, 1.0f), nz = std::sqrt(1 - d2);
-            const float lit = std::max(0.0f, 0.7f * sun_side * nx + 0.55f * up - 0.45f * nz);
-            const float tone = 0.85f + 0.3f * g.uniform();
-            // Its upper faces see the sky; the face turned to us is in its own shade.
-            const Col face = r.debris * (tone * (0.85f + TALUS.stone_sky * std::max(up, 0.0f)));
-            stone = face + r.lit * (TALUS.stone_sun * sun * lit * lit);
+            if (d >= 1 || cy < best_y) continue;
+            const float cover = clamp01((1 - d) * std::min(rx, ry) * cell + 0.5f);
+            // Flat facets: a top above a slanting edge sees the sky, the end toward the sun
+            // takes its light, the face turned to us lies in its own shade.
+            const float edge = g.uniform(-0.45f, 0.0f) + g.uniform(-0.3f, 0.3f) * nx;
+            const float top = smooth(edge + 0.06f, edge - 0.06f, ny);
+            const float end = smooth(0.45f, 0.6f, sun_side * nx) * (1 - top);
+            const float tone = 0.8f + 0.35f * g.uniform();
+            const Col face = r.debris * (tone * (0.7f + TALUS.stone_sky * top));
+            stone = face + r.lit * (TALUS.stone_sun * sun * (0.08f * top + 0.14f * end));
             best = cover, best_y = cy;
         }
     col = col * (1 - TALUS.stone_shade * down * shadow);
@@ -871,8 +877,8 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float near = clamp01(r.grain / RANKS.back().grain);
     col = col *
           (1 + TALUS.concave * near * (smooth(0.2f * s.talus(), 0.9f * s.talus(), fall) - 0.5f));
-    const float scree = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 5.0f), sd + 19, 3) +
-                        fbm_aligned(q / (r.grain * 2.5f), e / (r.grain * 12.0f), sd + 20, 2);
+    const float scree = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 9.0f), sd + 19, 3) +
+                        fbm_aligned(q / (r.grain * 2.5f), e / (r.grain * 20.0f), sd + 20, 2);
     col = col * (1 + TALUS.scree * near * fade * scree);
     // The slopes turned to the sun catch it along their crests.
     const float toward_sun = clamp01(-float(sun_side) * c.slope * 1.5f);
