@@ -699,5 +699,19 @@ TEST_F(Painting, FarMesasAwayFromTheSunAreDuskyVioletBrown) {
     EXPECT_GT(b / g, 0.9);
 }
 
+// The talus's texture runs down its fall lines, in scree streaks and gullies, with only a few
+// blocks among them: across the slope neighbouring pixels differ clearly more than down it,
+// where a scatter of round stones would make both alike.
+TEST_F(Painting, TalusUnderTheNearButtesIsStreakedDownItsFallLines) {
+    double across = 0, down = 0;
+    for (int y = py(0.455); y < py(0.475); ++y)
+        for (int x = px(0.845); x < px(0.905); ++x) {
+            across += std::abs(luma(x + 1, y) - luma(x, y));
+            down += std::abs(luma(x, y + 1) - luma(x, y));
+        }
+    RecordProperty("across_over_down", std::to_string(across / down));
+    EXPECT_GT(across / down, 1.25);
+}
+
 }  // namespace
 }  // namespace morrowfen
