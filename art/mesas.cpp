@@ -310,7 +310,7 @@ constexpr RockParams ROCK{
     .air_cool = {0.30f, 0.25f, 0.29f},
     .air_cool_share = 0.35f,
     .air_dusk = {0.72f, 0.55f, 0.68f},
-    .haze_foot = 1.2f,
+    .haze_foot = 1.6f,
     .haze_top = 0.78f,
     .toe_px = 6.0f,
     .scrub_px = 4.0f,
@@ -438,6 +438,8 @@ constexpr float LAYER_SUN_REACH = 0.30f;  // screen widths
 // Over what share of its talus's height above the swell a debris apron runs out into the
 // plain, and over at least so many pixels.
 constexpr float APRON_MERGE = 0.38f, APRON_MERGE_MIN_PX = 8.0f;
+// The skirt's depth under the debris's surface, as a share of that run.
+constexpr float SKIRT_BAND = 2.0f;
 
 // How rounded the buttresses' crests are: a crest is never a ruled line of light.
 constexpr float CREST_ROUND = 0.12f;
@@ -1042,13 +1044,17 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // debris colour hangs under a mesa.
         // The toe wanders: here the debris runs out a way onto the plain, there it stops short.
         const float toe = 0.5f + 0.5f * fbm(u * 45.0f, 3.5f, r.seed + 37.0f, 3);
-        const float own = c.form >= 0
-                              ? smooth(-4.0f,
-                                       std::max(APRON_MERGE_MIN_PX,
-                                                APRON_MERGE * shapes[std::size_t(c.form)].talus()),
-                                       c.own - c.swell) *
-                                    smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e)
-                              : 0.0f;
+        float own = 0;
+        if (c.form >= 0) {
+            const float merge =
+                std::max(APRON_MERGE_MIN_PX, APRON_MERGE * shapes[std::size_t(c.form)].talus());
+            // Where the apron thins out, its upper surface still runs on a way as a skirt
+            // tapering to the plain, the mist lying over its lower reaches.
+            const float skirt = smooth(-merge, 0.0f, c.own - c.swell) *
+                                smooth(SKIRT_BAND * merge + 1.0f, 0.0f, d_debris);
+            own = std::max(smooth(-4.0f, merge, c.own - c.swell), skirt) *
+                  smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e);
+        }
         if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
         if (best >= 0 && d_body > -0.5f && on_debris < 1)
             col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
@@ -1068,7 +1074,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float du = (u - LIGHT.u) / ROCK.veil_reach;
         // More air lies over a landform's foot than over its top, so the bases fade first.
         const float up = best >= 0 ? clamp01(e / shapes[std::size_t(best)].height()) : 0.0f;
-        const float own_haze = std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, up)) *
+        const float own_haze =
+            std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, smooth(0.0f, 0.7f, up))) *
                                (1 - ROCK.veil_share * gauss(du * du));
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
         const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f)) *
