@@ -527,10 +527,10 @@ void paint_ground(Canvas& cv) {
         const float dv = v - top;
         // It pools in the swells' hollows and thins over their crests.
         const float lie = v < top + p.dash_reach ? mist_on_swells(u, v) : 1.0f;
-        const float haze = clamp01(
-            lie * std::max(std::exp(-dv / depth) * lerp(p.edge_haze_min, p.haze, drifts) *
-                               (1 - p.edge_near_clear * smooth(p.lean_from, p.lean_to, u)),
-                           std::exp(-dv / p.haze_tail_depth) * p.haze_tail));
+        const float haze =
+            clamp01(lie * std::max(std::exp(-dv / depth) * lerp(p.edge_haze_min, p.haze, drifts) *
+                                       (1 - p.edge_near_clear * smooth(p.lean_from, p.lean_to, u)),
+                                   std::exp(-dv / p.haze_tail_depth) * p.haze_tail));
         auto [layered, glow] = edge_dust(u, dv * SCREEN_H, drifts);
         layered = clamp01(layered * lie);
         c = mix(c, dust_at(u, v), 1 - (1 - EDGE_BASE * haze) * (1 - layered)) + LIGHT.sun * glow;

@@ -812,8 +812,8 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fa
             const float ox = gx - cx, oy = gy - cy;
             const float nx = (ct * ox + st * oy) / rx, ny = (ct * oy - st * ox) / ry;
             const float cut_a = g.uniform(1.0f, 1.5f), cut_b = g.uniform(1.1f, 1.7f);
-            const float d = std::max({std::abs(nx), std::abs(ny), (nx - ny) / cut_a,
-                                      (-nx - 0.6f * ny) / cut_b});
+            const float d = std::max(
+                {std::abs(nx), std::abs(ny), (nx - ny) / cut_a, (-nx - 0.6f * ny) / cut_b});
             // Its shadow falls toward us and away from the sun.
             const float sx = (ox + sun_side * 0.35f * rx) / (1.3f * rx);
             const float sy = (oy - 0.5f * ry) / (0.9f * ry);
@@ -1076,7 +1076,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float up = best >= 0 ? clamp01(e / shapes[std::size_t(best)].height()) : 0.0f;
         const float own_haze =
             std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, smooth(0.0f, 0.7f, up))) *
-                               (1 - ROCK.veil_share * gauss(du * du));
+            (1 - ROCK.veil_share * gauss(du * du));
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
         const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f)) *
                            (1 - DUST.near_clear * near * near);
@@ -1084,8 +1084,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // The air over distant rock in its own shadow is a dusky violet-brown, cooler away
         // from the sun.
         const Col dust_col = dust_at(u, v);
-        const Col air_col =
-            mix(dust_col * ROCK.air_dusk, ROCK.air_cool, ROCK.air_cool_share * (1 - gauss(du * du)));
+        const Col air_col = mix(dust_col * ROCK.air_dusk, ROCK.air_cool,
+                                ROCK.air_cool_share * (1 - gauss(du * du)));
         col = mix(mix(col, air_col, air), dust_col, dust);
         col = col + LIGHT.sun * (layers.glow * lerp(DUST.thin, 1, drift));
         const float haze = 1 - (1 - air) * (1 - dust);
