@@ -1084,8 +1084,12 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // The air over distant rock in its own shadow is a dusky violet-brown, cooler away
         // from the sun.
         const Col dust_col = dust_at(u, v);
-        const Col air_col = mix(dust_col * ROCK.air_dusk, ROCK.air_cool,
-                                ROCK.air_cool_share * (1 - gauss(du * du)));
+        const Col hazed = mix(dust_col * ROCK.air_dusk, ROCK.air_cool,
+                              ROCK.air_cool_share * (1 - gauss(du * du)));
+        // Under the storm the air behind is darker than the haze: no rock stands out paler
+        // than the sky it is seen against.
+        const Col air_col{std::min(hazed.r, under.r), std::min(hazed.g, under.g),
+                          std::min(hazed.b, under.b)};
         col = mix(mix(col, air_col, air), dust_col, dust);
         col = col + LIGHT.sun * (layers.glow * lerp(DUST.thin, 1, drift));
         const float haze = 1 - (1 - air) * (1 - dust);
