@@ -438,6 +438,8 @@ constexpr float LAYER_SUN_REACH = 0.30f;  // screen widths
 // Over what share of its talus's height above the swell a debris apron runs out into the
 // plain, and over at least so many pixels.
 constexpr float APRON_MERGE = 0.38f, APRON_MERGE_MIN_PX = 8.0f;
+// Toward the right edge the storm overhead darkens the rock by up to this share.
+constexpr float STORM_DARK = 0.5f, STORM_FROM = 0.9f, STORM_TO = 0.99f;
 // The skirt's depth under the debris's surface, as a share of that run.
 constexpr float SKIRT_BAND = 2.0f;
 
@@ -1090,7 +1092,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // than the sky it is seen against.
         const Col air_col{std::min(hazed.r, under.r), std::min(hazed.g, under.g),
                           std::min(hazed.b, under.b)};
-        col = mix(mix(col, air_col, air), dust_col, dust);
+        // Under the heavy storm at the right edge the light is poorer: rock and air darker.
+        const float storm = 1 - STORM_DARK * smooth(STORM_FROM, STORM_TO, u);
+        col = mix(mix(col, air_col, air) * storm, dust_col, dust);
         col = col + LIGHT.sun * (layers.glow * lerp(DUST.thin, 1, drift));
         const float haze = 1 - (1 - air) * (1 - dust);
         // The bare plain is one land from rank to rank: its tone follows the row and the
