@@ -250,6 +250,9 @@ constexpr std::array<GroundLine, 6> GROUND_LINES{{
 }};
 constexpr float LINE_END_FADE = 0.06f;  // screen widths over which a swell sinks back
 constexpr float SWELL_STRENGTH = 1.8f;  // all the swells' shade and glow together
+constexpr float MIST_POOL = 0.6f;       // how much thicker the mist lies in a swell's hollow
+constexpr float MIST_CREST = 0.6f;      // and how much thinner over its crest
+constexpr float MIST_HOLLOW = 2.5f;     // the hollow's depth below the crest, in slope falls
 
 // The far field's dashes: two sizes in pixels, the smaller far off, the larger nearer.
 struct DashSize {
@@ -395,16 +398,36 @@ float patch_opening(float u, float v) {
 }
 
 // How the swells of the far plain change the light at a point: a factor about 1.
+// How far a swell's ends sink into the plain at u, and the row of its crest there.
+std::pair<float, float> swell_crest(const GroundLine& l, float u) {
+    const float ends =
+        smooth(l.u0, l.u0 + LINE_END_FADE, u) * smooth(l.u1, l.u1 - LINE_END_FADE, u);
+    // The crest rises and falls across the swell, highest in its middle.
+    const float hump = 4 * (u - l.u0) * (l.u1 - u) / ((l.u1 - l.u0) * (l.u1 - l.u0));
+    return {ends, l.v - 1.5f * l.swell * hump + 1.6f * l.swell * fbm(u * 7.0f, 0.5f, l.seed, 3)};
+}
+
+// How the mist lies over the swells at a point: thinner over a crest, thicker in the hollow
+// at the foot of its near slope, as a factor on the haze.
+float mist_on_swells(float u, float v) {
+    float k = 1;
+    for (const GroundLine& l : GROUND_LINES) {
+        if (u < l.u0 || u > l.u1) continue;
+        const auto [ends, crest] = swell_crest(l, u);
+        const float d = (v - crest) * SCREEN_H;
+        const float fall = l.fall * SCREEN_H;
+        const float on_crest = gauss((d + 1.0f) * (d + 1.0f) / (fall * fall));
+        const float h = (d - MIST_HOLLOW * fall) / (1.2f * fall);
+        k *= 1 + ends * (MIST_POOL * gauss(h * h) - MIST_CREST * on_crest);
+    }
+    return k;
+}
+
 float swells_at(float u, float v) {
     float k = 1;
     for (const GroundLine& l : GROUND_LINES) {
         if (u < l.u0 || u > l.u1) continue;
-        const float ends =
-            smooth(l.u0, l.u0 + LINE_END_FADE, u) * smooth(l.u1, l.u1 - LINE_END_FADE, u);
-        // The crest rises and falls across the swell, highest in its middle.
-        const float hump = 4 * (u - l.u0) * (l.u1 - u) / ((l.u1 - l.u0) * (l.u1 - l.u0));
-        const float crest =
-            l.v - 1.5f * l.swell * hump + 1.6f * l.swell * fbm(u * 7.0f, 0.5f, l.seed, 3);
+        const auto [ends, crest] = swell_crest(l, u);
         const float d = (v - crest) * SCREEN_H;  // pixels below the crest
         const float fall = l.fall * SCREEN_H;
         // Soft on both sides: a few pixels into the crest, then the slope's shade fading down;
@@ -502,10 +525,14 @@ void paint_ground(Canvas& cv) {
         const float drifts = dust_drift(u);
         const float depth = p.haze_depth * lerp(p.drift_min, p.drift_max, drifts);
         const float dv = v - top;
-        const float haze = std::max(std::exp(-dv / depth) * lerp(p.edge_haze_min, p.haze, drifts) *
-                                        (1 - p.edge_near_clear * smooth(p.lean_from, p.lean_to, u)),
-                                    std::exp(-dv / p.haze_tail_depth) * p.haze_tail);
-        const auto [layered, glow] = edge_dust(u, dv * SCREEN_H, drifts);
+        // It pools in the swells' hollows and thins over their crests.
+        const float lie = v < top + p.dash_reach ? mist_on_swells(u, v) : 1.0f;
+        const float haze =
+            clamp01(lie * std::max(std::exp(-dv / depth) * lerp(p.edge_haze_min, p.haze, drifts) *
+                                       (1 - p.edge_near_clear * smooth(p.lean_from, p.lean_to, u)),
+                                   std::exp(-dv / p.haze_tail_depth) * p.haze_tail));
+        auto [layered, glow] = edge_dust(u, dv * SCREEN_H, drifts);
+        layered = clamp01(layered * lie);
         c = mix(c, dust_at(u, v), 1 - (1 - EDGE_BASE * haze) * (1 - layered)) + LIGHT.sun * glow;
         return mix(under, c, cover);
     });

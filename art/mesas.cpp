@@ -155,9 +155,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.55f,
      .swell = 0.008f,
      .grain = 4,
-     .shade = {0.085f, 0.088f, 0.15f},
+     .shade = {0.115f, 0.080f, 0.100f},
      .lit = {0.62f, 0.36f, 0.20f},
-     .debris = {0.10f, 0.097f, 0.15f},
+     .debris = {0.125f, 0.092f, 0.105f},
      .dust = 0.006f,
      .seed = 41,
      .forms = FAR,
@@ -166,9 +166,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.40f,
      .swell = 0.007f,
      .grain = 6,
-     .shade = {0.048f, 0.048f, 0.085f},
+     .shade = {0.070f, 0.048f, 0.062f},
      .lit = {0.60f, 0.33f, 0.17f},
-     .debris = {0.072f, 0.068f, 0.10f},
+     .debris = {0.082f, 0.062f, 0.070f},
      .dust = 0.008f,
      .seed = 43,
      .forms = MIDDLE},
@@ -176,9 +176,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.24f,
      .swell = 0.008f,
      .grain = 9,
-     .shade = {0.040f, 0.040f, 0.062f},
+     .shade = {0.050f, 0.038f, 0.050f},
      .lit = {0.58f, 0.30f, 0.14f},
-     .debris = {0.058f, 0.048f, 0.058f},
+     .debris = {0.060f, 0.046f, 0.054f},
      .dust = 0.007f,
      .seed = 47,
      .forms = NEAR_MIDDLE},
@@ -188,7 +188,7 @@ constexpr std::array<Rank, 4> RANKS{{
      .grain = 13,
      .shade = {0.013f, 0.015f, 0.028f},
      .lit = {0.55f, 0.27f, 0.11f},
-     .debris = {0.024f, 0.022f, 0.032f},
+     .debris = {0.020f, 0.020f, 0.031f},
      .dust = 0.006f,
      .seed = 53,
      .forms = NEAR},
@@ -240,6 +240,9 @@ struct RockParams {
     float veil_share;        // and how much of the haze it takes over there
     Col air_cool;            // the air's colour over distant rock away from the sun
     float air_cool_share;    // and how much of the haze's colour it takes there
+    Col air_dusk;            // the haze seen against shadowed rock: duskier, toward violet-brown
+    float haze_foot;         // the haze over a landform's foot, as a share of its rank's
+    float haze_top;          // and over its top, where less air lies between
     float toe_px;            // below its foot a rank's debris gives way to the plain over this
     float scrub_px;          // the band of scrub along the feet, its half height at the nearest
     float scrub_dark;        // and how dark it is
@@ -295,8 +298,8 @@ constexpr RockParams ROCK{
     .ledge_light = 0.35f,
     .model_from = 0.10f,
     .model_full = 0.45f,
-    .end_light = 0.42f,
-    .end_width = 0.12f,
+    .end_light = 0.22f,
+    .end_width = 0.07f,
     .rim_glow = 1.5f,
     .rim_far = 0.3f,
     .rim_tint = {1.0f, 0.92f, 0.8f},
@@ -304,8 +307,11 @@ constexpr RockParams ROCK{
     .rim_px = 1.0f,
     .veil_reach = 0.22f,
     .veil_share = 0.65f,
-    .air_cool = {0.34f, 0.37f, 0.42f},
+    .air_cool = {0.30f, 0.25f, 0.29f},
     .air_cool_share = 0.35f,
+    .air_dusk = {0.72f, 0.55f, 0.68f},
+    .haze_foot = 1.6f,
+    .haze_top = 0.78f,
     .toe_px = 6.0f,
     .scrub_px = 4.0f,
     .scrub_dark = 0.35f,
@@ -396,12 +402,12 @@ struct TalusParams {
 
 constexpr TalusParams TALUS{
     .concave = 0.6f,
-    .scree = 0.45f,
+    .scree = 0.6f,
     // Rubble first, then the blocks lying over it, the biggest on the nearest rank only.
     .stones =
-        {{{.cell = 0.55f, .chance = 0.6f, .top_share = 0.6f, .size = 0.38f, .from_near = 0.6f},
-          {.cell = 1.6f, .chance = 0.25f, .top_share = 0.3f, .size = 0.42f, .from_near = 0.6f},
-          {.cell = 3.2f, .chance = 0.3f, .top_share = 0.15f, .size = 0.4f, .from_near = 0.9f}}},
+        {{{.cell = 0.55f, .chance = 0.3f, .top_share = 0.3f, .size = 0.38f, .from_near = 0.6f},
+          {.cell = 1.6f, .chance = 0.16f, .top_share = 0.15f, .size = 0.42f, .from_near = 0.6f},
+          {.cell = 3.2f, .chance = 0.22f, .top_share = 0.05f, .size = 0.45f, .from_near = 0.9f}}},
     .gather = 1.6f,
     .stone_sky = 0.8f,
     .stone_sun = 1.0f,
@@ -432,6 +438,10 @@ constexpr float LAYER_SUN_REACH = 0.30f;  // screen widths
 // Over what share of its talus's height above the swell a debris apron runs out into the
 // plain, and over at least so many pixels.
 constexpr float APRON_MERGE = 0.38f, APRON_MERGE_MIN_PX = 8.0f;
+// Toward the right edge the storm overhead darkens the rock by up to this share.
+constexpr float STORM_DARK = 0.5f, STORM_FROM = 0.9f, STORM_TO = 0.99f;
+// The skirt's depth under the debris's surface, as a share of that run.
+constexpr float SKIRT_BAND = 2.0f;
 
 // How rounded the buttresses' crests are: a crest is never a ruled line of light.
 constexpr float CREST_ROUND = 0.12f;
@@ -797,23 +807,29 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fa
             const float down_c = smooth(0.0f, talus, fall + e - ec);
             if (draw >= k.chance * TALUS.gather * lerp(k.top_share, 1, down_c) * tongues) continue;
             const float rad = k.size * g.uniform(0.35f, 1.0f);
-            const float rx = rad * g.uniform(1.0f, 1.5f), ry = rad * g.uniform(0.6f, 0.9f);
-            // Blocky rather than round: a squared-off ellipse, its corners knocked off.
-            const float nx = (gx - cx) / rx, ny = (gy - cy) / ry;
-            const float ax = nx * nx, ay = ny * ny;
-            const float d2 = std::sqrt(ax * ax + ay * ay) + 0.6f * ax * ay;
+            const float rx = rad * g.uniform(1.0f, 1.6f), ry = rad * g.uniform(0.55f, 0.9f);
+            // A broken block, not a pebble: a box turned a little, two of its corners
+            // sheared off at odd angles.
+            const float turn = g.uniform(-0.5f, 0.5f), ct = std::cos(turn), st = std::sin(turn);
+            const float ox = gx - cx, oy = gy - cy;
+            const float nx = (ct * ox + st * oy) / rx, ny = (ct * oy - st * ox) / ry;
+            const float cut_a = g.uniform(1.0f, 1.5f), cut_b = g.uniform(1.1f, 1.7f);
+            const float d = std::max(
+                {std::abs(nx), std::abs(ny), (nx - ny) / cut_a, (-nx - 0.6f * ny) / cut_b});
             // Its shadow falls toward us and away from the sun.
-            const float sx = (gx - cx + sun_side * 0.35f * rx) / (1.3f * rx);
-            const float sy = (gy - cy - 0.5f * ry) / (0.9f * ry);
+            const float sx = (ox + sun_side * 0.35f * rx) / (1.3f * rx);
+            const float sy = (oy - 0.5f * ry) / (0.9f * ry);
             shadow = std::max(shadow, gauss(2.0f * (sx * sx + sy * sy)));
-            if (d2 >= 1 || cy < best_y) continue;
-            const float cover = clamp01((1 - std::sqrt(d2)) * ry * cell + 0.5f);
-            const float up = std::clamp(-ny, -1.0f, 1.0f), nz = std::sqrt(1 - d2);
-            const float lit = std::max(0.0f, 0.7f * sun_side * nx + 0.55f * up - 0.45f * nz);
-            const float tone = 0.85f + 0.3f * g.uniform();
-            // Its upper faces see the sky; the face turned to us is in its own shade.
-            const Col face = r.debris * (tone * (0.85f + TALUS.stone_sky * std::max(up, 0.0f)));
-            stone = face + r.lit * (TALUS.stone_sun * sun * lit * lit);
+            if (d >= 1 || cy < best_y) continue;
+            const float cover = clamp01((1 - d) * std::min(rx, ry) * cell + 0.5f);
+            // Flat facets: a top above a slanting edge sees the sky, the end toward the sun
+            // takes its light, the face turned to us lies in its own shade.
+            const float edge = g.uniform(-0.45f, 0.0f) + g.uniform(-0.3f, 0.3f) * nx;
+            const float top = smooth(edge + 0.06f, edge - 0.06f, ny);
+            const float end = smooth(0.45f, 0.6f, sun_side * nx) * (1 - top);
+            const float tone = 0.8f + 0.35f * g.uniform();
+            const Col face = r.debris * (tone * (0.7f + TALUS.stone_sky * top));
+            stone = face + r.lit * (TALUS.stone_sun * sun * (0.08f * top + 0.14f * end));
             best = cover, best_y = cy;
         }
     col = col * (1 - TALUS.stone_shade * down * shadow);
@@ -865,8 +881,8 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float near = clamp01(r.grain / RANKS.back().grain);
     col = col *
           (1 + TALUS.concave * near * (smooth(0.2f * s.talus(), 0.9f * s.talus(), fall) - 0.5f));
-    const float scree = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 5.0f), sd + 19, 3) +
-                        fbm_aligned(q / (r.grain * 2.5f), e / (r.grain * 12.0f), sd + 20, 2);
+    const float scree = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 9.0f), sd + 19, 3) +
+                        fbm_aligned(q / (r.grain * 2.5f), e / (r.grain * 20.0f), sd + 20, 2);
     col = col * (1 + TALUS.scree * near * fade * scree);
     // The slopes turned to the sun catch it along their crests.
     const float toward_sun = clamp01(-float(sun_side) * c.slope * 1.5f);
@@ -1030,13 +1046,17 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // debris colour hangs under a mesa.
         // The toe wanders: here the debris runs out a way onto the plain, there it stops short.
         const float toe = 0.5f + 0.5f * fbm(u * 45.0f, 3.5f, r.seed + 37.0f, 3);
-        const float own = c.form >= 0
-                              ? smooth(-4.0f,
-                                       std::max(APRON_MERGE_MIN_PX,
-                                                APRON_MERGE * shapes[std::size_t(c.form)].talus()),
-                                       c.own - c.swell) *
-                                    smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e)
-                              : 0.0f;
+        float own = 0;
+        if (c.form >= 0) {
+            const float merge =
+                std::max(APRON_MERGE_MIN_PX, APRON_MERGE * shapes[std::size_t(c.form)].talus());
+            // Where the apron thins out, its upper surface still runs on a way as a skirt
+            // tapering to the plain, the mist lying over its lower reaches.
+            const float skirt = smooth(-merge, 0.0f, c.own - c.swell) *
+                                smooth(SKIRT_BAND * merge + 1.0f, 0.0f, d_debris);
+            own = std::max(smooth(-4.0f, merge, c.own - c.swell), skirt) *
+                  smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e);
+        }
         if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
         if (best >= 0 && d_body > -0.5f && on_debris < 1)
             col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
@@ -1054,16 +1074,27 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // Toward the sun the veil of lit air over the horizon already does much of the haze's
         // work, so the rock keeps more of its own cool shade there.
         const float du = (u - LIGHT.u) / ROCK.veil_reach;
-        const float own_haze = r.haze * (1 - ROCK.veil_share * gauss(du * du));
+        // More air lies over a landform's foot than over its top, so the bases fade first.
+        const float up = best >= 0 ? clamp01(e / shapes[std::size_t(best)].height()) : 0.0f;
+        const float own_haze =
+            std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, smooth(0.0f, 0.7f, up))) *
+            (1 - ROCK.veil_share * gauss(du * du));
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
         const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f)) *
                            (1 - DUST.near_clear * near * near);
         const float air = 1 - (1 - own_haze) * (1 - bare);
-        // The air over distant rock is dusty, and bluer away from the sun.
+        // The air over distant rock in its own shadow is a dusky violet-brown, cooler away
+        // from the sun.
         const Col dust_col = dust_at(u, v);
-        const Col air_col =
-            mix(dust_col, ROCK.air_cool, ROCK.air_cool_share * (1 - gauss(du * du)));
-        col = mix(mix(col, air_col, air), dust_col, dust);
+        const Col hazed = mix(dust_col * ROCK.air_dusk, ROCK.air_cool,
+                              ROCK.air_cool_share * (1 - gauss(du * du)));
+        // Under the storm the air behind is darker than the haze: no rock stands out paler
+        // than the sky it is seen against.
+        const Col air_col{std::min(hazed.r, under.r), std::min(hazed.g, under.g),
+                          std::min(hazed.b, under.b)};
+        // Under the heavy storm at the right edge the light is poorer: rock and air darker.
+        const float storm = 1 - STORM_DARK * smooth(STORM_FROM, STORM_TO, u);
+        col = mix(mix(col, air_col, air) * storm, dust_col, dust);
         col = col + LIGHT.sun * (layers.glow * lerp(DUST.thin, 1, drift));
         const float haze = 1 - (1 - air) * (1 - dust);
         // The bare plain is one land from rank to rank: its tone follows the row and the

@@ -317,6 +317,8 @@ struct Veil {
     float near_from, near_thin;  // it thins by this share in front of the near buttes
     float gap_share;             // below its densest row, its share left between the dust drifts
     float rain_haze;             // how much of the haze's light the rain in front of the land takes
+    float rain_dark_thin;        // how much thinner it lies before rock darker than itself
+    float rain_dark_reach;       // over this much of a difference in value
 };
 
 constexpr Veil VEIL{
@@ -334,6 +336,8 @@ constexpr Veil VEIL{
     .near_thin = 0.8f,
     .gap_share = 0.45f,
     .rain_haze = 0.12f,
+    .rain_dark_thin = 0.6f,
+    .rain_dark_reach = 0.04f,
 };
 
 constexpr float SKY_BOTTOM = 0.54f;  // the sky is painted down to here, under the land
@@ -1405,8 +1409,11 @@ void paint_veil(Canvas& cv) {
         if (v > r.front_top && v < r.bottom) {
             const float fall = smooth(r.front_top, r.front_top + 0.04f, v) *
                                (1 - smooth(r.bottom - 0.05f, r.bottom, v));
-            const float a = r.front * fall * rain_at(r, u, v);
-            if (a > 0) c = mix(c, mix(r.colour, haze_at(u, v), p.rain_haze), a);
+            // Before dark rock it is a thin grey veil and no brighter than a little over it.
+            const Col rain = mix(r.colour, haze_at(u, v), p.rain_haze);
+            const float over = smooth(0.0f, p.rain_dark_reach, luma(rain) - luma(c));
+            const float a = r.front * fall * rain_at(r, u, v) * (1 - p.rain_dark_thin * over);
+            if (a > 0) c = mix(c, rain, a);
         }
         const float dv = (v - p.centre) / (v < p.centre ? p.above : p.below);
         const float du = (u - LIGHT.u) / p.sun_reach;

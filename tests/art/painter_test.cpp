@@ -712,5 +712,42 @@ TEST_F(Painting, TheDeckOverheadHangsInBigLumpsNotAFineRipple) {
     EXPECT_GT(coarse, 2.0);
 }
 
+// The far mesas on the left are seen against the low sun too: their faces lie in a dusky,
+// warm violet-brown shadow a little darker than the sky behind them, not bleached pale grey.
+TEST_F(Painting, FarMesasAwayFromTheSunAreDuskyVioletBrown) {
+    double r = 0, g = 0, b = 0;
+    long n = 0;
+    for (int y = py(0.445); y < py(0.465); y += 2)
+        for (int x = px(0.05); x < px(0.12); x += 2, ++n) {
+            const Rgba c = unpack(plate().at(x, y));
+            r += c.r, g += c.g, b += c.b;
+        }
+    r /= n, g /= n, b /= n;
+    const double face = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double sky = mean_luma(0.05, 0.12, 0.405, 0.42);
+    RecordProperty("face", std::to_string(face));
+    RecordProperty("warmth", std::to_string((r - g) / r));
+    RecordProperty("blue_over_green", std::to_string(b / g));
+    EXPECT_LT(face, 0.9 * sky) << "sky " << sky;
+    EXPECT_GT(face, 0.55 * sky) << "sky " << sky;
+    // Warm: red well above green; violet rather than gold: blue not far below green.
+    EXPECT_GT((r - g) / r, 0.1);
+    EXPECT_GT(b / g, 0.9);
+}
+
+// The talus's texture runs down its fall lines, in scree streaks and gullies, with only a few
+// blocks among them: across the slope neighbouring pixels differ clearly more than down it,
+// where a scatter of round stones would make both alike.
+TEST_F(Painting, TalusUnderTheNearButtesIsStreakedDownItsFallLines) {
+    double across = 0, down = 0;
+    for (int y = py(0.455); y < py(0.475); ++y)
+        for (int x = px(0.845); x < px(0.905); ++x) {
+            across += std::abs(luma(x + 1, y) - luma(x, y));
+            down += std::abs(luma(x, y + 1) - luma(x, y));
+        }
+    RecordProperty("across_over_down", std::to_string(across / down));
+    EXPECT_GT(across / down, 1.25);
+}
+
 }  // namespace
 }  // namespace morrowfen
