@@ -192,6 +192,8 @@ constexpr std::array<CloudMass, 1> STORM{{
 struct RainCurtain {
     float u0, u1;         // its width, with soft sides
     float side_fade;      // over which it fades at each side
+    float side_rag;       // its sides frayed this far, screen widths
+    float side_rag_scale;  // at this frequency across, cycles per screen height
     float top, bottom;    // it hangs from the cloud's base, no higher than here, to here
     float hang;           // starting this far above the base, out of sight behind it
     float fade_from;      // fading from this share of the way down
@@ -203,6 +205,7 @@ struct RainCurtain {
     float shaft_along;    // and along their length: long, broken
     float shaft_width;    // the share of the pattern's ridges they keep
     float shafts;         // and how much they add
+    float near_base;      // it is this much heavier where it leaves the base
     float opacity;
     Col colour;
     float front_top;  // below here it also falls in front of the mesas
@@ -210,23 +213,26 @@ struct RainCurtain {
 };
 
 constexpr RainCurtain RAIN{
-    .u0 = 0.745f,
+    .u0 = 0.685f,
     .u1 = 1.08f,
     .side_fade = 0.06f,
-    .top = 0.24f,
+    .side_rag = 0.025f,
+    .side_rag_scale = 7.0f,
+    .top = 0.17f,
     .bottom = 0.478f,
     .hang = 0.03f,
     .fade_from = 0.5f,
-    .slant = 0.5f,
-    .veil = 0.30f,
+    .slant = 0.8f,
+    .veil = 0.22f,
     .curtain_scale = 4.5f,
-    .curtains = 0.32f,
+    .curtains = 0.7f,
     .shaft_scale = 6.0f,
     .shaft_along = 2.5f,
     .shaft_width = 0.4f,
     .shafts = 0.5f,
-    .opacity = 0.85f,
-    .colour = {0.09f, 0.10f, 0.14f},
+    .near_base = 0.4f,
+    .opacity = 0.95f,
+    .colour = {0.08f, 0.10f, 0.155f},
     .front_top = 0.355f,
     .front = 0.8f,
 };
@@ -398,7 +404,7 @@ constexpr StormForm FORM{
     .bumps = 0.30f,
     .bump_scale = 30.0f,
     .bumps_under = 0.8f,
-    .scud = 1.3f,
+    .scud = 0.7f,
     .scud_scale = 14.0f,
     .scud_stretch = 0.7f,
     .base_merge = 0.5f,
@@ -526,7 +532,7 @@ constexpr StormLight STORM_LIGHT{
     .base_dark = 0.5f,
     .base_rag_across = 16.0f,
     .base_rag_up = 4.0f,
-    .base_grey = {0.035f, 0.037f, 0.046f},
+    .base_grey = {0.018f, 0.019f, 0.026f},
     .flank = 0.4f,
     .flank_col = {0.85f, 0.52f, 0.28f},
     .flank_behind = 0.5f,
@@ -635,7 +641,7 @@ class Mass {
         const float ts = FORM.trail_scale;
         const float trail =
             ragged_base(u) * smooth(0.5f, 1.0f, f.belly) *
-            smooth(-0.2f, 0.6f, fbm(f.px * ts, f.py * ts * 0.12f, float(p_.seed) + 59, 3));
+            smooth(-0.2f, 0.6f, fbm((f.px - f.py * RAIN.slant) * ts, f.py * ts * 0.12f, float(p_.seed) + 59, 3));
         s.alpha =
             smooth(-soft * (1 + FORM.trail * trail), soft, f.d) * (1 - FORM.wisp_clear * f.wisp);
         if (s.alpha <= 0) return s;
@@ -1165,22 +1171,27 @@ namespace {
 // The rain at a point: a soft veil under the storm's base, leaning with the wind, heavier in
 // broad curtains and a few denser shafts, thinning out as it falls.
 float rain_at(const RainCurtain& r, float u, float v) {
-    const float sides =
-        smooth(r.u0, r.u0 + r.side_fade, u) * (1 - smooth(r.u1 - r.side_fade, r.u1, u));
+    // Across the slant: w stays the same down each streak, and the sides lean with it too,
+    // frayed so that no straight edge shows.
+    const float w = u * ASPECT - (v - r.top) * r.slant;
+    const float ws = w / ASPECT;
+    const float ragged = r.side_rag * fbm(w * r.side_rag_scale, v * 2.0f, 79, 3);
+    const float sides = smooth(r.u0, r.u0 + r.side_fade, ws + ragged) *
+                        (1 - smooth(r.u1 - r.side_fade, r.u1, ws + ragged));
     if (sides <= 0) return 0;
     const float top = std::max(r.top, underside(STORM[0], u) - r.hang);
     const float fall = (v - top) / (r.bottom - top);
     if (fall <= 0 || fall >= 1) return 0;
-    const float fade = smooth(0.0f, 0.12f, fall) * (1 - smooth(r.fade_from, 1.0f, fall));
-    // Across the slant: w stays the same down each streak.
-    const float w = u * ASPECT - (v - r.top) * r.slant;
+    const float fade = smooth(0.0f, 0.2f, fall) * (1 - smooth(r.fade_from, 1.0f, fall));
     const float k = r.curtain_scale;
     const float curtains = smooth(-0.3f, 0.5f, fbm(w * k, v * k * 0.25f, 73, 3));
     const float ks = r.shaft_scale;
     const float ridge = 1 - std::abs(fbm(w * ks, v * r.shaft_along, 71, 2));
     const float shafts = smooth(1 - r.shaft_width, 1.0f, ridge);
+    // Heaviest where it leaves the base, thinning as it falls.
+    const float heavy = lerp(1 + r.near_base, 1.0f, smooth(0.0f, 0.6f, fall));
     return r.opacity * sides * fade *
-           std::min(1.0f, r.veil + r.curtains * curtains + r.shafts * shafts);
+           std::min(1.0f, heavy * (r.veil + r.curtains * curtains + r.shafts * shafts));
 }
 
 }  // namespace
