@@ -208,6 +208,8 @@ struct RainCurtain {
     float near_base;      // it is this much heavier where it leaves the base
     float opacity;
     Col colour;
+    Col base_colour;   // darker just under the base
+    float base_reach;  // over this far below its underside
     float front_top;  // below here it also falls in front of the mesas
     float front;      // as strongly as this
 };
@@ -230,9 +232,11 @@ constexpr RainCurtain RAIN{
     .shaft_along = 2.5f,
     .shaft_width = 0.4f,
     .shafts = 0.5f,
-    .near_base = 0.4f,
+    .near_base = 1.2f,
     .opacity = 0.95f,
     .colour = {0.08f, 0.10f, 0.155f},
+    .base_colour = {0.035f, 0.04f, 0.058f},
+    .base_reach = 0.12f,
     .front_top = 0.355f,
     .front = 0.8f,
 };
@@ -357,6 +361,7 @@ struct StormForm {
     float trail;                  // and trails down this many times farther in streaks of rain
     float trail_scale;            // the streaks' frequency across, cycles per screen height
     float wisp_soft, wisp_clear;  // torn shreds are softer, and this much clearer
+    float base_wisp_clear;        // and clearer still under the base
     float texture_scale, texture_step, texture_relief;  // the fine cauliflower texture
     int texture_octaves;
     float swell_scale, swell_step, swell_relief;  // the body's big swelling billows
@@ -404,15 +409,16 @@ constexpr StormForm FORM{
     .bumps = 0.30f,
     .bump_scale = 30.0f,
     .bumps_under = 0.8f,
-    .scud = 0.7f,
+    .scud = 1.0f,
     .scud_scale = 14.0f,
     .scud_stretch = 0.7f,
     .base_merge = 0.5f,
     .base_soft = 1.3f,
-    .trail = 1.5f,
+    .trail = 8.0f,
     .trail_scale = 25.0f,
     .wisp_soft = 3.0f,
     .wisp_clear = 0.45f,
+    .base_wisp_clear = 0.9f,
     .texture_scale = 16.0f,
     .texture_step = 0.0012f,
     .texture_relief = 0.25f,
@@ -642,8 +648,11 @@ class Mass {
         const float trail =
             ragged_base(u) * smooth(0.5f, 1.0f, f.belly) *
             smooth(-0.2f, 0.6f, fbm((f.px - f.py * RAIN.slant) * ts, f.py * ts * 0.12f, float(p_.seed) + 59, 3));
-        s.alpha =
-            smooth(-soft * (1 + FORM.trail * trail), soft, f.d) * (1 - FORM.wisp_clear * f.wisp);
+        // Torn shreds hanging free under the base would read as smoke: there only the trails
+        // of rain reach down out of it.
+        const float under = ragged_base(u) * smooth(0.5f, 1.0f, f.belly);
+        s.alpha = smooth(-soft * (1 + FORM.trail * trail), soft, f.d) *
+                  (1 - lerp(FORM.wisp_clear, FORM.base_wisp_clear, under) * f.wisp);
         if (s.alpha <= 0) return s;
         s.trail = trail * (1 - smooth(-soft, soft, f.d));
         s.nx = f.nx, s.ny = f.ny, s.belly = f.belly, s.grain = f.grain, s.core = f.core;
@@ -1168,6 +1177,13 @@ DeckSample deck_at(const Deck& p, float u, float v) {
 
 namespace {
 
+// 1 just under the storm's ragged base, where the rain leaves it, fading below.
+float under_base(const RainCurtain& r, float u, float v) {
+    const CloudMass& m = STORM[0];
+    return smooth(m.base_from, m.base_from + 0.08f, u) *
+           (1 - smooth(0.0f, r.base_reach, v - underside(m, u)));
+}
+
 // The rain at a point: a soft veil under the storm's base, leaning with the wind, heavier in
 // broad curtains and a few denser shafts, thinning out as it falls.
 float rain_at(const RainCurtain& r, float u, float v) {
@@ -1189,7 +1205,7 @@ float rain_at(const RainCurtain& r, float u, float v) {
     const float ridge = 1 - std::abs(fbm(w * ks, v * r.shaft_along, 71, 2));
     const float shafts = smooth(1 - r.shaft_width, 1.0f, ridge);
     // Heaviest where it leaves the base, thinning as it falls.
-    const float heavy = lerp(1 + r.near_base, 1.0f, smooth(0.0f, 0.6f, fall));
+    const float heavy = 1 + r.near_base * under_base(r, u, v);
     return r.opacity * sides * fade *
            std::min(1.0f, heavy * (r.veil + r.curtains * curtains + r.shafts * shafts));
 }
@@ -1202,7 +1218,11 @@ void paint_storm(Canvas& cv) {
     paint_rows(cv, r.top, r.bottom, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
         const float a = rain_at(r, u, v);
-        return a > 0 ? mix(c, mix(r.colour, haze_at(u, v), 0.2f), a) : c;
+        if (a <= 0) return c;
+        // Just under the base the rain is dark with the cloud it falls from.
+        const Col rain =
+            mix(mix(r.colour, haze_at(u, v), 0.2f), r.base_colour, under_base(r, u, v));
+        return mix(c, rain, a);
     });
     std::vector<Mass> masses;
     masses.reserve(STORM.size());
