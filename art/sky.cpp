@@ -456,6 +456,7 @@ struct StormLight {
     float shade_floor;              // the bounce reaches a little into the shade
     float inside_from, inside_to;   // and lies this far inside a billow's edge, in radii
     float turrets;                  // the sun on the rims of billows turned to it
+    float lobe_shade;               // and their sides turned away from it darker by this much
     float masses, masses_scale;     // broad variations in the masses' value, and their size
     float lining;                   // the sun through thin torn edges
     float lining_scale, lining_gaps;
@@ -512,7 +513,8 @@ constexpr StormLight STORM_LIGHT{
     .shade_floor = 0.15f,
     .inside_from = 0.35f,
     .inside_to = 0.85f,
-    .turrets = 0.16f,
+    .turrets = 0.5f,
+    .lobe_shade = 0.5f,
     .masses = 0.35f,
     .masses_scale = 2.0f,
     .lining = 1.2f,
@@ -521,10 +523,10 @@ constexpr StormLight STORM_LIGHT{
     .rim_col = {1.25f, 0.84f, 0.50f},
     .rim_sky = 2.2f,
     .rim_gold = 0.35f,
-    .rim = 1.6f,
-    .rim_px = 5.0f,
+    .rim = 2.2f,
+    .rim_px = 7.0f,
     .rim_scale = 9.0f,
-    .rim_floor = 0.35f,
+    .rim_floor = 0.5f,
     .wisp_glow = 0.30f,
     .wisp_tint = 0.5f,
     .texture_base = 0.78f,
@@ -781,8 +783,13 @@ class Mass {
         }
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
-        const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * modelled;
-        c = c + LIGHT.sun * (L.turrets * sun_side * smooth(0.55f, 0.95f, q) * light * reach);
+        const float facing_sun = (s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f));
+        // Each billow's side turned away from the sun lies in its own shade, so that the lobes
+        // stand apart from one another rather than melting into one lump.
+        c = c * (1 - L.lobe_shade * clamp01(-facing_sun) * smooth(0.3f, 0.9f, q) * modelled);
+        // The lobes stand out toward the sun, so the broad light of the flank reaches them.
+        c = c + LIGHT.sun * (L.turrets * smooth(0.1f, 0.7f, facing_sun) * modelled *
+                             smooth(0.7f, 0.98f, q) * std::max(light, std::sqrt(flank)) * reach);
         // Where the edge is turned to the sun a thin rim just inside it catches the light,
         // broken along its length, and the torn shreds beyond it glow through.
         // Which way the edge faces is taken from the billows' steady slant: the density's own
