@@ -190,28 +190,28 @@ constexpr std::array<CloudMass, 1> STORM{{
 // Rain falling from the right wing: a soft grey-blue veil hanging from its base, slanted by the
 // wind, with a few broad denser shafts in it, fading out toward the ground.
 struct RainCurtain {
-    float u0, u1;         // its width, with soft sides
-    float side_fade;      // over which it fades at each side
-    float side_rag;       // its sides frayed this far, screen widths
+    float u0, u1;          // its width, with soft sides
+    float side_fade;       // over which it fades at each side
+    float side_rag;        // its sides frayed this far, screen widths
     float side_rag_scale;  // at this frequency across, cycles per screen height
-    float top, bottom;    // it hangs from the cloud's base, no higher than here, to here
-    float hang;           // starting this far above the base, out of sight behind it
-    float fade_from;      // fading from this share of the way down
-    float slant;          // it leans this far sideways per unit fallen
-    float veil;           // the thinnest rain, everywhere under the base
-    float curtain_scale;  // broad curtains of heavier rain, cycles per screen height
-    float curtains;       // and how much they add
-    float shaft_scale;    // a few denser shafts, cycles per screen height across
-    float shaft_along;    // and along their length: long, broken
-    float shaft_width;    // the share of the pattern's ridges they keep
-    float shafts;         // and how much they add
-    float near_base;      // it is this much heavier where it leaves the base
+    float top, bottom;     // it hangs from the cloud's base, no higher than here, to here
+    float hang;            // starting this far above the base, out of sight behind it
+    float fade_from;       // fading from this share of the way down
+    float slant;           // it leans this far sideways per unit fallen
+    float veil;            // the thinnest rain, everywhere under the base
+    float curtain_scale;   // broad curtains of heavier rain, cycles per screen height
+    float curtains;        // and how much they add
+    float shaft_scale;     // a few denser shafts, cycles per screen height across
+    float shaft_along;     // and along their length: long, broken
+    float shaft_width;     // the share of the pattern's ridges they keep
+    float shafts;          // and how much they add
+    float near_base;       // it is this much heavier where it leaves the base
     float opacity;
     Col colour;
     Col base_colour;   // darker just under the base
     float base_reach;  // over this far below its underside
-    float front_top;  // below here it also falls in front of the mesas
-    float front;      // as strongly as this
+    float front_top;   // below here it also falls in front of the mesas
+    float front;       // as strongly as this
 };
 
 constexpr RainCurtain RAIN{
@@ -649,7 +649,8 @@ class Mass {
         const float ts = FORM.trail_scale;
         const float trail =
             ragged_base(u) * smooth(0.5f, 1.0f, f.belly) *
-            smooth(-0.2f, 0.6f, fbm((f.px - f.py * RAIN.slant) * ts, f.py * ts * 0.12f, float(p_.seed) + 59, 3));
+            smooth(-0.2f, 0.6f,
+                   fbm((f.px - f.py * RAIN.slant) * ts, f.py * ts * 0.12f, float(p_.seed) + 59, 3));
         // Torn shreds hanging free under the base would read as smoke: there only the trails
         // of rain reach down out of it.
         const float under = ragged_base(u) * smooth(0.5f, 1.0f, f.belly);
