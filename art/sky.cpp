@@ -513,7 +513,7 @@ constexpr StormLight STORM_LIGHT{
     .shade_floor = 0.15f,
     .inside_from = 0.35f,
     .inside_to = 0.85f,
-    .turrets = 0.5f,
+    .turrets = 0.75f,
     .lobe_shade = 0.5f,
     .masses = 0.35f,
     .masses_scale = 2.0f,
