@@ -473,6 +473,7 @@ struct StormLight {
     float rolls, roll_across, roll_up;  // the underside's rolls, and their frequencies
     float base_flat;                    // the lowest billows lose this much of their own modelling
     float base_dark;                    // and darken by this much, raggedly
+    float base_rim_dim;                 // the rain-dark base keeps little of the rim
     float base_rag_across, base_rag_up;  // its streaks' frequencies, hanging down
     Col base_grey;                       // torn scud under the base, grey with rain
     float flank;                         // the broad light on the flank turned to the sun
@@ -538,6 +539,7 @@ constexpr StormLight STORM_LIGHT{
     .roll_up = 28.0f,
     .base_flat = 0.9f,
     .base_dark = 0.5f,
+    .base_rim_dim = 0.75f,
     .base_rag_across = 16.0f,
     .base_rag_up = 4.0f,
     .base_grey = {0.018f, 0.019f, 0.026f},
@@ -817,9 +819,9 @@ class Mass {
         // Torn shreds take the sky's hue; under the base they are grey scud, thick with rain.
         const Col shred = mix(sky_behind(u, v) * L.wisp_tint, L.base_grey, base_low * (1 - to_sun));
         c = mix(c, shred, 0.5f * s.wisp) +
-            glow *
-                ((L.rim * rim + L.wisp_glow * s.wisp * lerp(0.3f, 1.0f, to_sun) * (1 - base_low)) *
-                 light * reach);
+            glow * ((L.rim * rim * (1 - L.base_rim_dim * base_low) +
+                     L.wisp_glow * s.wisp * lerp(0.3f, 1.0f, to_sun) * (1 - base_low)) *
+                    light * reach);
         // Under the base its torn scud and trails are dark with rain, lit by nothing.
         c = mix(c, L.base_grey, std::max(s.trail, base_low * s.wisp));
         return mix(c, haze_at(u, v), p_.haze);
