@@ -218,43 +218,53 @@ constexpr std::array<CloudMass, 1> STORM{{
 // Rain falling from the right wing: a soft grey-blue veil hanging from its base, slanted by the
 // wind, with a few broad denser shafts in it, fading out toward the ground.
 struct RainCurtain {
-    float u0, u1;         // its width, with soft sides
-    float side_fade;      // over which it fades at each side
-    float top, bottom;    // it hangs from the cloud's base, no higher than here, to here
-    float hang;           // starting this far above the base, out of sight behind it
-    float fade_from;      // fading from this share of the way down
-    float slant;          // it leans this far sideways per unit fallen
-    float veil;           // the thinnest rain, everywhere under the base
-    float curtain_scale;  // broad curtains of heavier rain, cycles per screen height
-    float curtains;       // and how much they add
-    float shaft_scale;    // a few denser shafts, cycles per screen height across
-    float shaft_along;    // and along their length: long, broken
-    float shaft_width;    // the share of the pattern's ridges they keep
-    float shafts;         // and how much they add
+    float u0, u1;          // its width, with soft sides
+    float side_fade;       // over which it fades at each side
+    float side_rag;        // its sides frayed this far, screen widths
+    float side_rag_scale;  // at this frequency across, cycles per screen height
+    float top, bottom;     // it hangs from the cloud's base, no higher than here, to here
+    float hang;            // starting this far above the base, out of sight behind it
+    float fade_from;       // fading from this share of the way down
+    float slant;           // it leans this far sideways per unit fallen
+    float veil;            // the thinnest rain, everywhere under the base
+    float curtain_scale;   // broad curtains of heavier rain, cycles per screen height
+    float curtains;        // and how much they add
+    float shaft_scale;     // a few denser shafts, cycles per screen height across
+    float shaft_along;     // and along their length: long, broken
+    float shaft_width;     // the share of the pattern's ridges they keep
+    float shafts;          // and how much they add
+    float near_base;       // it is this much heavier where it leaves the base
     float opacity;
     Col colour;
-    float front_top;  // below here it also falls in front of the mesas
-    float front;      // as strongly as this
+    Col base_colour;   // darker just under the base
+    float base_reach;  // over this far below its underside
+    float front_top;   // below here it also falls in front of the mesas
+    float front;       // as strongly as this
 };
 
 constexpr RainCurtain RAIN{
-    .u0 = 0.745f,
+    .u0 = 0.685f,
     .u1 = 1.08f,
     .side_fade = 0.06f,
-    .top = 0.24f,
+    .side_rag = 0.025f,
+    .side_rag_scale = 7.0f,
+    .top = 0.17f,
     .bottom = 0.478f,
     .hang = 0.03f,
     .fade_from = 0.5f,
-    .slant = 0.5f,
-    .veil = 0.30f,
+    .slant = 0.8f,
+    .veil = 0.22f,
     .curtain_scale = 4.5f,
-    .curtains = 0.32f,
+    .curtains = 0.7f,
     .shaft_scale = 6.0f,
     .shaft_along = 2.5f,
     .shaft_width = 0.4f,
     .shafts = 0.5f,
-    .opacity = 0.85f,
-    .colour = {0.09f, 0.10f, 0.14f},
+    .near_base = 1.2f,
+    .opacity = 0.95f,
+    .colour = {0.08f, 0.10f, 0.155f},
+    .base_colour = {0.035f, 0.04f, 0.058f},
+    .base_reach = 0.12f,
     .front_top = 0.355f,
     .front = 0.8f,
 };
@@ -383,6 +393,7 @@ struct StormForm {
     float trail;                  // and trails down this many times farther in streaks of rain
     float trail_scale;            // the streaks' frequency across, cycles per screen height
     float wisp_soft, wisp_clear;  // torn shreds are softer, and this much clearer
+    float base_wisp_clear;        // and clearer still under the base
     float texture_scale, texture_step, texture_relief;  // the fine cauliflower texture
     int texture_octaves;
     float swell_scale, swell_step, swell_relief;  // the body's big swelling billows
@@ -430,15 +441,16 @@ constexpr StormForm FORM{
     .bumps = 0.30f,
     .bump_scale = 30.0f,
     .bumps_under = 0.8f,
-    .scud = 1.3f,
+    .scud = 1.0f,
     .scud_scale = 14.0f,
     .scud_stretch = 0.7f,
     .base_merge = 0.5f,
     .base_soft = 1.3f,
-    .trail = 1.5f,
+    .trail = 8.0f,
     .trail_scale = 25.0f,
     .wisp_soft = 3.0f,
     .wisp_clear = 0.45f,
+    .base_wisp_clear = 0.9f,
     .texture_scale = 16.0f,
     .texture_step = 0.0012f,
     .texture_relief = 0.25f,
@@ -476,6 +488,7 @@ struct StormLight {
     float shade_floor;              // the bounce reaches a little into the shade
     float inside_from, inside_to;   // and lies this far inside a billow's edge, in radii
     float turrets;                  // the sun on the rims of billows turned to it
+    float lobe_shade;               // and their sides turned away from it darker by this much
     float masses, masses_scale;     // broad variations in the masses' value, and their size
     float lining;                   // the sun through thin torn edges
     float lining_scale, lining_gaps;
@@ -492,6 +505,7 @@ struct StormLight {
     float rolls, roll_across, roll_up;  // the underside's rolls, and their frequencies
     float base_flat;                    // the lowest billows lose this much of their own modelling
     float base_dark;                    // and darken by this much, raggedly
+    float base_rim_dim;                 // the rain-dark base keeps little of the rim
     float base_rag_across, base_rag_up;  // its streaks' frequencies, hanging down
     Col base_grey;                       // torn scud under the base, grey with rain
     float flank;                         // the broad light on the flank turned to the sun
@@ -532,7 +546,8 @@ constexpr StormLight STORM_LIGHT{
     .shade_floor = 0.15f,
     .inside_from = 0.35f,
     .inside_to = 0.85f,
-    .turrets = 0.16f,
+    .turrets = 0.75f,
+    .lobe_shade = 0.5f,
     .masses = 0.35f,
     .masses_scale = 2.0f,
     .lining = 1.2f,
@@ -541,10 +556,10 @@ constexpr StormLight STORM_LIGHT{
     .rim_col = {1.25f, 0.84f, 0.50f},
     .rim_sky = 2.2f,
     .rim_gold = 0.35f,
-    .rim = 1.6f,
-    .rim_px = 5.0f,
+    .rim = 2.2f,
+    .rim_px = 7.0f,
     .rim_scale = 9.0f,
-    .rim_floor = 0.35f,
+    .rim_floor = 0.5f,
     .wisp_glow = 0.30f,
     .wisp_tint = 0.5f,
     .texture_base = 0.78f,
@@ -556,9 +571,10 @@ constexpr StormLight STORM_LIGHT{
     .roll_up = 28.0f,
     .base_flat = 0.9f,
     .base_dark = 0.5f,
+    .base_rim_dim = 0.75f,
     .base_rag_across = 16.0f,
     .base_rag_up = 4.0f,
-    .base_grey = {0.035f, 0.037f, 0.046f},
+    .base_grey = {0.018f, 0.019f, 0.026f},
     .flank = 0.4f,
     .flank_col = {0.85f, 0.52f, 0.28f},
     .flank_behind = 0.5f,
@@ -667,9 +683,13 @@ class Mass {
         const float ts = FORM.trail_scale;
         const float trail =
             ragged_base(u) * smooth(0.5f, 1.0f, f.belly) *
-            smooth(-0.2f, 0.6f, fbm(f.px * ts, f.py * ts * 0.12f, float(p_.seed) + 59, 3));
-        s.alpha =
-            smooth(-soft * (1 + FORM.trail * trail), soft, f.d) * (1 - FORM.wisp_clear * f.wisp);
+            smooth(-0.2f, 0.6f,
+                   fbm((f.px - f.py * RAIN.slant) * ts, f.py * ts * 0.12f, float(p_.seed) + 59, 3));
+        // Torn shreds hanging free under the base would read as smoke: there only the trails
+        // of rain reach down out of it.
+        const float under = ragged_base(u) * smooth(0.5f, 1.0f, f.belly);
+        s.alpha = smooth(-soft * (1 + FORM.trail * trail), soft, f.d) *
+                  (1 - lerp(FORM.wisp_clear, FORM.base_wisp_clear, under) * f.wisp);
         if (s.alpha <= 0) return s;
         s.trail = trail * (1 - smooth(-soft, soft, f.d));
         s.nx = f.nx, s.ny = f.ny, s.belly = f.belly, s.grain = f.grain, s.core = f.core;
@@ -798,8 +818,13 @@ class Mass {
         }
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
-        const float sun_side = clamp01((s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f))) * modelled;
-        c = c + LIGHT.sun * (L.turrets * sun_side * smooth(0.55f, 0.95f, q) * light * reach);
+        const float facing_sun = (s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f));
+        // Each billow's side turned away from the sun lies in its own shade, so that the lobes
+        // stand apart from one another rather than melting into one lump.
+        c = c * (1 - L.lobe_shade * clamp01(-facing_sun) * smooth(0.3f, 0.9f, q) * modelled);
+        // The lobes stand out toward the sun, so the broad light of the flank reaches them.
+        c = c + LIGHT.sun * (L.turrets * smooth(0.1f, 0.7f, facing_sun) * modelled *
+                             smooth(0.7f, 0.98f, q) * std::max(light, std::sqrt(flank)) * reach);
         // Where the edge is turned to the sun a thin rim just inside it catches the light,
         // broken along its length, and the torn shreds beyond it glow through.
         // Which way the edge faces is taken from the billows' steady slant: the density's own
@@ -826,9 +851,9 @@ class Mass {
         // Torn shreds take the sky's hue; under the base they are grey scud, thick with rain.
         const Col shred = mix(sky_behind(u, v) * L.wisp_tint, L.base_grey, base_low * (1 - to_sun));
         c = mix(c, shred, 0.5f * s.wisp) +
-            glow *
-                ((L.rim * rim + L.wisp_glow * s.wisp * lerp(0.3f, 1.0f, to_sun) * (1 - base_low)) *
-                 light * reach);
+            glow * ((L.rim * rim * (1 - L.base_rim_dim * base_low) +
+                     L.wisp_glow * s.wisp * lerp(0.3f, 1.0f, to_sun) * (1 - base_low)) *
+                    light * reach);
         // Under the base its torn scud and trails are dark with rain, lit by nothing.
         c = mix(c, L.base_grey, std::max(s.trail, base_low * s.wisp));
         return mix(c, haze_at(u, v), p_.haze);
@@ -1255,25 +1280,37 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
 
 namespace {
 
+// 1 just under the storm's ragged base, where the rain leaves it, fading below.
+float under_base(const RainCurtain& r, float u, float v) {
+    const CloudMass& m = STORM[0];
+    return smooth(m.base_from, m.base_from + 0.08f, u) *
+           (1 - smooth(0.0f, r.base_reach, v - underside(m, u)));
+}
+
 // The rain at a point: a soft veil under the storm's base, leaning with the wind, heavier in
 // broad curtains and a few denser shafts, thinning out as it falls.
 float rain_at(const RainCurtain& r, float u, float v) {
-    const float sides =
-        smooth(r.u0, r.u0 + r.side_fade, u) * (1 - smooth(r.u1 - r.side_fade, r.u1, u));
+    // Across the slant: w stays the same down each streak, and the sides lean with it too,
+    // frayed so that no straight edge shows.
+    const float w = u * ASPECT - (v - r.top) * r.slant;
+    const float ws = w / ASPECT;
+    const float ragged = r.side_rag * fbm(w * r.side_rag_scale, v * 2.0f, 79, 3);
+    const float sides = smooth(r.u0, r.u0 + r.side_fade, ws + ragged) *
+                        (1 - smooth(r.u1 - r.side_fade, r.u1, ws + ragged));
     if (sides <= 0) return 0;
     const float top = std::max(r.top, underside(STORM[0], u) - r.hang);
     const float fall = (v - top) / (r.bottom - top);
     if (fall <= 0 || fall >= 1) return 0;
-    const float fade = smooth(0.0f, 0.12f, fall) * (1 - smooth(r.fade_from, 1.0f, fall));
-    // Across the slant: w stays the same down each streak.
-    const float w = u * ASPECT - (v - r.top) * r.slant;
+    const float fade = smooth(0.0f, 0.2f, fall) * (1 - smooth(r.fade_from, 1.0f, fall));
     const float k = r.curtain_scale;
     const float curtains = smooth(-0.3f, 0.5f, fbm(w * k, v * k * 0.25f, 73, 3));
     const float ks = r.shaft_scale;
     const float ridge = 1 - std::abs(fbm(w * ks, v * r.shaft_along, 71, 2));
     const float shafts = smooth(1 - r.shaft_width, 1.0f, ridge);
+    // Heaviest where it leaves the base, thinning as it falls.
+    const float heavy = 1 + r.near_base * under_base(r, u, v);
     return r.opacity * sides * fade *
-           std::min(1.0f, r.veil + r.curtains * curtains + r.shafts * shafts);
+           std::min(1.0f, heavy * (r.veil + r.curtains * curtains + r.shafts * shafts));
 }
 
 }  // namespace
@@ -1284,7 +1321,11 @@ void paint_storm(Canvas& cv) {
     paint_rows(cv, r.top, r.bottom, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
         const float a = rain_at(r, u, v);
-        return a > 0 ? mix(c, mix(r.colour, haze_at(u, v), 0.2f), a) : c;
+        if (a <= 0) return c;
+        // Just under the base the rain is dark with the cloud it falls from.
+        const Col rain =
+            mix(mix(r.colour, haze_at(u, v), 0.2f), r.base_colour, under_base(r, u, v));
+        return mix(c, rain, a);
     });
     std::vector<Mass> masses;
     masses.reserve(STORM.size());

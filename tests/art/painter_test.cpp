@@ -376,6 +376,47 @@ TEST_F(Painting, RainIsASoftVeilNotFineStripes) {
     EXPECT_LT(step / double(n), 2.0);
 }
 
+// The rain leans with the wind: its streaks lower down lie well to the right of where they
+// were higher up. The pattern of one band of rows, with its broad shading taken out, matches
+// the band below best when shifted sideways by the lean.
+TEST_F(Painting, RainLeansWithTheWindAsItFalls) {
+    const auto streaks = [&](double v) {
+        const int x0 = px(0.72), x1 = px(0.86), y = py(v);
+        std::vector<double> raw;
+        for (int x = x0; x < x1; ++x) {
+            double sum = 0;
+            for (int k = -4; k <= 4; ++k) sum += luma(x, y + k);
+            raw.push_back(sum / 9);
+        }
+        constexpr int R = 40;
+        std::vector<double> out;
+        for (std::size_t i = R; i + R < raw.size(); ++i) {
+            double mean = 0;
+            for (std::size_t k = i - R; k <= i + R; ++k) mean += raw[k];
+            out.push_back(raw[i] - mean / (2 * R + 1));
+        }
+        return out;
+    };
+    constexpr double FALL = 0.04;  // screen heights between the two bands
+    const std::vector<double> high = streaks(0.32), low = streaks(0.32 + FALL);
+    const int reach = 150, n = int(high.size());
+    double best = -2;
+    int best_shift = 0;
+    for (int s = -reach; s <= reach; s += 5) {
+        double hl = 0, hh = 0, ll = 0;
+        for (int i = reach; i < n - reach; ++i) {
+            hl += high[i] * low[i + s], hh += high[i] * high[i], ll += low[i + s] * low[i + s];
+        }
+        const double c = hl / std::sqrt(hh * ll + 1e-12);
+        if (c > best) best = c, best_shift = s;
+    }
+    RecordProperty("best_shift", best_shift);
+    RecordProperty("match", std::to_string(best));
+    // Streaks there are, and they lean at least 0.6 sideways for every unit they fall.
+    EXPECT_GT(best, 0.6);
+    EXPECT_GE(best_shift, int(0.6 * FALL * SCREEN_H));
+}
+
 // The near grass, seen against the low sun: dark stalks with the light coming through their
 // heads and edges, most of it looking toward the sun, least under the heavy storm on the right;
 // and the nearest of it soft, out of focus, in front of the sharper grass behind.
