@@ -21,6 +21,10 @@ struct MidfieldGrass {
     float lean_spread;
     float root_shade, tip_light;  // darker roots, lighter tips
     float backlight;              // sunlit tips glow
+    // Nearer, seen against the light, tips in the shade turn darker than their ground and
+    // those in the sun brighter, over these depths (0 far to 1 near) of the field:
+    float contrast_from, contrast_full;
+    float shade_tip, sun_tip;
     float alpha;
     std::uint64_t seed;
 };
@@ -38,6 +42,10 @@ constexpr MidfieldGrass MIDFIELD{
     .root_shade = 0.70f,
     .tip_light = 1.22f,
     .backlight = 0.10f,
+    .contrast_from = 0.12f,
+    .contrast_full = 0.45f,
+    .shade_tip = 0.80f,
+    .sun_tip = 1.45f,
     .alpha = 0.85f,
     .seed = 6412,
 };
@@ -55,6 +63,9 @@ struct BridgeGrass {
     float head_share;  // blades carrying a small seed head
     float far_head, near_head;
     float glow;  // how far their heads light up against the sun
+    float root_shade;           // their roots against the ground,
+    float shade_tip, sun_tip;   // their tips in the shade and in a patch of sun
+    float sun_gold;             // and the gold the sun adds coming through them
     std::uint64_t seed;
 };
 
@@ -74,6 +85,10 @@ constexpr BridgeGrass BRIDGE{
     .far_head = 0.45f,
     .near_head = 0.9f,
     .glow = 0.8f,
+    .root_shade = 0.32f,
+    .shade_tip = 0.78f,
+    .sun_tip = 1.55f,
+    .sun_gold = 0.30f,
     .seed = 6414,
 };
 
@@ -665,8 +680,11 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
         const Col ground = cv.sample(root.x, root.y);
         const float sun = sunlight_on_ground(u, v);
         const float tone = 0.7f + 0.5f * r3;
-        const Col root_col = ground * (0.4f * tone);
-        const Col tip_col = ground * (1.45f * tone) + LIGHT.sun * (0.15f * sun * tone);
+        // Seen against the light they are darker than the ground in the shade, and glow where
+        // a patch of sun falls, so the field's light and shadow carry on across them.
+        const Col root_col = ground * (p.root_shade * tone);
+        const Col tip_col = ground * (lerp(p.shade_tip, p.sun_tip, sun) * tone) +
+                            LIGHT.sun * (p.sun_gold * sun * tone);
         const float lean = p.lean + p.lean_spread * (2 * r4 - 1);
         const Blade b = blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
                               root_col, tip_col, 0.9f);
@@ -735,7 +753,9 @@ void paint_midfield_grass(Canvas& cv) {
         const float sun = sunlight_on_ground(u, v);
         const float tone = rng.uniform(0.75f, 1.25f);
         const Col root_col = ground * (p.root_shade * tone);
-        const Col tip_col = ground * (p.tip_light * tone) + LIGHT.sun * (p.backlight * sun * tone);
+        const float tip = lerp(p.tip_light, lerp(p.shade_tip, p.sun_tip, sun),
+                               smooth(p.contrast_from, p.contrast_full, d));
+        const Col tip_col = ground * (tip * tone) + LIGHT.sun * (p.backlight * sun * tone);
         const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
         blades.push_back(blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
                                root_col, tip_col, p.alpha));
