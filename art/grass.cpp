@@ -347,7 +347,10 @@ constexpr Col GREEN_BASE{0.80f, 1.05f, 0.70f}, RED_BASE{1.30f, 0.80f, 0.70f};  /
 constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straight behind it
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
-constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
+constexpr float HEAD_BLOOM = 0.06f;
+constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.03f;  // the tangle seen between near tussocks
+// The open sky above lights the shaded sides of the near blades a little, coolly.
+constexpr Col SKY_BOUNCE{0.004f, 0.007f, 0.013f};               // the scattered light about the brightest heads
 // How bright a head's body and hairs, and a blade's edge, glow with the sun straight through.
 constexpr float BODY_GLOW = 0.55f, HAIR_GLOW = 1.55f, EDGE_GLOW = 1.6f;
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
@@ -780,13 +783,15 @@ void paint_foreground_grass(Canvas& cv) {
         const Col ground = cv.sample(x_at(u), y_at(v)) * NEAR_WARMTH;
         Col c = mix(ground * 0.7f, p.stalk, 0.45f + 0.45f * near) * rng.uniform(0.7f, 1.3f);
         const float opening = (1 - tussock_field(u, v)) * smooth(NEAR.from - 0.04f, NEAR.from, v);
-        // Between the near tussocks the grass further off shows through, finer and lighter.
-        c = mix(c, p.gold * (0.07f + 0.08f * contre_jour(u, v)), NEAR.gap_light * opening);
+        // Between the near tussocks the grass further off shows through, finer, dark in the
+        // shade of the nearer, warmed a little where the sun comes through.
+        c = mix(c, p.stalk * GAP_SHADE + p.gold * (GAP_GOLD * contre_jour(u, v)),
+                NEAR.gap_light * opening);
         const float length = rng.uniform(40, 140), lean = rng.uniform(-0.5f, 0.6f);
         const float bow = rng.uniform(-0.1f, 0.2f);
-        const float width = rng.uniform(6, 12) * (1 - 0.6f * opening);
+        const float width = rng.uniform(6, 12) * (1 - 0.3f * opening);
         strokes.push_back(blade({x_at(u), y_at(v)}, length, lean, bow, width, 2, c,
-                                c * (1.3f + 0.8f * opening), 0.85f, 1.5f));
+                                c * (1.3f + 0.2f * opening), 0.85f, 1.5f));
     }
     // The tall blades and the few emergent stems, far to near so the nearer overlap the farther.
     struct Root {
@@ -903,7 +908,8 @@ void paint_foreground_grass(Canvas& cv) {
         const Col base = hue < 0.3f ? GREEN_BASE : hue < 0.55f ? RED_BASE : Col{1, 1, 1};
         const Col stalk =
             mix(mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * base * (0.5f + 0.7f * r5),
-                ground * 0.4f, layer);
+                ground * 0.4f, layer) +
+            SKY_BOUNCE * (1 - light);
         const Col tip = mix(mix(ground * p.tip_shade, p.gold * 0.5f, p.tip_glow * light) * value,
                             ground * 0.65f, layer);
         const float spread = r.tussock ? nt.own_lean : 1.0f;
