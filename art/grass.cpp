@@ -260,6 +260,46 @@ constexpr NearTussocks NEAR{
     .seed = 6416,
 };
 
+// Low in the left corner, where a streak of sun reaches down through the storm, two clumps
+// stand brightly backlit against the dark grass: their blades rimmed, their heads aglow.
+struct LitClump {
+    float u, v;      // the crown, screen fractions
+    float spread;    // its half width, screen widths
+    float top;       // the row its tallest blades reach
+    float lean;      // radians
+    int blades;
+};
+
+constexpr std::array<LitClump, 2> LIT_CLUMPS{{
+    {.u = 0.075f, .v = 1.01f, .spread = 0.018f, .top = 0.80f, .lean = -0.08f, .blades = 60},
+    {.u = 0.19f, .v = 1.03f, .spread = 0.008f, .top = 0.87f, .lean = 0.12f, .blades = 30},
+}};
+
+struct LitClumpBlades {
+    float fan;                  // how far they fan out, radians
+    float width_min, width_max; // at the root, pixels
+    float rim;                  // how bright their edges to the sun
+    float rims, glints;         // the shares with a lit edge and a lit upper part
+    float heads;                // the share carrying a head
+    float head_min, head_max;
+    float glow;
+    std::uint64_t seed;
+};
+
+constexpr LitClumpBlades LIT_CLUMP{
+    .fan = 0.75f,
+    .width_min = 3.0f,
+    .width_max = 9.0f,
+    .rim = 1.0f,
+    .rims = 0.7f,
+    .glints = 0.55f,
+    .heads = 0.35f,
+    .head_min = 1.8f,
+    .head_max = 2.8f,
+    .glow = 1.0f,
+    .seed = 6417,
+};
+
 // The foreground's masses: two big clumps toward the sides framing the view and a smaller
 // one, with quieter, lower grass between them leading the eye into the field.
 struct Clump {
@@ -701,6 +741,40 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
     }
 }
 
+// The backlit clumps in the left corner: dark stalks fanning from a crown below the frame,
+// their upper parts gold with the light through them, a hot line along the sunward edge.
+void lay_lit_clumps(const Canvas& cv, std::vector<Blade>& out) {
+    const LitClumpBlades& p = LIT_CLUMP;
+    const ForegroundGrass& f = FOREGROUND;
+    Rng rng(p.seed);
+    for (const LitClump& c : LIT_CLUMPS) {
+        for (int i = 0; i < c.blades; ++i) {
+            const float o = rng.uniform(-1, 1);
+            const Pt root{x_at(c.u + o * c.spread), y_at(c.v + rng.uniform(-0.01f, 0.01f))};
+            // The middle blades tallest, the outer fanning out lower.
+            const float length =
+                (root.y - y_at(c.top)) * (1 - 0.3f * o * o) * rng.uniform(0.4f, 1.1f);
+            const float lean = c.lean + o * p.fan * rng.uniform(0.6f, 1.1f);
+            const float width = rng.uniform(p.width_min, p.width_max);
+            const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
+            const Col dark = f.stalk * rng.uniform(0.6f, 1.1f) + SKY_BOUNCE * 0.5f;
+            const Col upper = mix(ground * f.tip_shade, f.gold * 0.5f, rng.uniform(0.05f, 0.5f));
+            const Blade b = blade(root, length, lean, rng.uniform(-0.1f, 0.2f), width, 0.9f, dark,
+                                  upper, 0.96f, 0.6f);
+            out.push_back(b);
+            if (rng.chance(p.glints))
+                out.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.4f, upper,
+                                       f.gold * (f.glint * rng.uniform(0.6f, 1.0f)), 0.8f));
+            if (rng.chance(p.rims))
+                out.push_back(
+                    rim(b, 1.0f, HOT_RIM * (EDGE_GLOW * p.rim * rng.uniform(0.5f, 1.0f)), 0.9f));
+            if (rng.chance(p.heads))
+                add_head(out, b, pick_head(rng, 0.4f, 0.4f), rng.uniform(p.head_min, p.head_max),
+                         head_tone(ground, f.gold, p.glow * rng.uniform(0.8f, 1.0f)), rng);
+        }
+    }
+}
+
 // The nearest stalks, rising from below the frame: big, dark and out of focus, the edge
 // turned to the sun softly lit.
 void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
@@ -959,6 +1033,7 @@ void paint_foreground_grass(Canvas& cv) {
                  lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
                  head_tone(ground * value, p.gold, glow, edge), rng);
     }
+    lay_lit_clumps(cv, strokes);
     lay_near_stalks(cv, strokes);
     lay(cv, strokes);
     // The bottom corners sink into the storm's shadow, framing the view.
