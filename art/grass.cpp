@@ -25,6 +25,8 @@ struct MidfieldGrass {
     // those in the sun brighter, over these depths (0 far to 1 near) of the field:
     float contrast_from, contrast_full;
     float shade_tip, sun_tip;
+    float near_root;    // their roots darker, to this share of the ground,
+    float near_spread;  // and their tones further apart, by this share
     float alpha;
     std::uint64_t seed;
 };
@@ -46,6 +48,8 @@ constexpr MidfieldGrass MIDFIELD{
     .contrast_full = 0.45f,
     .shade_tip = 0.80f,
     .sun_tip = 1.45f,
+    .near_root = 0.42f,
+    .near_spread = 0.8f,
     .alpha = 0.85f,
     .seed = 6412,
 };
@@ -828,10 +832,10 @@ void paint_midfield_grass(Canvas& cv) {
         const Pt root{x_at(u), y_at(v)};
         const Col ground = cv.sample(root.x, root.y);
         const float sun = sunlight_on_ground(u, v);
-        const float tone = rng.uniform(0.75f, 1.25f);
-        const Col root_col = ground * (p.root_shade * tone);
-        const float tip = lerp(p.tip_light, lerp(p.shade_tip, p.sun_tip, sun),
-                               smooth(p.contrast_from, p.contrast_full, d));
+        const float contrast = smooth(p.contrast_from, p.contrast_full, d);
+        const float tone = 1 + rng.uniform(-0.25f, 0.25f) * (1 + p.near_spread * contrast);
+        const Col root_col = ground * (lerp(p.root_shade, p.near_root, contrast) * tone);
+        const float tip = lerp(p.tip_light, lerp(p.shade_tip, p.sun_tip, sun), contrast);
         const Col tip_col = ground * (tip * tone) + LIGHT.sun * (p.backlight * sun * tone);
         const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
         blades.push_back(blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
