@@ -166,8 +166,8 @@ constexpr ForegroundGrass FOREGROUND{
     .value_max = 1.15f,
     .near_dark = 0.48f,
     .glint = 0.75f,
-    .rim_share = 0.6f,
-    .rim = 0.8f,
+    .rim_share = 0.8f,
+    .rim = 1.0f,
     .leaf_share = 0.14f,
     .drift_scale = 4.0f,
     .head_sparse = 0.06f,
@@ -318,6 +318,9 @@ constexpr std::array<Clump, 3> CLUMPS{{
 }};
 constexpr float CLUMP_FLOOR = 0.2f;   // how tall and dense the grass is between the clumps
 constexpr float CLUMP_WANDER = 0.3f;  // and how much that wanders
+// Out of the wings the grass's top edge dips here and there, so it never reads as a hedge:
+// cycles a width, and the most it lowers the blades there.
+constexpr float DIP_SCALE = 22.0f, DIP_DEPTH = 0.45f;
 
 // Toward the sides the near grass stands taller than in the middle, framing the lit field like
 // wings: its top edge rises in tufts of different heights, the nearer over the farther, while
@@ -962,7 +965,9 @@ void paint_foreground_grass(Canvas& cv) {
         const float lifted = wing(r.u) * smooth(WINGS.from, WINGS.full, r.v);
         const float tall =
             std::max(r1 < p.tall_share ? p.tall_growth : 1.0f, 1 + WINGS.lift * lifted);
-        const float height = lerp(p.gap_height, p.clump_height, clump);
+        const float dip = DIP_DEPTH * (1 - wing(r.u)) *
+                          smooth(0.0f, 0.5f, fbm(r.u * DIP_SCALE, 6.5f, float(p.seed) + 7, 3));
+        const float height = lerp(p.gap_height, p.clump_height, clump) * (1 - dip);
         const float length =
             float(SCREEN_H) *
             lerp(p.min_length, p.max_length, clamp01((0.15f + clump) * (0.3f + 1.1f * r2))) *
@@ -1014,7 +1019,7 @@ void paint_foreground_grass(Canvas& cv) {
         // The light from behind comes through along a blade's edge as a thin bright line.
         if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump) * edges))
             strokes.push_back(rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
-                                  HOT_RIM * (EDGE_GLOW * p.rim * light * std::sqrt(light)), 0.8f));
+                                  HOT_RIM * (EDGE_GLOW * p.rim * light * std::sqrt(light)), 0.85f));
         // Seed heads gather in drifts; the higher they stand the more light comes through them.
         const float drift =
             smooth(0.0f, 0.55f, fbm(r.u * p.drift_scale, r.v * 5.0f, float(p.seed) + 2, 3));
