@@ -389,8 +389,8 @@ constexpr Frame FRAME{.width = 0.22f,
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.16f, 0.95f, 0.70f};
-constexpr Col OLIVE_PATCH{0.94f, 1.0f, 0.86f}, COPPER_PATCH{1.16f, 0.86f, 0.70f};
-constexpr Col GREEN_BASE{0.80f, 1.05f, 0.70f}, RED_BASE{1.30f, 0.80f, 0.70f};  // stalk tints
+constexpr Col OLIVE_PATCH{0.86f, 1.0f, 0.74f}, COPPER_PATCH{1.26f, 0.82f, 0.62f};
+constexpr Col GREEN_BASE{0.75f, 1.10f, 0.65f}, RED_BASE{1.45f, 0.78f, 0.62f};  // stalk tints
 constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straight behind it
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
