@@ -123,6 +123,7 @@ struct ForegroundGrass {
     float near_dark;                 // the storm's shadow deepens toward the bottom
     float glint;                     // the gold along the top of a blade with the sun behind it
     float rim_share, rim;            // blades with a lit edge, nearest most, and its brightness
+    float rim_widening;              // that edge is this much wider on the nearest blades
     float leaf_share;                // blades beside which a leaf arches over
     float drift_scale;               // seed heads gather in drifts, cycles per screen width
     float head_sparse, head_dense;   // the chance of a head outside and inside a drift
@@ -168,6 +169,7 @@ constexpr ForegroundGrass FOREGROUND{
     .glint = 0.75f,
     .rim_share = 0.8f,
     .rim = 1.0f,
+    .rim_widening = 0.8f,
     .leaf_share = 0.14f,
     .drift_scale = 4.0f,
     .head_sparse = 0.06f,
@@ -1017,9 +1019,13 @@ void paint_foreground_grass(Canvas& cv) {
             strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.35f, tip,
                                        p.gold * (p.glint * sunlit * light), 0.7f));
         // The light from behind comes through along a blade's edge as a thin bright line.
-        if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump) * edges))
-            strokes.push_back(rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
-                                  HOT_RIM * (EDGE_GLOW * p.rim * light * std::sqrt(light)), 0.85f));
+        // Nearer, the line is wider, so it still reads as the blade's edge.
+        if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump) * edges)) {
+            Blade edge = rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
+                             HOT_RIM * (EDGE_GLOW * p.rim * light * std::sqrt(light)), 0.85f);
+            edge.root_width *= 1 + p.rim_widening * near, edge.tip_width *= 1 + p.rim_widening * near;
+            strokes.push_back(edge);
+        }
         // Seed heads gather in drifts; the higher they stand the more light comes through them.
         const float drift =
             smooth(0.0f, 0.55f, fbm(r.u * p.drift_scale, r.v * 5.0f, float(p.seed) + 2, 3));
