@@ -66,10 +66,10 @@ struct BridgeGrass {
     float lean, lean_spread;
     float head_share;  // blades carrying a small seed head
     float far_head, near_head;
-    float glow;  // how far their heads light up against the sun
-    float root_shade;           // their roots against the ground,
-    float shade_tip, sun_tip;   // their tips in the shade and in a patch of sun
-    float sun_gold;             // and the gold the sun adds coming through them
+    float glow;                // how far their heads light up against the sun
+    float root_shade;          // their roots against the ground,
+    float shade_tip, sun_tip;  // their tips in the shade and in a patch of sun
+    float sun_gold;            // and the gold the sun adds coming through them
     std::uint64_t seed;
 };
 
@@ -269,10 +269,10 @@ constexpr NearTussocks NEAR{
 // Low in the left corner, where a streak of sun reaches down through the storm, two clumps
 // stand brightly backlit against the dark grass: their blades rimmed, their heads aglow.
 struct LitClump {
-    float u, v;      // the crown, screen fractions
-    float spread;    // its half width, screen widths
-    float top;       // the row its tallest blades reach
-    float lean;      // radians
+    float u, v;    // the crown, screen fractions
+    float spread;  // its half width, screen widths
+    float top;     // the row its tallest blades reach
+    float lean;    // radians
     int blades;
 };
 
@@ -282,11 +282,11 @@ constexpr std::array<LitClump, 2> LIT_CLUMPS{{
 }};
 
 struct LitClumpBlades {
-    float fan;                  // how far they fan out, radians
-    float width_min, width_max; // at the root, pixels
-    float rim;                  // how bright their edges to the sun
-    float rims, glints;         // the shares with a lit edge and a lit upper part
-    float heads;                // the share carrying a head
+    float fan;                   // how far they fan out, radians
+    float width_min, width_max;  // at the root, pixels
+    float rim;                   // how bright their edges to the sun
+    float rims, glints;          // the shares with a lit edge and a lit upper part
+    float heads;                 // the share carrying a head
     float head_min, head_max;
     float glow;
     std::uint64_t seed;
@@ -396,10 +396,10 @@ constexpr Col GREEN_BASE{0.75f, 1.10f, 0.65f}, RED_BASE{1.45f, 0.78f, 0.62f};  /
 constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straight behind it
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
-constexpr float HEAD_BLOOM = 0.06f;
+constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
 constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.03f;  // the tangle seen between near tussocks
 // The open sky above lights the shaded sides of the near blades a little, coolly.
-constexpr Col SKY_BOUNCE{0.004f, 0.007f, 0.013f};               // the scattered light about the brightest heads
+constexpr Col SKY_BOUNCE{0.004f, 0.007f, 0.013f};
 // How bright a head's body and hairs, and a blade's edge, glow with the sun straight through.
 constexpr float BODY_GLOW = 0.55f, HAIR_GLOW = 1.55f, EDGE_GLOW = 1.6f;
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
@@ -1023,7 +1023,8 @@ void paint_foreground_grass(Canvas& cv) {
         if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump) * edges)) {
             Blade edge = rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
                              HOT_RIM * (EDGE_GLOW * p.rim * light * std::sqrt(light)), 0.85f);
-            edge.root_width *= 1 + p.rim_widening * near, edge.tip_width *= 1 + p.rim_widening * near;
+            edge.root_width *= 1 + p.rim_widening * near,
+                edge.tip_width *= 1 + p.rim_widening * near;
             strokes.push_back(edge);
         }
         // Seed heads gather in drifts; the higher they stand the more light comes through them.
