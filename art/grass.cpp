@@ -21,6 +21,12 @@ struct MidfieldGrass {
     float lean_spread;
     float root_shade, tip_light;  // darker roots, lighter tips
     float backlight;              // sunlit tips glow
+    // Nearer, seen against the light, tips in the shade turn darker than their ground and
+    // those in the sun brighter, over these depths (0 far to 1 near) of the field:
+    float contrast_from, contrast_full;
+    float shade_tip, sun_tip;
+    float near_root;    // their roots darker, to this share of the ground,
+    float near_spread;  // and their tones further apart, by this share
     float alpha;
     std::uint64_t seed;
 };
@@ -38,6 +44,12 @@ constexpr MidfieldGrass MIDFIELD{
     .root_shade = 0.70f,
     .tip_light = 1.22f,
     .backlight = 0.10f,
+    .contrast_from = 0.12f,
+    .contrast_full = 0.45f,
+    .shade_tip = 0.80f,
+    .sun_tip = 1.45f,
+    .near_root = 0.42f,
+    .near_spread = 0.8f,
     .alpha = 0.85f,
     .seed = 6412,
 };
@@ -54,7 +66,10 @@ struct BridgeGrass {
     float lean, lean_spread;
     float head_share;  // blades carrying a small seed head
     float far_head, near_head;
-    float glow;  // how far their heads light up against the sun
+    float glow;                // how far their heads light up against the sun
+    float root_shade;          // their roots against the ground,
+    float shade_tip, sun_tip;  // their tips in the shade and in a patch of sun
+    float sun_gold;            // and the gold the sun adds coming through them
     std::uint64_t seed;
 };
 
@@ -74,6 +89,10 @@ constexpr BridgeGrass BRIDGE{
     .far_head = 0.45f,
     .near_head = 0.9f,
     .glow = 0.8f,
+    .root_shade = 0.32f,
+    .shade_tip = 0.78f,
+    .sun_tip = 1.55f,
+    .sun_gold = 0.30f,
     .seed = 6414,
 };
 
@@ -104,6 +123,7 @@ struct ForegroundGrass {
     float near_dark;                 // the storm's shadow deepens toward the bottom
     float glint;                     // the gold along the top of a blade with the sun behind it
     float rim_share, rim;            // blades with a lit edge, nearest most, and its brightness
+    float rim_widening;              // that edge is this much wider on the nearest blades
     float leaf_share;                // blades beside which a leaf arches over
     float drift_scale;               // seed heads gather in drifts, cycles per screen width
     float head_sparse, head_dense;   // the chance of a head outside and inside a drift
@@ -147,8 +167,9 @@ constexpr ForegroundGrass FOREGROUND{
     .value_max = 1.15f,
     .near_dark = 0.48f,
     .glint = 0.75f,
-    .rim_share = 0.6f,
-    .rim = 0.8f,
+    .rim_share = 0.8f,
+    .rim = 1.0f,
+    .rim_widening = 0.8f,
     .leaf_share = 0.14f,
     .drift_scale = 4.0f,
     .head_sparse = 0.06f,
@@ -245,6 +266,46 @@ constexpr NearTussocks NEAR{
     .seed = 6416,
 };
 
+// Low in the left corner, where a streak of sun reaches down through the storm, two clumps
+// stand brightly backlit against the dark grass: their blades rimmed, their heads aglow.
+struct LitClump {
+    float u, v;    // the crown, screen fractions
+    float spread;  // its half width, screen widths
+    float top;     // the row its tallest blades reach
+    float lean;    // radians
+    int blades;
+};
+
+constexpr std::array<LitClump, 2> LIT_CLUMPS{{
+    {.u = 0.075f, .v = 1.01f, .spread = 0.018f, .top = 0.80f, .lean = -0.08f, .blades = 60},
+    {.u = 0.19f, .v = 1.03f, .spread = 0.008f, .top = 0.87f, .lean = 0.12f, .blades = 30},
+}};
+
+struct LitClumpBlades {
+    float fan;                   // how far they fan out, radians
+    float width_min, width_max;  // at the root, pixels
+    float rim;                   // how bright their edges to the sun
+    float rims, glints;          // the shares with a lit edge and a lit upper part
+    float heads;                 // the share carrying a head
+    float head_min, head_max;
+    float glow;
+    std::uint64_t seed;
+};
+
+constexpr LitClumpBlades LIT_CLUMP{
+    .fan = 0.75f,
+    .width_min = 3.0f,
+    .width_max = 9.0f,
+    .rim = 1.0f,
+    .rims = 0.7f,
+    .glints = 0.55f,
+    .heads = 0.35f,
+    .head_min = 1.8f,
+    .head_max = 2.8f,
+    .glow = 1.0f,
+    .seed = 6417,
+};
+
 // The foreground's masses: two big clumps toward the sides framing the view and a smaller
 // one, with quieter, lower grass between them leading the eye into the field.
 struct Clump {
@@ -259,6 +320,9 @@ constexpr std::array<Clump, 3> CLUMPS{{
 }};
 constexpr float CLUMP_FLOOR = 0.2f;   // how tall and dense the grass is between the clumps
 constexpr float CLUMP_WANDER = 0.3f;  // and how much that wanders
+// Out of the wings the grass's top edge dips here and there, so it never reads as a hedge:
+// cycles a width, and the most it lowers the blades there.
+constexpr float DIP_SCALE = 22.0f, DIP_DEPTH = 0.45f;
 
 // Toward the sides the near grass stands taller than in the middle, framing the lit field like
 // wings: its top edge rises in tufts of different heights, the nearer over the farther, while
@@ -327,12 +391,15 @@ constexpr Frame FRAME{.width = 0.22f,
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.16f, 0.95f, 0.70f};
-constexpr Col OLIVE_PATCH{0.94f, 1.0f, 0.86f}, COPPER_PATCH{1.16f, 0.86f, 0.70f};
-constexpr Col GREEN_BASE{0.80f, 1.05f, 0.70f}, RED_BASE{1.30f, 0.80f, 0.70f};  // stalk tints
+constexpr Col OLIVE_PATCH{0.86f, 1.0f, 0.74f}, COPPER_PATCH{1.26f, 0.82f, 0.62f};
+constexpr Col GREEN_BASE{0.75f, 1.10f, 0.65f}, RED_BASE{1.45f, 0.78f, 0.62f};  // stalk tints
 constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straight behind it
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
 constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
+constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.03f;  // the tangle seen between near tussocks
+// The open sky above lights the shaded sides of the near blades a little, coolly.
+constexpr Col SKY_BOUNCE{0.004f, 0.007f, 0.013f};
 // How bright a head's body and hairs, and a blade's edge, glow with the sun straight through.
 constexpr float BODY_GLOW = 0.55f, HAIR_GLOW = 1.55f, EDGE_GLOW = 1.6f;
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
@@ -665,8 +732,11 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
         const Col ground = cv.sample(root.x, root.y);
         const float sun = sunlight_on_ground(u, v);
         const float tone = 0.7f + 0.5f * r3;
-        const Col root_col = ground * (0.4f * tone);
-        const Col tip_col = ground * (1.45f * tone) + LIGHT.sun * (0.15f * sun * tone);
+        // Seen against the light they are darker than the ground in the shade, and glow where
+        // a patch of sun falls, so the field's light and shadow carry on across them.
+        const Col root_col = ground * (p.root_shade * tone);
+        const Col tip_col = ground * (lerp(p.shade_tip, p.sun_tip, sun) * tone) +
+                            LIGHT.sun * (p.sun_gold * sun * tone);
         const float lean = p.lean + p.lean_spread * (2 * r4 - 1);
         const Blade b = blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
                               root_col, tip_col, 0.9f);
@@ -676,6 +746,40 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
             add_head(out, b, pick_head(rng, 0.5f, 0.3f),
                      lerp(p.far_head, p.near_head, d) * rng.uniform(0.7f, 1.4f),
                      head_tone(ground, FOREGROUND.gold, glow), rng);
+        }
+    }
+}
+
+// The backlit clumps in the left corner: dark stalks fanning from a crown below the frame,
+// their upper parts gold with the light through them, a hot line along the sunward edge.
+void lay_lit_clumps(const Canvas& cv, std::vector<Blade>& out) {
+    const LitClumpBlades& p = LIT_CLUMP;
+    const ForegroundGrass& f = FOREGROUND;
+    Rng rng(p.seed);
+    for (const LitClump& c : LIT_CLUMPS) {
+        for (int i = 0; i < c.blades; ++i) {
+            const float o = rng.uniform(-1, 1);
+            const Pt root{x_at(c.u + o * c.spread), y_at(c.v + rng.uniform(-0.01f, 0.01f))};
+            // The middle blades tallest, the outer fanning out lower.
+            const float length =
+                (root.y - y_at(c.top)) * (1 - 0.3f * o * o) * rng.uniform(0.4f, 1.1f);
+            const float lean = c.lean + o * p.fan * rng.uniform(0.6f, 1.1f);
+            const float width = rng.uniform(p.width_min, p.width_max);
+            const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
+            const Col dark = f.stalk * rng.uniform(0.6f, 1.1f) + SKY_BOUNCE * 0.5f;
+            const Col upper = mix(ground * f.tip_shade, f.gold * 0.5f, rng.uniform(0.05f, 0.5f));
+            const Blade b = blade(root, length, lean, rng.uniform(-0.1f, 0.2f), width, 0.9f, dark,
+                                  upper, 0.96f, 0.6f);
+            out.push_back(b);
+            if (rng.chance(p.glints))
+                out.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.4f, upper,
+                                       f.gold * (f.glint * rng.uniform(0.6f, 1.0f)), 0.8f));
+            if (rng.chance(p.rims))
+                out.push_back(
+                    rim(b, 1.0f, HOT_RIM * (EDGE_GLOW * p.rim * rng.uniform(0.5f, 1.0f)), 0.9f));
+            if (rng.chance(p.heads))
+                add_head(out, b, pick_head(rng, 0.4f, 0.4f), rng.uniform(p.head_min, p.head_max),
+                         head_tone(ground, f.gold, p.glow * rng.uniform(0.8f, 1.0f)), rng);
         }
     }
 }
@@ -733,9 +837,11 @@ void paint_midfield_grass(Canvas& cv) {
         const Pt root{x_at(u), y_at(v)};
         const Col ground = cv.sample(root.x, root.y);
         const float sun = sunlight_on_ground(u, v);
-        const float tone = rng.uniform(0.75f, 1.25f);
-        const Col root_col = ground * (p.root_shade * tone);
-        const Col tip_col = ground * (p.tip_light * tone) + LIGHT.sun * (p.backlight * sun * tone);
+        const float contrast = smooth(p.contrast_from, p.contrast_full, d);
+        const float tone = 1 + rng.uniform(-0.25f, 0.25f) * (1 + p.near_spread * contrast);
+        const Col root_col = ground * (lerp(p.root_shade, p.near_root, contrast) * tone);
+        const float tip = lerp(p.tip_light, lerp(p.shade_tip, p.sun_tip, sun), contrast);
+        const Col tip_col = ground * (tip * tone) + LIGHT.sun * (p.backlight * sun * tone);
         const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
         blades.push_back(blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
                                root_col, tip_col, p.alpha));
@@ -760,13 +866,15 @@ void paint_foreground_grass(Canvas& cv) {
         const Col ground = cv.sample(x_at(u), y_at(v)) * NEAR_WARMTH;
         Col c = mix(ground * 0.7f, p.stalk, 0.45f + 0.45f * near) * rng.uniform(0.7f, 1.3f);
         const float opening = (1 - tussock_field(u, v)) * smooth(NEAR.from - 0.04f, NEAR.from, v);
-        // Between the near tussocks the grass further off shows through, finer and lighter.
-        c = mix(c, p.gold * (0.07f + 0.08f * contre_jour(u, v)), NEAR.gap_light * opening);
+        // Between the near tussocks the grass further off shows through, finer, dark in the
+        // shade of the nearer, warmed a little where the sun comes through.
+        c = mix(c, p.stalk * GAP_SHADE + p.gold * (GAP_GOLD * contre_jour(u, v)),
+                NEAR.gap_light * opening);
         const float length = rng.uniform(40, 140), lean = rng.uniform(-0.5f, 0.6f);
         const float bow = rng.uniform(-0.1f, 0.2f);
-        const float width = rng.uniform(6, 12) * (1 - 0.6f * opening);
+        const float width = rng.uniform(6, 12) * (1 - 0.3f * opening);
         strokes.push_back(blade({x_at(u), y_at(v)}, length, lean, bow, width, 2, c,
-                                c * (1.3f + 0.8f * opening), 0.85f, 1.5f));
+                                c * (1.3f + 0.2f * opening), 0.85f, 1.5f));
     }
     // The tall blades and the few emergent stems, far to near so the nearer overlap the farther.
     struct Root {
@@ -859,7 +967,9 @@ void paint_foreground_grass(Canvas& cv) {
         const float lifted = wing(r.u) * smooth(WINGS.from, WINGS.full, r.v);
         const float tall =
             std::max(r1 < p.tall_share ? p.tall_growth : 1.0f, 1 + WINGS.lift * lifted);
-        const float height = lerp(p.gap_height, p.clump_height, clump);
+        const float dip = DIP_DEPTH * (1 - wing(r.u)) *
+                          smooth(0.0f, 0.5f, fbm(r.u * DIP_SCALE, 6.5f, float(p.seed) + 7, 3));
+        const float height = lerp(p.gap_height, p.clump_height, clump) * (1 - dip);
         const float length =
             float(SCREEN_H) *
             lerp(p.min_length, p.max_length, clamp01((0.15f + clump) * (0.3f + 1.1f * r2))) *
@@ -883,7 +993,8 @@ void paint_foreground_grass(Canvas& cv) {
         const Col base = hue < 0.3f ? GREEN_BASE : hue < 0.55f ? RED_BASE : Col{1, 1, 1};
         const Col stalk =
             mix(mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * base * (0.5f + 0.7f * r5),
-                ground * 0.4f, layer);
+                ground * 0.4f, layer) +
+            SKY_BOUNCE * (1 - light);
         const Col tip = mix(mix(ground * p.tip_shade, p.gold * 0.5f, p.tip_glow * light) * value,
                             ground * 0.65f, layer);
         const float spread = r.tussock ? nt.own_lean : 1.0f;
@@ -908,9 +1019,14 @@ void paint_foreground_grass(Canvas& cv) {
             strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.35f, tip,
                                        p.gold * (p.glint * sunlit * light), 0.7f));
         // The light from behind comes through along a blade's edge as a thin bright line.
-        if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump) * edges))
-            strokes.push_back(rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
-                                  HOT_RIM * (EDGE_GLOW * p.rim * light * std::sqrt(light)), 0.8f));
+        // Nearer, the line is wider, so it still reads as the blade's edge.
+        if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump) * edges)) {
+            Blade edge = rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
+                             HOT_RIM * (EDGE_GLOW * p.rim * light * std::sqrt(light)), 0.85f);
+            edge.root_width *= 1 + p.rim_widening * near,
+                edge.tip_width *= 1 + p.rim_widening * near;
+            strokes.push_back(edge);
+        }
         // Seed heads gather in drifts; the higher they stand the more light comes through them.
         const float drift =
             smooth(0.0f, 0.55f, fbm(r.u * p.drift_scale, r.v * 5.0f, float(p.seed) + 2, 3));
@@ -933,6 +1049,7 @@ void paint_foreground_grass(Canvas& cv) {
                  lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
                  head_tone(ground * value, p.gold, glow, edge), rng);
     }
+    lay_lit_clumps(cv, strokes);
     lay_near_stalks(cv, strokes);
     lay(cv, strokes);
     // The bottom corners sink into the storm's shadow, framing the view.

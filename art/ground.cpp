@@ -18,6 +18,9 @@ struct GroundParams {
     Col shade;          // grass in the storm's shadow
     float side_shadow;  // how much darker the shadow grows toward the sides
     float near_shadow;  // and toward the foreground
+    float root_dark;    // under the near grass the ground lies darker still, by this share,
+    float root_from;    // from this row down to the bottom
+    Col near_shade;     // nearer, with less air between, the shade is deeper and warmer
     float haze_depth;   // how far from the horizon the haze reaches, screen heights
     float swath_scale;  // wind-combed swaths, cycles per unit of ground
     float swath_depth;
@@ -62,6 +65,9 @@ constexpr GroundParams GROUND{
     .shade = {0.125f, 0.076f, 0.032f},
     .side_shadow = 0.55f,
     .near_shadow = 0.45f,
+    .root_dark = 0.55f,
+    .root_from = 0.80f,
+    .near_shade = {0.95f, 0.76f, 0.48f},
     .haze_depth = 0.009f,
     .swath_scale = 0.9f,
     .swath_depth = 0.30f,
@@ -499,9 +505,11 @@ void paint_ground(Canvas& cv) {
         const float near = smooth(p.near_from, 1.0f, v);
         const float shadow = (1 + p.open_lift * inside * (1 - near)) *
                              (1 - p.side_shadow * std::min(beyond * beyond, 1.0f)) *
-                             (1 - p.near_shadow * near);
+                             (1 - p.near_shadow * near) *
+                             (1 - p.root_dark * smooth(p.root_from, 1.0f, v));
         // Under the heavy storm on the right the shade turns cool and grey.
-        const Col shade = mix(p.shade, p.storm_shade, smooth(p.storm_from, p.storm_to, u));
+        const Col shade = mix(p.shade, p.storm_shade, smooth(p.storm_from, p.storm_to, u)) *
+                          mix(Col{1, 1, 1}, p.near_shade, near);
         Col c = mix(shade * shadow, p.sunlit, sun);
         // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
         const float swath = ground_fbm(g, p.swath_scale, p.swath_scale * 2.5f, 43, 4);

@@ -492,6 +492,39 @@ TEST_F(NearGrass, StandsTallAtTheSidesFramingTheOpenMiddle) {
     EXPECT_GT(std::min(left, right), 10 * middle);
 }
 
+TEST_F(NearGrass, ABacklitClumpAnchorsTheBottomLeftCorner) {
+    // In the left corner a clump stands lit through against the dark grass: many more of its
+    // pixels glow there than in the same rows of the right corner, under the storm.
+    const double level = 0.5 * mean_luma(0.35, 0.6, 0.60, 0.66);
+    const double left = bright_share(0.03, 0.22, 0.86, 0.96, level);
+    const double right = bright_share(0.78, 0.97, 0.86, 0.96, level);
+    RecordProperty("left", std::to_string(left));
+    RecordProperty("right", std::to_string(right));
+    EXPECT_GT(left, 0.02);
+    EXPECT_GT(left, 4 * right);
+}
+
+TEST_F(NearGrass, TheBandBeforeTheForegroundHasMoreContrastThanTheFarField) {
+    // Nearer things show more contrast, not less: no haze lies over the grass between the lit
+    // field and the foreground, so its light and shade spread further about their mean than
+    // the far field's do.
+    const auto spread = [](double v0, double v1) {
+        double sum = 0, sq = 0;
+        long n = 0;
+        for (int y = py(v0); y < py(v1); y += 2)
+            for (int x = px(0.05); x < px(0.95); x += 2, ++n) {
+                const double l = luma(x, y);
+                sum += l, sq += l * l;
+            }
+        const double mean = sum / double(n);
+        return std::sqrt(std::max(0.0, sq / double(n) - mean * mean)) / mean;
+    };
+    const double band = spread(0.66, 0.76), far = spread(0.53, 0.58);
+    RecordProperty("band", std::to_string(band));
+    RecordProperty("far", std::to_string(far));
+    EXPECT_GT(band, 1.05 * far);
+}
+
 // The mesas stand back to front on rolling ground: the heavy group on the right is the
 // nearest, so its feet reach below the horizon, while the far ones sit on it.
 TEST_F(Painting, NearButtesOnTheRightStandBelowTheHorizon) {
