@@ -57,11 +57,22 @@ void two_frames(Screen& screen, const Image& backdrop, const Image& f, X11Pieces
     }
 }
 
-int draw_in_child(const std::string& display, int capacity) {
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    VideoSession video(SDL_INIT_VIDEO);
-    Window window("pieces", 0, 0, W, H, SDL_WINDOW_BORDERLESS);
+// Runs `body(window)` in a child of its own (SDL's state is the process's) with SDL's X11 video
+// on `display` and one W x H window; gives what it returned.
+template <class Body>
+int with_window(const std::string& display, Body body) {
+    return support::in_child(
+        [&] {
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            VideoSession video(SDL_INIT_VIDEO);
+            Window window("pieces", 0, 0, W, H, SDL_WINDOW_BORDERLESS);
+            return int(body(window));
+        },
+        60);
+}
+
+Found draw_through_pieces(Window& window, int capacity) {
     const Image backdrop = support::gradient(W, H), f = support::letter_f();
     Image expected(W, H, false, 0);
     Screen in_memory(view_of(expected));
@@ -88,7 +99,8 @@ class PiecesOnXvfb : public ::testing::TestWithParam<PieceCase> {};
 TEST_P(PiecesOnXvfb, ShowExactlyTheFramesDrawnInMemory) {
     Xvfb x(320, 200);
     const int capacity = GetParam().capacity;
-    EXPECT_EQ(support::in_child([&] { return draw_in_child(x.display(), capacity); }, 60), SAME);
+    EXPECT_EQ(with_window(x.display(), [&](Window& w) { return draw_through_pieces(w, capacity); }),
+              SAME);
 }
 
 // One piece for the whole window; pieces of a few rows, the segment reused many times a
@@ -100,34 +112,25 @@ INSTANTIATE_TEST_SUITE_P(Capacities, PiecesOnXvfb,
 
 TEST(Pieces, AWindowOnA24BitServerTakesPiecesAndHasNoSurface) {
     Xvfb x(320, 200);
-    const int found = support::in_child(
-        [&] {
-            setenv("DISPLAY", x.display().c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "x11", 1);
-            VideoSession video(SDL_INIT_VIDEO);
-            Window window("pieces", 0, 0, W, H, SDL_WINDOW_BORDERLESS);
-            const PixelView px = window.surface();
-            if (!window.pieces()) return int(NO_PIECES);
-            return !px.pixels && px.w == W && px.h == H ? int(SAME) : int(DIFFERENT);
-        },
-        60);
-    EXPECT_EQ(found, SAME);
+    EXPECT_EQ(with_window(x.display(),
+                          [](Window& window) {
+                              const PixelView px = window.surface();
+                              if (!window.pieces()) return NO_PIECES;
+                              return !px.pixels && px.w == W && px.h == H ? SAME : DIFFERENT;
+                          }),
+              SAME);
 }
 
 TEST(Pieces, A16BitWindowKeepsItsWindowSurface) {
     Xvfb x(320, 200, 16);
-    const int found = support::in_child(
-        [&] {
-            setenv("DISPLAY", x.display().c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "x11", 1);
-            VideoSession video(SDL_INIT_VIDEO);
-            Window window("pieces", 0, 0, W, H, SDL_WINDOW_BORDERLESS);
-            const PixelView px = window.surface();
-            if (window.pieces() || X11Pieces::open(window.get())) return int(PIECES_ON_16_BITS);
-            return px.pixels && px.w == W && px.h == H ? int(SAME) : int(NO_SURFACE);
-        },
-        60);
-    EXPECT_EQ(found, SAME);
+    EXPECT_EQ(with_window(x.display(),
+                          [](Window& window) {
+                              const PixelView px = window.surface();
+                              if (window.pieces() || X11Pieces::open(window.get()))
+                                  return PIECES_ON_16_BITS;
+                              return px.pixels && px.w == W && px.h == H ? SAME : NO_SURFACE;
+                          }),
+              SAME);
 }
 
 }  // namespace
