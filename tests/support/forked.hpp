@@ -2,6 +2,7 @@
 // itself: descriptors, resource limits, a stop request that cannot be taken back.
 #pragma once
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@ int in_child(Body body, unsigned timeout = 20) {
     const pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
+        // A runner that ignores SIGALRM passes that on to its children: the alarm must kill.
+        signal(SIGALRM, SIG_DFL);
         alarm(timeout);
         int code = 125;
         try {
