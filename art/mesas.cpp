@@ -262,6 +262,8 @@ struct RockParams {
     float joint_dark;        // the joints splitting a bed into blocks
     float mottle;            // the rock's fine mottling
     float groove;            // the grooves worn down the beds, deepest in the soft ones
+    Col near_shadow;         // the nearer faces turned to us, in the shadow of their backlight
+    float near_clear;        // how much less haze lies over the nearest faces than their rank's
 };
 
 constexpr RockParams ROCK{
@@ -331,6 +333,8 @@ constexpr RockParams ROCK{
     .joint_dark = 0.3f,
     .mottle = 0.14f,
     .groove = 0.14f,
+    .near_shadow = {0.80f, 0.84f, 0.96f},
+    .near_clear = 0.3f,
 };
 
 // The dust over the far plain: drifts along the feet with clear gaps between them.
@@ -398,6 +402,11 @@ struct TalusParams {
     float stone_sun;    // the sun on its top toward the sun, as a share of the rock's lit colour
     float stone_shade;  // the shadow at its foot
     float crest_sun;    // the sun along the crest of a slope turned to it
+    float contact_soft;    // how soft the join of the talus and the cliff is, in pixels
+    float contact_wander;  // how far that join wanders up and down, in pixels
+    float contact_dark;    // how dark the shadow lying along the join is
+    float contact_reach;   // and how far it reaches down the talus, in talus heights
+    float contact_rise;    // and up the cliff, in the same
 };
 
 constexpr TalusParams TALUS{
@@ -412,6 +421,11 @@ constexpr TalusParams TALUS{
     .stone_sun = 1.0f,
     .stone_shade = 0.6f,
     .crest_sun = 0.25f,
+    .contact_soft = 5.0f,
+    .contact_wander = 2.5f,
+    .contact_dark = 0.4f,
+    .contact_reach = 0.12f,
+    .contact_rise = 0.35f,
 };
 
 // The dust hangs over the plain in a few layers, one over another, each of its own height,
@@ -743,6 +757,8 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float reach =
         s.height() * (0.15f + 0.5f * (0.5f + 0.5f * fbm(fx / (g * 3.0f), sd, 15, 2)));
     c = c * (1 - ROCK.varnish * streak * gauss(below * below / (reach * reach)));
+    // The nearer the face turned to us, the less air lies over its shadow: darker and cooler.
+    c = c * mix(Col{1, 1, 1}, ROCK.near_shadow, near_rank * near_rank);
     // The end turned toward the sun: a face of its own, met at a corner that wanders.
     const float dx = fx - s.cx();
     const float to_edge = s.edge_at(e, sun_side) - dx * float(sun_side);
@@ -1059,8 +1075,21 @@ void paint_rank(Canvas& cv, const Rank& r) {
                   smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e);
         }
         if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
-        if (best >= 0 && d_body > -0.5f && on_debris < 1)
-            col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
+        float cliff = 0;  // how much of the pixel is the cliff above its debris
+        if (best >= 0 && d_body > -0.5f) {
+            // The talus runs up into the cliff's shadow: their join wanders and is lost in the
+            // dark there, not drawn as a line.
+            const float talus = shapes[std::size_t(best)].talus();
+            const float join = d_debris + TALUS.contact_wander * near *
+                                              fbm(u * 220.0f, e / 5.0f, r.seed + 41.0f, 2);
+            const float lost = clamp01(join / (1 + (TALUS.contact_soft - 1) * near) + 0.5f);
+            const float w = (e > c.debris ? TALUS.contact_rise : TALUS.contact_reach) * talus + 2.0f;
+            const float gap = (e - c.debris) / w;
+            const float in_shade = 1 - TALUS.contact_dark * near * gauss(gap * gap);
+            cliff = 1 - std::min(on_debris, lost);
+            if (cliff > 0) col = mix(col, cliff_face(r, shapes[std::size_t(best)], x, e), cliff);
+            col = col * in_shade;
+        }
         // Dust swallows the foot to a height that wanders; the haze flattens it all.
         // In the drifts it lies deep, in the gaps between them hardly at all, its top in
         // soft lumps.
@@ -1079,7 +1108,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float up = best >= 0 ? clamp01(e / shapes[std::size_t(best)].height()) : 0.0f;
         const float own_haze =
             std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, smooth(0.0f, 0.7f, up))) *
-            (1 - ROCK.veil_share * gauss(du * du));
+            (1 - ROCK.veil_share * gauss(du * du)) * (1 - ROCK.near_clear * near * near * cliff);
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
         const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f)) *
                            (1 - DUST.near_clear * near * near);
