@@ -262,6 +262,8 @@ struct RockParams {
     float joint_dark;        // the joints splitting a bed into blocks
     float mottle;            // the rock's fine mottling
     float groove;            // the grooves worn down the beds, deepest in the soft ones
+    Col near_shadow;         // the nearer faces turned to us, in the shadow of their backlight
+    float near_clear;        // how much less haze lies over the nearest faces than their rank's
 };
 
 constexpr RockParams ROCK{
@@ -331,6 +333,8 @@ constexpr RockParams ROCK{
     .joint_dark = 0.3f,
     .mottle = 0.14f,
     .groove = 0.14f,
+    .near_shadow = {0.80f, 0.84f, 0.96f},
+    .near_clear = 0.3f,
 };
 
 // The dust over the far plain: drifts along the feet with clear gaps between them.
@@ -384,7 +388,7 @@ constexpr DustParams DUST{
 struct Scatter {
     float cell;       // the grid's spacing, in grains
     float chance;     // the share of cells with a stone, at the foot of the slope
-    float top_share;  // and the share of that near the top of the slope
+    float top_share;  // and that near the top of the slope, as a share of it
     float size;       // its largest radius, as a share of the cell
     float from_near;  // only on ranks at least this near
 };
@@ -392,27 +396,36 @@ struct Scatter {
 struct TalusParams {
     float concave;  // how much lighter the flat lower talus is than the steep upper
     float scree;    // the fine streaks down the fall lines
-    std::array<Scatter, 3> stones;
+    std::array<Scatter, 2> stones;
     float gather;       // the chance in the thick of a tongue of stones, as a share of the mean
     float stone_sky;    // how much lighter a stone's top is than its face
     float stone_sun;    // the sun on its top toward the sun, as a share of the rock's lit colour
     float stone_shade;  // the shadow at its foot
     float crest_sun;    // the sun along the crest of a slope turned to it
+    float contact_soft;    // how soft the join of the talus and the cliff is, in pixels
+    float contact_wander;  // how far that join wanders up and down, in pixels
+    float contact_dark;    // how dark the shadow lying along the join is
+    float contact_reach;   // and how far it reaches down the talus, in talus heights
+    float contact_rise;    // and up the cliff, in the same
 };
 
 constexpr TalusParams TALUS{
     .concave = 0.6f,
     .scree = 0.6f,
-    // Rubble first, then the blocks lying over it, the biggest on the nearest rank only.
+    // A few boulders, most of them near the cliff's foot; the biggest on the nearest rank only.
     .stones =
-        {{{.cell = 0.55f, .chance = 0.3f, .top_share = 0.3f, .size = 0.38f, .from_near = 0.6f},
-          {.cell = 1.6f, .chance = 0.16f, .top_share = 0.15f, .size = 0.42f, .from_near = 0.6f},
-          {.cell = 3.2f, .chance = 0.22f, .top_share = 0.05f, .size = 0.45f, .from_near = 0.9f}}},
+        {{{.cell = 2.4f, .chance = 0.05f, .top_share = 2.0f, .size = 0.4f, .from_near = 0.6f},
+          {.cell = 4.5f, .chance = 0.06f, .top_share = 3.0f, .size = 0.42f, .from_near = 0.9f}}},
     .gather = 1.6f,
     .stone_sky = 0.8f,
     .stone_sun = 1.0f,
     .stone_shade = 0.6f,
     .crest_sun = 0.25f,
+    .contact_soft = 5.0f,
+    .contact_wander = 2.5f,
+    .contact_dark = 0.4f,
+    .contact_reach = 0.12f,
+    .contact_rise = 0.35f,
 };
 
 // The dust hangs over the plain in a few layers, one over another, each of its own height,
@@ -744,6 +757,8 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float reach =
         s.height() * (0.15f + 0.5f * (0.5f + 0.5f * fbm(fx / (g * 3.0f), sd, 15, 2)));
     c = c * (1 - ROCK.varnish * streak * gauss(below * below / (reach * reach)));
+    // The nearer the face turned to us, the less air lies over its shadow: darker and cooler.
+    c = c * mix(Col{1, 1, 1}, ROCK.near_shadow, near_rank * near_rank);
     // The end turned toward the sun: a face of its own, met at a corner that wanders.
     const float dx = fx - s.cx();
     const float to_edge = s.edge_at(e, sun_side) - dx * float(sun_side);
@@ -789,7 +804,7 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fa
     const int ix = int(std::floor(gx)), iy = int(std::floor(gy));
     float best = -1, best_y = -1e9f, shadow = 0;
     Col stone{};
-    const float down = smooth(0.0f, talus, fall) * fade;
+    const float down = smooth(0.0f, 0.12f * talus, fall) * fade;
     for (int j = iy - 1; j <= iy + 1; ++j)
         for (int i = ix - 1; i <= ix + 1; ++i) {
             Rng g(std::uint64_t(std::int64_t(i) * 73856093 ^ std::int64_t(j) * 19349663) +
@@ -806,28 +821,30 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fa
                 smooth(-0.35f, 0.4f, fbm(cx / 5.0f, ec / (cell * 12.0f), seed + 3, 2));
             const float down_c = smooth(0.0f, talus, fall + e - ec);
             if (draw >= k.chance * TALUS.gather * lerp(k.top_share, 1, down_c) * tongues) continue;
-            const float rad = k.size * g.uniform(0.35f, 1.0f);
-            const float rx = rad * g.uniform(1.0f, 1.6f), ry = rad * g.uniform(0.55f, 0.9f);
-            // A broken block, not a pebble: a box turned a little, two of its corners
-            // sheared off at odd angles.
-            const float turn = g.uniform(-0.5f, 0.5f), ct = std::cos(turn), st = std::sin(turn);
+            // The biggest lie just under the cliff they fell from; farther down they are smaller.
+            const float rad = k.size * g.uniform(0.45f, 1.0f) * lerp(1.0f, 0.55f, down_c);
+            const float rx = rad * g.uniform(1.1f, 1.5f), ry = rad * g.uniform(0.6f, 0.85f);
+            // A worn boulder: a lumpy rounded outline, turned a little.
+            const float turn = g.uniform(-0.4f, 0.4f), ct = std::cos(turn), st = std::sin(turn);
             const float ox = gx - cx, oy = gy - cy;
             const float nx = (ct * ox + st * oy) / rx, ny = (ct * oy - st * ox) / ry;
-            const float cut_a = g.uniform(1.0f, 1.5f), cut_b = g.uniform(1.1f, 1.7f);
-            const float d = std::max(
-                {std::abs(nx), std::abs(ny), (nx - ny) / cut_a, (-nx - 0.6f * ny) / cut_b});
+            const float lobe = g.uniform(0.0f, 6.2832f);
+            const float d = std::sqrt(nx * nx + ny * ny) *
+                            (1 + 0.12f * std::sin(3.0f * std::atan2(ny, nx) + lobe));
             // Its shadow falls toward us and away from the sun.
             const float sx = (ox + sun_side * 0.35f * rx) / (1.3f * rx);
             const float sy = (oy - 0.5f * ry) / (0.9f * ry);
             shadow = std::max(shadow, gauss(2.0f * (sx * sx + sy * sy)));
             if (d >= 1 || cy < best_y) continue;
-            const float cover = clamp01((1 - d) * std::min(rx, ry) * cell + 0.5f);
-            // Flat facets: a top above a slanting edge sees the sky, the end toward the sun
-            // takes its light, the face turned to us lies in its own shade.
-            const float edge = g.uniform(-0.45f, 0.0f) + g.uniform(-0.3f, 0.3f) * nx;
-            const float top = smooth(edge + 0.06f, edge - 0.06f, ny);
-            const float end = smooth(0.45f, 0.6f, sun_side * nx) * (1 - top);
-            const float tone = 0.8f + 0.35f * g.uniform();
+            // Soft at its edge, and its lower half sunk in the scree that has built up round it.
+            const float px_r = std::min(rx, ry) * cell;
+            const float cover = smooth(1.0f, 1.0f - std::min(1.0f, 2.5f / px_r), d) *
+                                smooth(0.95f, 0.25f, ny);
+            // Rounded: its top sees the sky, the side toward the sun takes its light, the face
+            // turned to us lies in its own shade.
+            const float top = smooth(0.3f, -0.6f, ny);
+            const float end = smooth(0.1f, 0.8f, sun_side * nx) * (1 - top);
+            const float tone = 0.85f + 0.25f * g.uniform();
             const Col face = r.debris * (tone * (0.7f + TALUS.stone_sky * top));
             stone = face + r.lit * (TALUS.stone_sun * sun * (0.08f * top + 0.14f * end));
             best = cover, best_y = cy;
@@ -891,7 +908,7 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     col = col + r.lit * (TALUS.crest_sun * near * toward_sun * crest);
     const float grit = fbm(fx / 2.5f, e / 2.5f, sd + 7, 2);
     col = col * (1 + ROCK.grit * grit);
-    // Blocks fallen from the cliff, the big ones rolled farther down, and rubble among them.
+    // A few boulders fallen from the cliff, most still lying near its foot.
     const float off_sun = smooth(0.0f, ROCK.model_full, std::abs(s.form().u - LIGHT.u));
     for (const Scatter& k : TALUS.stones) {
         if (near < k.from_near) continue;
@@ -1058,8 +1075,21 @@ void paint_rank(Canvas& cv, const Rank& r) {
                   smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e);
         }
         if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
-        if (best >= 0 && d_body > -0.5f && on_debris < 1)
-            col = mix(cliff_face(r, shapes[std::size_t(best)], x, e), col, on_debris);
+        float cliff = 0;  // how much of the pixel is the cliff above its debris
+        if (best >= 0 && d_body > -0.5f) {
+            // The talus runs up into the cliff's shadow: their join wanders and is lost in the
+            // dark there, not drawn as a line.
+            const float talus = shapes[std::size_t(best)].talus();
+            const float join = d_debris + TALUS.contact_wander * near *
+                                              fbm(u * 220.0f, e / 5.0f, r.seed + 41.0f, 2);
+            const float lost = clamp01(join / (1 + (TALUS.contact_soft - 1) * near) + 0.5f);
+            const float w = (e > c.debris ? TALUS.contact_rise : TALUS.contact_reach) * talus + 2.0f;
+            const float gap = (e - c.debris) / w;
+            const float in_shade = 1 - TALUS.contact_dark * near * gauss(gap * gap);
+            cliff = 1 - std::min(on_debris, lost);
+            if (cliff > 0) col = mix(col, cliff_face(r, shapes[std::size_t(best)], x, e), cliff);
+            col = col * in_shade;
+        }
         // Dust swallows the foot to a height that wanders; the haze flattens it all.
         // In the drifts it lies deep, in the gaps between them hardly at all, its top in
         // soft lumps.
@@ -1078,7 +1108,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float up = best >= 0 ? clamp01(e / shapes[std::size_t(best)].height()) : 0.0f;
         const float own_haze =
             std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, smooth(0.0f, 0.7f, up))) *
-            (1 - ROCK.veil_share * gauss(du * du));
+            (1 - ROCK.veil_share * gauss(du * du)) * (1 - ROCK.near_clear * near * near * cliff);
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
         const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f)) *
                            (1 - DUST.near_clear * near * near);

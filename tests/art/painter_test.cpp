@@ -528,13 +528,13 @@ TEST_F(NearGrass, TheBandBeforeTheForegroundHasMoreContrastThanTheFarField) {
 // The mesas stand back to front on rolling ground: the heavy group on the right is the
 // nearest, so its feet reach below the horizon, while the far ones sit on it.
 TEST_F(Painting, NearButtesOnTheRightStandBelowTheHorizon) {
-    const double face = mean_luma(0.83, 0.95, 0.43, 0.44);
+    const double talus = mean_luma(0.83, 0.95, 0.465, 0.475);
     const double feet = mean_luma(0.83, 0.95, 0.484, 0.490);
     const double plain = mean_luma(0.02, 0.18, 0.484, 0.490);
-    RecordProperty("face", std::to_string(face));
+    RecordProperty("talus", std::to_string(talus));
     RecordProperty("feet", std::to_string(feet));
-    // Still rock at those rows, not yet the hazy plain in front of it.
-    EXPECT_LT(feet, 1.2 * face);
+    // Still the rock of the talus above them at those rows, not yet the hazy plain in front.
+    EXPECT_LT(feet, 1.2 * talus);
     EXPECT_LT(feet, 0.75 * plain) << "plain " << plain;
 }
 
