@@ -1142,7 +1142,8 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
 }
 
 // A few torn shreds of the deck drifting out into the clear sky past its edge near the sun:
-// dark in their thick middles, glowing where they thin.
+// thin enough for the sun to come through, so they glow, only a little duskier in their
+// middles (dark middles read as specks from afar).
 DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
     const float beyond = q.Z - ze;
     if (beyond < p.torn_from || beyond > p.torn_to) return {{}, 0};
@@ -1161,7 +1162,8 @@ DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, floa
     const StormLight& L = STORM_LIGHT;
     const Col sky = haze_at(u, v);
     const float glow = 1 - smooth(0.0f, 0.3f, dens);
-    return {mix(mix(p.far, sky, 0.5f), sky * 1.1f + L.warm * 0.12f, 0.85f * glow), alpha};
+    return {mix(mix(p.far, sky, 0.8f), sky * 1.1f + L.warm * 0.12f, lerp(0.6f, 1.0f, glow)),
+            alpha};
 }
 
 DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze);
