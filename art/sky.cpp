@@ -1162,8 +1162,7 @@ DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, floa
     const StormLight& L = STORM_LIGHT;
     const Col sky = haze_at(u, v);
     const float glow = 1 - smooth(0.0f, 0.3f, dens);
-    return {mix(mix(p.far, sky, 0.8f), sky * 1.1f + L.warm * 0.12f, lerp(0.6f, 1.0f, glow)),
-            alpha};
+    return {mix(mix(p.far, sky, 0.8f), sky * 1.1f + L.warm * 0.12f, lerp(0.6f, 1.0f, glow)), alpha};
 }
 
 DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze);
