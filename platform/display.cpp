@@ -77,13 +77,9 @@ void Window::paint_black() {
     const PixelView px = surface();
     const Rect all{0, 0, px.w, px.h};
     if (PieceSink* sink = pieces()) {
-        const int rows = std::max(1, sink->capacity / std::max(1, px.w));
-        for (int y = 0; y < px.h; y += rows) {
-            const Rect place{0, y, px.w, std::min(rows, px.h - y)};
-            const PixelView piece = sink->take(place.w, place.h);
+        put_in_pieces(*sink, all, [](PixelView piece, Rect) {
             for (int r = 0; r < piece.h; ++r) std::fill_n(piece.row(r), piece.w, 0xff000000u);
-            sink->put(place, piece);
-        }
+        });
     } else {
         for (int y = 0; y < px.h; ++y) std::fill_n(px.row(y), px.w, 0xff000000u);
     }

@@ -78,16 +78,8 @@ void Screen::replay(PixelView dst, int ox, int oy, Rect clip) const {
 }
 
 void Screen::replay_in_pieces(Rect r) const {
-    // Whole rows of the rectangle where they fit, so that each piece is one put.
-    const int cols = std::min(r.w, sink_->capacity);
-    const int rows = std::max(1, sink_->capacity / cols);
-    for (int y = r.y; y < r.y + r.h; y += rows)
-        for (int x = r.x; x < r.x + r.w; x += cols) {
-            const Rect place{x, y, std::min(cols, r.x + r.w - x), std::min(rows, r.y + r.h - y)};
-            const PixelView piece = sink_->take(place.w, place.h);
-            replay(piece, place.x, place.y, place);
-            sink_->put(place, piece);
-        }
+    put_in_pieces(*sink_, r,
+                  [this](PixelView piece, Rect place) { replay(piece, place.x, place.y, place); });
 }
 
 void Screen::check_frame() const {

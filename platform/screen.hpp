@@ -3,6 +3,7 @@
 // the previous frame; the target keeps the previous frame's pixels everywhere else.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -22,6 +23,22 @@ struct PieceSink {
     std::function<void(Rect place, PixelView piece)> put;
     int capacity = 0;
 };
+
+// Hands the rectangle `r` to `sink` a piece at a time, each as many whole rows of it as fit
+// (or part of a row where one does not): `draw(piece, place)` fills each lent piece before it
+// is put at its place.
+template <class Draw>
+void put_in_pieces(PieceSink& sink, Rect r, Draw draw) {
+    const int cols = std::min(r.w, sink.capacity);
+    const int rows = std::max(1, sink.capacity / std::max(1, cols));
+    for (int y = r.y; y < r.y + r.h; y += rows)
+        for (int x = r.x; x < r.x + r.w; x += cols) {
+            const Rect place{x, y, std::min(cols, r.x + r.w - x), std::min(rows, r.y + r.h - y)};
+            const PixelView piece = sink.take(place.w, place.h);
+            draw(piece, place);
+            sink.put(place, piece);
+        }
+}
 
 // The contract a frame keeps: its first draw is an opaque copy that covers the whole screen
 // (a damaged rectangle is drawn again from it up), and every image drawn stays alive until the
