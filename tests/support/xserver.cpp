@@ -19,6 +19,9 @@ namespace morrowfen::support {
 
 namespace {
 
+// How many times a server is asked to end, 0.2 s apart, before it is killed.
+constexpr int STOP_TRIES = 50;
+
 // Windows come and go while a test looks at them (a saver following its monitors closes and
 // opens windows): a request about a window that has just vanished only fails. Xlib's default
 // handler would end the test process at once, leaving its servers and saver running.
@@ -86,7 +89,17 @@ void XServer::start(std::vector<std::string> argv, const std::string& host_displ
 
 XServer::~XServer() {
     if (dpy_) XCloseDisplay(dpy_);
-    kill(pid_, SIGTERM);
+    // A SIGTERM that lands just before the server goes to sleep is only seen when it wakes,
+    // which with no clients can be ten minutes on: it is sent again until the server ends, and
+    // a server that will not end is killed.
+    for (int i = 0; i < STOP_TRIES; ++i) {
+        kill(pid_, SIGTERM);
+        for (int k = 0; k < 10; ++k) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
 }
 
