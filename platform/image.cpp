@@ -36,13 +36,16 @@ Image::Image(int w, int h, bool alpha, std::uint32_t fill)
 
 void Image::index_alpha() {
     constexpr int MAX_THRESHOLD = 128;  // threshold(1)
-    spans_.assign(std::size_t(MAX_THRESHOLD) * std::size_t(h_) * 2, 0);
-    std::vector<int> top(MAX_THRESHOLD, h_), bottom(MAX_THRESHOLD, 0), left(MAX_THRESHOLD, w_),
-        right(MAX_THRESHOLD, 0);
+    int strongest = 0;
+    for (const std::uint32_t p : pixels_) strongest = std::max(strongest, int(p >> 24));
+    levels_ = std::min(strongest, MAX_THRESHOLD);
+    indexed_ = true;
+    spans_.assign(std::size_t(levels_) * std::size_t(h_) * 2, 0);
+    std::vector<int> top(levels_, h_), bottom(levels_, 0), left(levels_, w_), right(levels_, 0);
     for (int y = 0; y < h_; ++y) {
-        const std::uint32_t* p = row(y);
+        const std::uint32_t* p = std::as_const(*this).row(y);
         for (int x = 0; x < w_; ++x) {
-            const int a = std::min(int(p[x] >> 24), MAX_THRESHOLD);
+            const int a = std::min(int(p[x] >> 24), levels_);
             for (int k = 1; k <= a; ++k) {
                 std::int16_t* s =
                     &spans_[(std::size_t(k - 1) * std::size_t(h_) + std::size_t(y)) * 2];
@@ -50,7 +53,7 @@ void Image::index_alpha() {
                 s[1] = std::int16_t(x + 1);
             }
         }
-        for (int k = 1; k <= MAX_THRESHOLD; ++k) {
+        for (int k = 1; k <= levels_; ++k) {
             const auto [first, last] = span(k, y);
             if (last == 0) continue;
             top[k - 1] = std::min(top[k - 1], y);
@@ -59,8 +62,8 @@ void Image::index_alpha() {
             right[k - 1] = std::max(right[k - 1], last);
         }
     }
-    span_bounds_.assign(MAX_THRESHOLD, Bounds{});
-    for (int k = 0; k < MAX_THRESHOLD; ++k)
+    span_bounds_.assign(std::size_t(levels_), Bounds{});
+    for (int k = 0; k < levels_; ++k)
         if (bottom[k] > top[k])
             span_bounds_[k] = {left[k], top[k], right[k] - left[k], bottom[k] - top[k]};
 }
@@ -69,6 +72,8 @@ void Image::drop_alpha() {
     touch();
     alpha_ = false;
     for (std::uint32_t& p : pixels_) p |= 0xff000000u;
+    indexed_ = false;
+    levels_ = 0;
     spans_.clear();
     span_bounds_.clear();
 }

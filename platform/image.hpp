@@ -76,17 +76,19 @@ class Image {
     void index_alpha();
     // Makes this an opaque image in place: alpha and its index dropped, colours kept.
     void drop_alpha();
-    bool indexed() const { return !span_bounds_.empty(); }
+    bool indexed() const { return indexed_; }
     // The columns [first, last) of row y whose alpha reaches `threshold`, and the bounding box
     // of all such pixels; both empty where none does.
     std::pair<int, int> span(int threshold, int y) const {
+        if (threshold > levels_) return {0, 0};
         const std::size_t i = (std::size_t(threshold - 1) * std::size_t(h_) + std::size_t(y)) * 2;
         return {spans_[i], spans_[i + 1]};
     }
     struct Bounds {
         int x = 0, y = 0, w = 0, h = 0;
     };
-    const Bounds& span_bounds(int threshold) const {
+    Bounds span_bounds(int threshold) const {
+        if (threshold > levels_) return {};
         return span_bounds_[std::size_t(threshold - 1)];
     }
 
@@ -100,6 +102,10 @@ class Image {
     mutable std::uint64_t generation_ = 0;  // 0: to be numbered when next asked
     bool alpha_ = false;
     std::vector<std::uint32_t> pixels_;
+    // Thresholds above the strongest alpha find no pixel and are not stored: the soft lights
+    // reach an alpha of 54 at most, so their index is well under half the full one.
+    bool indexed_ = false;
+    int levels_ = 0;
     std::vector<std::int16_t> spans_;
     std::vector<Bounds> span_bounds_;
 };

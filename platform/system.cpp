@@ -75,6 +75,9 @@ void reopen_standard_descriptors() {
 void return_large_blocks() {
     constexpr int LARGE_BLOCK = 1 << 20;
     mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK);
+    // One arena for every thread: the few threads that decode and build allocate little but
+    // large blocks, and each arena of its own would keep its padding resident for the run.
+    mallopt(M_ARENA_MAX, 1);
 }
 
 void trim_free_memory() {

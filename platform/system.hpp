@@ -29,6 +29,7 @@ void reopen_standard_descriptors();
 // Large blocks (1 MiB and more) are mapped on their own and given back to the system as soon
 // as they are freed. glibc's default raises that bound to the largest block freed so far (the
 // painting's file, once decoded), after which every large temporary of a run stays resident.
+// Every thread also shares one arena. Called before any thread starts.
 void return_large_blocks();
 // Hands the allocator's free pages back to the system, in every thread's arena: after a
 // costly build whose scratch memory would otherwise stay resident.

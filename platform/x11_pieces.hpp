@@ -14,8 +14,9 @@ namespace morrowfen {
 
 class X11Pieces {
   public:
-    // Pixels a piece may hold: a few rows of any screen, 1 MiB.
-    static constexpr int CAPACITY = 1 << 18;
+    // Pixels a piece may hold: 17 rows of a 4K screen, 256 KiB. Four times as many pieces cost
+    // no measurable time, and the segment is resident for the whole run.
+    static constexpr int CAPACITY = 1 << 16;
 
     // Pieces for the X11 window behind `window`, or nullptr where they cannot be shown: not
     // an X11 window, a server without the shared-memory extension or one that cannot share

@@ -143,5 +143,26 @@ TEST(AlphaIndex, SpansAndBoundsFollowTheThreshold) {
     EXPECT_EQ(Image::threshold(1), 128);
 }
 
+TEST(AlphaIndex, ThresholdsAboveTheStrongestAlphaFindNothing) {
+    // Only the levels up to the strongest alpha are kept; those above must still answer empty.
+    Image s(6, 3, true, 0);
+    s.at(1, 1) = 0x05000000u;
+    s.at(4, 2) = 0x40000000u;
+    s.index_alpha();
+    ASSERT_TRUE(s.indexed());
+    EXPECT_EQ(s.span(0x40, 2), (std::pair{4, 5}));
+    const auto top = s.span_bounds(0x40);
+    EXPECT_EQ((Rect{top.x, top.y, top.w, top.h}), (Rect{4, 2, 1, 1}));
+    for (const int k : {0x41, 100, 128}) {
+        EXPECT_EQ(s.span(k, 2), (std::pair{0, 0})) << k;
+        EXPECT_EQ(s.span_bounds(k).w, 0) << k;
+    }
+    Image clear(4, 4, true, 0);
+    clear.index_alpha();
+    EXPECT_TRUE(clear.indexed());
+    EXPECT_EQ(clear.span(1, 0), (std::pair{0, 0}));
+    EXPECT_EQ(clear.span_bounds(1).h, 0);
+}
+
 }  // namespace
 }  // namespace morrowfen
