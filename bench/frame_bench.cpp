@@ -99,10 +99,14 @@ void sdl_full_redraw(benchmark::State& state) {
     Screen tiny(view_of(one));
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Surface* canvas = surface_of(scene.plate().canvas());
+    // SDL blits 32-bit sprites: the one-colour lights are expanded to them first.
+    std::vector<Image> expanded;
+    for (const auto& l : scene.rays().shafts()) expanded.push_back(l.spr->image());
+    for (const auto& l : scene.rays().pools()) expanded.push_back(l.spr->image());
+    expanded.push_back(scene.grass().pool().image());
     std::vector<SDL_Surface*> lights;
-    for (const auto& l : scene.rays().shafts()) lights.push_back(surface_of(*l.spr));
-    for (const auto& l : scene.rays().pools()) lights.push_back(surface_of(*l.spr));
-    SDL_Surface* pool = surface_of(scene.grass().pool());
+    for (std::size_t i = 0; i + 1 < expanded.size(); ++i) lights.push_back(surface_of(expanded[i]));
+    SDL_Surface* pool = surface_of(expanded.back());
     const int m = StillPlate::MARGIN, pw = scene.grass().pool().width(),
               ph = scene.grass().pool().height();
     std::vector<double> times;

@@ -43,7 +43,8 @@ class Uniform {
 
 GrassSway::GrassSway(int w, int h, const Image& canvas, int margin)
     : w_(w), h_(h), canvas_(canvas), margin_(margin) {
-    pool_ = scale(soft_disc(DISC_RADIUS, DISC_COLOR, DISC_PEAK), int(0.42 * w), int(0.3 * h));
+    pool_ = AlphaSprite(
+        scale(soft_disc(DISC_RADIUS, DISC_COLOR, DISC_PEAK), int(0.42 * w), int(0.3 * h)));
     Uniform draw(SEED);
     for (double& x : pool_x_) x = draw(-0.2, 1.2);
     for (double& y : pool_y_) y = draw(layout::GLOW_TOP, layout::GLOW_BOTTOM);

@@ -25,7 +25,7 @@ class GrassSway {
 
     void step(Screen& screen, double t, double dt);
 
-    const Image& pool() const { return pool_; }
+    const AlphaSprite& pool() const { return pool_; }
     const std::array<double, 5>& pool_x() const { return pool_x_; }
     const std::array<double, 5>& pool_y() const { return pool_y_; }
     const std::array<double, 5>& pool_v() const { return pool_v_; }
@@ -34,7 +34,7 @@ class GrassSway {
     int w_, h_;
     const Image& canvas_;
     int margin_;
-    Image pool_;
+    AlphaSprite pool_;
     std::array<double, 5> pool_x_, pool_y_, pool_v_;
 };
 

@@ -23,9 +23,9 @@ constexpr double POOL_PHASE_SHIFT = 0.9;
 RayShimmer::RayShimmer(int w, int h) : w_(w), h_(h) {
     const Image disc = soft_disc(DISC_RADIUS, DISC_COLOR, DISC_PEAK);
     // The five shafts are equal, and so are the three pools: each is scaled once and shared.
-    const auto shaft = std::make_shared<const Image>(
+    const auto shaft = std::make_shared<const AlphaSprite>(
         scale(disc, int(w * layout::SHAFT_W), int(h * layout::SHAFT_H)));
-    const auto pool = std::make_shared<const Image>(
+    const auto pool = std::make_shared<const AlphaSprite>(
         scale(disc, int(w * layout::POOL_W), int(h * layout::POOL_H)));
     for (std::size_t i = 0; i < shafts_.size(); ++i)
         shafts_[i] = {shaft, SHAFT_X[i], PERIODS[i], PHASES[i], PEAKS[i]};

@@ -13,7 +13,7 @@ namespace morrowfen {
 
 // Equal lights share one sprite.
 struct BreathingLight {
-    std::shared_ptr<const Image> spr;
+    std::shared_ptr<const AlphaSprite> spr;
     double nx;
     double period;
     double phase;

@@ -34,18 +34,17 @@ Image::Image(int w, int h, bool alpha, std::uint32_t fill)
       alpha_(alpha),
       pixels_(std::size_t(w_) * std::size_t(h_), fill) {}
 
-void Image::index_alpha() {
+AlphaIndex::AlphaIndex(int w, int h, const std::uint8_t* alpha) : h_(h) {
     constexpr int MAX_THRESHOLD = 128;  // threshold(1)
-    int strongest = 0;
-    for (const std::uint32_t p : pixels_) strongest = std::max(strongest, int(p >> 24));
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    const int strongest = n == 0 ? 0 : int(*std::max_element(alpha, alpha + n));
     levels_ = std::min(strongest, MAX_THRESHOLD);
-    indexed_ = true;
     spans_.assign(std::size_t(levels_) * std::size_t(h_) * 2, 0);
-    std::vector<int> top(levels_, h_), bottom(levels_, 0), left(levels_, w_), right(levels_, 0);
+    std::vector<int> top(levels_, h_), bottom(levels_, 0), left(levels_, w), right(levels_, 0);
     for (int y = 0; y < h_; ++y) {
-        const std::uint32_t* p = std::as_const(*this).row(y);
-        for (int x = 0; x < w_; ++x) {
-            const int a = std::min(int(p[x] >> 24), levels_);
+        const std::uint8_t* p = alpha + std::size_t(y) * std::size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const int a = std::min(int(p[x]), levels_);
             for (int k = 1; k <= a; ++k) {
                 std::int16_t* s =
                     &spans_[(std::size_t(k - 1) * std::size_t(h_) + std::size_t(y)) * 2];
@@ -62,10 +61,18 @@ void Image::index_alpha() {
             right[k - 1] = std::max(right[k - 1], last);
         }
     }
-    span_bounds_.assign(std::size_t(levels_), Bounds{});
+    bounds_.assign(std::size_t(levels_), Bounds{});
     for (int k = 0; k < levels_; ++k)
         if (bottom[k] > top[k])
-            span_bounds_[k] = {left[k], top[k], right[k] - left[k], bottom[k] - top[k]};
+            bounds_[k] = {left[k], top[k], right[k] - left[k], bottom[k] - top[k]};
+}
+
+void Image::index_alpha() {
+    std::vector<std::uint8_t> alpha(pixels_.size());
+    std::transform(pixels_.begin(), pixels_.end(), alpha.begin(),
+                   [](std::uint32_t p) { return std::uint8_t(p >> 24); });
+    index_ = AlphaIndex(w_, h_, alpha.data());
+    indexed_ = true;
 }
 
 void Image::drop_alpha() {
@@ -73,9 +80,38 @@ void Image::drop_alpha() {
     alpha_ = false;
     for (std::uint32_t& p : pixels_) p |= 0xff000000u;
     indexed_ = false;
-    levels_ = 0;
-    spans_.clear();
-    span_bounds_.clear();
+    index_ = {};
+}
+
+AlphaSprite::AlphaSprite(const Image& sprite)
+    : w_(sprite.width()), h_(sprite.height()), alpha_(std::size_t(w_) * std::size_t(h_)) {
+    bool coloured = false;
+    for (int y = 0; y < h_; ++y) {
+        const std::uint32_t* p = sprite.row(y);
+        std::uint8_t* a = alpha_.data() + std::size_t(y) * std::size_t(w_);
+        for (int x = 0; x < w_; ++x) {
+            a[x] = sprite.has_alpha() ? std::uint8_t(p[x] >> 24) : 255;
+            if (a[x] == 0) continue;
+            const std::uint32_t c = p[x] & 0xffffffu;
+            if (!coloured) {
+                colour_ = c;
+                coloured = true;
+            } else if (c != colour_) {
+                throw std::invalid_argument(
+                    "a sprite of " + std::to_string(w_) + "x" + std::to_string(h_) +
+                    " has more than one colour and cannot be drawn as its alpha alone");
+            }
+        }
+    }
+    index_ = AlphaIndex(w_, h_, alpha_.data());
+}
+
+Image AlphaSprite::image() const {
+    Image out(w_, h_, true);
+    for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x) out.at(x, y) = std::uint32_t(row(y)[x]) << 24 | colour_;
+    out.index_alpha();
+    return out;
 }
 
 Image opaque(Image src) {

@@ -25,6 +25,47 @@ inline constexpr Rgba unpack(std::uint32_t p) {
     return {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p), std::uint8_t(p >> 24)};
 }
 
+// A new number naming a picture's content, never given before in this run.
+inline std::uint64_t new_generation() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// The alpha index of a sprite: for an opacity, where compositing can change a target at all.
+// A pixel with A * opacity <= 127 moves no channel (its effective alpha times any difference
+// stays below half a step), so only the columns with A >= threshold(opacity) count.
+class AlphaIndex {
+  public:
+    struct Bounds {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+
+    AlphaIndex() = default;
+    // From the w x h alphas of a sprite, row by row.
+    AlphaIndex(int w, int h, const std::uint8_t* alpha);
+
+    static int threshold(int opacity) { return (128 + opacity - 1) / opacity; }
+    // The columns [first, last) of row y whose alpha reaches `threshold`, and the bounding box
+    // of all such pixels; both empty where none does.
+    std::pair<int, int> span(int threshold, int y) const {
+        if (threshold > levels_) return {0, 0};
+        const std::size_t i = (std::size_t(threshold - 1) * std::size_t(h_) + std::size_t(y)) * 2;
+        return {spans_[i], spans_[i + 1]};
+    }
+    Bounds bounds(int threshold) const {
+        if (threshold > levels_) return {};
+        return bounds_[std::size_t(threshold - 1)];
+    }
+
+  private:
+    int h_ = 0;
+    // Thresholds above the strongest alpha find no pixel and are not stored: the soft lights
+    // reach an alpha of 54 at most, so their index is well under half the full one.
+    int levels_ = 0;
+    std::vector<std::int16_t> spans_;
+    std::vector<Bounds> bounds_;
+};
+
 // A rectangular picture. `alpha` says whether the A channel is per-pixel alpha (a sprite) or
 // unused (an opaque surface, copied rather than composited).
 class Image {
@@ -57,7 +98,7 @@ class Image {
     // no two different contents share one, so a draw of new content at the same address is
     // told apart from the previous frame's. Copies keep it (same content).
     std::uint64_t generation() const {
-        if (generation_ == 0) generation_ = next_generation();
+        if (generation_ == 0) generation_ = new_generation();
         return generation_;
     }
     // Declares new content written through a pointer kept from earlier.
@@ -68,46 +109,59 @@ class Image {
         return w_ == o.w_ && h_ == o.h_ && alpha_ == o.alpha_ && pixels_ == o.pixels_;
     }
 
-    // The alpha index of a sprite: for an opacity, where compositing can change a target at
-    // all. A pixel with A * opacity <= 127 moves no channel (its effective alpha times any
-    // difference stays below half a step), so only the columns with A >= threshold(opacity)
-    // count. index_alpha() builds the index; the pixels must not change afterwards.
-    static int threshold(int opacity) { return (128 + opacity - 1) / opacity; }
+    // The sprite's alpha index (see AlphaIndex), built by index_alpha(); the pixels must not
+    // change afterwards.
+    static int threshold(int opacity) { return AlphaIndex::threshold(opacity); }
     void index_alpha();
     // Makes this an opaque image in place: alpha and its index dropped, colours kept.
     void drop_alpha();
     bool indexed() const { return indexed_; }
-    // The columns [first, last) of row y whose alpha reaches `threshold`, and the bounding box
-    // of all such pixels; both empty where none does.
-    std::pair<int, int> span(int threshold, int y) const {
-        if (threshold > levels_) return {0, 0};
-        const std::size_t i = (std::size_t(threshold - 1) * std::size_t(h_) + std::size_t(y)) * 2;
-        return {spans_[i], spans_[i + 1]};
-    }
-    struct Bounds {
-        int x = 0, y = 0, w = 0, h = 0;
-    };
-    Bounds span_bounds(int threshold) const {
-        if (threshold > levels_) return {};
-        return span_bounds_[std::size_t(threshold - 1)];
-    }
+    std::pair<int, int> span(int threshold, int y) const { return index_.span(threshold, y); }
+    using Bounds = AlphaIndex::Bounds;
+    Bounds span_bounds(int threshold) const { return index_.bounds(threshold); }
+    const AlphaIndex* alpha_index() const { return indexed_ ? &index_ : nullptr; }
 
   private:
-    static std::uint64_t next_generation() {
-        static std::atomic<std::uint64_t> last{0};
-        return last.fetch_add(1, std::memory_order_relaxed) + 1;
-    }
-
     int w_ = 0, h_ = 0;
     mutable std::uint64_t generation_ = 0;  // 0: to be numbered when next asked
     bool alpha_ = false;
     std::vector<std::uint32_t> pixels_;
-    // Thresholds above the strongest alpha find no pixel and are not stored: the soft lights
-    // reach an alpha of 54 at most, so their index is well under half the full one.
     bool indexed_ = false;
-    int levels_ = 0;
-    std::vector<std::int16_t> spans_;
-    std::vector<Bounds> span_bounds_;
+    AlphaIndex index_;
+};
+
+// A sprite of one colour whose alpha alone varies, as the soft lights are: a quarter of the
+// memory of the Image it is made from, and drawn with exactly the same pixels. It never changes
+// after it is made.
+class AlphaSprite {
+  public:
+    AlphaSprite() = default;
+    // `sprite`'s pixels that have any alpha must share one colour (std::invalid_argument
+    // otherwise); those without alpha change nothing when drawn, whatever their colour.
+    explicit AlphaSprite(const Image& sprite);
+
+    int width() const { return w_; }
+    int height() const { return h_; }
+    bool empty() const { return w_ == 0 || h_ == 0; }
+    std::uint32_t colour() const { return colour_; }  // 0x00RRGGBB
+    const std::uint8_t* row(int y) const {
+        return alpha_.data() + std::size_t(y) * std::size_t(w_);
+    }
+    std::uint64_t generation() const { return generation_; }
+    const AlphaIndex& index() const { return index_; }
+    // The same sprite as an Image, its colour under every alpha (for tests and benchmarks).
+    Image image() const;
+
+    bool operator==(const AlphaSprite& o) const {
+        return w_ == o.w_ && h_ == o.h_ && colour_ == o.colour_ && alpha_ == o.alpha_;
+    }
+
+  private:
+    int w_ = 0, h_ = 0;
+    std::uint32_t colour_ = 0;
+    std::uint64_t generation_ = new_generation();
+    std::vector<std::uint8_t> alpha_;
+    AlphaIndex index_;
 };
 
 // The w x h window at (x, y) of a picture smoothly scaled to sw x sh (see scale_window). The

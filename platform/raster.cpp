@@ -27,9 +27,10 @@ struct Placement {
     int sx, sy;   // the source pixel that lands at target.x, target.y
 };
 
-// (ox, oy) is where the source's own origin lands on the target.
-Placement place(PixelView dst, Rect clip, const Image& src, Rect from, int ox, int oy) {
-    from = intersect(from, {0, 0, src.width(), src.height()});
+// (ox, oy) is where the source's own origin lands on the target; `from` is clipped to the
+// source's w x h.
+Placement place(PixelView dst, Rect clip, int w, int h, Rect from, int ox, int oy) {
+    from = intersect(from, {0, 0, w, h});
     Rect landing{ox + from.x, oy + from.y, from.w, from.h};
     landing = intersect(intersect(landing, clip), {0, 0, dst.w, dst.h});
     return {landing, landing.x - ox, landing.y - oy};
@@ -38,7 +39,7 @@ Placement place(PixelView dst, Rect clip, const Image& src, Rect from, int ox, i
 }  // namespace
 
 void copy_pixels(PixelView dst, Rect clip, const Image& src, Rect from, int x, int y) {
-    const Placement p = place(dst, clip, src, from, x - from.x, y - from.y);
+    const Placement p = place(dst, clip, src.width(), src.height(), from, x - from.x, y - from.y);
     if (p.target.empty()) return;
     for (int r = 0; r < p.target.h; ++r)
         std::memcpy(dst.row(p.target.y + r) + p.target.x, src.row(p.sy + r) + p.sx,
@@ -48,7 +49,8 @@ void copy_pixels(PixelView dst, Rect clip, const Image& src, Rect from, int x, i
 void composite(PixelView dst, Rect clip, const Image& sprite, int x, int y, int opacity) {
     opacity = std::clamp(opacity, 0, 255);
     if (opacity == 0) return;
-    const Placement p = place(dst, clip, sprite, {0, 0, sprite.width(), sprite.height()}, x, y);
+    const Placement p = place(dst, clip, sprite.width(), sprite.height(),
+                              {0, 0, sprite.width(), sprite.height()}, x, y);
     if (p.target.empty()) return;
     if (!sprite.indexed()) {
         for (int r = 0; r < p.target.h; ++r)
@@ -64,6 +66,22 @@ void composite(PixelView dst, Rect clip, const Image& sprite, int x, int y, int 
         if (a >= b) continue;
         composite_row(dst.row(p.target.y + r) + p.target.x + (a - p.sx), sprite.row(p.sy + r) + a,
                       b - a, opacity);
+    }
+}
+
+void composite(PixelView dst, Rect clip, const AlphaSprite& sprite, int x, int y, int opacity) {
+    opacity = std::clamp(opacity, 0, 255);
+    if (opacity == 0) return;
+    const Placement p = place(dst, clip, sprite.width(), sprite.height(),
+                              {0, 0, sprite.width(), sprite.height()}, x, y);
+    if (p.target.empty()) return;
+    const int k = AlphaIndex::threshold(opacity);
+    for (int r = 0; r < p.target.h; ++r) {
+        const auto [first, last] = sprite.index().span(k, p.sy + r);
+        const int a = std::max(first, p.sx), b = std::min(last, p.sx + p.target.w);
+        if (a >= b) continue;
+        composite_alpha_row(dst.row(p.target.y + r) + p.target.x + (a - p.sx),
+                            sprite.row(p.sy + r) + a, sprite.colour(), b - a, opacity);
     }
 }
 

@@ -34,5 +34,6 @@ void copy_pixels(PixelView dst, Rect clip, const Image& src, Rect from, int x, i
 // Composites `sprite` at (x, y) with a whole-sprite opacity 0 to 255, source-over, within
 // `clip`.
 void composite(PixelView dst, Rect clip, const Image& sprite, int x, int y, int opacity);
+void composite(PixelView dst, Rect clip, const AlphaSprite& sprite, int x, int y, int opacity);
 
 }  // namespace morrowfen

@@ -43,33 +43,56 @@ void Screen::relocate(PixelView target) {
     target_ = target;
 }
 
-void Screen::record(const Image& img, Rect from, int x, int y, int opacity) {
-    from = intersect(from, {0, 0, img.width(), img.height()});
-    Rect bounds{x + from.x, y + from.y, from.w, from.h};
-    if (opacity > 0 && img.indexed()) {
+void Screen::record(Op op, int w, int h, const AlphaIndex* index) {
+    op.from = intersect(op.from, {0, 0, w, h});
+    Rect bounds{op.x + op.from.x, op.y + op.from.y, op.from.w, op.from.h};
+    if (op.opacity > 0 && index) {
         // Only where this opacity can change a pixel.
-        const Image::Bounds& b = img.span_bounds(Image::threshold(opacity));
-        bounds = {x + b.x, y + b.y, b.w, b.h};
+        const AlphaIndex::Bounds b = index->bounds(AlphaIndex::threshold(op.opacity));
+        bounds = {op.x + b.x, op.y + b.y, b.w, b.h};
     }
-    if (opacity == 0) bounds = {};
-    bounds = intersect(bounds, {0, 0, target_.w, target_.h});
-    ops_.push_back({&img, img.generation(), from, x, y, opacity, bounds});
+    if (op.opacity == 0) bounds = {};
+    op.bounds = intersect(bounds, {0, 0, target_.w, target_.h});
+    ops_.push_back(op);
 }
 
 void Screen::copy(const Image& src, Rect from, int x, int y) {
     // Callers place the rectangle's top-left at (x, y); held as where the origin lands.
-    record(src, from, x - from.x, y - from.y, -1);
+    record({&src, nullptr, src.generation(), from, x - from.x, y - from.y, -1, {}}, src.width(),
+           src.height(), nullptr);
 }
 
 void Screen::draw(const Image& sprite, int x, int y, int opacity) {
-    record(sprite, {0, 0, sprite.width(), sprite.height()}, x, y, std::clamp(opacity, 0, 255));
+    record({&sprite,
+            nullptr,
+            sprite.generation(),
+            {0, 0, sprite.width(), sprite.height()},
+            x,
+            y,
+            std::clamp(opacity, 0, 255),
+            {}},
+           sprite.width(), sprite.height(), sprite.alpha_index());
+}
+
+void Screen::draw(const AlphaSprite& sprite, int x, int y, int opacity) {
+    record({nullptr,
+            &sprite,
+            sprite.generation(),
+            {0, 0, sprite.width(), sprite.height()},
+            x,
+            y,
+            std::clamp(opacity, 0, 255),
+            {}},
+           sprite.width(), sprite.height(), &sprite.index());
 }
 
 void Screen::replay(PixelView dst, int ox, int oy, Rect clip) const {
     const Rect local{clip.x - ox, clip.y - oy, clip.w, clip.h};
     for (const Op& op : ops_) {
         if (intersect(op.bounds, clip).empty()) continue;
-        if (op.opacity < 0)
+        if (op.sprite)
+            composite(dst, local, *op.sprite, op.x - ox, op.y - oy, op.opacity);
+        else if (op.opacity < 0)
             copy_pixels(dst, local, *op.image, op.from, op.x + op.from.x - ox,
                         op.y + op.from.y - oy);
         else

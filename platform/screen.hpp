@@ -70,6 +70,7 @@ class Screen {
     void copy(const Image& src, Rect from, int x, int y);
     // Composites a sprite with a whole-sprite opacity 0 to 255 at (x, y), clipped.
     void draw(const Image& sprite, int x, int y, int opacity);
+    void draw(const AlphaSprite& sprite, int x, int y, int opacity);
 
     // Ends the frame: afterwards the target holds it, and the result lists the rectangles
     // that were drawn again (empty when nothing changed). The images drawn must stay alive
@@ -78,19 +79,21 @@ class Screen {
 
   private:
     struct Op {
-        const Image* image;
+        const Image* image;         // or else
+        const AlphaSprite* sprite;  // this
         std::uint64_t generation;
         Rect from;
         int x, y;
         int opacity;  // -1 for an opaque copy
         Rect bounds;  // the screen pixels it can change
         bool operator==(const Op& o) const {
-            return image == o.image && generation == o.generation && from == o.from && x == o.x &&
-                   y == o.y && opacity == o.opacity;
+            return image == o.image && sprite == o.sprite && generation == o.generation &&
+                   from == o.from && x == o.x && y == o.y && opacity == o.opacity;
         }
     };
 
-    void record(const Image& img, Rect from, int x, int y, int opacity);
+    // `index` where only the pixels it names can change anything.
+    void record(Op op, int w, int h, const AlphaIndex* index);
     // Carries out the frame's draws within `clip` on `dst`, whose top-left is the screen's
     // (ox, oy).
     void replay(PixelView dst, int ox, int oy, Rect clip) const;

@@ -89,5 +89,47 @@ INSTANTIATE_TEST_SUITE_P(Paths, CompositeReference,
                              return std::string(i.param.name);
                          });
 
+using AlphaRowFn = void (*)(std::uint32_t*, const std::uint8_t*, std::uint32_t, int, int);
+
+struct AlphaPath {
+    const char* name;
+    AlphaRowFn row;
+};
+
+void PrintTo(const AlphaPath& p, std::ostream* os) {
+    *os << p.name;
+}
+
+class CompositeAlpha : public ::testing::TestWithParam<AlphaPath> {};
+
+TEST_P(CompositeAlpha, GivesThePixelsOfTheSpriteItsColourMakes) {
+    // A one-colour sprite held as its alphas must composite exactly as the 32-bit sprite of
+    // that colour under the same alphas does.
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<std::uint32_t> any;
+    std::uniform_int_distribution<int> op(0, 255), len(1, 67);
+    for (int round = 0; round < 3000; ++round) {
+        const int n = len(rng), opacity = op(rng);
+        const std::uint32_t colour = any(rng) & 0x00ffffffu;
+        std::vector<std::uint8_t> alpha(n);
+        std::vector<std::uint32_t> sprite(n), dst(n);
+        for (int i = 0; i < n; ++i) {
+            alpha[i] = std::uint8_t(i % 3 == 0 ? any(rng) % 8 : any(rng) % 256);
+            sprite[i] = std::uint32_t(alpha[i]) << 24 | colour;
+            dst[i] = any(rng);
+        }
+        std::vector<std::uint32_t> expected = dst;
+        composite_row_baseline(expected.data(), sprite.data(), n, opacity);
+        GetParam().row(dst.data(), alpha.data(), colour, n, opacity);
+        ASSERT_EQ(dst, expected) << "colour " << std::hex << colour << " opacity " << opacity;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CompositeAlpha,
+    ::testing::Values(AlphaPath{"dispatched", &composite_alpha_row},
+                      AlphaPath{"sse2_baseline", &composite_alpha_row_baseline}),
+    [](const ::testing::TestParamInfo<AlphaPath>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace morrowfen

@@ -24,6 +24,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
+TEST(AlphaSprite, KeepsEachAlphaAndTheOneColourUnderThem) {
+    Image s(3, 2, true, 0);
+    s.at(0, 0) = 0x10abcdefu;
+    s.at(2, 1) = 0xffabcdefu;
+    s.at(1, 0) = 0x00123456u;  // no alpha: its colour does not count
+    const AlphaSprite one(s);
+    ASSERT_EQ(one.width(), 3);
+    ASSERT_EQ(one.height(), 2);
+    EXPECT_EQ(one.colour(), 0xabcdefu);
+    EXPECT_EQ(one.row(0)[0], 0x10);
+    EXPECT_EQ(one.row(0)[1], 0x00);
+    EXPECT_EQ(one.row(1)[2], 0xff);
+    const Image back = one.image();
+    EXPECT_EQ(back.at(0, 0), 0x10abcdefu);
+    EXPECT_EQ(back.at(1, 0), 0x00abcdefu);
+    EXPECT_EQ(AlphaSprite(back), one);
+    EXPECT_NE(AlphaSprite(back).generation(), one.generation());
+}
+
+TEST(AlphaSprite, RefusesASpriteOfTwoColours) {
+    Image s(4, 1, true, 0);
+    s.at(0, 0) = 0x20ff0000u;
+    s.at(3, 0) = 0x01ff0001u;
+    try {
+        AlphaSprite{s};
+        FAIL() << "two colours taken as one";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(),
+                     "a sprite of 4x1 has more than one colour and cannot be drawn as its alpha "
+                     "alone");
+    }
+    const Image opaque_red(2, 2, false, 0xffff0000u);
+    const AlphaSprite solid(opaque_red);
+    EXPECT_EQ(solid.colour(), 0xff0000u);
+    EXPECT_EQ(solid.row(1)[1], 255) << "an opaque image is a sprite of full alpha";
+}
+
 std::vector<std::string> files_in(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());

@@ -143,6 +143,47 @@ TEST(AlphaIndex, SpansAndBoundsFollowTheThreshold) {
     EXPECT_EQ(Image::threshold(1), 128);
 }
 
+// An F of one colour, its alpha rising to the right and down, so that a flip, an offset or a
+// swapped channel shows.
+Image tinted_f() {
+    Image f = support::letter_f();
+    Image s(f.width(), f.height(), true, 0x0000ff00u);  // green where there is no alpha
+    for (int y = 0; y < f.height(); ++y)
+        for (int x = 0; x < f.width(); ++x)
+            if (f.at(x, y) == support::RED)
+                s.at(x, y) = std::uint32_t(30 + 40 * x + 20 * y) << 24 | 0x00f0a030u;
+    s.index_alpha();
+    return s;
+}
+
+TEST(AlphaSprite, DrawsThePixelsOfTheSpriteItWasMadeFrom) {
+    struct Case {
+        const char* what;
+        Image sprite;
+    };
+    // Rings of rising alpha, stretched: scaling must keep their one colour.
+    Image rings(80, 80, true, 0);
+    for (int i = 8; i >= 1; --i)
+        fill_disc(rings, 40, 40, 5 * i, {255, 240, 200, std::uint8_t(54 - 6 * i)});
+    const Image soft = scale(rings, 37, 83);
+    const Case cases[] = {{"the F", tinted_f()}, {"a soft light", soft}};
+    for (const Case& c : cases) {
+        const AlphaSprite one(c.sprite);
+        const int w = c.sprite.width(), h = c.sprite.height();
+        // Inside, and cut by every edge of the target and by a clip.
+        const Rect places[] = {{3, 2}, {-2, -3}, {40 - w + 2, 30 - h + 3}, {5, 4}};
+        for (const Rect& at : places)
+            for (const int opacity : {1, 9, 13, 60, 128, 255}) {
+                const Rect clip = at.x == 5 ? Rect{7, 6, 3, 40} : Rect{0, 0, 40, 30};
+                Image a = support::gradient(40, 30), b = a;
+                composite(view_of(a), clip, c.sprite, at.x, at.y, opacity);
+                composite(view_of(b), clip, one, at.x, at.y, opacity);
+                ASSERT_TRUE(a == b)
+                    << c.what << " at " << at.x << "," << at.y << " opacity " << opacity;
+            }
+    }
+}
+
 TEST(AlphaIndex, ThresholdsAboveTheStrongestAlphaFindNothing) {
     // Only the levels up to the strongest alpha are kept; those above must still answer empty.
     Image s(6, 3, true, 0);

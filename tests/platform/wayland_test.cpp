@@ -65,7 +65,7 @@ const std::vector<bool>& still_region(int w, int h) {
     for (int y = 0; y < std::min(bottom, h); ++y)
         for (int x = 0; x < w; ++x) still[std::size_t(y) * w + x] = true;
     const auto at = scene.rays().placements(0);
-    auto clear = [&](const Image& spr, int x0, int y0) {
+    auto clear = [&](const AlphaSprite& spr, int x0, int y0) {
         for (int y = std::max(0, y0); y < std::min(h, y0 + spr.height()); ++y)
             for (int x = std::max(0, x0); x < std::min(w, x0 + spr.width()); ++x)
                 still[std::size_t(y) * w + x] = false;
