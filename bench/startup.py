@@ -124,18 +124,20 @@ def one_run(program, w, h):
 def main():
     program = sys.argv[1] if len(sys.argv) > 1 else "build/morrowfen"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    print(f"{'size':>10} {'to black ms':>14} {'to painting ms':>16} {'peak MiB':>10} "
-          f"{'steady MiB':>11} {'steady PSS MiB':>15}")
+    print(f"{'size':>10} {'to black ms':>14} {'to painting ms':>16} {'peak MiB':>16} "
+          f"{'steady MiB':>16} {'steady PSS MiB':>16}")
     for w, h in SIZES:
         results = [one_run(program, w, h) for _ in range(runs)]
         cols = list(zip(*results))
 
-        def fmt(values, scale, width):
+        def fmt(values, scale, width, digits=0):
             v = [x * scale if x is not None else float("nan") for x in values]
-            return f"{statistics.median(v):.0f} ({min(v):.0f}-{max(v):.0f})".rjust(width)
+            return (f"{statistics.median(v):.{digits}f} "
+                    f"({min(v):.{digits}f}-{max(v):.{digits}f})").rjust(width)
 
+        # Memory to a tenth of a MiB: the steady figure sits close to its bound.
         print(f"{w}x{h:<5} {fmt(cols[0], 1000, 14)} {fmt(cols[1], 1000, 16)} "
-              f"{fmt(cols[2], 1, 10)} {fmt(cols[3], 1, 11)} {fmt(cols[4], 1, 15)}")
+              f"{fmt(cols[2], 1, 16, 1)} {fmt(cols[3], 1, 16, 1)} {fmt(cols[4], 1, 16, 1)}")
 
 
 if __name__ == "__main__":

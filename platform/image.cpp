@@ -43,15 +43,17 @@ AlphaIndex::AlphaIndex(int w, int h, const std::uint8_t* alpha) : h_(h) {
     std::vector<int> top(levels_, h_), bottom(levels_, 0), left(levels_, w), right(levels_, 0);
     for (int y = 0; y < h_; ++y) {
         const std::uint8_t* p = alpha + std::size_t(y) * std::size_t(w);
-        for (int x = 0; x < w; ++x) {
-            const int a = std::min(int(p[x]), levels_);
-            for (int k = 1; k <= a; ++k) {
-                std::int16_t* s =
-                    &spans_[(std::size_t(k - 1) * std::size_t(h_) + std::size_t(y)) * 2];
-                if (s[1] == 0) s[0] = std::int16_t(x);
-                s[1] = std::int16_t(x + 1);
-            }
-        }
+        auto at = [&](int k) {
+            return &spans_[(std::size_t(k - 1) * std::size_t(h_) + std::size_t(y)) * 2];
+        };
+        // A threshold's span starts at the first pixel reaching it and ends after the last:
+        // one pass from each side, each threshold set once, whatever the alphas.
+        for (int x = 0, reached = 0; x < w && reached < levels_; ++x)
+            for (; reached < std::min(int(p[x]), levels_); ++reached)
+                at(reached + 1)[0] = std::int16_t(x);
+        for (int x = w - 1, reached = 0; x >= 0 && reached < levels_; --x)
+            for (; reached < std::min(int(p[x]), levels_); ++reached)
+                at(reached + 1)[1] = std::int16_t(x + 1);
         for (int k = 1; k <= levels_; ++k) {
             const auto [first, last] = span(k, y);
             if (last == 0) continue;
@@ -103,7 +105,8 @@ AlphaSprite::AlphaSprite(const Image& sprite)
             }
         }
     }
-    index_ = AlphaIndex(w_, h_, alpha_.data());
+    // A scaled sprite comes indexed already, and the index depends on the alphas alone.
+    index_ = sprite.alpha_index() ? *sprite.alpha_index() : AlphaIndex(w_, h_, alpha_.data());
 }
 
 Image AlphaSprite::image() const {

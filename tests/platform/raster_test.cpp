@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/support/cases.hpp"
 #include "tests/support/fixtures.hpp"
 
@@ -180,6 +182,28 @@ TEST(AlphaSprite, DrawsThePixelsOfTheSpriteItWasMadeFrom) {
                 composite(view_of(b), clip, one, at.x, at.y, opacity);
                 ASSERT_TRUE(a == b)
                     << c.what << " at " << at.x << "," << at.y << " opacity " << opacity;
+            }
+    }
+}
+
+TEST(AlphaIndex, SpansAreTheFirstAndLastPixelsReachingEachThreshold) {
+    std::mt19937 rng(5);
+    for (const auto& [w, h] : {std::pair{37, 11}, std::pair{1, 6}, std::pair{64, 3}}) {
+        Image s(w, h, true, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                s.at(x, y) = std::uint32_t(rng() % 3 == 0 ? 0 : rng() % 200) << 24 | 0x00102030u;
+        s.index_alpha();
+        for (int k = 1; k <= 128; ++k)
+            for (int y = 0; y < h; ++y) {
+                int first = 0, last = 0;
+                for (int x = 0; x < w; ++x)
+                    if (int(s.at(x, y) >> 24) >= k) {
+                        if (last == 0) first = x;
+                        last = x + 1;
+                    }
+                ASSERT_EQ(s.span(k, y), (std::pair{first, last}))
+                    << w << "x" << h << " threshold " << k << " row " << y;
             }
     }
 }
