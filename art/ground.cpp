@@ -63,7 +63,7 @@ constexpr GroundParams GROUND{
     .roll = 0.006f,
     .sunlit = {0.80f, 0.40f, 0.07f},
     .shade = {0.125f, 0.076f, 0.032f},
-    .side_shadow = 0.55f,
+    .side_shadow = 0.72f,
     .near_shadow = 0.45f,
     .root_dark = 0.55f,
     .root_from = 0.80f,
@@ -77,7 +77,7 @@ constexpr GroundParams GROUND{
     .open_left = 0.24f,
     .open_right = 0.82f,
     .open_lift = 0.35f,
-    .side_reach = 0.30f,
+    .side_reach = 0.24f,
     .left_thinning = 0.75f,
     .near_from = 0.62f,
     .haze = 0.72f,
@@ -158,12 +158,8 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .half_height = 0.0035f,
      .gain = 1.0f,
      .seed = 8},
-    {.u = 0.44f,
-     .v = 0.705f,
-     .half_width = 0.120f,
-     .half_height = 0.022f,
-     .gain = 0.28f,
-     .seed = 7},
+    // Nearer, a streak under a gap in the deck overhead, dimmer than the light far off.
+    {.u = 0.47f, .v = 0.706f, .half_width = 0.170f, .half_height = 0.020f, .gain = 0.7f, .seed = 7},
 }};
 
 // The broad swathe of light thrown through the break onto the plain beyond it: the sun stands
