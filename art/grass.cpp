@@ -296,7 +296,18 @@ constexpr NearHeads NEAR_HEADS{
     .stalk_width = 7.0f,
     .seed = 6418,
 };
-constexpr Col RUSSET_GOLD{0.62f, 0.24f, 0.06f};  // a head gone russet, lit through
+// The colours of seed heads lit through, by the share of heads of each: gold, pale straw,
+// deep amber and russet.
+struct HeadHue {
+    Col col;
+    float share;
+};
+constexpr std::array<HeadHue, 4> LIT_HUES{{
+    {.col = {0.68f, 0.35f, 0.066f}, .share = 0.45f},
+    {.col = {0.62f, 0.40f, 0.12f}, .share = 0.22f},
+    {.col = {0.72f, 0.29f, 0.045f}, .share = 0.2f},
+    {.col = {0.62f, 0.22f, 0.055f}, .share = 0.13f},
+}};
 
 // Low in the left corner, where a streak of sun reaches down through the storm, two clumps
 // stand brightly backlit against the dark grass: their blades rimmed, their heads aglow.
@@ -544,6 +555,15 @@ Col stalk_hue(float pick, float u, float v) {
         at -= h.share;
     }
     return SHADOW_HUES.back().col;
+}
+
+// A lit seed head's colour, from a uniform pick.
+Col lit_hue(float pick) {
+    for (const HeadHue& h : LIT_HUES) {
+        if (pick < h.share) return h.col;
+        pick -= h.share;
+    }
+    return LIT_HUES.front().col;
 }
 
 // How tall and dense the foreground grass grows at column u (0 to 1).
@@ -836,8 +856,10 @@ void lay_lit_clumps(const Canvas& cv, std::vector<Blade>& out) {
                 out.push_back(
                     rim(b, 1.0f, HOT_RIM * (EDGE_GLOW * p.rim * rng.uniform(0.5f, 1.0f)), 0.9f));
             if (rng.chance(p.heads))
-                add_head(out, b, pick_head(rng, 0.4f, 0.4f), rng.uniform(p.head_min, p.head_max),
-                         head_tone(ground, f.gold, p.glow * rng.uniform(0.8f, 1.0f)), rng);
+                add_head(
+                    out, b, pick_head(rng, 0.4f, 0.4f), rng.uniform(p.head_min, p.head_max),
+                    head_tone(ground, lit_hue(rng.uniform()), p.glow * rng.uniform(0.8f, 1.0f)),
+                    rng);
         }
     }
 }
@@ -871,7 +893,7 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
                   p.stalk_width * rng.uniform(0.6f, 1.3f), 1.4f, hue * 0.8f, upper, 0.95f, blur);
         out.push_back(b);
         const float glow = clamp01(contre_jour(u, top) * rng.uniform(p.glow_min, p.glow_max));
-        const Col gold = rng.chance(p.russet) ? RUSSET_GOLD : f.gold;
+        const Col gold = rng.chance(p.russet) ? LIT_HUES.back().col : lit_hue(rng.uniform());
         add_head(out, b, pick_head(rng, 0.15f, 0.45f), rng.uniform(p.size_min, p.size_max),
                  head_tone(ground, gold, glow), rng);
         defocus(out, from + 1, blur);
@@ -1143,7 +1165,7 @@ void paint_foreground_grass(Canvas& cv) {
                     std::exp(rng.uniform(-0.45f, 0.25f)) * lerp(1.0f, WINGS.storm_glow, storm));
         add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
                  lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
-                 head_tone(ground * value, p.gold, glow, edge), rng);
+                 head_tone(ground * value, lit_hue(rng.uniform()), glow, edge), rng);
     }
     lay_lit_clumps(cv, strokes);
     lay_near_heads(cv, strokes);

@@ -123,7 +123,7 @@ constexpr float PATCH_WARP = 0.7f;   // how far a patch's outer parts are pushed
 constexpr float PATCH_REACH = 3.2f;  // beyond so many of its sizes a patch gives no light
 constexpr float PATCH_LOBES = 6.0f;  // the lobes' frequency, cycles per screen width
 
-constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
+constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
     {.u = float(layout::POOL_X[0]),
      .v = POOL_MID + 0.014f,
      .half_width = 0.11f,
@@ -159,7 +159,18 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .gain = 1.0f,
      .seed = 8},
     // Nearer, a streak under a gap in the deck overhead, dimmer than the light far off.
-    {.u = 0.47f, .v = 0.706f, .half_width = 0.170f, .half_height = 0.020f, .gain = 0.7f, .seed = 7},
+    {.u = 0.48f,
+     .v = 0.708f,
+     .half_width = 0.130f,
+     .half_height = 0.020f,
+     .gain = 0.85f,
+     .seed = 7},
+    {.u = 0.28f,
+     .v = 0.697f,
+     .half_width = 0.070f,
+     .half_height = 0.012f,
+     .gain = 0.55f,
+     .seed = 9},
 }};
 
 // The broad swathe of light thrown through the break onto the plain beyond it: the sun stands
