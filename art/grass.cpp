@@ -232,6 +232,7 @@ struct NearTussocks {
     float stalk_soft;                                // their blur, pixels
     float stalk_leaves;                              // the share arching over as leaves
     float stalk_edge;                                // how bright their edge to the sun
+    float stalk_lit;                                 // the share lit through toward the top
     std::uint64_t seed;
 };
 
@@ -263,6 +264,7 @@ constexpr NearTussocks NEAR{
     .stalk_soft = 7.0f,
     .stalk_leaves = 0.3f,
     .stalk_edge = 0.7f,
+    .stalk_lit = 0.35f,
     .seed = 6416,
 };
 
@@ -305,8 +307,8 @@ struct HeadHue {
 constexpr std::array<HeadHue, 4> LIT_HUES{{
     {.col = {0.68f, 0.35f, 0.066f}, .share = 0.45f},
     {.col = {0.62f, 0.40f, 0.12f}, .share = 0.22f},
-    {.col = {0.72f, 0.29f, 0.045f}, .share = 0.2f},
-    {.col = {0.62f, 0.22f, 0.055f}, .share = 0.13f},
+    {.col = {0.70f, 0.32f, 0.06f}, .share = 0.2f},
+    {.col = {0.50f, 0.17f, 0.035f}, .share = 0.13f},
 }};
 
 // Low in the left corner, where a streak of sun reaches down through the storm, two clumps
@@ -446,7 +448,7 @@ constexpr std::array<StalkHue, 5> SHADOW_HUES{{
     {.col = {0.066f, 0.028f, 0.012f}, .share = 0.20f},
     {.col = {0.038f, 0.039f, 0.016f}, .share = 0.22f},
     {.col = {0.034f, 0.020f, 0.010f}, .share = 0.14f},
-    {.col = {0.026f, 0.029f, 0.034f}, .share = 0.14f},
+    {.col = {0.028f, 0.028f, 0.030f}, .share = 0.14f},
 }};
 constexpr float HUE_PATCHES = 0.45f;        // how far the hues gather in patches rather than mix
 constexpr float HUE_PATCH_SCALE = 6.0f;     // those patches, cycles a width
@@ -461,6 +463,7 @@ constexpr Col SKY_BOUNCE{0.004f, 0.007f, 0.013f};
 // How bright a head's body and hairs, and a blade's edge, glow with the sun straight through.
 constexpr float BODY_GLOW = 0.55f, HAIR_GLOW = 1.55f, EDGE_GLOW = 1.6f;
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
+constexpr float TOPS_FLOOR = 0.28f;       // the light that reaches its tops outside them
 // The near grass seen straight toward the sun glows more: over this many screen widths either
 // side of the sun's column, by this share.
 constexpr float TOWARD_SUN = 0.4f, TOWARD_SHARE = 0.35f;
@@ -521,7 +524,8 @@ float under_opening(float u) {
 float sun_on_tops(float u, float v) {
     const float streaks = smooth(-0.15f, 0.4f, fbm(u * TOPS_LIGHT_SCALE, v * 3.0f, 79, 3));
     const float field = sunlight_on_ground(u, 0.80f);
-    return clamp01(0.2f + 0.8f * std::max(streaks * (0.35f + 0.65f * under_opening(u)), field));
+    return clamp01(TOPS_FLOOR + (1 - TOPS_FLOOR) *
+                                    std::max(streaks * (0.35f + 0.65f * under_opening(u)), field));
 }
 
 // How strongly the sun comes through the near grass at (u, v) (0 to 1): the streaks of light
@@ -917,8 +921,11 @@ void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
         const float soft = p.stalk_soft * rng.uniform(0.7f, 1.4f);
         const float light = contre_jour(u, top);
         const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
-        const Col dark = f.stalk * rng.uniform(0.5f, 0.9f);
-        const Col upper = mix(dark, ground * 0.3f, 0.15f);
+        // Most dark, some of them lit through toward the top, translucent straw.
+        const Col dark =
+            mix(stalk_hue(rng.uniform(), u, top), f.stalk, 0.4f) * rng.uniform(0.5f, 1.0f);
+        const float through = rng.chance(p.stalk_lit) ? rng.uniform(0.15f, 0.45f) * light : 0.0f;
+        const Col upper = mix(mix(dark, ground * 0.3f, 0.15f), f.gold * 0.6f, through);
         // Some are leaves arching over rather than stalks standing up.
         Blade b = blade(root, length, lean, rng.uniform(-0.2f, 0.2f), width,
                         width * rng.uniform(0.1f, 0.25f), dark, upper, 0.97f, soft);

@@ -402,7 +402,9 @@ float swathe_at(float u, float v) {
     // Bars of shadow laid on the ground plane, so that far off they are thin and close-set.
     const GroundPt g = on_ground(u, v);
     const float bar = ground_fbm(g, w.bar_scale * 0.3f, w.bar_scale, 149, 3, SHADOW_FINEST);
-    const float barred = 1 - w.bars * smooth(-0.05f, 0.35f, bar);
+    // Far off, where a bar would thin to a ruled line, they fade and the light lies whole.
+    const float barred =
+        1 - w.bars * smooth(w.v_far + 0.03f, w.v_far + 0.08f, v) * smooth(-0.1f, 0.45f, bar);
     return lerp(w.far_gain, w.near_gain, t) * across * along * barred;
 }
 
