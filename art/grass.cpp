@@ -444,8 +444,8 @@ struct StalkHue {
     float share;
 };
 constexpr std::array<StalkHue, 5> SHADOW_HUES{{
-    {.col = {0.064f, 0.043f, 0.020f}, .share = 0.30f},
-    {.col = {0.066f, 0.028f, 0.012f}, .share = 0.20f},
+    {.col = {0.064f, 0.043f, 0.020f}, .share = 0.26f},
+    {.col = {0.076f, 0.026f, 0.010f}, .share = 0.24f},
     {.col = {0.038f, 0.039f, 0.016f}, .share = 0.22f},
     {.col = {0.034f, 0.020f, 0.010f}, .share = 0.14f},
     {.col = {0.028f, 0.028f, 0.030f}, .share = 0.14f},
