@@ -448,18 +448,19 @@ constexpr std::array<StalkHue, 5> SHADOW_HUES{{
     {.col = {0.076f, 0.026f, 0.010f}, .share = 0.24f},
     {.col = {0.038f, 0.039f, 0.016f}, .share = 0.22f},
     {.col = {0.034f, 0.020f, 0.010f}, .share = 0.14f},
-    {.col = {0.028f, 0.028f, 0.030f}, .share = 0.14f},
+    {.col = {0.030f, 0.028f, 0.026f}, .share = 0.14f},
 }};
-constexpr float HUE_PATCHES = 0.45f;        // how far the hues gather in patches rather than mix
-constexpr float HUE_PATCH_SCALE = 6.0f;     // those patches, cycles a width
-constexpr float TIP_TINT = 0.3f;            // how much of its hue a blade's lit upper part keeps
-constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};  // an edge with the sun straight behind it
+constexpr float HUE_PATCHES = 0.45f;     // how far the hues gather in patches rather than mix
+constexpr float HUE_PATCH_SCALE = 6.0f;  // those patches, cycles a width
+constexpr float TIP_TINT = 0.3f;         // how much of its hue a blade's lit upper part keeps
+constexpr float TUSSOCK_MIX = 0.35f;     // how far a near tussock's blades stray from its own hue
+constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straight behind it
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
 constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
 constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.03f;  // the tangle seen between near tussocks
 // The open sky above lights the shaded sides of the near blades a little, coolly.
-constexpr Col SKY_BOUNCE{0.004f, 0.007f, 0.013f};
+constexpr Col SKY_BOUNCE{0.003f, 0.005f, 0.008f};
 // How bright a head's body and hairs, and a blade's edge, glow with the sun straight through.
 constexpr float BODY_GLOW = 0.55f, HAIR_GLOW = 1.55f, EDGE_GLOW = 1.6f;
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
@@ -1115,7 +1116,7 @@ void paint_foreground_grass(Canvas& cv) {
         // part lit from behind: gold where the light comes through, brightest under the break.
         // Straw, russet, olive, umber and cool stalks, in patches: all dark in the storm's shadow.
         const float pick = rng.uniform();
-        const Col hue = stalk_hue(r.hue < 0 ? pick : r.hue, r.u, r.v);
+        const Col hue = stalk_hue(r.hue < 0 ? pick : lerp(r.hue, pick, TUSSOCK_MIX), r.u, r.v);
         const Col stalk = mix(mix(ground * 0.45f, hue, 0.75f + 0.2f * near) * (0.55f + 0.8f * r5),
                               ground * 0.4f, layer) +
                           SKY_BOUNCE * (1 - light);
