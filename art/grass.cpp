@@ -278,12 +278,13 @@ struct NearHeads {
     float blur_min, blur_max;  // how far out of focus, pixels
     float glow_min, glow_max;  // how far the light comes through them, before the streaks
     float russet;              // the share gone russet
+    float lift;                // the light through them in the shade, as a share of full
     float stalk_width;         // at the root, pixels
     std::uint64_t seed;
 };
 
 constexpr NearHeads NEAR_HEADS{
-    .count = 130,
+    .count = 160,
     .root_min = 1.0f,
     .root_max = 1.07f,
     .top_min = 0.80f,
@@ -295,6 +296,7 @@ constexpr NearHeads NEAR_HEADS{
     .glow_min = 0.35f,
     .glow_max = 1.1f,
     .russet = 0.3f,
+    .lift = 0.3f,
     .stalk_width = 7.0f,
     .seed = 6418,
 };
@@ -446,7 +448,7 @@ struct StalkHue {
 constexpr std::array<StalkHue, 5> SHADOW_HUES{{
     {.col = {0.064f, 0.043f, 0.020f}, .share = 0.26f},
     {.col = {0.076f, 0.026f, 0.010f}, .share = 0.24f},
-    {.col = {0.038f, 0.039f, 0.016f}, .share = 0.22f},
+    {.col = {0.040f, 0.037f, 0.016f}, .share = 0.22f},
     {.col = {0.034f, 0.020f, 0.010f}, .share = 0.14f},
     {.col = {0.030f, 0.028f, 0.026f}, .share = 0.14f},
 }};
@@ -897,7 +899,11 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
             blade(root, root.y - y_at(top), rng.uniform(-0.2f, 0.25f), rng.uniform(-0.12f, 0.12f),
                   p.stalk_width * rng.uniform(0.6f, 1.3f), 1.4f, hue * 0.8f, upper, 0.95f, blur);
         out.push_back(b);
-        const float glow = clamp01(contre_jour(u, top) * rng.uniform(p.glow_min, p.glow_max));
+        // Close as they are, some light comes through them even outside the streaks of sun,
+        // except under the heavy storm.
+        const float storm = smooth(WINGS.storm_from, WINGS.storm_full, u);
+        const float light = lerp(p.lift * (1 - storm), 1.0f, contre_jour(u, top));
+        const float glow = clamp01(light * rng.uniform(p.glow_min, p.glow_max));
         const Col gold = rng.chance(p.russet) ? LIT_HUES.back().col : lit_hue(rng.uniform());
         add_head(out, b, pick_head(rng, 0.15f, 0.45f), rng.uniform(p.size_min, p.size_max),
                  head_tone(ground, gold, glow), rng);
