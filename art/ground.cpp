@@ -199,9 +199,9 @@ constexpr Swathe SWATHE{
     .soft = 0.05f,
     .lobes = 9.0f,
     .lobe_depth = 0.12f,
-    .far_gain = 1.0f,
+    .far_gain = 0.85f,
     .near_gain = 0.35f,
-    .bars = 0.75f,
+    .bars = 0.8f,
     .bar_scale = 0.6f,
     .end_wander = 0.035f,
 };
@@ -404,7 +404,7 @@ float swathe_at(float u, float v) {
     const float bar = ground_fbm(g, w.bar_scale * 0.3f, w.bar_scale, 149, 3, SHADOW_FINEST);
     // Far off, where a bar would thin to a ruled line, they fade and the light lies whole.
     const float barred =
-        1 - w.bars * smooth(w.v_far + 0.03f, w.v_far + 0.08f, v) * smooth(-0.1f, 0.45f, bar);
+        1 - w.bars * smooth(w.v_far + 0.02f, w.v_far + 0.065f, v) * smooth(-0.1f, 0.45f, bar);
     return lerp(w.far_gain, w.near_gain, t) * across * along * barred;
 }
 
