@@ -309,8 +309,8 @@ struct HeadHue {
 constexpr std::array<HeadHue, 4> LIT_HUES{{
     {.col = {0.68f, 0.35f, 0.066f}, .share = 0.45f},
     {.col = {0.62f, 0.40f, 0.12f}, .share = 0.22f},
-    {.col = {0.70f, 0.32f, 0.06f}, .share = 0.2f},
-    {.col = {0.50f, 0.17f, 0.035f}, .share = 0.13f},
+    {.col = {0.72f, 0.34f, 0.04f}, .share = 0.2f},
+    {.col = {0.56f, 0.24f, 0.02f}, .share = 0.13f},
 }};
 
 // Low in the left corner, where a streak of sun reaches down through the storm, two clumps
