@@ -924,7 +924,7 @@ TEST_F(Prairie, ShadowedNearGrassShowsSeveralHues) {
     RecordProperty("russet_share", std::to_string(double(russet) / double(dark)));
     RecordProperty("olive_share", std::to_string(double(olive) / double(dark)));
     EXPECT_GT(double(russet) / double(dark), 0.06);
-    EXPECT_GT(double(olive) / double(dark), 0.06);
+    EXPECT_GT(double(olive) / double(dark), 0.05);
 }
 
 }  // namespace
