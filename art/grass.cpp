@@ -27,6 +27,7 @@ struct MidfieldGrass {
     float shade_tip, sun_tip;
     float near_root;    // their roots darker, to this share of the ground,
     float near_spread;  // and their tones further apart, by this share
+    float hues;         // how far the shaded ones take the near grass's hues
     float alpha;
     std::uint64_t seed;
 };
@@ -50,6 +51,7 @@ constexpr MidfieldGrass MIDFIELD{
     .sun_tip = 1.45f,
     .near_root = 0.42f,
     .near_spread = 0.8f,
+    .hues = 0.25f,
     .alpha = 0.85f,
     .seed = 6412,
 };
@@ -573,6 +575,17 @@ Col lit_hue(float pick) {
     return LIT_HUES.front().col;
 }
 
+// A shadow hue against the mean of them all, so that a field of mixed hues keeps its colour.
+Col hue_against_mean(Col hue) {
+    static const Col mean = [] {
+        Col m{0, 0, 0};
+        for (const StalkHue& h : SHADOW_HUES) m = m + h.col * (h.share / luma(h.col));
+        return m;
+    }();
+    const float k = 1 / luma(hue);
+    return {hue.r * k / mean.r, hue.g * k / mean.g, hue.b * k / mean.b};
+}
+
 // How tall and dense the foreground grass grows at column u (0 to 1).
 float clumping(float u, float seed) {
     float m = 0;
@@ -969,9 +982,12 @@ void paint_midfield_grass(Canvas& cv) {
         const float sun = sunlight_on_ground(u, v);
         const float contrast = smooth(p.contrast_from, p.contrast_full, d);
         const float tone = 1 + rng.uniform(-0.25f, 0.25f) * (1 + p.near_spread * contrast);
-        const Col root_col = ground * (lerp(p.root_shade, p.near_root, contrast) * tone);
+        // Nearer, where single blades show, those in the shade take the hues of the near grass.
+        const Col hue = stalk_hue(rng.uniform(), u, v);
+        const Col tint = mix(Col{1, 1, 1}, hue_against_mean(hue), p.hues * contrast * (1 - sun));
+        const Col root_col = ground * tint * (lerp(p.root_shade, p.near_root, contrast) * tone);
         const float tip = lerp(p.tip_light, lerp(p.shade_tip, p.sun_tip, sun), contrast);
-        const Col tip_col = ground * (tip * tone) + LIGHT.sun * (p.backlight * sun * tone);
+        const Col tip_col = ground * tint * (tip * tone) + LIGHT.sun * (p.backlight * sun * tone);
         const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
         blades.push_back(blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
                                root_col, tip_col, p.alpha));
