@@ -891,7 +891,7 @@ TEST_F(Prairie, TheBrightestGroundIsWideAndThinFarOff) {
 }
 
 TEST_F(Prairie, TheForegroundMiddleHasNoLargeMuddyDarkArea) {
-    // Every part of the bottom middle holds something lit, a head or an edge or a lighter blade,
+    // Every stretch of the bottom middle holds something lit, a head or an edge or a lighter blade,
     // standing clearly above its darkest.
     const double cell = 0.05;
     double weakest = 1e9;
