@@ -27,6 +27,7 @@ struct MidfieldGrass {
     float shade_tip, sun_tip;
     float near_root;    // their roots darker, to this share of the ground,
     float near_spread;  // and their tones further apart, by this share
+    float hues;         // how far the shaded ones take the near grass's hues
     float alpha;
     std::uint64_t seed;
 };
@@ -50,6 +51,7 @@ constexpr MidfieldGrass MIDFIELD{
     .sun_tip = 1.45f,
     .near_root = 0.42f,
     .near_spread = 0.8f,
+    .hues = 0.25f,
     .alpha = 0.85f,
     .seed = 6412,
 };
@@ -165,7 +167,7 @@ constexpr ForegroundGrass FOREGROUND{
     .near_blur = 1.2f,
     .value_min = 0.45f,
     .value_max = 1.15f,
-    .near_dark = 0.48f,
+    .near_dark = 0.36f,
     .glint = 0.75f,
     .rim_share = 0.8f,
     .rim = 1.0f,
@@ -232,6 +234,7 @@ struct NearTussocks {
     float stalk_soft;                                // their blur, pixels
     float stalk_leaves;                              // the share arching over as leaves
     float stalk_edge;                                // how bright their edge to the sun
+    float stalk_lit;                                 // the share lit through toward the top
     std::uint64_t seed;
 };
 
@@ -263,8 +266,54 @@ constexpr NearTussocks NEAR{
     .stalk_soft = 7.0f,
     .stalk_leaves = 0.3f,
     .stalk_edge = 0.7f,
+    .stalk_lit = 0.35f,
     .seed = 6416,
 };
+
+// Close in front of the tall grass, out of focus, a scatter of seed heads on soft stalks, lit
+// through from behind: some big and bright, some small and dim, some gone russet.
+struct NearHeads {
+    int count;
+    float root_min, root_max;  // rows their stalks rise from
+    float top_min, top_max;    // rows the heads reach
+    float size_min, size_max;
+    float blur_min, blur_max;  // how far out of focus, pixels
+    float glow_min, glow_max;  // how far the light comes through them, before the streaks
+    float russet;              // the share gone russet
+    float lift;                // the light through them in the shade, as a share of full
+    float stalk_width;         // at the root, pixels
+    std::uint64_t seed;
+};
+
+constexpr NearHeads NEAR_HEADS{
+    .count = 160,
+    .root_min = 1.0f,
+    .root_max = 1.07f,
+    .top_min = 0.80f,
+    .top_max = 0.95f,
+    .size_min = 1.4f,
+    .size_max = 2.8f,
+    .blur_min = 1.5f,
+    .blur_max = 5.0f,
+    .glow_min = 0.35f,
+    .glow_max = 1.1f,
+    .russet = 0.3f,
+    .lift = 0.3f,
+    .stalk_width = 7.0f,
+    .seed = 6418,
+};
+// The colours of seed heads lit through, by the share of heads of each: gold, pale straw,
+// deep amber and russet.
+struct HeadHue {
+    Col col;
+    float share;
+};
+constexpr std::array<HeadHue, 4> LIT_HUES{{
+    {.col = {0.68f, 0.35f, 0.066f}, .share = 0.45f},
+    {.col = {0.62f, 0.40f, 0.12f}, .share = 0.22f},
+    {.col = {0.72f, 0.34f, 0.04f}, .share = 0.2f},
+    {.col = {0.56f, 0.24f, 0.02f}, .share = 0.13f},
+}};
 
 // Low in the left corner, where a streak of sun reaches down through the storm, two clumps
 // stand brightly backlit against the dark grass: their blades rimmed, their heads aglow.
@@ -386,23 +435,40 @@ struct Frame {
 constexpr Frame FRAME{.width = 0.22f,
                       .from = 0.78f,
                       .depth = 0.75f,
-                      .bottom = 0.30f,
+                      .bottom = 0.15f,
                       .cooling = {1.0f, 0.97f, 0.90f}};
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.16f, 0.95f, 0.70f};
 constexpr Col OLIVE_PATCH{0.86f, 1.0f, 0.74f}, COPPER_PATCH{1.26f, 0.82f, 0.62f};
-constexpr Col GREEN_BASE{0.75f, 1.10f, 0.65f}, RED_BASE{1.45f, 0.78f, 0.62f};  // stalk tints
+// The hues of the stalks in the storm's shadow and the share of blades of each: dull straw,
+// russet, dusky green-olive still, umber, and some turned from the light, cool with the sky.
+struct StalkHue {
+    Col col;
+    float share;
+};
+constexpr std::array<StalkHue, 5> SHADOW_HUES{{
+    {.col = {0.064f, 0.043f, 0.020f}, .share = 0.26f},
+    {.col = {0.076f, 0.026f, 0.010f}, .share = 0.24f},
+    {.col = {0.040f, 0.037f, 0.016f}, .share = 0.22f},
+    {.col = {0.034f, 0.020f, 0.010f}, .share = 0.14f},
+    {.col = {0.030f, 0.028f, 0.026f}, .share = 0.14f},
+}};
+constexpr float HUE_PATCHES = 0.45f;     // how far the hues gather in patches rather than mix
+constexpr float HUE_PATCH_SCALE = 6.0f;  // those patches, cycles a width
+constexpr float TIP_TINT = 0.3f;         // how much of its hue a blade's lit upper part keeps
+constexpr float TUSSOCK_MIX = 0.35f;     // how far a near tussock's blades stray from its own hue
 constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straight behind it
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
 constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
 constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.03f;  // the tangle seen between near tussocks
 // The open sky above lights the shaded sides of the near blades a little, coolly.
-constexpr Col SKY_BOUNCE{0.004f, 0.007f, 0.013f};
+constexpr Col SKY_BOUNCE{0.003f, 0.005f, 0.008f};
 // How bright a head's body and hairs, and a blade's edge, glow with the sun straight through.
 constexpr float BODY_GLOW = 0.55f, HAIR_GLOW = 1.55f, EDGE_GLOW = 1.6f;
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
+constexpr float TOPS_FLOOR = 0.28f;       // the light that reaches its tops outside them
 // The near grass seen straight toward the sun glows more: over this many screen widths either
 // side of the sun's column, by this share.
 constexpr float TOWARD_SUN = 0.4f, TOWARD_SHARE = 0.35f;
@@ -463,7 +529,8 @@ float under_opening(float u) {
 float sun_on_tops(float u, float v) {
     const float streaks = smooth(-0.15f, 0.4f, fbm(u * TOPS_LIGHT_SCALE, v * 3.0f, 79, 3));
     const float field = sunlight_on_ground(u, 0.80f);
-    return clamp01(0.2f + 0.8f * std::max(streaks * (0.35f + 0.65f * under_opening(u)), field));
+    return clamp01(TOPS_FLOOR + (1 - TOPS_FLOOR) *
+                                    std::max(streaks * (0.35f + 0.65f * under_opening(u)), field));
 }
 
 // How strongly the sun comes through the near grass at (u, v) (0 to 1): the streaks of light
@@ -486,6 +553,37 @@ Blade rim(const Blade& b, float side, Col lit, float alpha) {
             .root_col = lit * 0.1f,
             .tip_col = lit,
             .alpha = alpha};
+}
+
+// A stalk's hue in the shade, from a uniform pick mixed with the patches the hues gather in.
+Col stalk_hue(float pick, float u, float v) {
+    const float patch = 0.5f + 0.5f * fbm(u * HUE_PATCH_SCALE, v * HUE_PATCH_SCALE, 97, 2);
+    float at = clamp01(lerp(pick, patch, HUE_PATCHES));
+    for (const StalkHue& h : SHADOW_HUES) {
+        if (at < h.share) return h.col;
+        at -= h.share;
+    }
+    return SHADOW_HUES.back().col;
+}
+
+// A lit seed head's colour, from a uniform pick.
+Col lit_hue(float pick) {
+    for (const HeadHue& h : LIT_HUES) {
+        if (pick < h.share) return h.col;
+        pick -= h.share;
+    }
+    return LIT_HUES.front().col;
+}
+
+// A shadow hue against the mean of them all, so that a field of mixed hues keeps its colour.
+Col hue_against_mean(Col hue) {
+    static const Col mean = [] {
+        Col m{0, 0, 0};
+        for (const StalkHue& h : SHADOW_HUES) m = m + h.col * (h.share / luma(h.col));
+        return m;
+    }();
+    const float k = 1 / luma(hue);
+    return {hue.r * k / mean.r, hue.g * k / mean.g, hue.b * k / mean.b};
 }
 
 // How tall and dense the foreground grass grows at column u (0 to 1).
@@ -778,9 +876,51 @@ void lay_lit_clumps(const Canvas& cv, std::vector<Blade>& out) {
                 out.push_back(
                     rim(b, 1.0f, HOT_RIM * (EDGE_GLOW * p.rim * rng.uniform(0.5f, 1.0f)), 0.9f));
             if (rng.chance(p.heads))
-                add_head(out, b, pick_head(rng, 0.4f, 0.4f), rng.uniform(p.head_min, p.head_max),
-                         head_tone(ground, f.gold, p.glow * rng.uniform(0.8f, 1.0f)), rng);
+                add_head(
+                    out, b, pick_head(rng, 0.4f, 0.4f), rng.uniform(p.head_min, p.head_max),
+                    head_tone(ground, lit_hue(rng.uniform()), p.glow * rng.uniform(0.8f, 1.0f)),
+                    rng);
         }
+    }
+}
+
+// Takes the strokes from `from` on out of focus by `blur` pixels.
+void defocus(std::vector<Blade>& strokes, std::size_t from, float blur) {
+    for (std::size_t i = from; i < strokes.size(); ++i) {
+        Blade& b = strokes[i];
+        b.soft += blur;
+        b.root_width += 0.5f * blur, b.tip_width += 0.5f * blur;
+        b.alpha *= 0.85f;
+    }
+}
+
+// The soft heads close in front: a dark stalk rising from below, crowned by a head whose light
+// varies with the streaks of sun on the grass and from one head to the next.
+void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
+    const NearHeads& p = NEAR_HEADS;
+    const ForegroundGrass& f = FOREGROUND;
+    Rng rng(p.seed);
+    for (int i = 0; i < p.count; ++i) {
+        const float u = rng.uniform(0.0f, 1.0f), top = rng.uniform(p.top_min, p.top_max);
+        const Pt root{x_at(u), y_at(rng.uniform(p.root_min, p.root_max))};
+        const float blur = rng.uniform(p.blur_min, p.blur_max);
+        const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
+        const Col hue = stalk_hue(rng.uniform(), u, top);
+        const Col upper = mix(hue, ground * f.tip_shade, 0.5f) * rng.uniform(0.8f, 1.6f);
+        const std::size_t from = out.size();
+        const Blade b =
+            blade(root, root.y - y_at(top), rng.uniform(-0.2f, 0.25f), rng.uniform(-0.12f, 0.12f),
+                  p.stalk_width * rng.uniform(0.6f, 1.3f), 1.4f, hue * 0.8f, upper, 0.95f, blur);
+        out.push_back(b);
+        // Close as they are, some light comes through them even outside the streaks of sun,
+        // except under the heavy storm.
+        const float storm = smooth(WINGS.storm_from, WINGS.storm_full, u);
+        const float light = lerp(p.lift * (1 - storm), 1.0f, contre_jour(u, top));
+        const float glow = clamp01(light * rng.uniform(p.glow_min, p.glow_max));
+        const Col gold = rng.chance(p.russet) ? LIT_HUES.back().col : lit_hue(rng.uniform());
+        add_head(out, b, pick_head(rng, 0.15f, 0.45f), rng.uniform(p.size_min, p.size_max),
+                 head_tone(ground, gold, glow), rng);
+        defocus(out, from + 1, blur);
     }
 }
 
@@ -801,8 +941,11 @@ void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
         const float soft = p.stalk_soft * rng.uniform(0.7f, 1.4f);
         const float light = contre_jour(u, top);
         const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
-        const Col dark = f.stalk * rng.uniform(0.5f, 0.9f);
-        const Col upper = mix(dark, ground * 0.3f, 0.15f);
+        // Most dark, some of them lit through toward the top, translucent straw.
+        const Col dark =
+            mix(stalk_hue(rng.uniform(), u, top), f.stalk, 0.4f) * rng.uniform(0.5f, 1.0f);
+        const float through = rng.chance(p.stalk_lit) ? rng.uniform(0.15f, 0.45f) * light : 0.0f;
+        const Col upper = mix(mix(dark, ground * 0.3f, 0.15f), f.gold * 0.6f, through);
         // Some are leaves arching over rather than stalks standing up.
         Blade b = blade(root, length, lean, rng.uniform(-0.2f, 0.2f), width,
                         width * rng.uniform(0.1f, 0.25f), dark, upper, 0.97f, soft);
@@ -839,9 +982,12 @@ void paint_midfield_grass(Canvas& cv) {
         const float sun = sunlight_on_ground(u, v);
         const float contrast = smooth(p.contrast_from, p.contrast_full, d);
         const float tone = 1 + rng.uniform(-0.25f, 0.25f) * (1 + p.near_spread * contrast);
-        const Col root_col = ground * (lerp(p.root_shade, p.near_root, contrast) * tone);
+        // Nearer, where single blades show, those in the shade take the hues of the near grass.
+        const Col hue = stalk_hue(rng.uniform(), u, v);
+        const Col tint = mix(Col{1, 1, 1}, hue_against_mean(hue), p.hues * contrast * (1 - sun));
+        const Col root_col = ground * tint * (lerp(p.root_shade, p.near_root, contrast) * tone);
         const float tip = lerp(p.tip_light, lerp(p.shade_tip, p.sun_tip, sun), contrast);
-        const Col tip_col = ground * (tip * tone) + LIGHT.sun * (p.backlight * sun * tone);
+        const Col tip_col = ground * tint * (tip * tone) + LIGHT.sun * (p.backlight * sun * tone);
         const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
         blades.push_back(blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
                                root_col, tip_col, p.alpha));
@@ -864,7 +1010,8 @@ void paint_foreground_grass(Canvas& cv) {
         const float u = rng.uniform(-0.01f, 1.01f), v = rng.uniform(p.root_top + 0.04f, 1.04f);
         const float near = clamp01((v - p.root_top) / (1 - p.root_top));
         const Col ground = cv.sample(x_at(u), y_at(v)) * NEAR_WARMTH;
-        Col c = mix(ground * 0.7f, p.stalk, 0.45f + 0.45f * near) * rng.uniform(0.7f, 1.3f);
+        Col c = mix(ground * 0.7f, stalk_hue(rng.uniform(), u, v), 0.45f + 0.45f * near) *
+                rng.uniform(0.6f, 1.5f);
         const float opening = (1 - tussock_field(u, v)) * smooth(NEAR.from - 0.04f, NEAR.from, v);
         // Between the near tussocks the grass further off shows through, finer, dark in the
         // shade of the nearer, warmed a little where the sun comes through.
@@ -882,9 +1029,10 @@ void paint_foreground_grass(Canvas& cv) {
         bool emergent;
         bool tussock = false;     // a tussock's blades fan out from its crown,
         float fan = 0, tone = 1;  // each tussock its own tone
+        float hue = -1;           // and its own hue, a pick among the shadow hues
     };
     struct Tussock {
-        float u, v, spread, fan, tone;
+        float u, v, spread, fan, tone, hue;
     };
     const NearTussocks& nt = NEAR;
     Rng trng(nt.seed);
@@ -893,8 +1041,8 @@ void paint_foreground_grass(Canvas& cv) {
         const float u = trng.uniform(-0.02f, 1.02f), v = trng.uniform(nt.from, nt.to);
         const float spread = trng.uniform(nt.spread_min, nt.spread_max);
         const float fan = trng.uniform(nt.fan_min, nt.fan_max) * (1 - WINGS.upright * wing(u));
-        const float tone = trng.uniform(0.6f, 1.25f);
-        if (trng.chance(tussock_field(u, v))) tussocks.push_back({u, v, spread, fan, tone});
+        const float tone = trng.uniform(0.55f, 1.5f), hue = trng.uniform();
+        if (trng.chance(tussock_field(u, v))) tussocks.push_back({u, v, spread, fan, tone, hue});
     }
     std::vector<Root> roots;
     for (int i = 0; i < p.blades; ++i) {
@@ -911,7 +1059,7 @@ void paint_foreground_grass(Canvas& cv) {
                 tussocks[std::size_t(rng.uniform() * float(nt.count)) % tussocks.size()];
             const float o = rng.uniform(-1, 1);
             roots.push_back({t.u + o * t.spread, t.v + rng.uniform(-0.003f, 0.003f), false, true,
-                             o * t.fan, t.tone});
+                             o * t.fan, t.tone, t.hue});
         } else if (!rng.chance(nt.thinning)) {
             roots.push_back({u, v, false});
         }
@@ -988,15 +1136,15 @@ void paint_foreground_grass(Canvas& cv) {
         const float layer = WINGS.storm_layers * storm * (1 - near) * (1 - near);
         // Each blade takes the colour of the field it stands in, dark at the root, its upper
         // part lit from behind: gold where the light comes through, brightest under the break.
-        // Some bases still green, some gone red, most straw: all dark in the storm's shadow.
-        const float hue = rng.uniform();
-        const Col base = hue < 0.3f ? GREEN_BASE : hue < 0.55f ? RED_BASE : Col{1, 1, 1};
-        const Col stalk =
-            mix(mix(ground * 0.45f, p.stalk, 0.8f + 0.2f * near) * base * (0.5f + 0.7f * r5),
-                ground * 0.4f, layer) +
-            SKY_BOUNCE * (1 - light);
+        // Straw, russet, olive, umber and cool stalks, in patches: all dark in the storm's shadow.
+        const float pick = rng.uniform();
+        const Col hue = stalk_hue(r.hue < 0 ? pick : lerp(r.hue, pick, TUSSOCK_MIX), r.u, r.v);
+        const Col stalk = mix(mix(ground * 0.45f, hue, 0.75f + 0.2f * near) * (0.55f + 0.8f * r5),
+                              ground * 0.4f, layer) +
+                          SKY_BOUNCE * (1 - light);
         const Col tip = mix(mix(ground * p.tip_shade, p.gold * 0.5f, p.tip_glow * light) * value,
-                            ground * 0.65f, layer);
+                            ground * 0.65f, layer) *
+                        mix(Col{1, 1, 1}, hue * (1 / luma(hue)), TIP_TINT * (1 - light));
         const float spread = r.tussock ? nt.own_lean : 1.0f;
         const float lean = p.lean + r.fan + spread * p.lean_spread * (2 * r6 - 1);
         const Blade b =
@@ -1047,9 +1195,10 @@ void paint_foreground_grass(Canvas& cv) {
                     std::exp(rng.uniform(-0.45f, 0.25f)) * lerp(1.0f, WINGS.storm_glow, storm));
         add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
                  lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
-                 head_tone(ground * value, p.gold, glow, edge), rng);
+                 head_tone(ground * value, lit_hue(rng.uniform()), glow, edge), rng);
     }
     lay_lit_clumps(cv, strokes);
+    lay_near_heads(cv, strokes);
     lay_near_stalks(cv, strokes);
     lay(cv, strokes);
     // The bottom corners sink into the storm's shadow, framing the view.

@@ -63,7 +63,7 @@ constexpr GroundParams GROUND{
     .roll = 0.006f,
     .sunlit = {0.80f, 0.40f, 0.07f},
     .shade = {0.125f, 0.076f, 0.032f},
-    .side_shadow = 0.55f,
+    .side_shadow = 0.72f,
     .near_shadow = 0.45f,
     .root_dark = 0.55f,
     .root_from = 0.80f,
@@ -77,7 +77,7 @@ constexpr GroundParams GROUND{
     .open_left = 0.24f,
     .open_right = 0.82f,
     .open_lift = 0.35f,
-    .side_reach = 0.30f,
+    .side_reach = 0.24f,
     .left_thinning = 0.75f,
     .near_from = 0.62f,
     .haze = 0.72f,
@@ -123,25 +123,25 @@ constexpr float PATCH_WARP = 0.7f;   // how far a patch's outer parts are pushed
 constexpr float PATCH_REACH = 3.2f;  // beyond so many of its sizes a patch gives no light
 constexpr float PATCH_LOBES = 6.0f;  // the lobes' frequency, cycles per screen width
 
-constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
+constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
     {.u = float(layout::POOL_X[0]),
      .v = POOL_MID + 0.014f,
-     .half_width = 0.10f,
-     .half_height = 0.040f,
+     .half_width = 0.11f,
+     .half_height = 0.032f,
      .gain = 0.85f,
      .seed = 2},
     {.u = float(layout::POOL_X[1]),
      .v = POOL_MID - 0.004f,
-     .half_width = 0.085f,
-     .half_height = 0.036f,
+     .half_width = 0.10f,
+     .half_height = 0.030f,
      .gain = 1.1f,
      .seed = 3},
     // The farthest pool's patch stands apart from the swathe, under a gap of its own.
     {.u = float(layout::POOL_X[2]),
      .v = POOL_MID - 0.006f,
-     .half_width = 0.058f,
-     .half_height = 0.032f,
-     .gain = 0.75f,
+     .half_width = 0.07f,
+     .half_height = 0.026f,
+     .gain = 0.8f,
      .seed = 4},
     // Smaller, broken patches at other depths.
     {.u = 0.11f, .v = 0.548f, .half_width = 0.050f, .half_height = 0.010f, .gain = 0.5f, .seed = 5},
@@ -158,37 +158,52 @@ constexpr std::array<SunPatch, 7> LIGHT_PATCHES{{
      .half_height = 0.0035f,
      .gain = 1.0f,
      .seed = 8},
-    {.u = 0.44f,
-     .v = 0.715f,
-     .half_width = 0.140f,
-     .half_height = 0.040f,
-     .gain = 0.35f,
+    // Nearer, a streak under a gap in the deck overhead, dimmer than the light far off.
+    {.u = 0.48f,
+     .v = 0.708f,
+     .half_width = 0.130f,
+     .half_height = 0.020f,
+     .gain = 0.85f,
      .seed = 7},
+    {.u = 0.28f,
+     .v = 0.697f,
+     .half_width = 0.070f,
+     .half_height = 0.012f,
+     .gain = 0.55f,
+     .seed = 9},
 }};
 
-// The broad swathe of light thrown through the break onto the plain: narrow and compressed far
-// off under the gap, fanning out toward the viewer, its edges in lobes, broken up inside by
-// the cloud shadows like everything else.
+// The broad swathe of light thrown through the break onto the plain beyond it: the sun stands
+// low behind the gap, so its light lands far off, wide and thin, brightest at its far end and
+// fading toward the viewer as the deck overhead closes; its edges in lobes, broken up inside by
+// the cloud shadows into long foreshortened bars.
 struct Swathe {
     float v_far, v_near;          // the rows of its far and near ends
     float far_left, far_right;    // its edges at the far end, screen fractions
     float near_left, near_right;  // and at the near end
     float soft;                   // edge softness, screen widths
     float lobes, lobe_depth;      // its edges' wander down its length, and how far
-    float gain;                   // its light, before the cloud shadows
+    float far_gain, near_gain;    // its light at either end, before the cloud shadows
+    float bars;                   // how deeply the cloud shadows bar it across, 0 to 1
+    float bar_scale;              // those bars, cycles per unit of ground into the view
+    float end_wander;             // how far its near end wanders, screen heights
 };
 
 constexpr Swathe SWATHE{
-    .v_far = 0.503f,
-    .v_near = 0.690f,
-    .far_left = 0.39f,
-    .far_right = 0.61f,
-    .near_left = 0.07f,
-    .near_right = 0.67f,
-    .soft = 0.06f,
+    .v_far = 0.500f,
+    .v_near = 0.665f,
+    .far_left = 0.21f,
+    .far_right = 0.76f,
+    .near_left = 0.20f,
+    .near_right = 0.66f,
+    .soft = 0.05f,
     .lobes = 9.0f,
-    .lobe_depth = 0.15f,
-    .gain = 0.72f,
+    .lobe_depth = 0.12f,
+    .far_gain = 0.85f,
+    .near_gain = 0.35f,
+    .bars = 0.8f,
+    .bar_scale = 0.6f,
+    .end_wander = 0.035f,
 };
 
 // A low swell of the distant plain: its crest undulates across part of the width, a little
@@ -380,9 +395,17 @@ float swathe_at(float u, float v) {
     const float soft = w.soft * (0.4f + t);
     const float across =
         smooth(left - soft, left + soft, u) * smooth(right + soft, right - soft, u);
+    // Its near end, where the deck closes, runs in bays and tongues, no ruled line.
+    const float near_end = w.v_near + w.end_wander * fbm(u * 7.0f, 8.5f, 147, 3);
     const float along = smooth(w.v_far - 0.004f, w.v_far + 0.012f, v) *
-                        smooth(w.v_near + 0.04f, w.v_near - 0.03f, v);
-    return w.gain * across * along;
+                        smooth(near_end + 0.025f, near_end - 0.045f, v);
+    // Bars of shadow laid on the ground plane, so that far off they are thin and close-set.
+    const GroundPt g = on_ground(u, v);
+    const float bar = ground_fbm(g, w.bar_scale * 0.3f, w.bar_scale, 149, 3, SHADOW_FINEST);
+    // Far off, where a bar would thin to a ruled line, they fade and the light lies whole.
+    const float barred =
+        1 - w.bars * smooth(w.v_far + 0.02f, w.v_far + 0.065f, v) * smooth(-0.1f, 0.45f, bar);
+    return lerp(w.far_gain, w.near_gain, t) * across * along * barred;
 }
 
 // The light through the gaps alone, before cloud shadows break it up: the swathe, and the

@@ -397,11 +397,11 @@ struct TalusParams {
     float concave;  // how much lighter the flat lower talus is than the steep upper
     float scree;    // the fine streaks down the fall lines
     std::array<Scatter, 2> stones;
-    float gather;       // the chance in the thick of a tongue of stones, as a share of the mean
-    float stone_sky;    // how much lighter a stone's top is than its face
-    float stone_sun;    // the sun on its top toward the sun, as a share of the rock's lit colour
-    float stone_shade;  // the shadow at its foot
-    float crest_sun;    // the sun along the crest of a slope turned to it
+    float gather;          // the chance in the thick of a tongue of stones, as a share of the mean
+    float stone_sky;       // how much lighter a stone's top is than its face
+    float stone_sun;       // the sun on its top toward the sun, as a share of the rock's lit colour
+    float stone_shade;     // the shadow at its foot
+    float crest_sun;       // the sun along the crest of a slope turned to it
     float contact_soft;    // how soft the join of the talus and the cliff is, in pixels
     float contact_wander;  // how far that join wanders up and down, in pixels
     float contact_dark;    // how dark the shadow lying along the join is
@@ -838,8 +838,8 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fa
             if (d >= 1 || cy < best_y) continue;
             // Soft at its edge, and its lower half sunk in the scree that has built up round it.
             const float px_r = std::min(rx, ry) * cell;
-            const float cover = smooth(1.0f, 1.0f - std::min(1.0f, 2.5f / px_r), d) *
-                                smooth(0.95f, 0.25f, ny);
+            const float cover =
+                smooth(1.0f, 1.0f - std::min(1.0f, 2.5f / px_r), d) * smooth(0.95f, 0.25f, ny);
             // Rounded: its top sees the sky, the side toward the sun takes its light, the face
             // turned to us lies in its own shade.
             const float top = smooth(0.3f, -0.6f, ny);
@@ -1083,7 +1083,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const float join = d_debris + TALUS.contact_wander * near *
                                               fbm(u * 220.0f, e / 5.0f, r.seed + 41.0f, 2);
             const float lost = clamp01(join / (1 + (TALUS.contact_soft - 1) * near) + 0.5f);
-            const float w = (e > c.debris ? TALUS.contact_rise : TALUS.contact_reach) * talus + 2.0f;
+            const float w =
+                (e > c.debris ? TALUS.contact_rise : TALUS.contact_reach) * talus + 2.0f;
             const float gap = (e - c.debris) / w;
             const float in_shade = 1 - TALUS.contact_dark * near * gauss(gap * gap);
             cliff = 1 - std::min(on_debris, lost);

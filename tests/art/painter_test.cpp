@@ -451,8 +451,8 @@ TEST_F(NearGrass, ItsStalksAreDarkAndItsHeadsGlowLookingTowardTheSun) {
     RecordProperty("field", std::to_string(field));
     RecordProperty("median", std::to_string(median));
     RecordProperty("glow", std::to_string(glow));
-    EXPECT_LT(median, 0.35 * field);
-    EXPECT_GT(glow, 3.6 * median);
+    EXPECT_LT(median, 0.45 * field);
+    EXPECT_GT(glow, 3 * median);
 }
 
 TEST_F(NearGrass, GlowsMoreTowardTheSunThanUnderTheStorm) {
@@ -821,6 +821,110 @@ TEST_F(Painting, TalusUnderTheNearButtesIsStreakedDownItsFallLines) {
         }
     RecordProperty("across_over_down", std::to_string(across / down));
     EXPECT_GT(across / down, 1.25);
+}
+
+// The prairie under the break and the grass in front of it: the sun through the break lands far
+// off, wide and thin, while the storm's shadow darkens the sides and the foreground; the near
+// grass in that shadow is no single muddy tone but stalks of several hues and lit heads.
+class Prairie : public Painting {
+  protected:
+    static constexpr int BLOCK = 32;  // pixels a side of the blocks the light is judged in
+    // Mean luma of the BLOCK-pixel square whose top left corner is (x, y).
+    static double block_luma(int x, int y) {
+        double sum = 0;
+        for (int j = 0; j < BLOCK; j += 2)
+            for (int i = 0; i < BLOCK; i += 2) sum += luma(x + i, y + j);
+        return sum / double((BLOCK / 2) * (BLOCK / 2));
+    }
+    // Lumas of the pixels of a rectangle given in screen fractions, in order.
+    static std::vector<double> sorted_lumas(double u0, double u1, double v0, double v1) {
+        std::vector<double> l;
+        for (int y = py(v0); y < py(v1); ++y)
+            for (int x = px(u0); x < px(u1); ++x) l.push_back(luma(x, y));
+        std::sort(l.begin(), l.end());
+        return l;
+    }
+};
+
+TEST_F(Prairie, SunOnTheGroundIsBrightestFarOffUnderTheBreak) {
+    const double far = mean_luma(0.3, 0.65, 0.51, 0.56);
+    const double sides =
+        std::max(mean_luma(0.0, 0.12, 0.51, 0.56), mean_luma(0.9, 1.0, 0.51, 0.56));
+    const double nearer = mean_luma(0.3, 0.65, 0.74, 0.82);
+    RecordProperty("far", std::to_string(far));
+    RecordProperty("sides", std::to_string(sides));
+    RecordProperty("nearer", std::to_string(nearer));
+    EXPECT_GT(far, 1.9 * sides);
+    EXPECT_GT(far, 2 * nearer);
+}
+
+TEST_F(Prairie, TheBrightestGroundIsWideAndThinFarOff) {
+    // The blocks of ground lit nearly as brightly as the brightest: their middle lies far off,
+    // and they spread far wider across the view than down it, foreshortened.
+    double brightest = 0;
+    std::vector<std::vector<double>> blocks;
+    for (int y = py(0.50); y + BLOCK <= py(layout::SHEAR); y += BLOCK) {
+        blocks.emplace_back();
+        for (int x = px(0); x + BLOCK <= px(1); x += BLOCK) {
+            blocks.back().push_back(block_luma(x, y));
+            brightest = std::max(brightest, blocks.back().back());
+        }
+    }
+    double rows = 0, n = 0;
+    std::size_t widest = 0, tallest = 0;
+    std::vector<std::size_t> down(blocks.front().size(), 0);
+    for (std::size_t j = 0; j < blocks.size(); ++j) {
+        std::size_t across = 0;
+        for (std::size_t i = 0; i < blocks[j].size(); ++i)
+            if (blocks[j][i] > 0.8 * brightest) ++across, ++down[i], rows += double(j), ++n;
+        widest = std::max(widest, across);
+    }
+    for (std::size_t d : down) tallest = std::max(tallest, d);
+    ASSERT_GT(n, 0);
+    const double middle = 0.50 + (rows / n + 0.5) * BLOCK / SCREEN_H;
+    RecordProperty("middle_row", std::to_string(middle));
+    RecordProperty("widest", std::to_string(widest));
+    RecordProperty("tallest", std::to_string(tallest));
+    EXPECT_LT(middle, 0.575);
+    EXPECT_GT(double(widest), 0.35 * SCREEN_W / BLOCK);
+    EXPECT_GT(widest, 6 * tallest);
+}
+
+TEST_F(Prairie, TheForegroundMiddleHasNoLargeMuddyDarkArea) {
+    // Every stretch of the bottom middle holds something lit, a head or an edge or a lighter blade,
+    // standing clearly above its darkest.
+    const double cell = 0.05;
+    double weakest = 1e9;
+    for (double v = 0.78; v + cell <= 1.0; v += cell)
+        for (double u = 0.3; u + cell <= 0.7; u += cell) {
+            const std::vector<double> l = sorted_lumas(u, u + cell, v, v + cell);
+            const double lit = l[std::size_t(0.97 * double(l.size() - 1))];
+            const double dark = l[std::size_t(0.1 * double(l.size() - 1))];
+            weakest = std::min(weakest, lit - dark);
+        }
+    RecordProperty("weakest_lift", std::to_string(weakest));
+    EXPECT_GT(weakest, 28);
+}
+
+TEST_F(Prairie, ShadowedNearGrassShowsSeveralHues) {
+    // Among the darker half of the bottom middle's pixels some are russet, red well above green,
+    // and some dusky olive or cool, green near red: not one brown.
+    const std::vector<double> l = sorted_lumas(0.3, 0.7, 0.86, 1.0);
+    const double median = l[l.size() / 2];
+    long dark = 0, russet = 0, olive = 0;
+    for (int y = py(0.86); y < py(1.0); ++y)
+        for (int x = px(0.3); x < px(0.7); ++x) {
+            if (luma(x, y) >= median) continue;
+            const Rgba c = unpack(plate().at(x, y));
+            const double red_over_green = (c.r + 1.0) / (c.g + 1.0);
+            ++dark;
+            russet += red_over_green > 1.6;
+            olive += red_over_green < 1.15;
+        }
+    RecordProperty("russet_share", std::to_string(double(russet) / double(dark)));
+    RecordProperty("olive_share", std::to_string(double(olive) / double(dark)));
+    EXPECT_GT(double(russet) / double(dark), 0.06);
+    EXPECT_GT(double(olive) / double(dark), 0.05);
 }
 
 }  // namespace
