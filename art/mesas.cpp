@@ -67,9 +67,39 @@ constexpr std::array<Form, 4> FAR{{
     {.u = 0.860f, .half_width = 0.090f, .height = 0.050f, .tilt = 0.08f, .seed = 7},
 }};
 
-// The middle rank: a butte on the left; in the centre a mesa with an outlier standing off its
-// broken end, toward the sun.
-constexpr std::array<Form, 3> MIDDLE{{
+// The middle rank: on the left a group to weigh against the near buttes on the right, farther
+// and lower than they are: a long mesa crumbling away at its far end and notched in a saddle,
+// a taller butte off its sunward end, a butte and a thin spire beyond it; in the centre a mesa
+// with an outlier standing off its broken end, toward the sun.
+constexpr std::array<Form, 6> MIDDLE{{
+    {.u = 0.088f,
+     .half_width = 0.050f,
+     .height = 0.048f,
+     .tilt = 0.12f,
+     .saddle_at = -0.35f,
+     .saddle = 0.18f,
+     .saddle_width = 0.22f,
+     .broken = -1,
+     .broken_from = 0.5f,
+     .seed = 83},
+    {.u = 0.158f,
+     .half_width = 0.017f,
+     .height = 0.064f,
+     .talus = 0.40f,
+     .batter = 0.15f,
+     .tilt = -0.04f,
+     .broken = 1,
+     .broken_from = 0.45f,
+     .seed = 89},
+    {.u = 0.232f,
+     .half_width = 0.0028f,
+     .height = 0.036f,
+     .talus = 0.55f,
+     .batter = 0.22f,
+     .tilt = -0.05f,
+     .ledge_out = 0.0f,
+     .spire = 1,
+     .seed = 97},
     {.u = 0.207f,
      .half_width = 0.012f,
      .height = 0.041f,
@@ -176,7 +206,7 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.24f,
      .swell = 0.008f,
      .grain = 9,
-     .shade = {0.050f, 0.038f, 0.050f},
+     .shade = {0.044f, 0.030f, 0.040f},
      .lit = {0.58f, 0.30f, 0.14f},
      .debris = {0.060f, 0.046f, 0.054f},
      .dust = 0.007f,
@@ -186,9 +216,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.05f,
      .swell = 0.008f,
      .grain = 13,
-     .shade = {0.013f, 0.015f, 0.028f},
+     .shade = {0.026f, 0.015f, 0.020f},
      .lit = {0.55f, 0.27f, 0.11f},
-     .debris = {0.020f, 0.020f, 0.031f},
+     .debris = {0.024f, 0.017f, 0.021f},
      .dust = 0.006f,
      .seed = 53,
      .forms = NEAR},
@@ -293,20 +323,20 @@ constexpr RockParams ROCK{
     .relief_depth = 0.22f,
     .far_relief = 1.5f,
     .face_light = 0.04f,
-    .varnish = 0.16f,
+    .varnish = 0.10f,
     .bed_depth = 0.09f,
     .grit = 0.08f,
-    .flute_depth = 0.16f,
+    .flute_depth = 0.08f,
     .ledge_light = 0.35f,
     .model_from = 0.10f,
     .model_full = 0.45f,
-    .end_light = 0.22f,
-    .end_width = 0.07f,
-    .rim_glow = 1.5f,
+    .end_light = 0.45f,
+    .end_width = 0.11f,
+    .rim_glow = 2.0f,
     .rim_far = 0.3f,
     .rim_tint = {1.0f, 0.92f, 0.8f},
-    .rim_reach = 0.75f,
-    .rim_px = 1.0f,
+    .rim_reach = 1.1f,
+    .rim_px = 1.4f,
     .veil_reach = 0.22f,
     .veil_share = 0.65f,
     .air_cool = {0.30f, 0.25f, 0.29f},
@@ -332,8 +362,8 @@ constexpr RockParams ROCK{
     .alcove_roof = 0.5f,
     .joint_dark = 0.3f,
     .mottle = 0.14f,
-    .groove = 0.14f,
-    .near_shadow = {0.80f, 0.84f, 0.96f},
+    .groove = 0.08f,
+    .near_shadow = {0.95f, 0.86f, 0.95f},
     .near_clear = 0.3f,
 };
 
@@ -397,11 +427,11 @@ struct TalusParams {
     float concave;  // how much lighter the flat lower talus is than the steep upper
     float scree;    // the fine streaks down the fall lines
     std::array<Scatter, 2> stones;
-    float gather;       // the chance in the thick of a tongue of stones, as a share of the mean
-    float stone_sky;    // how much lighter a stone's top is than its face
-    float stone_sun;    // the sun on its top toward the sun, as a share of the rock's lit colour
-    float stone_shade;  // the shadow at its foot
-    float crest_sun;    // the sun along the crest of a slope turned to it
+    float gather;          // the chance in the thick of a tongue of stones, as a share of the mean
+    float stone_sky;       // how much lighter a stone's top is than its face
+    float stone_sun;       // the sun on its top toward the sun, as a share of the rock's lit colour
+    float stone_shade;     // the shadow at its foot
+    float crest_sun;       // the sun along the crest of a slope turned to it
     float contact_soft;    // how soft the join of the talus and the cliff is, in pixels
     float contact_wander;  // how far that join wanders up and down, in pixels
     float contact_dark;    // how dark the shadow lying along the join is
@@ -838,8 +868,8 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fa
             if (d >= 1 || cy < best_y) continue;
             // Soft at its edge, and its lower half sunk in the scree that has built up round it.
             const float px_r = std::min(rx, ry) * cell;
-            const float cover = smooth(1.0f, 1.0f - std::min(1.0f, 2.5f / px_r), d) *
-                                smooth(0.95f, 0.25f, ny);
+            const float cover =
+                smooth(1.0f, 1.0f - std::min(1.0f, 2.5f / px_r), d) * smooth(0.95f, 0.25f, ny);
             // Rounded: its top sees the sky, the side toward the sun takes its light, the face
             // turned to us lies in its own shade.
             const float top = smooth(0.3f, -0.6f, ny);
@@ -1083,7 +1113,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const float join = d_debris + TALUS.contact_wander * near *
                                               fbm(u * 220.0f, e / 5.0f, r.seed + 41.0f, 2);
             const float lost = clamp01(join / (1 + (TALUS.contact_soft - 1) * near) + 0.5f);
-            const float w = (e > c.debris ? TALUS.contact_rise : TALUS.contact_reach) * talus + 2.0f;
+            const float w =
+                (e > c.debris ? TALUS.contact_rise : TALUS.contact_reach) * talus + 2.0f;
             const float gap = (e - c.debris) / w;
             const float in_shade = 1 - TALUS.contact_dark * near * gauss(gap * gap);
             cliff = 1 - std::min(on_debris, lost);

@@ -346,7 +346,7 @@ constexpr Veil VEIL{
     .near_thin = 0.8f,
     .gap_share = 0.45f,
     .rain_haze = 0.12f,
-    .rain_dark_thin = 0.6f,
+    .rain_dark_thin = 0.9f,
     .rain_dark_reach = 0.04f,
 };
 
