@@ -325,7 +325,7 @@ struct VeilBank {
     float rise;     // how high the mist stands above the crest, screen heights
     float density;  // its opacity where it lies thickest
     float patch;    // its thick stretches and gaps, cycles per screen width
-    float hidden;   // the share of it hidden behind the near buttes on the right
+    float behind;   // 1: it lies behind the near buttes on the right, 0: before them
     float seed;
 };
 
@@ -340,15 +340,17 @@ struct Veil {
     float glow;                    // light scattered toward the eye near the sun
     float drift, drift_scale;      // it lies thicker in some places than others
     float near_from, near_thin;    // it thins by this share in front of the near buttes
-    float buttes_from, buttes_to;  // where the near buttes stand before the farther drifts
+    float buttes_from, buttes_to;  // where the near buttes on the right stand before the drifts
     float crest_soft;              // how soft a drift's foot is at the crest before it, pixels
     float lumps;                   // how lumpy a drift's top is, as a share of its rise
+    float mist_reach;              // how far either side of the sun the mist is lit, screen widths
+    float mist_glow;               // the light it scatters toward the eye there
     float top_glow;                // the sun on a drift's top, near the sun
     float crest_shade;             // the shade on the near face of the crest before a drift
     float rain_haze;        // how much of the haze's light the rain in front of the land takes
     float rain_dark_thin;   // how much thinner it lies before rock darker than itself
     float rain_dark_reach;  // over this much of a difference in value
-    std::array<VeilBank, 4> banks;  // far to near
+    std::array<VeilBank, 5> banks;  // far to near
 };
 
 constexpr Veil VEIL{
@@ -364,12 +366,14 @@ constexpr Veil VEIL{
     .drift = 0.6f,
     .drift_scale = 2.2f,
     .near_from = 0.70f,
-    .near_thin = 0.55f,
+    .near_thin = 0.8f,
     .buttes_from = 0.68f,
     .buttes_to = 0.74f,
     .crest_soft = 2.5f,
     .lumps = 0.45f,
-    .top_glow = 0.08f,
+    .mist_reach = 0.30f,
+    .mist_glow = 0.16f,
+    .top_glow = 0.14f,
     .crest_shade = 0.25f,
     .rain_haze = 0.12f,
     .rain_dark_thin = 0.9f,
@@ -381,7 +385,7 @@ constexpr Veil VEIL{
          .rise = 0.012f,
          .density = 0.60f,
          .patch = 2.6f,
-         .hidden = 1.0f,
+         .behind = 1,
          .seed = 101},
         {.crest = 0.4820f,
          .roll = 0.0110f,
@@ -389,7 +393,7 @@ constexpr Veil VEIL{
          .rise = 0.013f,
          .density = 0.60f,
          .patch = 2.2f,
-         .hidden = 1.0f,
+         .behind = 1,
          .seed = 111},
         {.crest = 0.4900f,
          .roll = 0.0130f,
@@ -397,7 +401,7 @@ constexpr Veil VEIL{
          .rise = 0.015f,
          .density = 0.55f,
          .patch = 1.8f,
-         .hidden = 0.8f,
+         .behind = 1,
          .seed = 121},
         {.crest = 0.4990f,
          .roll = 0.0150f,
@@ -405,8 +409,16 @@ constexpr Veil VEIL{
          .rise = 0.017f,
          .density = 0.45f,
          .patch = 1.5f,
-         .hidden = 0.0f,
+         .behind = 1,
          .seed = 131},
+        {.crest = 0.5070f,
+         .roll = 0.0040f,
+         .wave = 2.0f,
+         .rise = 0.010f,
+         .density = 0.45f,
+         .patch = 2.2f,
+         .behind = 0,
+         .seed = 141},
     }},
 };
 
@@ -1517,7 +1529,7 @@ Mist mist_at(const Veil& p, const VeilBank& b, float u, float v) {
     const float stretch =
         smooth(-0.05f, 0.45f, fbm(u * b.patch, 4.5f, b.seed + 4, 2)) *
         (0.55f + 0.45f * smooth(-0.3f, 0.3f, fbm(u * b.patch * 3, 5.5f, b.seed + 6, 2))) *
-        (1 - b.hidden * smooth(p.buttes_from, p.buttes_to, u));
+        (1 - b.behind * smooth(p.buttes_from, p.buttes_to, u));
     const float face = smooth(crest - soft, crest + soft, v) *
                        (1 - smooth(crest + 2 * soft, crest + 10 * soft, v));
     if (v > crest + soft) return {0, 0, stretch * face};
@@ -1563,13 +1575,15 @@ void paint_veil(Canvas& cv) {
         c = mix(c, p.colour, a) + LIGHT.sun * (p.glow * sun * a);
         // The drifts of mist on the far land, far to near, each over what lies behind it:
         // warm and bright toward the sun, greyer away from it.
-        const Col mist = mix(p.shade, p.colour, sun);
+        const float dm = (u - LIGHT.u) / p.mist_reach;
+        const float lit = gauss(dm * dm);
+        const Col mist = mix(p.shade, p.colour, lit);
         for (const VeilBank& b : p.banks) {
             const Mist m = mist_at(p, b, u, v);
             c = c * (1 - p.crest_shade * m.face);
             if (m.density <= 0) continue;
-            const float k = clamp01(m.density * (0.6f + 0.4f * sun) * near);
-            c = mix(c, mist, k) + LIGHT.sun * (k * (p.glow * sun + p.top_glow * sun * m.top));
+            const float k = clamp01(m.density * (0.6f + 0.4f * lit));
+            c = mix(c, mist, k) + LIGHT.sun * (k * lit * (p.mist_glow + p.top_glow * m.top));
         }
         return c;
     });
