@@ -67,39 +67,9 @@ constexpr std::array<Form, 4> FAR{{
     {.u = 0.860f, .half_width = 0.090f, .height = 0.050f, .tilt = 0.08f, .seed = 7},
 }};
 
-// The middle rank: on the left a group to weigh against the near buttes on the right, farther
-// and lower than they are: a long mesa crumbling away at its far end and notched in a saddle,
-// a taller butte off its sunward end, a butte and a thin spire beyond it; in the centre a mesa
-// with an outlier standing off its broken end, toward the sun.
-constexpr std::array<Form, 6> MIDDLE{{
-    {.u = 0.088f,
-     .half_width = 0.050f,
-     .height = 0.048f,
-     .tilt = 0.12f,
-     .saddle_at = -0.35f,
-     .saddle = 0.18f,
-     .saddle_width = 0.22f,
-     .broken = -1,
-     .broken_from = 0.5f,
-     .seed = 83},
-    {.u = 0.158f,
-     .half_width = 0.017f,
-     .height = 0.064f,
-     .talus = 0.40f,
-     .batter = 0.15f,
-     .tilt = -0.04f,
-     .broken = 1,
-     .broken_from = 0.45f,
-     .seed = 89},
-    {.u = 0.232f,
-     .half_width = 0.0028f,
-     .height = 0.036f,
-     .talus = 0.55f,
-     .batter = 0.22f,
-     .tilt = -0.05f,
-     .ledge_out = 0.0f,
-     .spire = 1,
-     .seed = 97},
+// The middle rank: a butte on the left; in the centre a mesa with an outlier standing off its
+// broken end, toward the sun.
+constexpr std::array<Form, 3> MIDDLE{{
     {.u = 0.207f,
      .half_width = 0.012f,
      .height = 0.041f,
@@ -117,6 +87,41 @@ constexpr std::array<Form, 6> MIDDLE{{
      .spire = 1,
      .seed = 73},
     {.u = 0.612f, .half_width = 0.040f, .height = 0.052f, .tilt = -0.12f, .broken = -1, .seed = 17},
+}};
+
+// The left group, a little nearer than the middle rank, to weigh against the near buttes on
+// the right while staying farther, lower and hazier than they are: a long mesa crumbling away
+// at its far end and notched in a saddle, a taller butte off its sunward end and a thin spire
+// standing out toward the open middle.
+constexpr std::array<Form, 3> LEFT_GROUP{{
+    {.u = 0.088f,
+     .half_width = 0.050f,
+     .height = 0.050f,
+     .tilt = 0.12f,
+     .saddle_at = -0.35f,
+     .saddle = 0.18f,
+     .saddle_width = 0.22f,
+     .broken = -1,
+     .broken_from = 0.5f,
+     .seed = 83},
+    {.u = 0.158f,
+     .half_width = 0.017f,
+     .height = 0.066f,
+     .talus = 0.40f,
+     .batter = 0.15f,
+     .tilt = -0.04f,
+     .broken = 1,
+     .broken_from = 0.45f,
+     .seed = 89},
+    {.u = 0.236f,
+     .half_width = 0.0028f,
+     .height = 0.038f,
+     .talus = 0.55f,
+     .batter = 0.22f,
+     .tilt = -0.05f,
+     .ledge_out = 0.0f,
+     .spire = 1,
+     .seed = 97},
 }};
 
 // The nearer middle rank: a stepped mesa cut by the left edge; in front of the centre a low
@@ -180,7 +185,7 @@ constexpr std::array<Form, 3> NEAR{{
     {.u = 1.020f, .half_width = 0.040f, .height = 0.093f, .talus = 0.30f, .broken = -1, .seed = 37},
 }};
 
-constexpr std::array<Rank, 4> RANKS{{
+constexpr std::array<Rank, 5> RANKS{{
     {.foot = 0.471f,
      .haze = 0.55f,
      .swell = 0.008f,
@@ -202,6 +207,16 @@ constexpr std::array<Rank, 4> RANKS{{
      .dust = 0.008f,
      .seed = 43,
      .forms = MIDDLE},
+    {.foot = 0.481f,
+     .haze = 0.24f,
+     .swell = 0.006f,
+     .grain = 7,
+     .shade = {0.066f, 0.040f, 0.054f},
+     .lit = {0.60f, 0.32f, 0.16f},
+     .debris = {0.072f, 0.050f, 0.060f},
+     .dust = 0.008f,
+     .seed = 45,
+     .forms = LEFT_GROUP},
     {.foot = 0.489f,
      .haze = 0.24f,
      .swell = 0.008f,
@@ -263,6 +278,7 @@ struct RockParams {
     float end_width;         // and how far in from the edge, in half widths
     float rim_glow;          // the warm rim on edges facing the sun
     float rim_far;           // the top's rim far from the sun, as a share of the rim near it
+    float rim_far_rank;      // the top's rim on the farthest rank, as a share of the nearest's
     Col rim_tint;            // deeper than the sun's own colour: light grazing warm rock
     float rim_reach;         // only within about this distance of the sun, in screen heights
     float rim_px;            // its width
@@ -334,6 +350,7 @@ constexpr RockParams ROCK{
     .end_width = 0.11f,
     .rim_glow = 2.0f,
     .rim_far = 0.3f,
+    .rim_far_rank = 0.4f,
     .rim_tint = {1.0f, 0.92f, 0.8f},
     .rim_reach = 1.1f,
     .rim_px = 1.4f,
@@ -1015,7 +1032,11 @@ float rim_light(const Shape& s, int x, float e, float near_rank) {
     const float hs = std::max(to_edge, 0.0f) / wide, ht = std::max(rb + 0.8f, 0.0f) / wide;
     const float halo =
         ROCK.halo * near * std::max(gauss(hs * hs), 0.5f * gauss(ht * ht)) * (0.5f + 0.5f * broken);
-    return ROCK.rim_glow * broken * std::max(near * std::max(top, side), ROCK.rim_far * top) + halo;
+    // Far off, the top's rim thins to a thread: the ends turned to the sun keep theirs.
+    const float far_top = top * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
+    return ROCK.rim_glow * broken *
+               std::max(near * std::max(far_top, side), ROCK.rim_far * far_top) +
+           halo * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
 }
 
 // The bare plain between and before the ranks at screen point (u, v): a dark olive-umber

@@ -357,7 +357,7 @@ constexpr Veil VEIL{
     .centre = 0.462f,
     .above = 0.085f,
     .below = 0.012f,
-    .strength = 0.10f,
+    .strength = 0.07f,
     .toward_sun = 0.17f,
     .sun_reach = 0.22f,
     .colour = {0.62f, 0.50f, 0.31f},
