@@ -329,6 +329,8 @@ struct VeilBank {
     float seed;
 };
 
+constexpr std::size_t VEIL_BANKS = 5;  // drifts of mist on the far land
+
 struct Veil {
     float centre;                  // the densest row of the veil in the sky, screen fraction
     float above, below;            // how far it reaches up into the sky and down over the land
@@ -350,7 +352,7 @@ struct Veil {
     float rain_haze;        // how much of the haze's light the rain in front of the land takes
     float rain_dark_thin;   // how much thinner it lies before rock darker than itself
     float rain_dark_reach;  // over this much of a difference in value
-    std::array<VeilBank, 5> banks;  // far to near
+    std::array<VeilBank, VEIL_BANKS> banks;  // far to near
 };
 
 constexpr Veil VEIL{
@@ -1513,6 +1515,27 @@ void paint_break_glow(Canvas& cv) {
     });
 }
 
+// One drift of mist over one column: where the crest before it stands, how thick it lies
+// there (0 in a gap) and how high it stands over the crest, screen fractions.
+struct DriftColumn {
+    float crest, stretch, height;
+};
+
+DriftColumn drift_column(const Veil& p, const VeilBank& b, float u) {
+    // The crest rolls in long swells with smaller ones on them; the mist's top is lumpy.
+    const float crest = b.crest + b.roll * (fbm(u * b.wave, 0.5f, b.seed, 3) +
+                                            0.3f * fbm(u * b.wave * 4, 1.5f, b.seed + 1, 2));
+    const float stretch =
+        smooth(-0.05f, 0.45f, fbm(u * b.patch, 4.5f, b.seed + 4, 2)) *
+        (0.55f + 0.45f * smooth(-0.3f, 0.3f, fbm(u * b.patch * 3, 5.5f, b.seed + 6, 2))) *
+        (1 - b.behind * smooth(p.buttes_from, p.buttes_to, u));
+    const float lumps = 1 + p.lumps * fbm(u * b.wave * 7, 2.5f, b.seed + 2, 2);
+    const float height =
+        b.rise * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * b.wave * 1.6f, 3.5f, b.seed + 3, 2))) *
+        lumps;
+    return {crest, stretch, height};
+}
+
 // How thick one drift of mist lies at screen point (u, v), 0 to its density; how near the
 // point is to its top, where the sun catches it; and how far it lies in the shade of the crest
 // before the drift, seen against it (both 0 to 1).
@@ -1520,37 +1543,33 @@ struct Mist {
     float density, top, face;
 };
 
-Mist mist_at(const Veil& p, const VeilBank& b, float u, float v) {
-    // The crest before it rolls in long swells with smaller ones on them.
-    const float crest = b.crest + b.roll * (fbm(u * b.wave, 0.5f, b.seed, 3) +
-                                            0.3f * fbm(u * b.wave * 4, 1.5f, b.seed + 1, 2));
+Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, float v) {
+    if (d.stretch <= 0) return {0, 0, 0};
     const float soft = p.crest_soft / SCREEN_H;
     // The crest's near face, a little darker than the mist beyond it.
-    const float stretch =
-        smooth(-0.05f, 0.45f, fbm(u * b.patch, 4.5f, b.seed + 4, 2)) *
-        (0.55f + 0.45f * smooth(-0.3f, 0.3f, fbm(u * b.patch * 3, 5.5f, b.seed + 6, 2))) *
-        (1 - b.behind * smooth(p.buttes_from, p.buttes_to, u));
-    const float face = smooth(crest - soft, crest + soft, v) *
-                       (1 - smooth(crest + 2 * soft, crest + 10 * soft, v));
-    if (v > crest + soft) return {0, 0, stretch * face};
-    // Over the crest the mist stands to a lumpy height, thinning upward.
-    const float lumps = 1 + p.lumps * fbm(u * b.wave * 7, 2.5f, b.seed + 2, 2);
-    const float height =
-        b.rise * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * b.wave * 1.6f, 3.5f, b.seed + 3, 2))) *
-        lumps;
-    const float up = (crest - v) / height;
+    const float face = smooth(d.crest - soft, d.crest + soft, v) *
+                       (1 - smooth(d.crest + 2 * soft, d.crest + 10 * soft, v));
+    if (v > d.crest + soft) return {0, 0, d.stretch * face};
+    // Over the crest the mist thins upward to its lumpy top.
+    const float up = (d.crest - v) / d.height;
     if (up > 1.6f) return {0, 0, 0};
-    const float foot = smooth(crest + soft, crest - soft, v);
+    const float foot = smooth(d.crest + soft, d.crest - soft, v);
     const float body = foot * (1 - smooth(0.15f, 1.3f, up));
     // Long wisps within it.
     const float wisps = 0.8f + 0.2f * fbm(u * b.wave * 10, v * 150.0f, b.seed + 5, 2);
     const float t = (up - 0.75f) / 0.35f;
-    return {b.density * stretch * body * wisps, stretch * foot * gauss(t * t), stretch * face};
+    return {b.density * d.stretch * body * wisps, d.stretch * foot * gauss(t * t),
+            d.stretch * face};
 }
 
 void paint_veil(Canvas& cv) {
     const Veil& p = VEIL;
     const RainCurtain& r = RAIN;
+    // The drifts change along the land only, so each column's are worked out once.
+    std::vector<std::array<DriftColumn, VEIL_BANKS>> drifts(static_cast<std::size_t>(W));
+    for (int x = 0; x < W; ++x)
+        for (std::size_t i = 0; i < p.banks.size(); ++i)
+            drifts[std::size_t(x)][i] = drift_column(p, p.banks[i], u_at(x));
     paint_rows(cv, p.centre - 3 * p.above, p.banks.back().crest + 0.02f, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
         // The lower part of the rain falls in front of the mesas under the cell and softens
@@ -1578,8 +1597,8 @@ void paint_veil(Canvas& cv) {
         const float dm = (u - LIGHT.u) / p.mist_reach;
         const float lit = gauss(dm * dm);
         const Col mist = mix(p.shade, p.colour, lit);
-        for (const VeilBank& b : p.banks) {
-            const Mist m = mist_at(p, b, u, v);
+        for (std::size_t i = 0; i < p.banks.size(); ++i) {
+            const Mist m = mist_at(p, p.banks[i], drifts[std::size_t(x)][i], u, v);
             c = c * (1 - p.crest_shade * m.face);
             if (m.density <= 0) continue;
             const float k = clamp01(m.density * (0.6f + 0.4f * lit));
