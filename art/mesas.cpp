@@ -502,6 +502,8 @@ constexpr float APRON_MERGE = 0.38f, APRON_MERGE_MIN_PX = 8.0f;
 constexpr float STORM_DARK = 0.5f, STORM_FROM = 0.9f, STORM_TO = 0.99f;
 // The skirt's depth under the debris's surface, as a share of that run.
 constexpr float SKIRT_BAND = 2.0f;
+// Over the last pixels of its height an apron's debris fades into the plain.
+constexpr float APRON_END_PX = 4.0f;
 
 // How rounded the buttresses' crests are: a crest is never a ruled line of light.
 constexpr float CREST_ROUND = 0.12f;
@@ -666,6 +668,10 @@ struct Column {
     float own = 0;                // the debris of the landform whose debris it is
     float valley = 0;             // 1 along the floor where two debris slopes meet
     int form = -1;
+    // Near that floor, the other landform whose debris meets it there, and how much of that
+    // one's face it shows: a half at the floor itself, so the two faces meet without a seam.
+    int second = -1;
+    float second_share = 0;
 };
 
 // The thin strata of a cliff and what weathering makes of them: each of its own value, the
@@ -1001,6 +1007,8 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
                                                        : talus(c.form))
                             : 1;
         c.valley = second > 1 ? std::max(0.0f, 1 - (c.own - second) / k) : 0;
+        c.second = second_form;
+        c.second_share = second_form >= 0 ? 0.5f * std::max(0.0f, 1 - (c.own - second) / k) : 0;
         const float joined = lerp(c.own, smooth_max(c.own, second, k), smooth(0.0f, k, second));
         c.debris = smooth_max(joined, c.swell, 3.0f);
     }
@@ -1122,10 +1130,19 @@ void paint_rank(Canvas& cv, const Rank& r) {
             // tapering to the plain, the mist lying over its lower reaches.
             const float skirt = smooth(-merge, 0.0f, c.own - c.swell) *
                                 smooth(SKIRT_BAND * merge + 1.0f, 0.0f, d_debris);
+            // It fades out with the debris itself at the apron's end: no edge where the
+            // column passes from the plain to the landform.
             own = std::max(smooth(-4.0f, merge, c.own - c.swell), skirt) *
-                  smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e);
+                  smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e) *
+                  smooth(0.0f, APRON_END_PX, c.own);
         }
-        if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
+        if (own > 0) {
+            Col face = debris_face(r, shapes[std::size_t(c.form)], c, x, e);
+            if (c.second_share > 0)
+                face = mix(face, debris_face(r, shapes[std::size_t(c.second)], c, x, e),
+                           c.second_share);
+            col = mix(col, face, own);
+        }
         float cliff = 0;  // how much of the pixel is the cliff above its debris
         if (best >= 0 && d_body > -0.5f) {
             // The talus runs up into the cliff's shadow: their join wanders and is lost in the

@@ -374,49 +374,49 @@ constexpr Veil VEIL{
     .crest_soft = 2.5f,
     .lumps = 0.45f,
     .mist_reach = 0.30f,
-    .mist_glow = 0.16f,
-    .top_glow = 0.14f,
-    .crest_shade = 0.25f,
+    .mist_glow = 0.30f,
+    .top_glow = 0.35f,
+    .crest_shade = 0.40f,
     .rain_haze = 0.12f,
     .rain_dark_thin = 0.9f,
     .rain_dark_reach = 0.04f,
     .banks = {{
         {.crest = 0.4745f,
-         .roll = 0.0080f,
-         .wave = 3.0f,
-         .rise = 0.012f,
-         .density = 0.60f,
+         .roll = 0.0060f,
+         .wave = 5.0f,
+         .rise = 0.016f,
+         .density = 0.70f,
          .patch = 2.6f,
          .behind = 1,
          .seed = 101},
         {.crest = 0.4820f,
-         .roll = 0.0110f,
-         .wave = 2.4f,
-         .rise = 0.013f,
-         .density = 0.60f,
+         .roll = 0.0075f,
+         .wave = 4.0f,
+         .rise = 0.018f,
+         .density = 0.70f,
          .patch = 2.2f,
          .behind = 1,
          .seed = 111},
         {.crest = 0.4900f,
-         .roll = 0.0130f,
-         .wave = 2.0f,
-         .rise = 0.015f,
-         .density = 0.55f,
+         .roll = 0.0090f,
+         .wave = 3.2f,
+         .rise = 0.020f,
+         .density = 0.65f,
          .patch = 1.8f,
          .behind = 1,
          .seed = 121},
         {.crest = 0.4990f,
-         .roll = 0.0150f,
-         .wave = 1.6f,
-         .rise = 0.017f,
-         .density = 0.45f,
+         .roll = 0.0105f,
+         .wave = 2.6f,
+         .rise = 0.022f,
+         .density = 0.55f,
          .patch = 1.5f,
          .behind = 1,
          .seed = 131},
         {.crest = 0.5070f,
-         .roll = 0.0040f,
+         .roll = 0.0050f,
          .wave = 2.0f,
-         .rise = 0.010f,
+         .rise = 0.012f,
          .density = 0.45f,
          .patch = 2.2f,
          .behind = 0,
@@ -1548,7 +1548,7 @@ Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, fl
     const float soft = p.crest_soft / SCREEN_H;
     // The crest's near face, a little darker than the mist beyond it.
     const float face = smooth(d.crest - soft, d.crest + soft, v) *
-                       (1 - smooth(d.crest + 2 * soft, d.crest + 10 * soft, v));
+                       (1 - smooth(d.crest + 2 * soft, d.crest + 16 * soft, v));
     if (v > d.crest + soft) return {0, 0, d.stretch * face};
     // Over the crest the mist thins upward to its lumpy top.
     const float up = (d.crest - v) / d.height;
@@ -1570,7 +1570,7 @@ void paint_veil(Canvas& cv) {
     for (int x = 0; x < W; ++x)
         for (std::size_t i = 0; i < p.banks.size(); ++i)
             drifts[std::size_t(x)][i] = drift_column(p, p.banks[i], u_at(x));
-    paint_rows(cv, p.centre - 3 * p.above, p.banks.back().crest + 0.02f, [&](int x, int y, Col c) {
+    paint_rows(cv, p.centre - 3 * p.above, p.banks.back().crest + 0.04f, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
         // The lower part of the rain falls in front of the mesas under the cell and softens
         // them, thinning out before it reaches the ground.
