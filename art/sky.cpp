@@ -325,11 +325,10 @@ struct VeilBank {
     float rise;     // how high the mist stands above the crest, screen heights
     float density;  // its opacity where it lies thickest
     float patch;    // its thick stretches and gaps, cycles per screen width
-    float behind;   // 1: it lies behind the near buttes on the right, 0: before them
     float seed;
 };
 
-constexpr std::size_t VEIL_BANKS = 5;  // drifts of mist on the far land
+constexpr std::size_t VEIL_BANKS = 4;  // drifts of mist on the far land
 
 struct Veil {
     float centre;                  // the densest row of the veil in the sky, screen fraction
@@ -342,7 +341,7 @@ struct Veil {
     float glow;                    // light scattered toward the eye near the sun
     float drift, drift_scale;      // it lies thicker in some places than others
     float near_from, near_thin;    // it thins by this share in front of the near buttes
-    float buttes_from, buttes_to;  // where the near buttes on the right stand before the drifts
+    float buttes_from, buttes_to;  // the near buttes on the right stand before the drifts here
     float crest_soft;              // how soft a drift's foot is at the crest before it, pixels
     float lumps;                   // how lumpy a drift's top is, as a share of its rise
     float mist_reach;              // how far either side of the sun the mist is lit, screen widths
@@ -371,7 +370,7 @@ constexpr Veil VEIL{
     .near_thin = 0.8f,
     .buttes_from = 0.68f,
     .buttes_to = 0.74f,
-    .crest_soft = 2.5f,
+    .crest_soft = 3.5f,
     .lumps = 0.45f,
     .mist_reach = 0.30f,
     .mist_glow = 0.30f,
@@ -387,7 +386,6 @@ constexpr Veil VEIL{
          .rise = 0.016f,
          .density = 0.70f,
          .patch = 2.6f,
-         .behind = 1,
          .seed = 101},
         {.crest = 0.4820f,
          .roll = 0.0075f,
@@ -395,7 +393,6 @@ constexpr Veil VEIL{
          .rise = 0.018f,
          .density = 0.70f,
          .patch = 2.2f,
-         .behind = 1,
          .seed = 111},
         {.crest = 0.4900f,
          .roll = 0.0090f,
@@ -403,24 +400,14 @@ constexpr Veil VEIL{
          .rise = 0.020f,
          .density = 0.65f,
          .patch = 1.8f,
-         .behind = 1,
          .seed = 121},
         {.crest = 0.4990f,
-         .roll = 0.0105f,
+         .roll = 0.0120f,
          .wave = 2.6f,
          .rise = 0.022f,
          .density = 0.55f,
-         .patch = 1.5f,
-         .behind = 1,
-         .seed = 131},
-        {.crest = 0.5070f,
-         .roll = 0.0050f,
-         .wave = 2.0f,
-         .rise = 0.012f,
-         .density = 0.45f,
          .patch = 2.2f,
-         .behind = 0,
-         .seed = 141},
+         .seed = 131},
     }},
 };
 
@@ -1528,7 +1515,7 @@ DriftColumn drift_column(const Veil& p, const VeilBank& b, float u) {
     const float stretch =
         smooth(-0.05f, 0.45f, fbm(u * b.patch, 4.5f, b.seed + 4, 2)) *
         (0.55f + 0.45f * smooth(-0.3f, 0.3f, fbm(u * b.patch * 3, 5.5f, b.seed + 6, 2))) *
-        (1 - b.behind * smooth(p.buttes_from, p.buttes_to, u));
+        (1 - smooth(p.buttes_from, p.buttes_to, u));
     const float lumps = 1 + p.lumps * fbm(u * b.wave * 7, 2.5f, b.seed + 2, 2);
     const float height =
         b.rise * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * b.wave * 1.6f, 3.5f, b.seed + 3, 2))) *
