@@ -1,7 +1,7 @@
 // The mesas on the horizon, seen against the low sun: ranks of eroded buttes at different
 // distances, each a thin caprock over a steep, ledged cliff standing in its own gullied debris,
 // flattened toward the haze the nearer they stand to the sun and the farther from the viewer.
-// Sparse and distant on the left, heavier and nearer on the right.
+// Heavier and nearer on the right; on the left a lower, hazier group answers them.
 #include <array>
 #include <span>
 
@@ -278,7 +278,7 @@ struct RockParams {
     float end_width;         // and how far in from the edge, in half widths
     float rim_glow;          // the warm rim on edges facing the sun
     float rim_far;           // the top's rim far from the sun, as a share of the rim near it
-    float rim_far_rank;      // the top's rim on the farthest rank, as a share of the nearest's
+    float rim_far_rank;      // the top's rim thins with distance toward this share of the nearest's
     Col rim_tint;            // deeper than the sun's own colour: light grazing warm rock
     float rim_reach;         // only within about this distance of the sun, in screen heights
     float rim_px;            // its width

@@ -313,8 +313,6 @@ constexpr BreakGlow BREAK{
     .streak_ceiling = 0.78f,
 };
 
-// The warm, milky veil of lit air low over the horizon, thickest toward the sun: over the
-// far sky and the mesas, and lying on the far land in drifts of mist.
 // One drift of mist lying in a hollow of the far land: its foot hidden behind the rolling
 // crest of the swell in front, its top soft and lumpy, thick in some stretches and gone in
 // others.
@@ -330,6 +328,8 @@ struct VeilBank {
 
 constexpr std::size_t VEIL_BANKS = 4;  // drifts of mist on the far land
 
+// The warm, milky veil of lit air low over the horizon, thickest toward the sun: over the
+// far sky and the mesas, and lying on the far land in drifts of mist.
 struct Veil {
     float centre;                  // the densest row of the veil in the sky, screen fraction
     float above, below;            // how far it reaches up into the sky and down over the land
@@ -1539,7 +1539,7 @@ Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, fl
     if (v > d.crest + soft) return {0, 0, d.stretch * face};
     // Over the crest the mist thins upward to its lumpy top.
     const float up = (d.crest - v) / d.height;
-    if (up > 1.6f) return {0, 0, 0};
+    if (up > 2.0f) return {0, 0, 0};
     const float foot = smooth(d.crest + soft, d.crest - soft, v);
     const float body = foot * (1 - smooth(0.15f, 1.3f, up));
     // Long wisps within it.
