@@ -1,7 +1,7 @@
 // The mesas on the horizon, seen against the low sun: ranks of eroded buttes at different
 // distances, each a thin caprock over a steep, ledged cliff standing in its own gullied debris,
 // flattened toward the haze the nearer they stand to the sun and the farther from the viewer.
-// Sparse and distant on the left, heavier and nearer on the right.
+// Heavier and nearer on the right; on the left a lower, hazier group answers them.
 #include <array>
 #include <span>
 
@@ -89,6 +89,41 @@ constexpr std::array<Form, 3> MIDDLE{{
     {.u = 0.612f, .half_width = 0.040f, .height = 0.052f, .tilt = -0.12f, .broken = -1, .seed = 17},
 }};
 
+// The left group, a little nearer than the middle rank, to weigh against the near buttes on
+// the right while staying farther, lower and hazier than they are: a long mesa crumbling away
+// at its far end and notched in a saddle, a taller butte off its sunward end and a thin spire
+// standing out toward the open middle.
+constexpr std::array<Form, 3> LEFT_GROUP{{
+    {.u = 0.088f,
+     .half_width = 0.050f,
+     .height = 0.050f,
+     .tilt = 0.12f,
+     .saddle_at = -0.35f,
+     .saddle = 0.18f,
+     .saddle_width = 0.22f,
+     .broken = -1,
+     .broken_from = 0.5f,
+     .seed = 83},
+    {.u = 0.158f,
+     .half_width = 0.017f,
+     .height = 0.066f,
+     .talus = 0.40f,
+     .batter = 0.15f,
+     .tilt = -0.04f,
+     .broken = 1,
+     .broken_from = 0.45f,
+     .seed = 89},
+    {.u = 0.236f,
+     .half_width = 0.0028f,
+     .height = 0.038f,
+     .talus = 0.55f,
+     .batter = 0.22f,
+     .tilt = -0.05f,
+     .ledge_out = 0.0f,
+     .spire = 1,
+     .seed = 97},
+}};
+
 // The nearer middle rank: a stepped mesa cut by the left edge; in front of the centre a low
 // remnant; the first of the heavy group on the right and a saddled butte behind it.
 constexpr std::array<Form, 4> NEAR_MIDDLE{{
@@ -150,7 +185,7 @@ constexpr std::array<Form, 3> NEAR{{
     {.u = 1.020f, .half_width = 0.040f, .height = 0.093f, .talus = 0.30f, .broken = -1, .seed = 37},
 }};
 
-constexpr std::array<Rank, 4> RANKS{{
+constexpr std::array<Rank, 5> RANKS{{
     {.foot = 0.471f,
      .haze = 0.55f,
      .swell = 0.008f,
@@ -172,11 +207,21 @@ constexpr std::array<Rank, 4> RANKS{{
      .dust = 0.008f,
      .seed = 43,
      .forms = MIDDLE},
+    {.foot = 0.481f,
+     .haze = 0.20f,
+     .swell = 0.006f,
+     .grain = 7,
+     .shade = {0.066f, 0.040f, 0.054f},
+     .lit = {0.60f, 0.32f, 0.16f},
+     .debris = {0.072f, 0.050f, 0.060f},
+     .dust = 0.008f,
+     .seed = 45,
+     .forms = LEFT_GROUP},
     {.foot = 0.489f,
      .haze = 0.24f,
      .swell = 0.008f,
      .grain = 9,
-     .shade = {0.050f, 0.038f, 0.050f},
+     .shade = {0.044f, 0.030f, 0.040f},
      .lit = {0.58f, 0.30f, 0.14f},
      .debris = {0.060f, 0.046f, 0.054f},
      .dust = 0.007f,
@@ -186,9 +231,9 @@ constexpr std::array<Rank, 4> RANKS{{
      .haze = 0.05f,
      .swell = 0.008f,
      .grain = 13,
-     .shade = {0.013f, 0.015f, 0.028f},
+     .shade = {0.026f, 0.015f, 0.022f},
      .lit = {0.55f, 0.27f, 0.11f},
-     .debris = {0.020f, 0.020f, 0.031f},
+     .debris = {0.024f, 0.017f, 0.021f},
      .dust = 0.006f,
      .seed = 53,
      .forms = NEAR},
@@ -233,6 +278,7 @@ struct RockParams {
     float end_width;         // and how far in from the edge, in half widths
     float rim_glow;          // the warm rim on edges facing the sun
     float rim_far;           // the top's rim far from the sun, as a share of the rim near it
+    float rim_far_rank;      // the top's rim thins with distance toward this share of the nearest's
     Col rim_tint;            // deeper than the sun's own colour: light grazing warm rock
     float rim_reach;         // only within about this distance of the sun, in screen heights
     float rim_px;            // its width
@@ -293,20 +339,21 @@ constexpr RockParams ROCK{
     .relief_depth = 0.22f,
     .far_relief = 1.5f,
     .face_light = 0.04f,
-    .varnish = 0.16f,
+    .varnish = 0.10f,
     .bed_depth = 0.09f,
     .grit = 0.08f,
-    .flute_depth = 0.16f,
+    .flute_depth = 0.08f,
     .ledge_light = 0.35f,
     .model_from = 0.10f,
     .model_full = 0.45f,
-    .end_light = 0.22f,
-    .end_width = 0.07f,
-    .rim_glow = 1.5f,
+    .end_light = 0.45f,
+    .end_width = 0.11f,
+    .rim_glow = 2.0f,
     .rim_far = 0.3f,
+    .rim_far_rank = 0.4f,
     .rim_tint = {1.0f, 0.92f, 0.8f},
-    .rim_reach = 0.75f,
-    .rim_px = 1.0f,
+    .rim_reach = 1.1f,
+    .rim_px = 1.4f,
     .veil_reach = 0.22f,
     .veil_share = 0.65f,
     .air_cool = {0.30f, 0.25f, 0.29f},
@@ -332,8 +379,8 @@ constexpr RockParams ROCK{
     .alcove_roof = 0.5f,
     .joint_dark = 0.3f,
     .mottle = 0.14f,
-    .groove = 0.14f,
-    .near_shadow = {0.80f, 0.84f, 0.96f},
+    .groove = 0.08f,
+    .near_shadow = {0.95f, 0.86f, 0.95f},
     .near_clear = 0.3f,
 };
 
@@ -455,6 +502,8 @@ constexpr float APRON_MERGE = 0.38f, APRON_MERGE_MIN_PX = 8.0f;
 constexpr float STORM_DARK = 0.5f, STORM_FROM = 0.9f, STORM_TO = 0.99f;
 // The skirt's depth under the debris's surface, as a share of that run.
 constexpr float SKIRT_BAND = 2.0f;
+// Over the last pixels of its height an apron's debris fades into the plain.
+constexpr float APRON_END_PX = 4.0f;
 
 // How rounded the buttresses' crests are: a crest is never a ruled line of light.
 constexpr float CREST_ROUND = 0.12f;
@@ -619,6 +668,10 @@ struct Column {
     float own = 0;                // the debris of the landform whose debris it is
     float valley = 0;             // 1 along the floor where two debris slopes meet
     int form = -1;
+    // Near that floor, the other landform whose debris meets it there, and how much of that
+    // one's face it shows: a half at the floor itself, so the two faces meet without a seam.
+    int second = -1;
+    float second_share = 0;
 };
 
 // The thin strata of a cliff and what weathering makes of them: each of its own value, the
@@ -954,6 +1007,8 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
                                                        : talus(c.form))
                             : 1;
         c.valley = second > 1 ? std::max(0.0f, 1 - (c.own - second) / k) : 0;
+        c.second = second_form;
+        c.second_share = second_form >= 0 ? 0.5f * std::max(0.0f, 1 - (c.own - second) / k) : 0;
         const float joined = lerp(c.own, smooth_max(c.own, second, k), smooth(0.0f, k, second));
         c.debris = smooth_max(joined, c.swell, 3.0f);
     }
@@ -985,7 +1040,11 @@ float rim_light(const Shape& s, int x, float e, float near_rank) {
     const float hs = std::max(to_edge, 0.0f) / wide, ht = std::max(rb + 0.8f, 0.0f) / wide;
     const float halo =
         ROCK.halo * near * std::max(gauss(hs * hs), 0.5f * gauss(ht * ht)) * (0.5f + 0.5f * broken);
-    return ROCK.rim_glow * broken * std::max(near * std::max(top, side), ROCK.rim_far * top) + halo;
+    // Far off, the top's rim thins to a thread: the ends turned to the sun keep theirs.
+    const float far_top = top * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
+    return ROCK.rim_glow * broken *
+               std::max(near * std::max(far_top, side), ROCK.rim_far * far_top) +
+           halo * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
 }
 
 // The bare plain between and before the ranks at screen point (u, v): a dark olive-umber
@@ -1071,10 +1130,19 @@ void paint_rank(Canvas& cv, const Rank& r) {
             // tapering to the plain, the mist lying over its lower reaches.
             const float skirt = smooth(-merge, 0.0f, c.own - c.swell) *
                                 smooth(SKIRT_BAND * merge + 1.0f, 0.0f, d_debris);
+            // It fades out with the debris itself at the apron's end: no edge where the
+            // column passes from the plain to the landform.
             own = std::max(smooth(-4.0f, merge, c.own - c.swell), skirt) *
-                  smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e);
+                  smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e) *
+                  smooth(0.0f, APRON_END_PX, c.own);
         }
-        if (own > 0) col = mix(col, debris_face(r, shapes[std::size_t(c.form)], c, x, e), own);
+        if (own > 0) {
+            Col face = debris_face(r, shapes[std::size_t(c.form)], c, x, e);
+            if (c.second_share > 0)
+                face = mix(face, debris_face(r, shapes[std::size_t(c.second)], c, x, e),
+                           c.second_share);
+            col = mix(col, face, own);
+        }
         float cliff = 0;  // how much of the pixel is the cliff above its debris
         if (best >= 0 && d_body > -0.5f) {
             // The talus runs up into the cliff's shadow: their join wanders and is lost in the

@@ -313,41 +313,102 @@ constexpr BreakGlow BREAK{
     .streak_ceiling = 0.78f,
 };
 
+// One drift of mist lying in a hollow of the far land: its foot hidden behind the rolling
+// crest of the swell in front, its top soft and lumpy, thick in some stretches and gone in
+// others.
+struct VeilBank {
+    float crest;    // the crest's mean row, screen fraction
+    float roll;     // how far the crest rolls up and down, screen heights
+    float wave;     // and how often, cycles per screen width
+    float rise;     // how high the mist stands above the crest, screen heights
+    float density;  // its opacity where it lies thickest
+    float patch;    // its thick stretches and gaps, cycles per screen width
+    float seed;
+};
+
+constexpr std::size_t VEIL_BANKS = 4;  // drifts of mist on the far land
+
 // The warm, milky veil of lit air low over the horizon, thickest toward the sun: over the
-// far sky, the mesas and the far prairie.
+// far sky and the mesas, and lying on the far land in drifts of mist.
 struct Veil {
-    float centre;                // its densest row, screen fraction
-    float above, below;          // how far it reaches up into the sky and down over the land
-    float strength;              // its opacity at the centre, far from the sun
-    float toward_sun;            // and how much more under the sun
-    float sun_reach;             // how far from the sun's column it thickens, screen widths
-    Col colour;                  // milky, warm
-    float glow;                  // light scattered toward the eye near the sun
-    float drift, drift_scale;    // it lies thicker in some places than others
-    float near_from, near_thin;  // it thins by this share in front of the near buttes
-    float gap_share;             // below its densest row, its share left between the dust drifts
-    float rain_haze;             // how much of the haze's light the rain in front of the land takes
-    float rain_dark_thin;        // how much thinner it lies before rock darker than itself
-    float rain_dark_reach;       // over this much of a difference in value
+    float centre;                  // the densest row of the veil in the sky, screen fraction
+    float above, below;            // how far it reaches up into the sky and down over the land
+    float strength;                // its opacity at the centre, far from the sun
+    float toward_sun;              // and how much more under the sun
+    float sun_reach;               // how far from the sun's column it thickens, screen widths
+    Col colour;                    // milky, warm
+    Col shade;                     // the mist away from the sun, greyer and cooler
+    float glow;                    // light scattered toward the eye near the sun
+    float drift, drift_scale;      // it lies thicker in some places than others
+    float near_from, near_thin;    // it thins by this share in front of the near buttes
+    float buttes_from, buttes_to;  // the near buttes on the right stand before the drifts here
+    float crest_soft;              // how soft a drift's foot is at the crest before it, pixels
+    float lumps;                   // how lumpy a drift's top is, as a share of its rise
+    float mist_reach;              // how far either side of the sun the mist is lit, screen widths
+    float mist_glow;               // the light it scatters toward the eye there
+    float top_glow;                // the sun on a drift's top, near the sun
+    float crest_shade;             // the shade on the near face of the crest before a drift
+    float rain_haze;        // how much of the haze's light the rain in front of the land takes
+    float rain_dark_thin;   // how much thinner it lies before rock darker than itself
+    float rain_dark_reach;  // over this much of a difference in value
+    std::array<VeilBank, VEIL_BANKS> banks;  // far to near
 };
 
 constexpr Veil VEIL{
-    .centre = 0.468f,
+    .centre = 0.462f,
     .above = 0.085f,
-    .below = 0.040f,
-    .strength = 0.12f,
-    .toward_sun = 0.19f,
+    .below = 0.012f,
+    .strength = 0.07f,
+    .toward_sun = 0.17f,
     .sun_reach = 0.22f,
     .colour = {0.62f, 0.50f, 0.31f},
+    .shade = {0.36f, 0.31f, 0.30f},
     .glow = 0.10f,
     .drift = 0.6f,
     .drift_scale = 2.2f,
     .near_from = 0.70f,
     .near_thin = 0.8f,
-    .gap_share = 0.45f,
+    .buttes_from = 0.68f,
+    .buttes_to = 0.74f,
+    .crest_soft = 3.5f,
+    .lumps = 0.45f,
+    .mist_reach = 0.30f,
+    .mist_glow = 0.30f,
+    .top_glow = 0.35f,
+    .crest_shade = 0.40f,
     .rain_haze = 0.12f,
-    .rain_dark_thin = 0.6f,
+    .rain_dark_thin = 0.9f,
     .rain_dark_reach = 0.04f,
+    .banks = {{
+        {.crest = 0.4745f,
+         .roll = 0.0060f,
+         .wave = 5.0f,
+         .rise = 0.016f,
+         .density = 0.70f,
+         .patch = 2.6f,
+         .seed = 101},
+        {.crest = 0.4820f,
+         .roll = 0.0075f,
+         .wave = 4.0f,
+         .rise = 0.018f,
+         .density = 0.70f,
+         .patch = 2.2f,
+         .seed = 111},
+        {.crest = 0.4900f,
+         .roll = 0.0090f,
+         .wave = 3.2f,
+         .rise = 0.020f,
+         .density = 0.65f,
+         .patch = 1.8f,
+         .seed = 121},
+        {.crest = 0.4990f,
+         .roll = 0.0120f,
+         .wave = 2.6f,
+         .rise = 0.022f,
+         .density = 0.55f,
+         .patch = 2.2f,
+         .seed = 131},
+    }},
 };
 
 constexpr float SKY_BOTTOM = 0.54f;  // the sky is painted down to here, under the land
@@ -1441,10 +1502,62 @@ void paint_break_glow(Canvas& cv) {
     });
 }
 
+// One drift of mist over one column: where the crest before it stands, how thick it lies
+// there (0 in a gap) and how high it stands over the crest, screen fractions.
+struct DriftColumn {
+    float crest, stretch, height;
+};
+
+DriftColumn drift_column(const Veil& p, const VeilBank& b, float u) {
+    // The crest rolls in long swells with smaller ones on them; the mist's top is lumpy.
+    const float crest = b.crest + b.roll * (fbm(u * b.wave, 0.5f, b.seed, 3) +
+                                            0.3f * fbm(u * b.wave * 4, 1.5f, b.seed + 1, 2));
+    const float stretch =
+        smooth(-0.05f, 0.45f, fbm(u * b.patch, 4.5f, b.seed + 4, 2)) *
+        (0.55f + 0.45f * smooth(-0.3f, 0.3f, fbm(u * b.patch * 3, 5.5f, b.seed + 6, 2))) *
+        (1 - smooth(p.buttes_from, p.buttes_to, u));
+    const float lumps = 1 + p.lumps * fbm(u * b.wave * 7, 2.5f, b.seed + 2, 2);
+    const float height =
+        b.rise * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * b.wave * 1.6f, 3.5f, b.seed + 3, 2))) *
+        lumps;
+    return {crest, stretch, height};
+}
+
+// How thick one drift of mist lies at screen point (u, v), 0 to its density; how near the
+// point is to its top, where the sun catches it; and how far it lies in the shade of the crest
+// before the drift, seen against it (both 0 to 1).
+struct Mist {
+    float density, top, face;
+};
+
+Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, float v) {
+    if (d.stretch <= 0) return {0, 0, 0};
+    const float soft = p.crest_soft / SCREEN_H;
+    // The crest's near face, a little darker than the mist beyond it.
+    const float face = smooth(d.crest - soft, d.crest + soft, v) *
+                       (1 - smooth(d.crest + 2 * soft, d.crest + 16 * soft, v));
+    if (v > d.crest + soft) return {0, 0, d.stretch * face};
+    // Over the crest the mist thins upward to its lumpy top.
+    const float up = (d.crest - v) / d.height;
+    if (up > 2.0f) return {0, 0, 0};
+    const float foot = smooth(d.crest + soft, d.crest - soft, v);
+    const float body = foot * (1 - smooth(0.15f, 1.3f, up));
+    // Long wisps within it.
+    const float wisps = 0.8f + 0.2f * fbm(u * b.wave * 10, v * 150.0f, b.seed + 5, 2);
+    const float t = (up - 0.75f) / 0.35f;
+    return {b.density * d.stretch * body * wisps, d.stretch * foot * gauss(t * t),
+            d.stretch * face};
+}
+
 void paint_veil(Canvas& cv) {
     const Veil& p = VEIL;
     const RainCurtain& r = RAIN;
-    paint_rows(cv, p.centre - 3 * p.above, p.centre + 3 * p.below, [&](int x, int y, Col c) {
+    // The drifts change along the land only, so each column's are worked out once.
+    std::vector<std::array<DriftColumn, VEIL_BANKS>> drifts(static_cast<std::size_t>(W));
+    for (int x = 0; x < W; ++x)
+        for (std::size_t i = 0; i < p.banks.size(); ++i)
+            drifts[std::size_t(x)][i] = drift_column(p, p.banks[i], u_at(x));
+    paint_rows(cv, p.centre - 3 * p.above, p.banks.back().crest + 0.04f, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
         // The lower part of the rain falls in front of the mesas under the cell and softens
         // them, thinning out before it reaches the ground.
@@ -1464,12 +1577,21 @@ void paint_veil(Canvas& cv) {
         const float drift =
             1 + p.drift * fbm(u * p.drift_scale * ASPECT, v * p.drift_scale * 6, 83, 3);
         const float near = 1 - p.near_thin * smooth(p.near_from, p.near_from + 0.08f, u);
-        // Low down it lies with the drifts of dust along the land, thin in the gaps between.
-        const float low =
-            lerp(1, lerp(p.gap_share, 1, dust_drift(u)), smooth(p.centre, p.centre + p.below, v));
-        const float a =
-            clamp01((p.strength + p.toward_sun * sun) * gauss(dv * dv) * drift * near * low);
-        return mix(c, p.colour, a) + LIGHT.sun * (p.glow * sun * a);
+        const float a = clamp01((p.strength + p.toward_sun * sun) * gauss(dv * dv) * drift * near);
+        c = mix(c, p.colour, a) + LIGHT.sun * (p.glow * sun * a);
+        // The drifts of mist on the far land, far to near, each over what lies behind it:
+        // warm and bright toward the sun, greyer away from it.
+        const float dm = (u - LIGHT.u) / p.mist_reach;
+        const float lit = gauss(dm * dm);
+        const Col mist = mix(p.shade, p.colour, lit);
+        for (std::size_t i = 0; i < p.banks.size(); ++i) {
+            const Mist m = mist_at(p, p.banks[i], drifts[std::size_t(x)][i], u, v);
+            c = c * (1 - p.crest_shade * m.face);
+            if (m.density <= 0) continue;
+            const float k = clamp01(m.density * (0.6f + 0.4f * lit));
+            c = mix(c, mist, k) + LIGHT.sun * (k * lit * (p.mist_glow + p.top_glow * m.top));
+        }
+        return c;
     });
 }
 

@@ -539,8 +539,9 @@ TEST_F(Painting, NearButtesOnTheRightStandBelowTheHorizon) {
 }
 
 // Seen against the low sun, the faces of the near buttes turned to us lie in their own shadow:
-// far darker than the sky beside them and cool, not lit warm from the front.
-TEST_F(Painting, NearButteFacesLieInCoolShadow) {
+// far darker than the sky beside them, a warm violet-brown: neither a pale blue-grey nor lit
+// gold from the front.
+TEST_F(Painting, NearButteFacesLieInWarmVioletShadow) {
     double r = 0, g = 0, b = 0;
     long n = 0;
     for (int y = py(0.41); y < py(0.44); y += 2)
@@ -552,8 +553,10 @@ TEST_F(Painting, NearButteFacesLieInCoolShadow) {
     const double sky = mean_luma(0.70, 0.74, 0.41, 0.44);
     RecordProperty("face", std::to_string(face));
     RecordProperty("blue_over_red", std::to_string(b / r));
-    EXPECT_LT(face, 0.5 * sky) << "sky " << sky;
-    EXPECT_GT(b / r, 0.85);
+    RecordProperty("blue_over_green", std::to_string(b / g));
+    EXPECT_LT(face, 0.4 * sky) << "sky " << sky;
+    EXPECT_LT(b, 0.95 * r);
+    EXPECT_GT(b, g);
 }
 
 // Dust lies over the far plain along the feet of the mesas in drifts, thick in places and
@@ -925,6 +928,123 @@ TEST_F(Prairie, ShadowedNearGrassShowsSeveralHues) {
     RecordProperty("olive_share", std::to_string(double(olive) / double(dark)));
     EXPECT_GT(double(russet) / double(dark), 0.06);
     EXPECT_GT(double(olive) / double(dark), 0.05);
+}
+
+// The landforms' outline against the sky, column by column: the first row, down from the sky
+// at `from`, darker than four fifths of the sky there; `to` where nothing stands.
+class Skyline : public Painting {
+  protected:
+    static double top_at(int x, double from = 0.36, double to = 0.49) {
+        const double sky = luma(x, py(from));
+        for (int y = py(from); y < py(to); ++y)
+            if (luma(x, y) < 0.8 * sky) return double(y - MARGIN) / SCREEN_H;
+        return to;
+    }
+    struct Stand {
+        double highest;  // the highest top, as a row fraction
+        double mass;     // the mean height over the columns standing above `base`
+    };
+    static Stand stand(double u0, double u1, double base = 0.465) {
+        Stand s{1, 0};
+        int n = 0;
+        for (int x = px(u0); x < px(u1); x += 4, ++n) {
+            const double t = top_at(x);
+            s.highest = std::min(s.highest, t);
+            s.mass += std::max(0.0, base - t);
+        }
+        s.mass /= n;
+        return s;
+    }
+};
+
+// The left holds a group of mesas of real weight against the near buttes on the right, though
+// lower and lighter than they are, and the middle stays open and low between them.
+TEST_F(Skyline, ALeftGroupWeighsAgainstTheRightAndTheMiddleStaysOpen) {
+    const Stand left = stand(0.02, 0.25), middle = stand(0.30, 0.52), right = stand(0.72, 0.98);
+    RecordProperty("left_mass", std::to_string(left.mass));
+    RecordProperty("right_mass", std::to_string(right.mass));
+    RecordProperty("left_highest", std::to_string(left.highest));
+    EXPECT_GT(left.mass, 0.3 * right.mass);
+    EXPECT_LT(left.mass, 0.7 * right.mass);
+    EXPECT_GT(left.highest, right.highest + 0.02) << "right " << right.highest;
+    EXPECT_LT(left.highest, 0.43);
+    EXPECT_LT(middle.mass, 0.2 * left.mass) << "middle " << middle.mass;
+    EXPECT_GT(middle.highest, 0.44);
+}
+
+// Farther off than the near buttes, the left group lies under more air: its faces stand much
+// nearer the value of the sky over them than the near buttes' faces do.
+TEST_F(Painting, TheLeftGroupIsHazierThanTheNearButtes) {
+    const double left = mean_luma(0.05, 0.12, 0.445, 0.465) / mean_luma(0.05, 0.12, 0.405, 0.42);
+    const double right = mean_luma(0.86, 0.90, 0.41, 0.44) / mean_luma(0.70, 0.74, 0.41, 0.44);
+    RecordProperty("left_face_over_sky", std::to_string(left));
+    RecordProperty("right_face_over_sky", std::to_string(right));
+    EXPECT_GT(left, right + 0.15);
+}
+
+// The low sun behind the break grazes the tops of the near buttes: down each column from the
+// sky, just before the rock's dark a pixel or two stand brighter than the sky above them, and
+// warm, deeper in colour than the sky's own light.
+TEST_F(Painting, NearButteTopsCatchAWarmRimAgainstTheSky) {
+    int edges = 0, lit = 0, warm = 0;
+    for (int x = px(0.72); x < px(0.98); x += 6) {
+        const double sky = luma(x, py(0.36));
+        int y = py(0.36);
+        while (y < py(0.47) && luma(x, y) >= 0.6 * sky) ++y;
+        if (y >= py(0.47)) continue;
+        ++edges;
+        int best = y - 1;
+        for (int k = 2; k <= 8; ++k)
+            if (luma(x, y - k) > luma(x, best)) best = y - k;
+        lit += luma(x, best) > luma(x, best - 30) + 6;
+        const Rgba c = unpack(plate().at(x, best));
+        warm += c.r > c.b + 25;
+    }
+    RecordProperty("edges", edges);
+    RecordProperty("lit", lit);
+    RecordProperty("warm", warm);
+    ASSERT_GE(edges, 100);
+    EXPECT_GT(2 * lit, edges);
+    EXPECT_GT(10 * warm, 7 * edges);
+}
+
+// The haze over the far land lies in drifts at several depths, not one even band: down each
+// column through it the light rises to a drift's lit top and falls again behind the crest of
+// ground before it, three times or more; and the drifts are lit warmer and brighter toward
+// the sun than away from it.
+TEST_F(Painting, HazeOverTheFarLandLiesInDriftsAtSeveralDepths) {
+    int tops = 0, columns = 0;
+    for (int x = px(0.02); x < px(0.70); x += 7, ++columns) {
+        std::vector<double> down;
+        for (int y = py(0.466); y < py(0.506); ++y)
+            down.push_back((luma(x, y - 1) + luma(x, y) + luma(x, y + 1)) / 3);
+        constexpr std::size_t SIDE = 5;
+        constexpr double RISE = 1.0;
+        for (std::size_t i = SIDE; i + SIDE < down.size(); ++i) {
+            bool top = down[i] - std::min(down[i - SIDE], down[i + SIDE]) > RISE;
+            for (std::size_t j = i - SIDE; j <= i + SIDE && top; ++j)
+                if (down[j] > down[i]) top = false;
+            tops += top;
+        }
+    }
+    RecordProperty("drift_tops_per_column", std::to_string(double(tops) / columns));
+    EXPECT_GT(double(tops) / columns, 3.0);
+
+    const auto warmth = [&](double u0, double u1) {
+        double r = 0, b = 0;
+        for (int y = py(0.47); y < py(0.50); y += 2)
+            for (int x = px(u0); x < px(u1); x += 2) {
+                const Rgba c = unpack(plate().at(x, y));
+                r += c.r, b += c.b;
+            }
+        return r / b;
+    };
+    const double near_sun = mean_luma(0.40, 0.52, 0.47, 0.49);
+    const double away = mean_luma(0.26, 0.32, 0.47, 0.49);
+    RecordProperty("near_sun", std::to_string(near_sun));
+    RecordProperty("away", std::to_string(away));
+    EXPECT_GT(near_sun, away + 8);
+    EXPECT_GT(warmth(0.40, 0.52), warmth(0.26, 0.32) + 0.05);
 }
 
 }  // namespace
