@@ -18,10 +18,12 @@ struct Halo {
 };
 
 struct SkyParams {
-    Col zenith, horizon;        // the clear sky's gradient, top to horizon
+    Col zenith, horizon;        // the clear sky's gradient, top to horizon, away from the sun
+    float clear_low;            // the clear blue reaches down this far before the horizon's warmth
     Halo glow;                  // the wide, warm glow over the whole break
     Halo warmth;                // the golden air nearest the sun
-    Halo bloom;                 // the tight bloom about the disc
+    float glow_flatten;         // above the sun both are squeezed by this: they hug the horizon
+    Halo bloom;                 // the pale gold-white bloom about the disc
     Halo core;                  // the disc itself, hot enough to whiten
     float rays;                 // how much the glow brightens and dims along broad rays
     float ray_scale;            // the rays' frequency around the sun
@@ -29,11 +31,13 @@ struct SkyParams {
 };
 
 constexpr SkyParams SKY{
-    .zenith = {0.08f, 0.065f, 0.08f},
+    .zenith = {0.070f, 0.120f, 0.260f},
     .horizon = {0.46f, 0.28f, 0.21f},
-    .glow = {{0.56f, 0.32f, 0.11f}, 0.40f},
-    .warmth = {{0.52f, 0.23f, 0.05f}, 0.14f},
-    .bloom = {{0.60f, 0.50f, 0.30f}, 0.04f},
+    .clear_low = 0.8f,
+    .glow = {{0.52f, 0.33f, 0.12f}, 0.36f},
+    .warmth = {{0.50f, 0.26f, 0.07f}, 0.14f},
+    .glow_flatten = 2.0f,
+    .bloom = {{0.66f, 0.58f, 0.40f}, 0.05f},
     .core = {{2.5f, 2.2f, 1.6f}, 0.009f},
     .rays = 0.12f,
     .ray_scale = 3.2f,
@@ -269,49 +273,82 @@ constexpr RainCurtain RAIN{
     .front = 0.8f,
 };
 
-// Thin sunlit strata drifting across the break, far behind the storm.
-struct BreakGlow {
-    float strata_top, strata_bottom;  // the band the strata lie in
-    float vanishing;                  // the row where their layer would meet the eye's level
-    float across, into;               // their features' frequency on the layer
-    float strata_cover;               // how much of the band they cover
-    Col strata_lit, strata_dusk;      // lit from behind near the sun, duskier away from it
-    float strata_lit_radius;
-    float glare_radius;  // in the sun's glare they are lit through and never darken it:
-    float glare_gain;    // as bright as the sky behind them, or a little brighter
-    float streak_top, streak_bottom;   // thin streaks of high cloud lower in the break
-    float streak_across, streak_into;  // their frequency on the layer: long and thin
-    float streak_width;                // the share of the ridges they keep
-    float streak_glow;                 // the sun through them, near it
-    float streak_lit_radius;
-    float streak_reach;    // and they thin out beyond this far from it
-    float streak_dusk;     // and how much they darken the sky away from it
-    float streak_ceiling;  // no lit streak brighter than this, linear
+// Thin cloud far behind the storm, seen across the break in layers at different heights, each
+// in perspective: broad near the top of the break, finer and flatter toward the horizon. Lit
+// through from behind near the sun, they shine brighter than the sky; farther off they stand
+// a little darker and cooler against it. Listed far to near.
+struct WispLayer {
+    float top, bottom;   // the rows it lies across, fading in and out at both
+    float vanishing;     // the row where its plane would meet the eye's level
+    float across, into;  // its features' frequency on the plane: long across, thin deep
+    float warp;          // and how far broad swirls bend them
+    float ridges;        // 0: soft banks; 1: thin streaks along the pattern's ridges
+    float width;         // the share of the pattern it covers
+    float broken;        // how much of it is broken away in gaps
+    float opacity;
+    float shine;         // the sun's light through it, near the sun
+    float shine_radius;  // over this distance from the sun (screen heights)
+    float dusk;          // how much darker than the sky it stands away from the sun
+    Col dusk_tint;       // and the cool tint of its shade
+    float reach;         // it thins out beyond this distance from the sun
+    std::uint64_t seed;
 };
 
-constexpr BreakGlow BREAK{
-    .strata_top = 0.20f,
-    .strata_bottom = 0.44f,
-    .vanishing = 0.60f,
-    .across = 0.62f,
-    .into = 1.72f,
-    .strata_cover = 0.55f,
-    .strata_lit = {1.00f, 0.72f, 0.42f},
-    .strata_dusk = {0.30f, 0.21f, 0.20f},
-    .strata_lit_radius = 0.30f,
-    .glare_radius = 0.10f,
-    .glare_gain = 1.06f,
-    .streak_top = 0.30f,
-    .streak_bottom = 0.43f,
-    .streak_across = 0.35f,
-    .streak_into = 2.6f,
-    .streak_width = 0.2f,
-    .streak_glow = 0.28f,
-    .streak_lit_radius = 0.22f,
-    .streak_reach = 0.45f,
-    .streak_dusk = 0.10f,
-    .streak_ceiling = 0.78f,
-};
+constexpr std::array<WispLayer, 3> WISPS{{
+    // High, broad banks of altostratus under the top of the break.
+    {.top = 0.12f,
+     .bottom = 0.30f,
+     .vanishing = 0.62f,
+     .across = 0.40f,
+     .into = 0.9f,
+     .warp = 0.6f,
+     .ridges = 0.2f,
+     .width = 0.40f,
+     .broken = 0.55f,
+     .opacity = 0.6f,
+     .shine = 0.30f,
+     .shine_radius = 0.20f,
+     .dusk = 0.18f,
+     .dusk_tint = {0.86f, 0.90f, 1.08f},
+     .reach = 0.60f,
+     .seed = 37},
+    // A few long bands at middle height, crossing the sun's glow.
+    {.top = 0.23f,
+     .bottom = 0.40f,
+     .vanishing = 0.56f,
+     .across = 0.22f,
+     .into = 1.0f,
+     .warp = 0.9f,
+     .ridges = 0.8f,
+     .width = 0.22f,
+     .broken = 0.65f,
+     .opacity = 0.75f,
+     .shine = 0.45f,
+     .shine_radius = 0.16f,
+     .dusk = 0.14f,
+     .dusk_tint = {0.90f, 0.90f, 1.05f},
+     .reach = 0.55f,
+     .seed = 43},
+    // Fine streaks low over the horizon, flattened by distance.
+    {.top = 0.34f,
+     .bottom = 0.45f,
+     .vanishing = 0.52f,
+     .across = 0.20f,
+     .into = 1.2f,
+     .warp = 0.9f,
+     .ridges = 1.0f,
+     .width = 0.16f,
+     .broken = 0.6f,
+     .opacity = 0.6f,
+     .shine = 0.35f,
+     .shine_radius = 0.18f,
+     .dusk = 0.08f,
+     .dusk_tint = {0.95f, 0.90f, 1.0f},
+     .reach = 0.5f,
+     .seed = 47},
+}};
+// No lit wisp is brighter than this, linear: they never outshine the sun's own bloom.
+constexpr float WISP_CEILING = 0.80f;
 
 // The warm, milky veil of lit air low over the horizon, thickest toward the sun: over the
 // far sky, the mesas and the far prairie.
@@ -961,13 +998,21 @@ class Mass {
     std::array<std::vector<int>, COLUMNS> columns_;
 };
 
+// The distance to the sun for its wide glow, which above the sun is flattened toward the
+// horizon, so that high in the break the clear blue shows.
+float glow_distance(float u, float v) {
+    const float dx = (u - LIGHT.u) * ASPECT,
+                dy = (v - LIGHT.v) * (v < LIGHT.v ? SKY.glow_flatten : 1);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 }  // namespace
 
 Col sky_behind(float u, float v) {
     const float t = smooth(0.0f, LIGHT.horizon, v);
-    const float d = sun_distance(u, v);
-    return mix(SKY.zenith, SKY.horizon, t * std::sqrt(t)) + halo(SKY.glow, d) +
-           halo(SKY.warmth, d) + halo(SKY.bloom, d) + halo(SKY.core, d);
+    const float d = sun_distance(u, v), dg = glow_distance(u, v);
+    return mix(SKY.zenith, SKY.horizon, std::pow(t, 1 + SKY.clear_low)) + halo(SKY.glow, dg) +
+           halo(SKY.warmth, dg) + halo(SKY.bloom, d) + halo(SKY.core, d);
 }
 
 Col haze_at(float u, float v) {
@@ -987,7 +1032,8 @@ void paint_sky(Canvas& cv) {
         const float k = p.ray_scale / std::max(d, 1e-4f);
         const float ray = noise(dx * k, dy * k, 53) * smooth(p.ray_from, 3 * p.ray_from, d) *
                           gauss(d * d / (p.ray_reach * p.ray_reach));
-        return sky_behind(u, v) + (halo(p.glow, d) + halo(p.warmth, d)) * (p.rays * ray);
+        const float dg = glow_distance(u, v);
+        return sky_behind(u, v) + (halo(p.glow, dg) + halo(p.warmth, dg)) * (p.rays * ray);
     });
 }
 namespace {
@@ -1399,45 +1445,50 @@ void paint_storm(Canvas& cv) {
     });
 }
 
+namespace {
+
+// How much of a wisp layer covers a point of the sky, 0 to 1.
+float wisp_cover(const WispLayer& w, float u, float v) {
+    const float band =
+        smooth(w.top, w.top + 0.05f, v) * (1 - smooth(w.bottom - 0.06f, w.bottom, v));
+    if (band <= 0) return 0;
+    const float d = sun_distance(u, v);
+    const float reach = gauss(d * d / (w.reach * w.reach));
+    if (reach < 0.01f) return 0;
+    const float z = 1.0f / (w.vanishing - v);
+    const float lx = (u - LIGHT.u) * ASPECT * z * w.across, lz = z * w.into;
+    const float fp = w.into * z * z / SCREEN_H;  // a pixel's height in the plane's units
+    const float seed = float(w.seed);
+    const float swirl = fbm_filtered(lx * 0.7f, lz * 0.3f, seed, 3, fp * 0.3f);
+    const float n = fbm_filtered(lx + w.warp * swirl, lz, seed + 1, 4, fp);
+    // Soft banks follow the pattern's highs, streaks its ridges.
+    const float shape = lerp(n + 0.5f, 1 - std::abs(n), w.ridges);
+    const float body = smooth(1 - w.width, 1 - 0.4f * w.width, shape);
+    const float gaps =
+        smooth(w.broken - 0.75f, w.broken - 0.25f,
+               0.5f + 0.5f * fbm_filtered(lx * 1.3f, lz * 0.9f, seed + 2, 3, fp * 0.9f));
+    return w.opacity * body * gaps * band * reach;
+}
+
+}  // namespace
+
 void paint_break_glow(Canvas& cv) {
-    const BreakGlow& g = BREAK;
     paint_rows(cv, -0.01f, SKY_BOTTOM, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
-        const float band = smooth(g.strata_top, g.strata_top + 0.06f, v) *
-                           (1 - smooth(g.strata_bottom - 0.08f, g.strata_bottom, v));
-        if (band <= 0) return c;
-        // The strata lie on a layer seen in perspective: broad above, thinner and finer
-        // toward the horizon.
-        const float z = 1.0f / (g.vanishing - v);
-        const float lx = (u - 0.5f) * ASPECT * z * g.across, lz = z * g.into;
-        const float fp = g.into * z * z / SCREEN_H;  // a pixel's height in the layer's units
-        const float warp = fbm_filtered(lx * 0.68f, lz * 0.27f, 31, 3, fp * 0.27f);
-        const float n = fbm_filtered(lx + 0.5f * warp, lz, 37, 6, fp);
-        const float cover = smooth(0.05f, 0.40f, n + g.strata_cover - 0.5f) * band;
         const float d = sun_distance(u, v);
-        const float lit = gauss(d * d / (g.strata_lit_radius * g.strata_lit_radius));
-        const float glare = gauss(d * d / (g.glare_radius * g.glare_radius));
-        const Col strata = mix(mix(g.strata_dusk, g.strata_lit, lit) * (0.85f + 0.3f * n),
-                               c * (g.glare_gain + 0.1f * n), glare);
-        c = mix(c, strata, 0.8f * cover);
-        // Thin streaks lower down about the sun, along the ridges of a long stretched pattern,
-        // broken where it fades: lit from behind near the sun, a little duskier farther off.
-        const float low = smooth(g.streak_top, g.streak_top + 0.04f, v) *
-                          (1 - smooth(g.streak_bottom - 0.04f, g.streak_bottom, v));
-        if (low <= 0) return c;
-        const float sa = g.streak_across, si = g.streak_into;
-        const float ridge =
-            1 - std::abs(fbm_filtered(lx * sa + 0.8f * warp, lz * si, 43, 3, fp * si));
-        const float broken =
-            smooth(0.0f, 0.5f, fbm_filtered(lx * 1.3f, lz * 1.1f, 47, 3, fp * 1.1f));
-        const float reach = gauss(d * d / (g.streak_reach * g.streak_reach));
-        const float thin = smooth(1 - g.streak_width, 1.0f, ridge) * broken * low * reach;
-        const float near = gauss(d * d / (g.streak_lit_radius * g.streak_lit_radius));
-        Col shine = c * (1 - g.streak_dusk * (1 - near)) + LIGHT.sun * (g.streak_glow * near);
-        shine = {std::min(shine.r, std::max(c.r, g.streak_ceiling)),
-                 std::min(shine.g, std::max(c.g, g.streak_ceiling)),
-                 std::min(shine.b, std::max(c.b, g.streak_ceiling))};
-        return mix(c, shine, thin);
+        for (const WispLayer& w : WISPS) {
+            const float a = wisp_cover(w, u, v);
+            if (a <= 0) continue;
+            // Near the sun lit through, farther off a little duskier than the sky behind.
+            const float near = gauss(d * d / (w.shine_radius * w.shine_radius));
+            Col shine = c * (1 - w.dusk * (1 - near)) * mix(w.dusk_tint, Col{1, 1, 1}, near) +
+                        LIGHT.sun * (w.shine * near);
+            shine = {std::min(shine.r, std::max(c.r, WISP_CEILING)),
+                     std::min(shine.g, std::max(c.g, WISP_CEILING)),
+                     std::min(shine.b, std::max(c.b, WISP_CEILING))};
+            c = mix(c, shine, a);
+        }
+        return c;
     });
 }
 
