@@ -37,7 +37,7 @@ constexpr SkyParams SKY{
     .glow = {{0.52f, 0.33f, 0.12f}, 0.36f},
     .warmth = {{0.50f, 0.26f, 0.07f}, 0.14f},
     .glow_flatten = 2.0f,
-    .bloom = {{0.66f, 0.58f, 0.40f}, 0.05f},
+    .bloom = {{0.64f, 0.54f, 0.27f}, 0.038f},
     .core = {{2.5f, 2.2f, 1.6f}, 0.009f},
     .rays = 0.12f,
     .ray_scale = 3.2f,
@@ -247,9 +247,9 @@ struct RainCurtain {
 };
 
 constexpr RainCurtain RAIN{
-    .u0 = 0.685f,
+    .u0 = 0.675f,
     .u1 = 1.08f,
-    .side_fade = 0.06f,
+    .side_fade = 0.045f,
     .side_rag = 0.025f,
     .side_rag_scale = 7.0f,
     .top = 0.17f,
@@ -257,7 +257,7 @@ constexpr RainCurtain RAIN{
     .hang = 0.03f,
     .fade_from = 0.5f,
     .slant = 0.8f,
-    .veil = 0.22f,
+    .veil = 0.35f,
     .curtain_scale = 4.5f,
     .curtains = 0.7f,
     .shaft_scale = 6.0f,
@@ -266,7 +266,7 @@ constexpr RainCurtain RAIN{
     .shafts = 0.5f,
     .near_base = 1.2f,
     .opacity = 0.95f,
-    .colour = {0.08f, 0.10f, 0.155f},
+    .colour = {0.07f, 0.095f, 0.17f},
     .base_colour = {0.035f, 0.04f, 0.058f},
     .base_reach = 0.12f,
     .front_top = 0.355f,
@@ -435,6 +435,12 @@ struct StormForm {
     int texture_octaves;
     float swell_scale, swell_step, swell_relief;  // the body's big swelling billows
     int swell_octaves;
+    float lobe_depth;      // billows stand out toward the eye by up to this share of their radius
+    float lobe_sharpness;  // how sharply the nearest one's surface takes over, per screen height
+    float lobe_texture;    // the fine texture's share in the lobes' surface
+    int knobs;             // smaller knobs standing out of each billow's face
+    float knob_min, knob_max;  // their radii, in the billow's
+    float knob_sunk;           // sunk into the face by this share of their radius
 };
 
 constexpr StormForm FORM{
@@ -463,7 +469,7 @@ constexpr StormForm FORM{
     .body_rows = 0.3f,
     .lump_scale = 1.1f,
     .lump_step = 0.004f,
-    .lump_relief = 0.14f,
+    .lump_relief = 0.07f,
     .edge_band = 0.6f,
     .edge_slope = 0.006f,
     .feather_vary = 4.0f,
@@ -496,6 +502,13 @@ constexpr StormForm FORM{
     .swell_step = 0.003f,
     .swell_relief = 0.5f,
     .swell_octaves = 2,
+    .lobe_depth = 0.6f,
+    .lobe_sharpness = 80.0f,
+    .lobe_texture = 0.03f,
+    .knobs = 7,
+    .knob_min = 0.22f,
+    .knob_max = 0.45f,
+    .knob_sunk = 0.5f,
 };
 
 // How the break lights the storm. The sun's light is marched through the masses toward the
@@ -551,6 +564,12 @@ struct StormLight {
     float flank_billows;  // how much the billows' own slant turns it
     float flank_inset;    // it lies this many pixels inside the edge
     float swell_shade;    // the big billows darker beneath their heads
+    float lobe_behind;    // the sun stands this far behind the lobes, radians
+    float lobe_wrap;      // their light wraps this far round toward the shade
+    float lobe_light;     // and this much of it falls on the faces turned to the sun
+    Col lobe_col;
+    float lobe_core;  // the shaded sides darker by this much
+    float lobe_deep;  // deep in the mass the light keeps this share
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -572,7 +591,7 @@ constexpr StormLight STORM_LIGHT{
     .lump_base = 0.42f,
     .lump_shade = 0.90f,
     .grain_base = 0.85f,
-    .grain_shade = 0.25f,
+    .grain_shade = 0.10f,
     .belly_shade = 0.45f,
     .tops = 2.2f,
     .top_dark = 0.36f,
@@ -585,7 +604,7 @@ constexpr StormLight STORM_LIGHT{
     .inside_to = 0.85f,
     .turrets = 0.75f,
     .lobe_shade = 0.5f,
-    .masses = 0.35f,
+    .masses = 0.15f,
     .masses_scale = 2.0f,
     .lining = 1.2f,
     .lining_scale = 40.0f,
@@ -600,8 +619,8 @@ constexpr StormLight STORM_LIGHT{
     .wisp_glow = 0.30f,
     .wisp_tint = 0.5f,
     .texture_base = 0.78f,
-    .texture_shade = 0.45f,
-    .crease = 0.35f,
+    .texture_shade = 0.2f,
+    .crease = 0.15f,
     .texture_bounce = 0.5f,
     .rolls = 0.5f,
     .roll_across = 3.0f,
@@ -617,7 +636,13 @@ constexpr StormLight STORM_LIGHT{
     .flank_behind = 0.5f,
     .flank_billows = 0.8f,
     .flank_inset = 30.0f,
-    .swell_shade = 0.6f,
+    .swell_shade = 0.3f,
+    .lobe_behind = 0.1f,
+    .lobe_wrap = 0.5f,
+    .lobe_light = 0.9f,
+    .lobe_col = {1.0f, 0.56f, 0.26f},
+    .lobe_core = 0.6f,
+    .lobe_deep = 0.1f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -634,11 +659,12 @@ float underside(const CloudMass& m, float u) {
 // A billow: a round lump of cloud, in screen heights.
 struct Billow {
     float x, y, r;
+    float z;  // how far it stands out toward the eye, in screen heights
 };
 
 std::vector<Billow> make_billows(const CloudMass& m) {
     std::vector<Billow> out;
-    Rng rng(m.seed);
+    Rng rng(m.seed), depth(m.seed + 1);
     for (int row = 0; row < m.rows; ++row) {
         // Lower rows are the bellies: bigger lumps hanging below the underside's line.
         float x = m.u0 * ASPECT - rng.uniform(0, m.billow_max);
@@ -656,8 +682,35 @@ std::vector<Billow> make_billows(const CloudMass& m) {
             const float ends =
                 smooth(m.u0, m.u0 + FORM.end_fade, u) * (1 - smooth(m.u1 - FORM.end_fade, m.u1, u));
             if (ends > FORM.end_billows)
-                out.push_back({x, underside(m, u) - lift - r * 0.55f + sag, r});
+                out.push_back({x, underside(m, u) - lift - r * 0.55f + sag, r,
+                               r * depth.uniform(0, FORM.lobe_depth)});
             x += r * rng.uniform(FORM.spacing_min, FORM.spacing_max);
+        }
+    }
+    return out;
+}
+
+// One rounded face of the mass's surface, as the eye sees it: its rim at height `base` above
+// the mass's plane, standing out by `relief` radii at its middle.
+struct Lobe {
+    float x, y, r, base, relief;
+};
+
+// The faces of the billows, each crowded with smaller knobs standing out of it: the towers
+// of cauliflower that the light models.
+std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, std::uint64_t seed) {
+    std::vector<Lobe> out;
+    Rng rng(seed);
+    for (const Billow& b : billows) {
+        const float relief = 1 + b.z / b.r;
+        out.push_back({b.x, b.y, b.r, 0, relief});
+        for (int i = 0; i < FORM.knobs; ++i) {
+            const float a = rng.uniform(0, 6.2831853f), at = rng.uniform(0.2f, 0.85f);
+            const float r = b.r * rng.uniform(FORM.knob_min, FORM.knob_max);
+            // Sitting on the face below it, half sunk in.
+            const float h = b.r * relief * std::sqrt(1 - at * at);
+            out.push_back({b.x + at * b.r * std::cos(a), b.y + at * b.r * std::sin(a), r,
+                           h - FORM.knob_sunk * r, 1});
         }
     }
     return out;
@@ -666,29 +719,37 @@ std::vector<Billow> make_billows(const CloudMass& m) {
 // A mass made ready to evaluate: its billows sorted into columns for quick lookup.
 class Mass {
   public:
-    explicit Mass(const CloudMass& p) : p_(p), billows_(make_billows(p)) {
+    explicit Mass(const CloudMass& p)
+        : p_(p), billows_(make_billows(p)), lobes_(make_lobes(billows_, p.seed + 2)) {
         for (std::size_t i = 0; i < billows_.size(); ++i) {
             const Billow& b = billows_[i];
             const int c0 = column(b.x - 2 * b.r), c1 = column(b.x + 2 * b.r);
             for (int c = c0; c <= c1; ++c) columns_[c].push_back(int(i));
             lowest_ = std::max(lowest_, b.y + b.r + p.tear * 0.2f);
         }
+        for (std::size_t i = 0; i < lobes_.size(); ++i) {
+            const Lobe& l = lobes_[i];
+            for (int c = column(l.x - l.r); c <= column(l.x + l.r); ++c)
+                lobe_columns_[c].push_back(int(i));
+        }
     }
 
     struct Sample {
-        float alpha;    // coverage
-        float nx, ny;   // the surface's slant at this point: outward from the billow
-        float belly;    // 1 at the underside, 0 high in the body
-        float grain;    // the turbulence, for the body's texture
-        float core;     // the density of the billows alone, without the turbulence
-        float sx, sy;   // the slope of the body's lumps, for the light on them
-        float tx, ty;   // the slope of the fine cauliflower texture on them
-        float texture;  // and its height: low in its creases
-        float edge;     // how many pixels inside the edge
-        float soft;     // over how many pixels the edge fades
-        float wisp;     // 1 in torn shreds beyond the main edge
-        float trail;    // 1 where only its trails of rain hang below the base
-        float wx, wy;   // the slope of the big swelling billows of the body
+        float alpha;       // coverage
+        float nx, ny;      // the surface's slant at this point: outward from the billow
+        float belly;       // 1 at the underside, 0 high in the body
+        float grain;       // the turbulence, for the body's texture
+        float core;        // the density of the billows alone, without the turbulence
+        float sx, sy;      // the slope of the body's lumps, for the light on them
+        float tx, ty;      // the slope of the fine cauliflower texture on them
+        float texture;     // and its height: low in its creases
+        float edge;        // how many pixels inside the edge
+        float soft;        // over how many pixels the edge fades
+        float wisp;        // 1 in torn shreds beyond the main edge
+        float trail;       // 1 where only its trails of rain hang below the base
+        float wx, wy;      // the slope of the big swelling billows of the body
+        float ox, oy, oz;  // the outward normal of the lobe nearest the eye
+        float crease;      // 0 deep in the creases between lobes, 1 on their round faces
     };
 
     // The mass at a point; `octaves` of turbulence (fewer for the light's march, which sees
@@ -761,6 +822,7 @@ class Mass {
         const float w0 = swell(f.px, f.py);
         s.wx = (swell(f.px + ew, f.py) - w0) / (ew * kw);
         s.wy = (swell(f.px, f.py + ew) - w0) / (ew * kw);
+        lobes(f.px, f.py, s);
         return s;
     }
 
@@ -853,6 +915,17 @@ class Mass {
             c = c + L.flank_col *
                         (L.flank * flank * std::sqrt(flank) * reach * lit * deep * (1 - base_low));
         }
+        // Each lobe's face turned to the sun is lit warm, its other side and the creases
+        // between lobes in shade; deep in the mass, far from the sunward flank, the light
+        // hardly reaches, and the core stays dark.
+        {
+            const float ce = std::cos(L.lobe_behind), se = std::sin(L.lobe_behind);
+            const float facing = (s.ox * sx + s.oy * sy) / sd * ce - s.oz * se;
+            const float lit = clamp01((facing + L.lobe_wrap) / (1 + L.lobe_wrap)) * s.crease;
+            const float depth = lerp(L.lobe_deep, 1.0f, flank * flank) * (1 - base_low);
+            c = c * lerp(1 - L.lobe_core, 1.0f, lit * depth) +
+                L.lobe_col * (L.lobe_light * lit * lit * depth * reach);
+        }
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
         const float facing_sun = (s.nx * sx + s.ny * sy) / (sd * (q + 1e-4f));
@@ -903,6 +976,32 @@ class Mass {
     float ragged_base(float u) const { return smooth(p_.base_from, p_.base_from + 0.08f, u); }
 
   private:
+    // The surface of the billows nearest the eye: each a sphere standing out by its own
+    // depth, the nearest taking over smoothly where they overlap, with the fine texture on
+    // it. Where two meet, their normals cancel: a crease.
+    void lobes(float px, float py, Sample& s) const {
+        const float k = FORM.lobe_sharpness;
+        float w0 = 1, nx = 0, ny = 0, nz = 1;
+        for (int i : lobe_columns_[column(px)]) {
+            const Lobe& b = lobes_[i];
+            const float dx = (px - b.x) / b.r, dy = (py - b.y) / b.r;
+            const float q2 = dx * dx + dy * dy;
+            if (q2 >= 1) continue;
+            // Each stands out from its rim like half an egg, some farther than others, so
+            // that the surface stays whole where one face's edge crosses another.
+            const float dz = std::sqrt(1 - q2), c = b.relief;
+            const float w = std::exp(k * (b.base + b.r * c * dz)) * smooth(0.0f, 0.2f, dz);
+            const float l = 1.0f / std::sqrt(c * c * q2 + dz * dz);
+            w0 += w, nx += w * c * dx * l, ny += w * c * dy * l, nz += w * dz * l;
+        }
+        nx = nx / w0 - FORM.lobe_texture * s.tx;
+        ny = ny / w0 - FORM.lobe_texture * s.ty;
+        nz /= w0;
+        const float n = std::sqrt(nx * nx + ny * ny + nz * nz) + 1e-5f;
+        s.ox = nx / n, s.oy = ny / n, s.oz = nz / n;
+        s.crease = smooth(0.2f, 0.95f, n);
+    }
+
     // The mass's density at a point (> 0 inside) and the parts its light depends on.
     struct Form {
         float d;       // density
@@ -996,6 +1095,8 @@ class Mass {
     std::vector<Billow> billows_;
     float lowest_ = 0;
     std::array<std::vector<int>, COLUMNS> columns_;
+    std::vector<Lobe> lobes_;
+    std::array<std::vector<int>, COLUMNS> lobe_columns_;
 };
 
 // The distance to the sun for its wide glow, which above the sun is flattened toward the
@@ -1371,7 +1472,7 @@ void paint_storm(Canvas& cv) {
         if (a <= 0) return c;
         // Just under the base the rain is dark with the cloud it falls from.
         const Col rain =
-            mix(mix(r.colour, haze_at(u, v), 0.2f), r.base_colour, under_base(r, u, v));
+            mix(mix(r.colour, haze_at(u, v), 0.12f), r.base_colour, under_base(r, u, v));
         return mix(c, rain, a);
     });
     std::vector<Mass> masses;
