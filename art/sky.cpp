@@ -441,6 +441,7 @@ struct StormForm {
     int knobs;             // smaller knobs standing out of each billow's face
     float knob_min, knob_max;  // their radii, in the billow's
     float knob_sunk;           // sunk into the face by this share of their radius
+    float knob_relief;         // and swelling this many radii out of it at their middles
 };
 
 constexpr StormForm FORM{
@@ -505,10 +506,11 @@ constexpr StormForm FORM{
     .lobe_depth = 0.6f,
     .lobe_sharpness = 80.0f,
     .lobe_texture = 0.03f,
-    .knobs = 7,
-    .knob_min = 0.22f,
+    .knobs = 10,
+    .knob_min = 0.16f,
     .knob_max = 0.45f,
     .knob_sunk = 0.5f,
+    .knob_relief = 1.5f,
 };
 
 // How the break lights the storm. The sun's light is marched through the masses toward the
@@ -568,8 +570,10 @@ struct StormLight {
     float lobe_wrap;      // their light wraps this far round toward the shade
     float lobe_light;     // and this much of it falls on the faces turned to the sun
     Col lobe_col;
-    float lobe_core;  // the shaded sides darker by this much
-    float lobe_deep;  // deep in the mass the light keeps this share
+    float lobe_core;       // the shaded sides darker by this much
+    float lobe_deep;       // deep in the mass the light keeps this share
+    Col lobe_sky;          // the clear sky's cool light on the shaded sides turned up
+    float lobe_base_dark;  // the base keeps only the rest of the lobes' light
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -609,10 +613,10 @@ constexpr StormLight STORM_LIGHT{
     .lining = 1.2f,
     .lining_scale = 40.0f,
     .lining_gaps = 0.55f,
-    .rim_col = {1.25f, 0.84f, 0.50f},
+    .rim_col = {1.30f, 0.78f, 0.36f},
     .rim_sky = 2.2f,
-    .rim_gold = 0.35f,
-    .rim = 2.2f,
+    .rim_gold = 0.75f,
+    .rim = 2.4f,
     .rim_px = 7.0f,
     .rim_scale = 9.0f,
     .rim_floor = 0.5f,
@@ -626,7 +630,7 @@ constexpr StormLight STORM_LIGHT{
     .roll_across = 3.0f,
     .roll_up = 28.0f,
     .base_flat = 0.9f,
-    .base_dark = 0.5f,
+    .base_dark = 0.75f,
     .base_rim_dim = 0.75f,
     .base_rag_across = 16.0f,
     .base_rag_up = 4.0f,
@@ -639,10 +643,12 @@ constexpr StormLight STORM_LIGHT{
     .swell_shade = 0.3f,
     .lobe_behind = 0.1f,
     .lobe_wrap = 0.5f,
-    .lobe_light = 0.9f,
-    .lobe_col = {1.0f, 0.56f, 0.26f},
+    .lobe_light = 1.4f,
+    .lobe_col = {1.0f, 0.60f, 0.30f},
     .lobe_core = 0.6f,
     .lobe_deep = 0.1f,
+    .lobe_sky = {0.006f, 0.009f, 0.018f},
+    .lobe_base_dark = 0.85f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -694,6 +700,7 @@ std::vector<Billow> make_billows(const CloudMass& m) {
 // the mass's plane, standing out by `relief` radii at its middle.
 struct Lobe {
     float x, y, r, base, relief;
+    bool knob;  // a low rounded bump on a face, meeting it without an edge
 };
 
 // The faces of the billows, each crowded with smaller knobs standing out of it: the towers
@@ -703,14 +710,14 @@ std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, std::uint64_t s
     Rng rng(seed);
     for (const Billow& b : billows) {
         const float relief = 1 + b.z / b.r;
-        out.push_back({b.x, b.y, b.r, 0, relief});
+        out.push_back({b.x, b.y, b.r, 0, relief, false});
         for (int i = 0; i < FORM.knobs; ++i) {
             const float a = rng.uniform(0, 6.2831853f), at = rng.uniform(0.2f, 0.85f);
             const float r = b.r * rng.uniform(FORM.knob_min, FORM.knob_max);
             // Sitting on the face below it, half sunk in.
             const float h = b.r * relief * std::sqrt(1 - at * at);
             out.push_back({b.x + at * b.r * std::cos(a), b.y + at * b.r * std::sin(a), r,
-                           h - FORM.knob_sunk * r, 1});
+                           h - FORM.knob_sunk * r, FORM.knob_relief, true});
         }
     }
     return out;
@@ -922,9 +929,14 @@ class Mass {
             const float ce = std::cos(L.lobe_behind), se = std::sin(L.lobe_behind);
             const float facing = (s.ox * sx + s.oy * sy) / sd * ce - s.oz * se;
             const float lit = clamp01((facing + L.lobe_wrap) / (1 + L.lobe_wrap)) * s.crease;
-            const float depth = lerp(L.lobe_deep, 1.0f, flank * flank) * (1 - base_low);
+            // The rain-dark base hardly takes it: it stays a flat, dark underside.
+            const float base = smooth(0.0f, 0.7f, s.belly) * ragged_base(u);
+            const float depth =
+                lerp(L.lobe_deep, 1.0f, flank * flank) * (1 - L.lobe_base_dark * base);
+            // The shaded sides turned up take the cool light of the clear sky above.
+            const float shade = (1 - lit) * clamp01(-s.oy) * s.crease * (1 - base_low);
             c = c * lerp(1 - L.lobe_core, 1.0f, lit * depth) +
-                L.lobe_col * (L.lobe_light * lit * lit * depth * reach);
+                L.lobe_col * (L.lobe_light * lit * lit * depth * reach) + L.lobe_sky * shade;
         }
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
@@ -987,12 +999,19 @@ class Mass {
             const float dx = (px - b.x) / b.r, dy = (py - b.y) / b.r;
             const float q2 = dx * dx + dy * dy;
             if (q2 >= 1) continue;
-            // Each stands out from its rim like half an egg, some farther than others, so
-            // that the surface stays whole where one face's edge crosses another.
-            const float dz = std::sqrt(1 - q2), c = b.relief;
-            const float w = std::exp(k * (b.base + b.r * c * dz)) * smooth(0.0f, 0.2f, dz);
-            const float l = 1.0f / std::sqrt(c * c * q2 + dz * dz);
-            w0 += w, nx += w * c * dx * l, ny += w * c * dy * l, nz += w * dz * l;
+            // A billow's face stands out from its rim like half an egg, some farther than
+            // others, so that the surface stays whole where one face's edge crosses another;
+            // a knob swells gently out of the face beneath it.
+            const float c = b.relief;
+            float h, gx, gy, gz;
+            if (b.knob) {
+                h = 1 - q2, gx = 2 * c * dx, gy = 2 * c * dy, gz = 1;
+            } else {
+                h = std::sqrt(1 - q2), gx = c * dx, gy = c * dy, gz = h;
+            }
+            const float w = std::exp(k * (b.base + b.r * c * h)) * smooth(0.0f, 0.3f, h);
+            const float l = w / std::sqrt(gx * gx + gy * gy + gz * gz);
+            w0 += w, nx += l * gx, ny += l * gy, nz += l * gz;
         }
         nx = nx / w0 - FORM.lobe_texture * s.tx;
         ny = ny / w0 - FORM.lobe_texture * s.ty;
