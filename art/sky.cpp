@@ -442,6 +442,8 @@ struct StormForm {
     float knob_min, knob_max;  // their radii, in the billow's
     float knob_sunk;           // sunk into the face by this share of their radius
     float knob_relief;         // and swelling this many radii out of it at their middles
+    float base_level;          // the flat base lies this many of the largest billows below
+    float base_flatten;        // the underside's line, and cuts off what hangs below it
 };
 
 constexpr StormForm FORM{
@@ -511,6 +513,8 @@ constexpr StormForm FORM{
     .knob_max = 0.45f,
     .knob_sunk = 0.5f,
     .knob_relief = 1.5f,
+    .base_level = 0.1f,
+    .base_flatten = 12.0f,
 };
 
 // How the break lights the storm. The sun's light is marched through the masses toward the
@@ -644,7 +648,7 @@ constexpr StormLight STORM_LIGHT{
     .lobe_behind = 0.1f,
     .lobe_wrap = 0.5f,
     .lobe_light = 1.4f,
-    .lobe_col = {1.0f, 0.60f, 0.30f},
+    .lobe_col = {1.0f, 0.55f, 0.30f},
     .lobe_core = 0.6f,
     .lobe_deep = 0.1f,
     .lobe_sky = {0.006f, 0.009f, 0.018f},
@@ -1080,6 +1084,9 @@ class Mass {
         // as a speck.
         float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut +
                   FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
+        // Under the heavy cell the bellies are cut off along a nearly level line: a flat base.
+        const float level = base + FORM.base_level * p_.billow_max;
+        d -= FORM.base_flatten * ragged_base(u) * std::max(0.0f, py - level) / p_.billow_max;
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
         Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, 0, 0};
         if (octaves < FORM.grain_octaves) return f;
