@@ -574,8 +574,9 @@ struct StormLight {
     float lobe_wrap;      // their light wraps this far round toward the shade
     float lobe_light;     // and this much of it falls on the faces turned to the sun
     Col lobe_col;
-    float lobe_core;       // the shaded sides darker by this much
-    float lobe_deep;       // deep in the mass the light keeps this share
+    float lobe_core;                       // the shaded sides darker by this much
+    float lobe_deep;                       // deep in the mass the light keeps this share
+    float lobe_flank_from, lobe_flank_to;  // and it is whole where the flank's light is this
     Col lobe_sky;          // the clear sky's cool light on the shaded sides turned up
     float lobe_base_dark;  // the base keeps only the rest of the lobes' light
 };
@@ -647,10 +648,12 @@ constexpr StormLight STORM_LIGHT{
     .swell_shade = 0.3f,
     .lobe_behind = 0.1f,
     .lobe_wrap = 0.5f,
-    .lobe_light = 1.4f,
+    .lobe_light = 2.0f,
     .lobe_col = {1.0f, 0.55f, 0.30f},
     .lobe_core = 0.6f,
     .lobe_deep = 0.1f,
+    .lobe_flank_from = 0.25f,
+    .lobe_flank_to = 0.75f,
     .lobe_sky = {0.006f, 0.009f, 0.018f},
     .lobe_base_dark = 0.85f,
 };
@@ -902,8 +905,10 @@ class Mass {
         c = c * (1 + L.masses * fbm(u * ASPECT * L.masses_scale, v * L.masses_scale,
                                     float(p_.seed) + 19, 3));
         c = top_of_storm(c, v);
+        // The rain-dark base takes little of it.
         const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
-                             (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit);
+                             (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit) *
+                             (1 - L.base_dark * base_low);
         c = c +
             L.warm *
                 (bounce + L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
@@ -936,7 +941,8 @@ class Mass {
             // The rain-dark base hardly takes it: it stays a flat, dark underside.
             const float base = smooth(0.0f, 0.7f, s.belly) * ragged_base(u);
             const float depth =
-                lerp(L.lobe_deep, 1.0f, flank * flank) * (1 - L.lobe_base_dark * base);
+                lerp(L.lobe_deep, 1.0f, smooth(L.lobe_flank_from, L.lobe_flank_to, flank)) *
+                (1 - L.lobe_base_dark * base);
             // The shaded sides turned up take the cool light of the clear sky above.
             const float shade = (1 - lit) * clamp01(-s.oy) * s.crease * (1 - base_low);
             c = c * lerp(1 - L.lobe_core, 1.0f, lit * depth) +
