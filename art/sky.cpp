@@ -573,9 +573,9 @@ struct StormLight {
     float lobe_behind;    // the sun stands this far behind the lobes, radians
     float lobe_wrap;      // their light wraps this far round toward the shade
     float lobe_light;     // and this much of it falls on the faces turned to the sun
-    Col lobe_col;
-    float lobe_core;                       // the shaded sides darker by this much
-    float lobe_deep;                       // deep in the mass the light keeps this share
+    Col lobe_col;         // warm: the light of the break and of its glow
+    float lobe_core;      // the shaded sides darker by this much
+    float lobe_deep;      // deep in the mass the light keeps this share
     float lobe_flank_from, lobe_flank_to;  // and it is whole where the flank's light is this
     Col lobe_sky;          // the clear sky's cool light on the shaded sides turned up
     float lobe_base_dark;  // the base keeps only the rest of the lobes' light
