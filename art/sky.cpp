@@ -37,7 +37,7 @@ constexpr SkyParams SKY{
     .glow = {{0.52f, 0.33f, 0.12f}, 0.36f},
     .warmth = {{0.50f, 0.26f, 0.07f}, 0.14f},
     .glow_flatten = 2.0f,
-    .bloom = {{0.64f, 0.54f, 0.27f}, 0.038f},
+    .bloom = {{0.64f, 0.54f, 0.25f}, 0.036f},
     .core = {{2.5f, 2.2f, 1.6f}, 0.009f},
     .rays = 0.12f,
     .ray_scale = 3.2f,
