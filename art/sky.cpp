@@ -18,10 +18,12 @@ struct Halo {
 };
 
 struct SkyParams {
-    Col zenith, horizon;        // the clear sky's gradient, top to horizon
+    Col zenith, horizon;        // the clear sky's gradient, top to horizon, away from the sun
+    float clear_low;            // the clear blue reaches down this far before the horizon's warmth
     Halo glow;                  // the wide, warm glow over the whole break
     Halo warmth;                // the golden air nearest the sun
-    Halo bloom;                 // the tight bloom about the disc
+    float glow_flatten;         // above the sun both are squeezed by this: they hug the horizon
+    Halo bloom;                 // the pale gold-white bloom about the disc
     Halo core;                  // the disc itself, hot enough to whiten
     float rays;                 // how much the glow brightens and dims along broad rays
     float ray_scale;            // the rays' frequency around the sun
@@ -29,11 +31,13 @@ struct SkyParams {
 };
 
 constexpr SkyParams SKY{
-    .zenith = {0.08f, 0.065f, 0.08f},
+    .zenith = {0.070f, 0.120f, 0.260f},
     .horizon = {0.46f, 0.28f, 0.21f},
-    .glow = {{0.56f, 0.32f, 0.11f}, 0.40f},
-    .warmth = {{0.52f, 0.23f, 0.05f}, 0.14f},
-    .bloom = {{0.60f, 0.50f, 0.30f}, 0.04f},
+    .clear_low = 0.8f,
+    .glow = {{0.52f, 0.33f, 0.12f}, 0.36f},
+    .warmth = {{0.50f, 0.26f, 0.07f}, 0.14f},
+    .glow_flatten = 2.0f,
+    .bloom = {{0.64f, 0.54f, 0.25f}, 0.036f},
     .core = {{2.5f, 2.2f, 1.6f}, 0.009f},
     .rays = 0.12f,
     .ray_scale = 3.2f,
@@ -206,7 +210,7 @@ constexpr std::array<CloudMass, 1> STORM{{
      .feather = 0.025f,
      .tear = 0.48f,
      .tear_scale = 2.8f,
-     .belly = {0.009f, 0.009f, 0.013f},
+     .belly = {0.007f, 0.007f, 0.011f},
      .body = {0.021f, 0.022f, 0.032f},
      .bounce = 1.6f,
      .lining = 1.0f,
@@ -243,9 +247,9 @@ struct RainCurtain {
 };
 
 constexpr RainCurtain RAIN{
-    .u0 = 0.685f,
+    .u0 = 0.675f,
     .u1 = 1.08f,
-    .side_fade = 0.06f,
+    .side_fade = 0.045f,
     .side_rag = 0.025f,
     .side_rag_scale = 7.0f,
     .top = 0.17f,
@@ -253,65 +257,98 @@ constexpr RainCurtain RAIN{
     .hang = 0.03f,
     .fade_from = 0.5f,
     .slant = 0.8f,
-    .veil = 0.22f,
+    .veil = 0.45f,
     .curtain_scale = 4.5f,
-    .curtains = 0.7f,
+    .curtains = 0.55f,
     .shaft_scale = 6.0f,
     .shaft_along = 2.5f,
     .shaft_width = 0.4f,
     .shafts = 0.5f,
     .near_base = 1.2f,
     .opacity = 0.95f,
-    .colour = {0.08f, 0.10f, 0.155f},
+    .colour = {0.07f, 0.095f, 0.17f},
     .base_colour = {0.035f, 0.04f, 0.058f},
     .base_reach = 0.12f,
     .front_top = 0.355f,
     .front = 0.8f,
 };
 
-// Thin sunlit strata drifting across the break, far behind the storm.
-struct BreakGlow {
-    float strata_top, strata_bottom;  // the band the strata lie in
-    float vanishing;                  // the row where their layer would meet the eye's level
-    float across, into;               // their features' frequency on the layer
-    float strata_cover;               // how much of the band they cover
-    Col strata_lit, strata_dusk;      // lit from behind near the sun, duskier away from it
-    float strata_lit_radius;
-    float glare_radius;  // in the sun's glare they are lit through and never darken it:
-    float glare_gain;    // as bright as the sky behind them, or a little brighter
-    float streak_top, streak_bottom;   // thin streaks of high cloud lower in the break
-    float streak_across, streak_into;  // their frequency on the layer: long and thin
-    float streak_width;                // the share of the ridges they keep
-    float streak_glow;                 // the sun through them, near it
-    float streak_lit_radius;
-    float streak_reach;    // and they thin out beyond this far from it
-    float streak_dusk;     // and how much they darken the sky away from it
-    float streak_ceiling;  // no lit streak brighter than this, linear
+// Thin cloud far behind the storm, seen across the break in layers at different heights, each
+// in perspective: broad near the top of the break, finer and flatter toward the horizon. Lit
+// through from behind near the sun, they shine brighter than the sky; farther off they stand
+// a little darker and cooler against it. Listed far to near.
+struct WispLayer {
+    float top, bottom;   // the rows it lies across, fading in and out at both
+    float vanishing;     // the row where its plane would meet the eye's level
+    float across, into;  // its features' frequency on the plane: long across, thin deep
+    float warp;          // and how far broad swirls bend them
+    float ridges;        // 0: soft banks; 1: thin streaks along the pattern's ridges
+    float width;         // the share of the pattern it covers
+    float broken;        // how much of it is broken away in gaps
+    float opacity;
+    float shine;         // the sun's light through it, near the sun
+    float shine_radius;  // over this distance from the sun (screen heights)
+    float dusk;          // how much darker than the sky it stands away from the sun
+    Col dusk_tint;       // and the cool tint of its shade
+    float reach;         // it thins out beyond this distance from the sun
+    std::uint64_t seed;
 };
 
-constexpr BreakGlow BREAK{
-    .strata_top = 0.20f,
-    .strata_bottom = 0.44f,
-    .vanishing = 0.60f,
-    .across = 0.62f,
-    .into = 1.72f,
-    .strata_cover = 0.55f,
-    .strata_lit = {1.00f, 0.72f, 0.42f},
-    .strata_dusk = {0.30f, 0.21f, 0.20f},
-    .strata_lit_radius = 0.30f,
-    .glare_radius = 0.10f,
-    .glare_gain = 1.06f,
-    .streak_top = 0.30f,
-    .streak_bottom = 0.43f,
-    .streak_across = 0.35f,
-    .streak_into = 2.6f,
-    .streak_width = 0.2f,
-    .streak_glow = 0.28f,
-    .streak_lit_radius = 0.22f,
-    .streak_reach = 0.45f,
-    .streak_dusk = 0.10f,
-    .streak_ceiling = 0.78f,
-};
+constexpr std::array<WispLayer, 3> WISPS{{
+    // High, broad banks of altostratus under the top of the break.
+    {.top = 0.12f,
+     .bottom = 0.30f,
+     .vanishing = 0.62f,
+     .across = 1.1f,
+     .into = 2.4f,
+     .warp = 0.6f,
+     .ridges = 0.2f,
+     .width = 0.50f,
+     .broken = 0.55f,
+     .opacity = 0.85f,
+     .shine = 0.30f,
+     .shine_radius = 0.20f,
+     .dusk = 0.32f,
+     .dusk_tint = {0.86f, 0.90f, 1.08f},
+     .reach = 0.60f,
+     .seed = 37},
+    // A few long bands at middle height, crossing the sun's glow.
+    {.top = 0.23f,
+     .bottom = 0.40f,
+     .vanishing = 0.56f,
+     .across = 0.22f,
+     .into = 1.0f,
+     .warp = 0.9f,
+     .ridges = 0.8f,
+     .width = 0.22f,
+     .broken = 0.65f,
+     .opacity = 0.75f,
+     .shine = 0.45f,
+     .shine_radius = 0.16f,
+     .dusk = 0.26f,
+     .dusk_tint = {0.90f, 0.90f, 1.05f},
+     .reach = 0.55f,
+     .seed = 43},
+    // Fine streaks low over the horizon, flattened by distance.
+    {.top = 0.34f,
+     .bottom = 0.45f,
+     .vanishing = 0.52f,
+     .across = 0.20f,
+     .into = 1.2f,
+     .warp = 0.9f,
+     .ridges = 1.0f,
+     .width = 0.16f,
+     .broken = 0.6f,
+     .opacity = 0.6f,
+     .shine = 0.35f,
+     .shine_radius = 0.18f,
+     .dusk = 0.16f,
+     .dusk_tint = {0.95f, 0.90f, 1.0f},
+     .reach = 0.5f,
+     .seed = 47},
+}};
+// No lit wisp is brighter than this, linear: they never outshine the sun's own bloom.
+constexpr float WISP_CEILING = 0.80f;
 
 // One drift of mist lying in a hollow of the far land: its foot hidden behind the rolling
 // crest of the swell in front, its top soft and lumpy, thick in some stretches and gone in
@@ -459,6 +496,15 @@ struct StormForm {
     int texture_octaves;
     float swell_scale, swell_step, swell_relief;  // the body's big swelling billows
     int swell_octaves;
+    float lobe_depth;      // billows stand out toward the eye by up to this share of their radius
+    float lobe_sharpness;  // how sharply the nearest one's surface takes over, per screen height
+    float lobe_texture;    // the fine texture's share in the lobes' surface
+    int knobs;             // smaller knobs standing out of each billow's face
+    float knob_min, knob_max;  // their radii, in the billow's
+    float knob_sunk;           // sunk into the face by this share of their radius
+    float knob_relief;         // and swelling this many radii out of it at their middles
+    float base_level;          // the flat base lies this many of the largest billows below
+    float base_flatten;        // the underside's line, and cuts off what hangs below it
 };
 
 constexpr StormForm FORM{
@@ -487,7 +533,7 @@ constexpr StormForm FORM{
     .body_rows = 0.3f,
     .lump_scale = 1.1f,
     .lump_step = 0.004f,
-    .lump_relief = 0.14f,
+    .lump_relief = 0.07f,
     .edge_band = 0.6f,
     .edge_slope = 0.006f,
     .feather_vary = 4.0f,
@@ -520,6 +566,16 @@ constexpr StormForm FORM{
     .swell_step = 0.003f,
     .swell_relief = 0.5f,
     .swell_octaves = 2,
+    .lobe_depth = 0.6f,
+    .lobe_sharpness = 80.0f,
+    .lobe_texture = 0.03f,
+    .knobs = 10,
+    .knob_min = 0.16f,
+    .knob_max = 0.45f,
+    .knob_sunk = 0.5f,
+    .knob_relief = 1.5f,
+    .base_level = 0.1f,
+    .base_flatten = 12.0f,
 };
 
 // How the break lights the storm. The sun's light is marched through the masses toward the
@@ -575,6 +631,15 @@ struct StormLight {
     float flank_billows;  // how much the billows' own slant turns it
     float flank_inset;    // it lies this many pixels inside the edge
     float swell_shade;    // the big billows darker beneath their heads
+    float lobe_behind;    // the sun stands this far behind the lobes, radians
+    float lobe_wrap;      // their light wraps this far round toward the shade
+    float lobe_light;     // and this much of it falls on the faces turned to the sun
+    Col lobe_col;         // warm: the light of the break and of its glow
+    float lobe_core;      // the shaded sides darker by this much
+    float lobe_deep;      // deep in the mass the light keeps this share
+    float lobe_flank_from, lobe_flank_to;  // and it is whole where the flank's light is this
+    Col lobe_sky;          // the clear sky's cool light on the shaded sides turned up
+    float lobe_base_dark;  // the base keeps only the rest of the lobes' light
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -596,7 +661,7 @@ constexpr StormLight STORM_LIGHT{
     .lump_base = 0.42f,
     .lump_shade = 0.90f,
     .grain_base = 0.85f,
-    .grain_shade = 0.25f,
+    .grain_shade = 0.10f,
     .belly_shade = 0.45f,
     .tops = 2.2f,
     .top_dark = 0.36f,
@@ -609,29 +674,29 @@ constexpr StormLight STORM_LIGHT{
     .inside_to = 0.85f,
     .turrets = 0.75f,
     .lobe_shade = 0.5f,
-    .masses = 0.35f,
+    .masses = 0.15f,
     .masses_scale = 2.0f,
     .lining = 1.2f,
     .lining_scale = 40.0f,
     .lining_gaps = 0.55f,
-    .rim_col = {1.25f, 0.84f, 0.50f},
+    .rim_col = {1.30f, 0.78f, 0.36f},
     .rim_sky = 2.2f,
-    .rim_gold = 0.35f,
-    .rim = 2.2f,
+    .rim_gold = 0.75f,
+    .rim = 2.4f,
     .rim_px = 7.0f,
     .rim_scale = 9.0f,
     .rim_floor = 0.5f,
     .wisp_glow = 0.30f,
     .wisp_tint = 0.5f,
     .texture_base = 0.78f,
-    .texture_shade = 0.45f,
-    .crease = 0.35f,
+    .texture_shade = 0.2f,
+    .crease = 0.15f,
     .texture_bounce = 0.5f,
     .rolls = 0.5f,
     .roll_across = 3.0f,
     .roll_up = 28.0f,
     .base_flat = 0.9f,
-    .base_dark = 0.5f,
+    .base_dark = 0.75f,
     .base_rim_dim = 0.75f,
     .base_rag_across = 16.0f,
     .base_rag_up = 4.0f,
@@ -641,7 +706,17 @@ constexpr StormLight STORM_LIGHT{
     .flank_behind = 0.5f,
     .flank_billows = 0.8f,
     .flank_inset = 30.0f,
-    .swell_shade = 0.6f,
+    .swell_shade = 0.3f,
+    .lobe_behind = 0.1f,
+    .lobe_wrap = 0.5f,
+    .lobe_light = 2.0f,
+    .lobe_col = {1.0f, 0.55f, 0.30f},
+    .lobe_core = 0.6f,
+    .lobe_deep = 0.1f,
+    .lobe_flank_from = 0.25f,
+    .lobe_flank_to = 0.75f,
+    .lobe_sky = {0.006f, 0.009f, 0.018f},
+    .lobe_base_dark = 0.85f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -658,11 +733,12 @@ float underside(const CloudMass& m, float u) {
 // A billow: a round lump of cloud, in screen heights.
 struct Billow {
     float x, y, r;
+    float z;  // how far it stands out toward the eye, in screen heights
 };
 
 std::vector<Billow> make_billows(const CloudMass& m) {
     std::vector<Billow> out;
-    Rng rng(m.seed);
+    Rng rng(m.seed), depth(m.seed + 1);
     for (int row = 0; row < m.rows; ++row) {
         // Lower rows are the bellies: bigger lumps hanging below the underside's line.
         float x = m.u0 * ASPECT - rng.uniform(0, m.billow_max);
@@ -680,8 +756,36 @@ std::vector<Billow> make_billows(const CloudMass& m) {
             const float ends =
                 smooth(m.u0, m.u0 + FORM.end_fade, u) * (1 - smooth(m.u1 - FORM.end_fade, m.u1, u));
             if (ends > FORM.end_billows)
-                out.push_back({x, underside(m, u) - lift - r * 0.55f + sag, r});
+                out.push_back({x, underside(m, u) - lift - r * 0.55f + sag, r,
+                               r * depth.uniform(0, FORM.lobe_depth)});
             x += r * rng.uniform(FORM.spacing_min, FORM.spacing_max);
+        }
+    }
+    return out;
+}
+
+// One rounded face of the mass's surface, as the eye sees it: its rim at height `base` above
+// the mass's plane, standing out by `relief` radii at its middle.
+struct Lobe {
+    float x, y, r, base, relief;
+    bool knob;  // a low rounded bump on a face, meeting it without an edge
+};
+
+// The faces of the billows, each crowded with smaller knobs standing out of it: the towers
+// of cauliflower that the light models.
+std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, std::uint64_t seed) {
+    std::vector<Lobe> out;
+    Rng rng(seed);
+    for (const Billow& b : billows) {
+        const float relief = 1 + b.z / b.r;
+        out.push_back({b.x, b.y, b.r, 0, relief, false});
+        for (int i = 0; i < FORM.knobs; ++i) {
+            const float a = rng.uniform(0, 6.2831853f), at = rng.uniform(0.2f, 0.85f);
+            const float r = b.r * rng.uniform(FORM.knob_min, FORM.knob_max);
+            // Sitting on the face below it, half sunk in.
+            const float h = b.r * relief * std::sqrt(1 - at * at);
+            out.push_back({b.x + at * b.r * std::cos(a), b.y + at * b.r * std::sin(a), r,
+                           h - FORM.knob_sunk * r, FORM.knob_relief, true});
         }
     }
     return out;
@@ -690,29 +794,37 @@ std::vector<Billow> make_billows(const CloudMass& m) {
 // A mass made ready to evaluate: its billows sorted into columns for quick lookup.
 class Mass {
   public:
-    explicit Mass(const CloudMass& p) : p_(p), billows_(make_billows(p)) {
+    explicit Mass(const CloudMass& p)
+        : p_(p), billows_(make_billows(p)), lobes_(make_lobes(billows_, p.seed + 2)) {
         for (std::size_t i = 0; i < billows_.size(); ++i) {
             const Billow& b = billows_[i];
             const int c0 = column(b.x - 2 * b.r), c1 = column(b.x + 2 * b.r);
             for (int c = c0; c <= c1; ++c) columns_[c].push_back(int(i));
             lowest_ = std::max(lowest_, b.y + b.r + p.tear * 0.2f);
         }
+        for (std::size_t i = 0; i < lobes_.size(); ++i) {
+            const Lobe& l = lobes_[i];
+            for (int c = column(l.x - l.r); c <= column(l.x + l.r); ++c)
+                lobe_columns_[c].push_back(int(i));
+        }
     }
 
     struct Sample {
-        float alpha;    // coverage
-        float nx, ny;   // the surface's slant at this point: outward from the billow
-        float belly;    // 1 at the underside, 0 high in the body
-        float grain;    // the turbulence, for the body's texture
-        float core;     // the density of the billows alone, without the turbulence
-        float sx, sy;   // the slope of the body's lumps, for the light on them
-        float tx, ty;   // the slope of the fine cauliflower texture on them
-        float texture;  // and its height: low in its creases
-        float edge;     // how many pixels inside the edge
-        float soft;     // over how many pixels the edge fades
-        float wisp;     // 1 in torn shreds beyond the main edge
-        float trail;    // 1 where only its trails of rain hang below the base
-        float wx, wy;   // the slope of the big swelling billows of the body
+        float alpha;       // coverage
+        float nx, ny;      // the surface's slant at this point: outward from the billow
+        float belly;       // 1 at the underside, 0 high in the body
+        float grain;       // the turbulence, for the body's texture
+        float core;        // the density of the billows alone, without the turbulence
+        float sx, sy;      // the slope of the body's lumps, for the light on them
+        float tx, ty;      // the slope of the fine cauliflower texture on them
+        float texture;     // and its height: low in its creases
+        float edge;        // how many pixels inside the edge
+        float soft;        // over how many pixels the edge fades
+        float wisp;        // 1 in torn shreds beyond the main edge
+        float trail;       // 1 where only its trails of rain hang below the base
+        float wx, wy;      // the slope of the big swelling billows of the body
+        float ox, oy, oz;  // the outward normal of the lobe nearest the eye
+        float crease;      // 0 deep in the creases between lobes, 1 on their round faces
     };
 
     // The mass at a point; `octaves` of turbulence (fewer for the light's march, which sees
@@ -785,6 +897,7 @@ class Mass {
         const float w0 = swell(f.px, f.py);
         s.wx = (swell(f.px + ew, f.py) - w0) / (ew * kw);
         s.wy = (swell(f.px, f.py + ew) - w0) / (ew * kw);
+        lobes(f.px, f.py, s);
         return s;
     }
 
@@ -853,8 +966,10 @@ class Mass {
         c = c * (1 + L.masses * fbm(u * ASPECT * L.masses_scale, v * L.masses_scale,
                                     float(p_.seed) + 19, 3));
         c = top_of_storm(c, v);
+        // The rain-dark base takes little of it.
         const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
-                             (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit);
+                             (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit) *
+                             (1 - L.base_dark * base_low);
         c = c +
             L.warm *
                 (bounce + L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
@@ -876,6 +991,23 @@ class Mass {
             const float deep = smooth(0.0f, L.flank_inset, s.edge);
             c = c + L.flank_col *
                         (L.flank * flank * std::sqrt(flank) * reach * lit * deep * (1 - base_low));
+        }
+        // Each lobe's face turned to the sun is lit warm, its other side and the creases
+        // between lobes in shade; deep in the mass, far from the sunward flank, the light
+        // hardly reaches, and the core stays dark.
+        {
+            const float ce = std::cos(L.lobe_behind), se = std::sin(L.lobe_behind);
+            const float facing = (s.ox * sx + s.oy * sy) / sd * ce - s.oz * se;
+            const float lit = clamp01((facing + L.lobe_wrap) / (1 + L.lobe_wrap)) * s.crease;
+            // The rain-dark base hardly takes it: it stays a flat, dark underside.
+            const float base = smooth(0.0f, 0.7f, s.belly) * ragged_base(u);
+            const float depth =
+                lerp(L.lobe_deep, 1.0f, smooth(L.lobe_flank_from, L.lobe_flank_to, flank)) *
+                (1 - L.lobe_base_dark * base);
+            // The shaded sides turned up take the cool light of the clear sky above.
+            const float shade = (1 - lit) * clamp01(-s.oy) * s.crease * (1 - base_low);
+            c = c * lerp(1 - L.lobe_core, 1.0f, lit * depth) +
+                L.lobe_col * (L.lobe_light * lit * lit * depth * reach) + L.lobe_sky * shade;
         }
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
@@ -927,6 +1059,39 @@ class Mass {
     float ragged_base(float u) const { return smooth(p_.base_from, p_.base_from + 0.08f, u); }
 
   private:
+    // The surface of the billows nearest the eye: each a sphere standing out by its own
+    // depth, the nearest taking over smoothly where they overlap, with the fine texture on
+    // it. Where two meet, their normals cancel: a crease.
+    void lobes(float px, float py, Sample& s) const {
+        const float k = FORM.lobe_sharpness;
+        float w0 = 1, nx = 0, ny = 0, nz = 1;
+        for (int i : lobe_columns_[column(px)]) {
+            const Lobe& b = lobes_[i];
+            const float dx = (px - b.x) / b.r, dy = (py - b.y) / b.r;
+            const float q2 = dx * dx + dy * dy;
+            if (q2 >= 1) continue;
+            // A billow's face stands out from its rim like half an egg, some farther than
+            // others, so that the surface stays whole where one face's edge crosses another;
+            // a knob swells gently out of the face beneath it.
+            const float c = b.relief;
+            float h, gx, gy, gz;
+            if (b.knob) {
+                h = 1 - q2, gx = 2 * c * dx, gy = 2 * c * dy, gz = 1;
+            } else {
+                h = std::sqrt(1 - q2), gx = c * dx, gy = c * dy, gz = h;
+            }
+            const float w = std::exp(k * (b.base + b.r * c * h)) * smooth(0.0f, 0.3f, h);
+            const float l = w / std::sqrt(gx * gx + gy * gy + gz * gz);
+            w0 += w, nx += l * gx, ny += l * gy, nz += l * gz;
+        }
+        nx = nx / w0 - FORM.lobe_texture * s.tx;
+        ny = ny / w0 - FORM.lobe_texture * s.ty;
+        nz /= w0;
+        const float n = std::sqrt(nx * nx + ny * ny + nz * nz) + 1e-5f;
+        s.ox = nx / n, s.oy = ny / n, s.oz = nz / n;
+        s.crease = smooth(0.2f, 0.95f, n);
+    }
+
     // The mass's density at a point (> 0 inside) and the parts its light depends on.
     struct Form {
         float d;       // density
@@ -986,6 +1151,9 @@ class Mass {
         // as a speck.
         float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut +
                   FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
+        // Under the heavy cell the bellies are cut off along a nearly level line: a flat base.
+        const float level = base + FORM.base_level * p_.billow_max;
+        d -= FORM.base_flatten * ragged_base(u) * std::max(0.0f, py - level) / p_.billow_max;
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
         Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, 0, 0};
         if (octaves < FORM.grain_octaves) return f;
@@ -1020,15 +1188,25 @@ class Mass {
     std::vector<Billow> billows_;
     float lowest_ = 0;
     std::array<std::vector<int>, COLUMNS> columns_;
+    std::vector<Lobe> lobes_;
+    std::array<std::vector<int>, COLUMNS> lobe_columns_;
 };
+
+// The distance to the sun for its wide glow, which above the sun is flattened toward the
+// horizon, so that high in the break the clear blue shows.
+float glow_distance(float u, float v) {
+    const float dx = (u - LIGHT.u) * ASPECT,
+                dy = (v - LIGHT.v) * (v < LIGHT.v ? SKY.glow_flatten : 1);
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 }  // namespace
 
 Col sky_behind(float u, float v) {
     const float t = smooth(0.0f, LIGHT.horizon, v);
-    const float d = sun_distance(u, v);
-    return mix(SKY.zenith, SKY.horizon, t * std::sqrt(t)) + halo(SKY.glow, d) +
-           halo(SKY.warmth, d) + halo(SKY.bloom, d) + halo(SKY.core, d);
+    const float d = sun_distance(u, v), dg = glow_distance(u, v);
+    return mix(SKY.zenith, SKY.horizon, std::pow(t, 1 + SKY.clear_low)) + halo(SKY.glow, dg) +
+           halo(SKY.warmth, dg) + halo(SKY.bloom, d) + halo(SKY.core, d);
 }
 
 Col haze_at(float u, float v) {
@@ -1048,7 +1226,8 @@ void paint_sky(Canvas& cv) {
         const float k = p.ray_scale / std::max(d, 1e-4f);
         const float ray = noise(dx * k, dy * k, 53) * smooth(p.ray_from, 3 * p.ray_from, d) *
                           gauss(d * d / (p.ray_reach * p.ray_reach));
-        return sky_behind(u, v) + (halo(p.glow, d) + halo(p.warmth, d)) * (p.rays * ray);
+        const float dg = glow_distance(u, v);
+        return sky_behind(u, v) + (halo(p.glow, dg) + halo(p.warmth, dg)) * (p.rays * ray);
     });
 }
 namespace {
@@ -1386,7 +1565,7 @@ void paint_storm(Canvas& cv) {
         if (a <= 0) return c;
         // Just under the base the rain is dark with the cloud it falls from.
         const Col rain =
-            mix(mix(r.colour, haze_at(u, v), 0.2f), r.base_colour, under_base(r, u, v));
+            mix(mix(r.colour, haze_at(u, v), 0.12f), r.base_colour, under_base(r, u, v));
         return mix(c, rain, a);
     });
     std::vector<Mass> masses;
@@ -1460,45 +1639,50 @@ void paint_storm(Canvas& cv) {
     });
 }
 
+namespace {
+
+// How much of a wisp layer covers a point of the sky, 0 to 1.
+float wisp_cover(const WispLayer& w, float u, float v) {
+    const float band =
+        smooth(w.top, w.top + 0.05f, v) * (1 - smooth(w.bottom - 0.06f, w.bottom, v));
+    if (band <= 0) return 0;
+    const float d = sun_distance(u, v);
+    const float reach = gauss(d * d / (w.reach * w.reach));
+    if (reach < 0.01f) return 0;
+    const float z = 1.0f / (w.vanishing - v);
+    const float lx = (u - LIGHT.u) * ASPECT * z * w.across, lz = z * w.into;
+    const float fp = w.into * z * z / SCREEN_H;  // a pixel's height in the plane's units
+    const float seed = float(w.seed);
+    const float swirl = fbm_filtered(lx * 0.7f, lz * 0.3f, seed, 3, fp * 0.3f);
+    const float n = fbm_filtered(lx + w.warp * swirl, lz, seed + 1, 4, fp);
+    // Soft banks follow the pattern's highs, streaks its ridges.
+    const float shape = lerp(n + 0.5f, 1 - std::abs(n), w.ridges);
+    const float body = smooth(1 - w.width, 1 - 0.4f * w.width, shape);
+    const float gaps =
+        smooth(w.broken - 0.75f, w.broken - 0.25f,
+               0.5f + 0.5f * fbm_filtered(lx * 1.3f, lz * 0.9f, seed + 2, 3, fp * 0.9f));
+    return w.opacity * body * gaps * band * reach;
+}
+
+}  // namespace
+
 void paint_break_glow(Canvas& cv) {
-    const BreakGlow& g = BREAK;
     paint_rows(cv, -0.01f, SKY_BOTTOM, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
-        const float band = smooth(g.strata_top, g.strata_top + 0.06f, v) *
-                           (1 - smooth(g.strata_bottom - 0.08f, g.strata_bottom, v));
-        if (band <= 0) return c;
-        // The strata lie on a layer seen in perspective: broad above, thinner and finer
-        // toward the horizon.
-        const float z = 1.0f / (g.vanishing - v);
-        const float lx = (u - 0.5f) * ASPECT * z * g.across, lz = z * g.into;
-        const float fp = g.into * z * z / SCREEN_H;  // a pixel's height in the layer's units
-        const float warp = fbm_filtered(lx * 0.68f, lz * 0.27f, 31, 3, fp * 0.27f);
-        const float n = fbm_filtered(lx + 0.5f * warp, lz, 37, 6, fp);
-        const float cover = smooth(0.05f, 0.40f, n + g.strata_cover - 0.5f) * band;
         const float d = sun_distance(u, v);
-        const float lit = gauss(d * d / (g.strata_lit_radius * g.strata_lit_radius));
-        const float glare = gauss(d * d / (g.glare_radius * g.glare_radius));
-        const Col strata = mix(mix(g.strata_dusk, g.strata_lit, lit) * (0.85f + 0.3f * n),
-                               c * (g.glare_gain + 0.1f * n), glare);
-        c = mix(c, strata, 0.8f * cover);
-        // Thin streaks lower down about the sun, along the ridges of a long stretched pattern,
-        // broken where it fades: lit from behind near the sun, a little duskier farther off.
-        const float low = smooth(g.streak_top, g.streak_top + 0.04f, v) *
-                          (1 - smooth(g.streak_bottom - 0.04f, g.streak_bottom, v));
-        if (low <= 0) return c;
-        const float sa = g.streak_across, si = g.streak_into;
-        const float ridge =
-            1 - std::abs(fbm_filtered(lx * sa + 0.8f * warp, lz * si, 43, 3, fp * si));
-        const float broken =
-            smooth(0.0f, 0.5f, fbm_filtered(lx * 1.3f, lz * 1.1f, 47, 3, fp * 1.1f));
-        const float reach = gauss(d * d / (g.streak_reach * g.streak_reach));
-        const float thin = smooth(1 - g.streak_width, 1.0f, ridge) * broken * low * reach;
-        const float near = gauss(d * d / (g.streak_lit_radius * g.streak_lit_radius));
-        Col shine = c * (1 - g.streak_dusk * (1 - near)) + LIGHT.sun * (g.streak_glow * near);
-        shine = {std::min(shine.r, std::max(c.r, g.streak_ceiling)),
-                 std::min(shine.g, std::max(c.g, g.streak_ceiling)),
-                 std::min(shine.b, std::max(c.b, g.streak_ceiling))};
-        return mix(c, shine, thin);
+        for (const WispLayer& w : WISPS) {
+            const float a = wisp_cover(w, u, v);
+            if (a <= 0) continue;
+            // Near the sun lit through, farther off a little duskier than the sky behind.
+            const float near = gauss(d * d / (w.shine_radius * w.shine_radius));
+            Col shine = c * (1 - w.dusk * (1 - near)) * mix(w.dusk_tint, Col{1, 1, 1}, near) +
+                        LIGHT.sun * (w.shine * near);
+            shine = {std::min(shine.r, std::max(c.r, WISP_CEILING)),
+                     std::min(shine.g, std::max(c.g, WISP_CEILING)),
+                     std::min(shine.b, std::max(c.b, WISP_CEILING))};
+            c = mix(c, shine, a);
+        }
+        return c;
     });
 }
 

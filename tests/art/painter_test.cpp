@@ -1047,5 +1047,75 @@ TEST_F(Painting, HazeOverTheFarLandLiesInDriftsAtSeveralDepths) {
     EXPECT_GT(warmth(0.40, 0.52), warmth(0.26, 0.32) + 0.05);
 }
 
+// Straight up from the sun's glow to the top of the break the clear sky dims and turns from
+// pale gold toward a clearer blue, rather than lying as one warm wash.
+TEST_F(Sun, TheBreakTurnsBluerAndDimmerAboveTheSunsGlow) {
+    constexpr int HALF = 12;
+    const Mean glow = mean_at(sun_x(), py(0.25), HALF), high = mean_at(sun_x(), py(0.17), HALF);
+    RecordProperty("blue_over_red", std::to_string(glow.b / glow.r) + " in the glow, " +
+                                        std::to_string(high.b / high.r) + " high up");
+    EXPECT_GT(high.b / high.r, glow.b / glow.r + 0.08);
+    EXPECT_LT(high.luma, glow.luma - 20);
+    // Nearest the sun it is pale gold: bright in every channel, and warm.
+    const Mean near = mean_at(sun_x(), sun_y() - 0.05 * PER_H, HALF);
+    EXPECT_GT(near.b, 160);
+    EXPECT_GT(near.r, near.b);
+}
+
+// Thin wisps lie across the break in soft bands: away from the sun, rows a few pixels apart
+// differ clearly more than columns as far apart do, on both sides of the sun.
+TEST_F(Painting, WispsLieAcrossTheBreakInBands) {
+    constexpr int GAP = 12;
+    for (const double u0 : {0.28, 0.55}) {
+        double rows = 0, columns = 0;
+        for (int y = py(0.30); y < py(0.42); y += 3)
+            for (int x = px(u0); x < px(u0 + 0.11); x += 3) {
+                rows += std::abs(luma(x, y + GAP) - luma(x, y));
+                columns += std::abs(luma(x + GAP, y) - luma(x, y));
+            }
+        RecordProperty(u0 < 0.5 ? "left_rows_over_columns" : "right_rows_over_columns",
+                       std::to_string(rows / columns));
+        EXPECT_GT(rows, 1.8 * columns) << "from " << u0;
+    }
+}
+
+// The cumulus's body is modelled in lobes, not smudged: patches of 32 pixels differ clearly
+// in value, and from one point to the next a little farther from the sun the light falls
+// more often than it rises, each lobe lit on its side turned to the sun.
+TEST_F(Painting, TheCumulusBodyIsModelledInLobesLitTowardTheSun) {
+    const double u0 = 0.80, u1 = 0.95, v0 = 0.15, v1 = 0.25;
+    constexpr int BLOCK = 32;
+    std::vector<double> blocks;
+    for (int by = py(v0); by + BLOCK <= py(v1); by += BLOCK)
+        for (int bx = px(u0); bx + BLOCK <= px(u1); bx += BLOCK) {
+            double sum = 0;
+            for (int y = by; y < by + BLOCK; y += 2)
+                for (int x = bx; x < bx + BLOCK; x += 2) sum += luma(x, y);
+            blocks.push_back(sum / (BLOCK * BLOCK / 4));
+        }
+    double mean = 0, spread = 0;
+    for (const double b : blocks) mean += b / double(blocks.size());
+    for (const double b : blocks) spread += (b - mean) * (b - mean) / double(blocks.size());
+    spread = std::sqrt(spread);
+    // Softened over a few pixels, so that the dither and the finest texture do not count.
+    const auto soft = [&](int x, int y) {
+        double sum = 0;
+        for (int dy = -4; dy <= 4; dy += 4)
+            for (int dx = -4; dx <= 4; dx += 4) sum += luma(x + dx, y + dy);
+        return sum / 9;
+    };
+    int falls = 0, rises = 0;
+    for (int y = py(v0); y < py(v1); y += 6)
+        for (int x = px(u0); x < px(u1); x += 6) {
+            const double d = soft(x, y) - soft(x + 16, y);
+            falls += d > 2, rises += d < -2;
+        }
+    RecordProperty("spread", std::to_string(spread));
+    RecordProperty("falls", falls);
+    RecordProperty("rises", rises);
+    EXPECT_GT(spread, 6.0);
+    EXPECT_GT(falls, 1.3 * rises);
+}
+
 }  // namespace
 }  // namespace morrowfen
