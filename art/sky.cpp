@@ -80,31 +80,33 @@ struct Deck {
     float dome_size;                 // rounded pouches hanging from it, on a grid this wide
     float dome_stretch;              // pouches are wider across than deep: < 1
     float dome_hang;                 // how far they push the edge out into scallops
-    float soft_near, soft_far;       // edge softness in pixels, overhead and far off
-    float dissolve;                  // and this many times softer where the edge thins
-    float front_from, front_soft;    // from u here, where it crosses the cumulus, this much softer
-    float masses;                    // big masses of thicker and thinner cloud in its value
-    float billow_size;               // big lumps of the underside, on a grid this wide
-    float billow_stretch;            // wider across than deep: < 1
-    float billow_relief;             // how strongly their sides are lit and shadowed
-    float lost;                      // in broad patches the lumps' modelling softens away
-    float rows;                      // far off it lies in rolls, this many per unit of depth
-    float rows_from, rows_to;        // from this depth to this, they come in
-    float rows_relief;               // each darker where it faces the eye, lit where it faces away
-    Col near, far;                   // its colour overhead and far off, before haze
-    float far_depth;                 // the depth at which it is `far`
-    float haze_depth;                // distance fades it toward the sky over this depth
-    float glow_depth;                // the lit land's warm light reaches this far in from its edge
-    float bounce;                    // and its strength
-    float sun_warmth;                // the break's light scattered in it, about the sun
-    float underlight;                // the dim light of the shadowed land, everywhere beneath
-    float edge_dark;                 // the warm light keeps this many pixels inside its edge
-    float rim;                       // the warm glow along its edge near the sun
-    float rim_px;                    // about this many pixels wide
-    float rim_radius;                // fading with distance from the sun over this radius
-    float rim_tear;                  // and torn into pieces this many cycles per unit along it
-    float lining;                    // the sun through its thin edges
-    float lining_px;                 // this many pixels wide
+    float dome_aspect;             // far off, pouches look at most this many times wider than deep
+    float soft_near, soft_far;     // edge softness in pixels, overhead and far off
+    float dissolve;                // and this many times softer where the edge thins
+    float front_from, front_soft;  // from u here, where it crosses the cumulus, this much softer
+    float masses;                  // big masses of thicker and thinner cloud in its value
+    float billow_size;             // big lumps of the underside, on a grid this wide
+    float billow_stretch;          // wider across than deep: < 1
+    float billow_relief;           // how strongly their sides are lit and shadowed
+    float billow_crease;           // how sharply neighbouring bellies part
+    float belly_dark;              // their middles darker by this much
+    float belly_warm;              // and their sides turned to the break this warm, everywhere
+    float lost;                    // in broad patches the lumps' modelling softens away
+    Col near, far;                 // its colour overhead and far off, before haze
+    float far_depth;               // the depth at which it is `far`
+    float haze_depth;              // distance fades it toward the sky over this depth
+    float glow_depth;              // the lit land's warm light reaches this far in from its edge
+    float bounce;                  // and its strength
+    float glow_base;               // even on sides turned away from the break, this share
+    float sun_warmth;              // the break's light scattered in it, about the sun
+    float underlight;              // the dim light of the shadowed land, everywhere beneath
+    float edge_dark;               // the warm light keeps this many pixels inside its edge
+    float rim;                     // the warm glow along its edge near the sun
+    float rim_px;                  // about this many pixels wide
+    float rim_radius;              // fading with distance from the sun over this radius
+    float rim_tear;                // and torn into pieces this many cycles per unit along it
+    float lining;                  // the sun through its thin edges
+    float lining_px;               // this many pixels wide
     float lining_scale, lining_gaps;
     float torn;                // torn shreds drifting out past the edge near the sun
     float torn_from, torn_to;  // between these depths beyond the edge
@@ -120,38 +122,39 @@ constexpr std::array<Deck, 1> DECKS{{
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
-     .ragged_stretch = 0.35f,
+     .ragged_stretch = 1.0f,
      .breakup = 0.12f,
      .breakup_from = 0.32f,
      .breakup_to = 0.0f,
-     .gaps = 0.45f,
+     .gaps = 0.2f,
      .lump_scale = 1.0f,
-     .lump_stretch = 0.6f,
+     .lump_stretch = 1.2f,
      .lump_relief = 0.9f,
      .lump_hang = 0.25f,
      .dome_size = 0.38f,
-     .dome_stretch = 0.6f,
+     .dome_stretch = 1.0f,
      .dome_hang = 0.32f,
+     .dome_aspect = 1.8f,
      .soft_near = 3.0f,
      .soft_far = 14.0f,
      .dissolve = 4.0f,
      .front_from = 0.66f,
      .front_soft = 8.0f,
      .masses = 0.35f,
-     .billow_size = 0.5f,
-     .billow_stretch = 0.3f,
-     .billow_relief = 1.3f,
-     .lost = 0.75f,
-     .rows = 1.4f,
-     .rows_from = 2.3f,
-     .rows_to = 4.5f,
-     .rows_relief = 1.0f,
+     .billow_size = 0.8f,
+     .billow_stretch = 1.0f,
+     .billow_relief = 1.6f,
+     .billow_crease = 5.0f,
+     .belly_dark = 0.55f,
+     .belly_warm = 0.03f,
+     .lost = 0.4f,
      .near = {0.022f, 0.026f, 0.042f},
      .far = {0.075f, 0.060f, 0.060f},
      .far_depth = 8.0f,
      .haze_depth = 9.0f,
      .glow_depth = 0.8f,
      .bounce = 0.15f,
+     .glow_base = 0.2f,
      .sun_warmth = 0.006f,
      .underlight = 0.014f,
      .edge_dark = 70.0f,
@@ -1051,25 +1054,35 @@ struct Dome {
     float h, sx, sz;
 };
 
-Dome dome_at(float x, float z, float size, float min_radius, float max_radius, std::uint64_t seed) {
-    const float gx = x / size, gz = z / size;
-    const int ix = int(std::floor(gx)), iz = int(std::floor(gz));
+// The grid lies across the view by angle, `a` (distance across over depth), each row at its
+// own mean depth, so no dome is sheared by perspective where the view looks out to the side.
+// Each row is also narrowed across by `widen` times its depth (when that is above 1), so that
+// far pouches are not squeezed into flat streaks. `crease`: how sharply neighbours part.
+Dome dome_at(float a, float z, float size, float min_radius, float max_radius, std::uint64_t seed,
+             float widen, float crease) {
+    const float gz = z / size;
+    const int iz = int(std::floor(gz));
     float sum = 1, sx = 0, sz = 0;
-    for (int j = -1; j <= 1; ++j)
+    for (int j = -1; j <= 1; ++j) {
+        const float row = float(iz + j), depth = (row + 0.5f) * size;
+        const float narrow = std::max(1.0f, widen * depth);
+        const float gx = a * depth * narrow / size;
+        const int ix = int(std::floor(gx));
         for (int i = -1; i <= 1; ++i) {
             Rng r(seed + std::uint64_t(std::int64_t(ix + i)) * 0x9E3779B97F4A7C15ull +
                   std::uint64_t(std::int64_t(iz + j)) * 0xC2B2AE3D27D4EB4Full);
-            const float cx = float(ix + i) + r.uniform(), cz = float(iz + j) + r.uniform();
+            const float cx = float(ix + i) + r.uniform(), cz = row + r.uniform();
             const float rad = r.uniform(min_radius, max_radius);
             const float dx = (gx - cx) / rad, dz = (gz - cz) / rad;
             const float q = 1 - dx * dx - dz * dz;
             if (q <= 0) continue;
             // A rounded profile that meets the deck without a rim: no hard arc at its edge.
             const float h = q * q * (3 - 2 * q), dh = 6 * q * (1 - q);
-            const float w = std::exp(CREASE * h);
+            const float w = std::exp(crease * h);
             sum += w, sx += w * dh * dx, sz += w * dh * dz;
         }
-    return {std::log(sum) / CREASE, sx / sum, sz / sum};
+    }
+    return {std::log(sum) / crease, sx / sum, sz / sum};
 }
 
 // A deck over a point of the sky: its colour and coverage.
@@ -1089,6 +1102,11 @@ DeckPoint deck_point(const Deck& p, float u, float v) {
     const float above = LIGHT.horizon - v;
     const float Z = p.altitude / above, X = (u - LIGHT.u) * ASPECT * p.altitude / (above * FOCAL);
     return {X, Z, std::max(Z * Z / p.altitude, Z / FOCAL) / SCREEN_H};
+}
+
+// How much the pouches' rows narrow with depth to keep their look far off.
+float widen(const Deck& p) {
+    return FOCAL / (p.altitude * p.dome_aspect);
 }
 
 // What a deck's coverage is made of at a point: its density (positive inside) and the parts
@@ -1125,7 +1143,8 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // The pouches, faded out where they shrink toward a pixel's size. Along the edge they
     // hang below it, but none is left hanging on its own beyond it.
     const float fade = 1 - smooth(0.12f, 0.35f, q.fp / p.dome_size);
-    const Dome dm = dome_at(q.X * p.dome_stretch, q.Z, p.dome_size, 0.6f, 0.95f, p.seed + 5);
+    const Dome dm = dome_at(q.X / q.Z * p.dome_stretch, q.Z, p.dome_size, 0.6f, 0.95f, p.seed + 5,
+                            widen(p), CREASE);
     const float beyond = q.Z - ze;
     const float attached = 1 - smooth(0.15f, 0.55f, beyond / p.dome_size);
     const float pouch = dm.h * fade;
@@ -1209,37 +1228,32 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
                                   TEXTURE_PX * q.fp * kl);
     const float slope =
         (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (LUMP_STEP * kl) * p.lump_relief;
-    // Big lumps of the underside, large overhead and shrinking with distance. In broad patches
-    // the modelling is lost into soft cloud; elsewhere it stands out firmly.
-    const float bfade = 1 - smooth(0.04f, 0.16f, q.fp / p.billow_size);
-    const Dome bl = dome_at(q.X * p.billow_stretch, q.Z, p.billow_size, 0.7f, 1.05f, p.seed + 7);
+    // Heavy bellies hanging from the base, large overhead and shrinking with distance: dark and
+    // thick in their middles, their sides turned to the break (the lower ones on screen, and
+    // those toward the sun) catching its light. In broad patches they melt into soft cloud.
+    const float bfade = 1 - smooth(0.03f, 0.10f, q.fp / p.billow_size);
+    const Dome bl = dome_at(q.X / q.Z * p.billow_stretch, q.Z, p.billow_size, 0.7f, 1.05f,
+                            p.seed + 7, widen(p), p.billow_crease);
     const float lost_n = fbm_filtered(q.X * 0.45f, q.Z * 0.6f, seed + 6, 2, q.fp * 0.6f);
-    const float model = 1 - p.lost * smooth(-0.15f, 0.3f, lost_n);
-    const float bz = bl.sz * bfade * p.billow_relief * model, bh = (bl.h - 0.5f) * bfade * model;
-    const float ripple = lerp(0.4f, 1.0f, model) * (1 - 0.3f * bfade);
-    // Far off the deck lies in rolls, each overlapping the one beyond: darker on its side turned
-    // to the eye, lit on its far side, with a firmer edge where the next one begins. They fade
-    // to their mean where they would be squeezed to a few pixels.
-    const float wander = fbm_filtered(q.X * 0.6f, q.Z * 0.8f, seed + 9, 3, q.fp * 0.8f);
-    const float rz = q.Z * p.rows + 1.2f * wander, rt = rz - std::floor(rz);
-    const float roll = smooth(0.0f, 0.8f, rt) * (1 - smooth(0.8f, 1.0f, rt)) - 0.4f;
-    const float rows_on = smooth(p.rows_from, p.rows_to, q.Z) *
-                          smooth(-0.25f, 0.25f, fbm(q.X * 0.35f, q.Z * 0.3f, p.seed + 10, 2)) *
-                          smooth(5.0f, 14.0f, 1 / (p.rows * q.fp));
-    // The last roll's lit side keeps a little inside the edge: no pale band outlines it.
-    const float rolls = p.rows_relief * roll * rows_on * smooth(0.0f, p.edge_dark * q.fp, m.dens);
+    const float model = bfade * (1 - p.lost * smooth(-0.15f, 0.3f, lost_n));
+    const float sun_side = -q.X / std::sqrt(q.X * q.X + 1);
+    const float bh = bl.h * model;
+    const float b_lit = clamp01(p.billow_relief * (bl.sz + 0.6f * bl.sx * sun_side)) * model;
+    const float b_dark = clamp01(-p.billow_relief * bl.sz) * model;
+    // The smaller pouches on them, modelled the same way but more gently.
+    const float p_lit = clamp01(m.dome.sz + 0.6f * m.dome.sx * sun_side);
+    const float p_dark = clamp01(-m.dome.sz);
     const float toward_break =
-        clamp01(rolls + ripple * (0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch) + 0.8f * bz);
-    const float toward_eye = clamp01(ripple * (0.4f * slope - 0.9f * m.dome.sz) - 0.9f * bz);
+        clamp01(0.1f * -slope + 0.45f * p_lit + 0.15f * m.pouch + 0.9f * b_lit);
+    const float toward_eye = clamp01(0.1f * slope + 0.4f * p_dark + 0.8f * b_dark);
     const StormLight& L = STORM_LIGHT;
     // Fine turbulence mottles it, down to a few pixels.
-    const float grain =
-        fbm_filtered(q.X * 9.0f, q.Z * 12.0f, seed + 3, 5, TEXTURE_PX * q.fp * 12.0f);
+    const float grain = fbm_filtered(q.X * 9.0f, q.Z * 9.0f, seed + 3, 4, TEXTURE_PX * q.fp * 9.0f);
     // Big masses: the deck thicker and darker in some places than others.
     const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
-    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * ripple * m.h) * (1 - 0.4f * toward_eye) *
-            (0.88f + 0.22f * grain) * (1 + p.masses * mass) * (1 + p.billow_relief * bh) *
-            (1 + 0.8f * rolls);
+    Col c = mix(p.near, p.far, far) * (0.92f + 0.1f * m.h) * (1 - 0.45f * toward_eye) *
+            (0.95f + 0.08f * grain) * (1 + p.masses * mass) * (1 - p.belly_dark * bh) *
+            (1 + 0.5f * toward_break);
     c = top_of_storm(c, v);
     // The lit land's warm light, strongest near the edge and under the sun.
     const float d = sun_distance(u, v);
@@ -1250,9 +1264,11 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float inside = 0.55f + 0.45f * smooth(0.0f, p.edge_dark * q.fp, m.dens);
     const float glow =
         std::exp(-std::max(0.0f, -m.beyond) / p.glow_depth) * smooth(0.0f, 0.13f, v) * inside;
-    c = c + L.warm * (p.bounce * reach * glow * (1.6f * toward_break * std::sqrt(toward_break)) +
+    // Deep in the deck only the bellies' sides turned to the break keep a faint warm light.
+    const float lit = toward_break * std::sqrt(toward_break);
+    c = c + L.warm * (p.bounce * reach * glow * (p.glow_base + 1.6f * lit) +
                       p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break) +
-                      p.underlight * reach * 2.5f * clamp01(1.5f * bz) * (1 - glow));
+                      p.belly_warm * reach * b_lit * smooth(0.0f, 0.2f, v) * (1 - glow));
     // Near the sun the edge glows warm where the low light skims it, wider and brighter in
     // some places than others; thin places, torn wisps and the edge between pouches and
     // lumps let the sun through as a broken silver-gold lining.
