@@ -80,33 +80,40 @@ struct Deck {
     float dome_size;                 // rounded pouches hanging from it, on a grid this wide
     float dome_stretch;              // pouches are wider across than deep: < 1
     float dome_hang;                 // how far they push the edge out into scallops
-    float dome_aspect;             // far off, pouches look at most this many times wider than deep
-    float soft_near, soft_far;     // edge softness in pixels, overhead and far off
-    float dissolve;                // and this many times softer where the edge thins
-    float front_from, front_soft;  // from u here, where it crosses the cumulus, this much softer
-    float masses;                  // big masses of thicker and thinner cloud in its value
-    float billow_size;             // big lumps of the underside, on a grid this wide
-    float billow_stretch;          // wider across than deep: < 1
-    float billow_relief;           // how strongly their sides are lit and shadowed
-    float billow_crease;           // how sharply neighbouring bellies part
-    float belly_dark;              // their middles darker by this much
-    float belly_warm;              // and their sides turned to the break this warm, everywhere
-    float lost;                    // in broad patches the lumps' modelling softens away
-    Col near, far;                 // its colour overhead and far off, before haze
-    float far_depth;               // the depth at which it is `far`
-    float haze_depth;              // distance fades it toward the sky over this depth
-    float glow_depth;              // the lit land's warm light reaches this far in from its edge
-    float bounce;                  // and its strength
-    float glow_base;               // even on sides turned away from the break, this share
-    float sun_warmth;              // the break's light scattered in it, about the sun
-    float underlight;              // the dim light of the shadowed land, everywhere beneath
-    float edge_dark;               // the warm light keeps this many pixels inside its edge
-    float rim;                     // the warm glow along its edge near the sun
-    float rim_px;                  // about this many pixels wide
-    float rim_radius;              // fading with distance from the sun over this radius
-    float rim_tear;                // and torn into pieces this many cycles per unit along it
-    float lining;                  // the sun through its thin edges
-    float lining_px;               // this many pixels wide
+    float dome_aspect;               // far off they look at most this many times wider than deep
+    float soft_near, soft_far;       // edge softness in pixels, overhead and far off
+    float dissolve;                  // and this many times softer where the edge thins
+    float feather;                   // how far fine fibres tear the edge, in pixels
+    float feather_scale;             // their size: cycles per screen height across
+    float feather_stretch;           // and this many times finer up and down
+    float feather_soft;              // each fibre soft over this share of their reach
+    float fringe_glow, fringe_tone;  // the fringe takes this much of the sky, dimmed to this
+    float front_from, front_soft;    // from u here, where it crosses the cumulus, this much softer
+    float masses;                    // big masses of thicker and thinner cloud in its value
+    float billow_size;               // big lumps of the underside, on a grid this wide
+    float billow_stretch;            // wider across than deep: < 1
+    float billow_relief;             // how strongly their sides are lit and shadowed
+    float billow_crease;             // how sharply neighbouring bellies part
+    float belly_hang;                // how far they push the edge out into lobes
+    float belly_depth;               // and more beyond this depth, as far as they are
+    float belly_dark;                // their middles darker by this much
+    float belly_warm;                // and their sides turned to the break this warm, everywhere
+    float lost;                      // in broad patches the lumps' modelling softens away
+    Col near, far;                   // its colour overhead and far off, before haze
+    float far_depth;                 // the depth at which it is `far`
+    float haze_depth;                // distance fades it toward the sky over this depth
+    float glow_depth;                // the lit land's warm light reaches this far in from its edge
+    float bounce;                    // and its strength
+    float glow_base;                 // even on sides turned away from the break, this share
+    float sun_warmth;                // the break's light scattered in it, about the sun
+    float underlight;                // the dim light of the shadowed land, everywhere beneath
+    float edge_dark;                 // the warm light keeps this many pixels inside its edge
+    float rim;                       // the warm glow along its edge near the sun
+    float rim_px;                    // about this many pixels wide
+    float rim_radius;                // fading with distance from the sun over this radius
+    float rim_tear;                  // and torn into pieces this many cycles per unit along it
+    float lining;                    // the sun through its thin edges
+    float lining_px;                 // this many pixels wide
     float lining_scale, lining_gaps;
     float torn;                // torn shreds drifting out past the edge near the sun
     float torn_from, torn_to;  // between these depths beyond the edge
@@ -126,7 +133,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .breakup = 0.12f,
      .breakup_from = 0.32f,
      .breakup_to = 0.0f,
-     .gaps = 0.2f,
+     .gaps = 0.0f,
      .lump_scale = 1.0f,
      .lump_stretch = 1.2f,
      .lump_relief = 0.9f,
@@ -135,9 +142,15 @@ constexpr std::array<Deck, 1> DECKS{{
      .dome_stretch = 1.0f,
      .dome_hang = 0.32f,
      .dome_aspect = 1.8f,
-     .soft_near = 3.0f,
-     .soft_far = 14.0f,
+     .soft_near = 4.0f,
+     .soft_far = 10.0f,
      .dissolve = 4.0f,
+     .feather = 30.0f,
+     .feather_scale = 18.0f,
+     .feather_stretch = 3.0f,
+     .feather_soft = 0.3f,
+     .fringe_glow = 0.5f,
+     .fringe_tone = 0.85f,
      .front_from = 0.66f,
      .front_soft = 8.0f,
      .masses = 0.35f,
@@ -145,6 +158,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .billow_stretch = 1.0f,
      .billow_relief = 1.6f,
      .billow_crease = 5.0f,
+     .belly_hang = 0.25f,
+     .belly_depth = 3.0f,
      .belly_dark = 0.55f,
      .belly_warm = 0.03f,
      .lost = 0.4f,
@@ -159,7 +174,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .underlight = 0.014f,
      .edge_dark = 70.0f,
      .rim = 4.0f,
-     .rim_px = 26.0f,
+     .rim_px = 50.0f,
      .rim_radius = 0.26f,
      .rim_tear = 4.0f,
      .lining = 0.6f,
@@ -1109,6 +1124,12 @@ float widen(const Deck& p) {
     return FOCAL / (p.altitude * p.dome_aspect);
 }
 
+// How far the bellies push out an edge that lies this deep.
+float belly_hang(const Deck& p, float ze) {
+    const float far = std::max(1.0f, ze / p.belly_depth);
+    return p.belly_hang * far * far;
+}
+
 // What a deck's coverage is made of at a point: its density (positive inside) and the parts
 // the light depends on.
 struct DeckForm {
@@ -1116,6 +1137,7 @@ struct DeckForm {
     float h;       // the underside's lumps
     float pouch;   // how far a pouch hangs here
     Dome dome;     // and its slope
+    Dome belly;    // the heavy bellies, faded out where they shrink toward a few pixels
     float wisp;    // 1 where only frayed shreds remain past the main edge
     float beyond;  // how far past the main edge, in depth
 };
@@ -1148,16 +1170,30 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float beyond = q.Z - ze;
     const float attached = 1 - smooth(0.15f, 0.55f, beyond / p.dome_size);
     const float pouch = dm.h * fade;
+    // The bellies, large enough that along the edge they hang out past it in rounded lobes.
+    const float bfade = 1 - smooth(0.03f, 0.10f, q.fp / p.billow_size);
+    const Dome bl = dome_at(q.X / q.Z * p.billow_stretch, q.Z, p.billow_size, 0.7f, 1.05f,
+                            p.seed + 7, widen(p), p.billow_crease);
     // Gaps open only in the far part of the deck, never overhead.
     const float gaps = p.gaps * broken * smooth(0.45f, 0.85f, q.Z / ze);
     // Past the main edge the deck only frays, and soon to nothing: no island floats free.
-    const float wisp = smooth(0.0f, -0.22f, -beyond * thin);
+    const float bhang = belly_hang(p, ze);
+    const float wisp = smooth(0.0f, -0.22f - bhang, -beyond * thin);
     // Pouches only add: a crease between two would otherwise thin to a bright slit.
     // A little inside the main edge the deck closes up, so no thin spot glows there as a fleck.
     const float close = 0.14f * (1 - broken) * smooth(0.0f, 0.25f, -beyond);
+    // Far off they hang deeper in depth, so that on screen the lobes along the edge stay big.
+    const float battached = 1 - smooth(0.6f * bhang, 1.1f * bhang, beyond);
     const float dens = -beyond * thin + p.ragged * n + p.lump_hang * h * (1 - wisp) +
-                       p.dome_hang * (pouch * attached - 0.25f) - gaps + close;
-    return {dens, h, pouch, {dm.h, dm.sx * fade, dm.sz * fade}, wisp, beyond};
+                       p.dome_hang * (pouch * attached - 0.25f) - gaps + close +
+                       bhang * (bl.h * bfade * battached - 0.3f);
+    return {dens,
+            h,
+            pouch,
+            {dm.h, dm.sx * fade, dm.sz * fade},
+            {bl.h * bfade, bl.sx * bfade, bl.sz * bfade},
+            wisp,
+            beyond};
 }
 
 // A few torn shreds of the deck drifting out into the clear sky past its edge near the sun:
@@ -1175,7 +1211,7 @@ DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, floa
     const float n =
         fbm_filtered(q.X * k * 0.4f, q.Z * k, float(p.seed) + 11, 5, q.fp * k, RAGGED_GAIN);
     // Thicker and more of them close to the edge that they were torn from.
-    const float dens = n - 0.4f + 0.35f * (1 - smooth(p.torn_from, p.torn_to, beyond)) * near_sun;
+    const float dens = n - 0.25f + 0.35f * (1 - smooth(p.torn_from, p.torn_to, beyond)) * near_sun;
     const float alpha = p.torn * smooth(-0.06f, 0.22f, dens) * band * near_sun;
     if (alpha <= 0) return {{}, 0};
     const StormLight& L = STORM_LIGHT;
@@ -1200,7 +1236,9 @@ DeckSample deck_at(const Deck& p, float u, float v) {
 
 DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
     const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
-    if ((q.Z - ze) * thin > NOISE_REACH * (p.ragged + p.lump_hang) + p.dome_hang) return {{}, 0};
+    if ((q.Z - ze) * thin >
+        NOISE_REACH * (p.ragged + p.lump_hang) + p.dome_hang + belly_hang(p, ze))
+        return {{}, 0};
     const DeckForm m = deck_form(p, u, q, ze);
     // The edge is smoothed over at least a pixel, from the density's change to the next
     // pixel across and down: no stair steps however steeply the edge runs.
@@ -1219,7 +1257,16 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float front = lerp(1.0f, p.front_soft, smooth(p.front_from, p.front_from + 0.06f, u));
     const float soft =
         std::max(lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp, 0.8f * grad);
-    const float alpha = smooth(-soft, soft, m.dens) * (1 - m.wisp);
+    // Within that softness the edge is torn into fine fibres, so it feathers out rather than
+    // blurring.
+    const float kf = p.feather_scale;
+    const float fibres =
+        1 - std::abs(fbm_filtered(u * ASPECT * kf, v * kf * p.feather_stretch, seed + 12, 3,
+                                  kf * p.feather_stretch / SCREEN_H));
+    // Measured by the density's slope, but never by the steep slope across a crease.
+    const float tear_px = p.feather * std::clamp(grad, edge_grad, 3 * edge_grad);
+    const float fsoft = std::max(soft, p.feather_soft * tear_px);
+    const float alpha = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
     if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
@@ -1231,11 +1278,9 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     // Heavy bellies hanging from the base, large overhead and shrinking with distance: dark and
     // thick in their middles, their sides turned to the break (the lower ones on screen, and
     // those toward the sun) catching its light. In broad patches they melt into soft cloud.
-    const float bfade = 1 - smooth(0.03f, 0.10f, q.fp / p.billow_size);
-    const Dome bl = dome_at(q.X / q.Z * p.billow_stretch, q.Z, p.billow_size, 0.7f, 1.05f,
-                            p.seed + 7, widen(p), p.billow_crease);
+    const Dome& bl = m.belly;
     const float lost_n = fbm_filtered(q.X * 0.45f, q.Z * 0.6f, seed + 6, 2, q.fp * 0.6f);
-    const float model = bfade * (1 - p.lost * smooth(-0.15f, 0.3f, lost_n));
+    const float model = 1 - p.lost * smooth(-0.15f, 0.3f, lost_n);
     const float sun_side = -q.X / std::sqrt(q.X * q.X + 1);
     const float bh = bl.h * model;
     const float b_lit = clamp01(p.billow_relief * (bl.sz + 0.6f * bl.sx * sun_side)) * model;
@@ -1289,6 +1334,9 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
         std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
     c = c + L.lining_col * (p.lining * trans * std::max(m.wisp, between) * pieces * tear *
                             lerp(near_sun * near_sun, 1.0f, rim_sun));
+    // The thin torn fringe is lit through from behind: it takes the glowing sky's colour.
+    const float fringe = 1 - alpha;
+    c = mix(c, haze_at(u, v) * p.fringe_tone, p.fringe_glow * fringe);
     const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
     return {mix(c, haze_at(u, v), haze), alpha};
 }
