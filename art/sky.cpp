@@ -115,10 +115,12 @@ struct Deck {
     float lining;                    // the sun through its thin edges
     float lining_px;                 // this many pixels wide
     float lining_scale, lining_gaps;
-    float torn;                // torn shreds drifting out past the edge near the sun
-    float torn_from, torn_to;  // between these depths beyond the edge
-    float torn_scale;          // cycles per unit of the plane
-    float torn_radius;         // only this far from the sun
+    float torn;                   // torn shreds drifting out past the edge near the sun
+    float torn_from, torn_reach;  // from this depth beyond the lobes, over this much more
+    float torn_thin;              // the strands are cut this far down: more is fewer
+    float torn_clear;             // their middles take this much of the sky's colour
+    float torn_scale;             // cycles per unit of the plane
+    float torn_radius;            // only this far from the sun
     std::uint64_t seed;
 };
 
@@ -163,7 +165,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .belly_dark = 0.55f,
      .belly_warm = 0.03f,
      .lost = 0.4f,
-     .near = {0.022f, 0.026f, 0.042f},
+     .near = {0.025f, 0.023f, 0.046f},
      .far = {0.075f, 0.060f, 0.060f},
      .far_depth = 8.0f,
      .haze_depth = 9.0f,
@@ -181,9 +183,11 @@ constexpr std::array<Deck, 1> DECKS{{
      .lining_px = 3.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
-     .torn = 0.65f,
-     .torn_from = 0.08f,
-     .torn_to = 0.5f,
+     .torn = 0.55f,
+     .torn_from = 0.05f,
+     .torn_reach = 0.6f,
+     .torn_thin = 0.3f,
+     .torn_clear = 0.6f,
      .torn_scale = 6.0f,
      .torn_radius = 0.3f,
      .seed = 909},
@@ -1196,28 +1200,28 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
             beyond};
 }
 
-// A few torn shreds of the deck drifting out into the clear sky past its edge near the sun:
-// thin enough for the sun to come through, so they glow, only a little duskier in their
-// middles (dark middles read as specks from afar).
+// A few torn wisps of the deck drifting out into the clear sky past its lobes near the sun:
+// thin enough for the sun to come through, so they glow at their edges and are only a
+// little duskier in their middles (dark middles read as specks from afar).
 DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
+    const float from = p.torn_from + 0.5f * belly_hang(p, ze), to = from + p.torn_reach;
     const float beyond = q.Z - ze;
-    if (beyond < p.torn_from || beyond > p.torn_to) return {{}, 0};
+    if (beyond < from || beyond > to) return {{}, 0};
     const float d = sun_distance(u, v), rd = d / p.torn_radius;
     const float near_sun = gauss(rd * rd);
     if (near_sun < 0.02f) return {{}, 0};
-    const float band = smooth(p.torn_from, p.torn_from + 0.12f, beyond) *
-                       (1 - smooth(p.torn_to - 0.3f, p.torn_to, beyond));
+    const float band = smooth(from, from + 0.1f, beyond) * (1 - smooth(to - 0.25f, to, beyond));
     const float k = p.torn_scale;
     const float n =
-        fbm_filtered(q.X * k * 0.4f, q.Z * k, float(p.seed) + 11, 5, q.fp * k, RAGGED_GAIN);
+        fbm_filtered(q.X * k * 0.3f, q.Z * k, float(p.seed) + 11, 3, q.fp * k, RAGGED_GAIN);
     // Thicker and more of them close to the edge that they were torn from.
-    const float dens = n - 0.25f + 0.35f * (1 - smooth(p.torn_from, p.torn_to, beyond)) * near_sun;
-    const float alpha = p.torn * smooth(-0.06f, 0.22f, dens) * band * near_sun;
+    const float dens = n - p.torn_thin + 0.3f * (1 - smooth(from, to, beyond)) * near_sun;
+    const float alpha = p.torn * smooth(-0.15f, 0.45f, dens) * band * near_sun;
     if (alpha <= 0) return {{}, 0};
     const StormLight& L = STORM_LIGHT;
     const Col sky = haze_at(u, v);
-    const float glow = 1 - smooth(0.0f, 0.3f, dens);
-    return {mix(mix(p.far, sky, 0.8f), sky * 1.1f + L.warm * 0.12f, lerp(0.6f, 1.0f, glow)), alpha};
+    const float glow = 1 - smooth(0.0f, 0.4f, dens);
+    return {mix(mix(p.far, sky, p.torn_clear), sky * 1.1f + L.warm * 0.12f, glow), alpha};
 }
 
 DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze);
