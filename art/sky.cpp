@@ -150,7 +150,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .feather = 30.0f,
      .feather_scale = 18.0f,
      .feather_stretch = 3.0f,
-     .feather_soft = 0.3f,
+     .feather_soft = 0.4f,
      .fringe_glow = 0.5f,
      .fringe_tone = 0.85f,
      .front_from = 0.66f,
@@ -163,7 +163,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .belly_hang = 0.25f,
      .belly_depth = 3.0f,
      .belly_dark = 0.55f,
-     .belly_warm = 0.03f,
+     .belly_warm = 0.05f,
      .lost = 0.4f,
      .near = {0.025f, 0.023f, 0.046f},
      .far = {0.075f, 0.060f, 0.060f},
@@ -183,12 +183,12 @@ constexpr std::array<Deck, 1> DECKS{{
      .lining_px = 3.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
-     .torn = 0.55f,
+     .torn = 0.7f,
      .torn_from = 0.05f,
      .torn_reach = 0.6f,
-     .torn_thin = 0.3f,
-     .torn_clear = 0.6f,
-     .torn_scale = 6.0f,
+     .torn_thin = 0.22f,
+     .torn_clear = 0.7f,
+     .torn_scale = 4.5f,
      .torn_radius = 0.3f,
      .seed = 909},
 }};
@@ -1190,7 +1190,7 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float battached = 1 - smooth(0.6f * bhang, 1.1f * bhang, beyond);
     const float dens = -beyond * thin + p.ragged * n + p.lump_hang * h * (1 - wisp) +
                        p.dome_hang * (pouch * attached - 0.25f) - gaps + close +
-                       bhang * (bl.h * bfade * battached - 0.3f);
+                       bhang * bl.h * bfade * battached - 0.3f * p.belly_hang;
     return {dens,
             h,
             pouch,
@@ -1213,7 +1213,7 @@ DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, floa
     const float band = smooth(from, from + 0.1f, beyond) * (1 - smooth(to - 0.25f, to, beyond));
     const float k = p.torn_scale;
     const float n =
-        fbm_filtered(q.X * k * 0.3f, q.Z * k, float(p.seed) + 11, 3, q.fp * k, RAGGED_GAIN);
+        fbm_filtered(q.X * k * 0.2f, q.Z * k, float(p.seed) + 11, 3, q.fp * k, RAGGED_GAIN);
     // Thicker and more of them close to the edge that they were torn from.
     const float dens = n - p.torn_thin + 0.3f * (1 - smooth(from, to, beyond)) * near_sun;
     const float alpha = p.torn * smooth(-0.15f, 0.45f, dens) * band * near_sun;
@@ -1264,11 +1264,12 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     // Within that softness the edge is torn into fine fibres, so it feathers out rather than
     // blurring.
     const float kf = p.feather_scale;
-    const float fibres =
-        1 - std::abs(fbm_filtered(u * ASPECT * kf, v * kf * p.feather_stretch, seed + 12, 3,
-                                  kf * p.feather_stretch / SCREEN_H));
-    // Measured by the density's slope, but never by the steep slope across a crease.
-    const float tear_px = p.feather * std::clamp(grad, edge_grad, 3 * edge_grad);
+    // Folded noise, its creases rounded: a sharp crease would draw hairlines.
+    const float fold = fbm_filtered(u * ASPECT * kf, v * kf * p.feather_stretch, seed + 12, 3,
+                                    kf * p.feather_stretch / SCREEN_H);
+    const float fibres = 1 - std::sqrt(fold * fold + 0.02f);
+    // Measured by the steady fall of the deck's depth: the density's own slope flickers.
+    const float tear_px = p.feather * edge_grad;
     const float fsoft = std::max(soft, p.feather_soft * tear_px);
     const float alpha = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
     if (alpha <= 0) return {{}, 0};
