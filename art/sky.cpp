@@ -98,6 +98,7 @@ struct Deck {
     float belly_depth;               // and more beyond this depth, as far as they are
     float belly_dark;                // their middles darker by this much
     float belly_warm;                // and their sides turned to the break this warm, everywhere
+    float grain, grain_scale;        // fine mottling in its value, cycles per screen height
     float lost;                      // in broad patches the lumps' modelling softens away
     Col near, far;                   // its colour overhead and far off, before haze
     float far_depth;                 // the depth at which it is `far`
@@ -163,7 +164,9 @@ constexpr std::array<Deck, 1> DECKS{{
      .belly_hang = 0.25f,
      .belly_depth = 3.0f,
      .belly_dark = 0.55f,
-     .belly_warm = 0.05f,
+     .belly_warm = 0.09f,
+     .grain = 0.05f,
+     .grain_scale = 30.0f,
      .lost = 0.4f,
      .near = {0.025f, 0.023f, 0.046f},
      .far = {0.075f, 0.060f, 0.060f},
@@ -1293,16 +1296,21 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     // The smaller pouches on them, modelled the same way but more gently.
     const float p_lit = clamp01(m.dome.sz + 0.6f * m.dome.sx * sun_side);
     const float p_dark = clamp01(-m.dome.sz);
+    // The fine lumps and mottling fade where perspective would squeeze them into streaks.
+    const float fine = 1 - smooth(1.1f, 2.2f, q.Z * FOCAL / p.altitude);
     const float toward_break =
-        clamp01(0.1f * -slope + 0.45f * p_lit + 0.15f * m.pouch + 0.9f * b_lit);
-    const float toward_eye = clamp01(0.1f * slope + 0.4f * p_dark + 0.8f * b_dark);
+        clamp01(0.1f * fine * -slope + 0.45f * p_lit + 0.15f * m.pouch + 0.9f * b_lit);
+    const float toward_eye = clamp01(0.1f * fine * slope + 0.4f * p_dark + 0.8f * b_dark);
     const StormLight& L = STORM_LIGHT;
     // Fine turbulence mottles it, down to a few pixels.
-    const float grain = fbm_filtered(q.X * 9.0f, q.Z * 9.0f, seed + 3, 4, TEXTURE_PX * q.fp * 9.0f);
+    // Laid on the screen rather than the deck's plane, so perspective cannot comb it.
+    const float kg = p.grain_scale;
+    const float grain =
+        fbm_filtered(u * ASPECT * kg, v * kg, seed + 3, 3, TEXTURE_PX * kg / SCREEN_H);
     // Big masses: the deck thicker and darker in some places than others.
     const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
-    Col c = mix(p.near, p.far, far) * (0.92f + 0.1f * m.h) * (1 - 0.45f * toward_eye) *
-            (0.95f + 0.08f * grain) * (1 + p.masses * mass) * (1 - p.belly_dark * bh) *
+    Col c = mix(p.near, p.far, far) * (0.92f + 0.1f * fine * m.h) * (1 - 0.45f * toward_eye) *
+            (1 + p.grain * grain) * (1 + p.masses * mass) * (1 - p.belly_dark * bh) *
             (1 + 0.5f * toward_break);
     c = top_of_storm(c, v);
     // The lit land's warm light, strongest near the edge and under the sun.
@@ -1311,7 +1319,7 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float reach = lerp(L.reach_floor, 1, near_sun);
     // It fades toward the top of the sky: the storm overhead stays dark. And it lies a little
     // inside the edge: a thick edge darkens right up to the sky.
-    const float inside = 0.55f + 0.45f * smooth(0.0f, p.edge_dark * q.fp, m.dens);
+    const float inside = 0.55f + 0.45f * smooth(0.0f, p.edge_dark * q.fp, -m.beyond * thin);
     const float glow =
         std::exp(-std::max(0.0f, -m.beyond) / p.glow_depth) * smooth(0.0f, 0.13f, v) * inside;
     // Deep in the deck only the bellies' sides turned to the break keep a faint warm light.
