@@ -63,12 +63,14 @@ constexpr float RAGGED_GAIN = 0.56f;
 constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
 constexpr float LUMP_STEP = 0.02f;   // in depth, to find the slope of a deck's lumps
 constexpr float CREASE = 10.0f;      // how sharply neighbouring pouches part
+constexpr float DEEP_PX = 100.0f;    // this far inside a deck's edge its slope is not needed
 
 struct Deck {
     std::array<float, 11> edge;      // the screen row of its far edge, at u = -1/8, 0 ... 9/8
     float altitude;                  // above the eye: a lower deck looks nearer and bigger
     float ragged;                    // how far the edge wanders, in units of depth
     float ragged_scale;              // cycles per unit of the plane
+    float ragged_far;                // and grows as this power of its depth far off
     float ragged_stretch;            // its features are wider than deep
     float breakup;                   // where the deck thins into rows, the edge's depth
     float breakup_from, breakup_to;  // counts for this much, from u here to there
@@ -132,6 +134,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
+     .ragged_far = 1.0f,
      .ragged_stretch = 1.0f,
      .breakup = 0.12f,
      .breakup_from = 0.32f,
@@ -1137,6 +1140,12 @@ float belly_hang(const Deck& p, float ze) {
     return p.belly_hang * far * far;
 }
 
+// How far the edge wanders where it lies this deep: farther in depth far off, so that on
+// screen its bays and headlands do not flatten into a straight line.
+float ragged(const Deck& p, float ze) {
+    return p.ragged * std::max(1.0f, std::pow(ze / p.belly_depth, p.ragged_far));
+}
+
 // What a deck's coverage is made of at a point: its density (positive inside) and the parts
 // the light depends on.
 struct DeckForm {
@@ -1188,10 +1197,11 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float wisp = smooth(0.0f, -0.22f - bhang, -beyond * thin);
     // Pouches only add: a crease between two would otherwise thin to a bright slit.
     // A little inside the main edge the deck closes up, so no thin spot glows there as a fleck.
-    const float close = 0.14f * (1 - broken) * smooth(0.0f, 0.25f, -beyond);
+    const float close =
+        0.14f * lerp(1.0f, 0.6f, broken) * ragged(p, ze) / p.ragged * smooth(0.0f, 0.25f, -beyond);
     // Far off they hang deeper in depth, so that on screen the lobes along the edge stay big.
     const float battached = 1 - smooth(0.6f * bhang, 1.1f * bhang, beyond);
-    const float dens = -beyond * thin + p.ragged * n + p.lump_hang * h * (1 - wisp) +
+    const float dens = -beyond * thin + ragged(p, ze) * n + p.lump_hang * h * (1 - wisp) +
                        p.dome_hang * (pouch * attached - 0.25f) - gaps + close +
                        bhang * bl.h * bfade * battached - 0.3f * p.belly_hang;
     return {dens,
@@ -1244,15 +1254,9 @@ DeckSample deck_at(const Deck& p, float u, float v) {
 DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
     const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
     if ((q.Z - ze) * thin >
-        NOISE_REACH * (p.ragged + p.lump_hang) + p.dome_hang + belly_hang(p, ze))
+        NOISE_REACH * (ragged(p, ze) + p.lump_hang) + p.dome_hang + belly_hang(p, ze))
         return {{}, 0};
     const DeckForm m = deck_form(p, u, q, ze);
-    // The edge is smoothed over at least a pixel, from the density's change to the next
-    // pixel across and down: no stair steps however steeply the edge runs.
-    const float du = 1.0f / SCREEN_W, dv = 1.0f / SCREEN_H;
-    const float gx = deck_form(p, u + du, deck_point(p, u + du, v), ze).dens - m.dens;
-    const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze).dens - m.dens;
-    const float grad = std::sqrt(gx * gx + gy * gy) + 1e-6f;
     // The rim and the lining are measured in pixels from the edge by the steady fall of the
     // deck's depth, not by the turbulence's slope, which flickers from pixel to pixel.
     const float edge_grad = q.fp * thin;
@@ -1262,8 +1266,18 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.Z * ls, seed + 2, 3, q.fp * ls);
     const float dissolve = lerp(1.0f, p.dissolve, smooth(0.45f, 0.8f, vary));
     const float front = lerp(1.0f, p.front_soft, smooth(p.front_from, p.front_from + 0.06f, u));
-    const float soft =
-        std::max(lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp, 0.8f * grad);
+    const float soft_px = lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp;
+    // The edge is smoothed over at least a pixel, from the density's change to the next
+    // pixel across and down: no stair steps however steeply the edge runs. Deep inside, far
+    // from any edge, that change cannot matter.
+    float grad = 0;
+    if (m.dens < 3 * std::max(soft_px, p.feather * edge_grad) + DEEP_PX * edge_grad) {
+        const float du = 1.0f / SCREEN_W, dv = 1.0f / SCREEN_H;
+        const float gx = deck_form(p, u + du, deck_point(p, u + du, v), ze).dens - m.dens;
+        const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze).dens - m.dens;
+        grad = std::sqrt(gx * gx + gy * gy) + 1e-6f;
+    }
+    const float soft = std::max(soft_px, 0.8f * grad);
     // Within that softness the edge is torn into fine fibres, so it feathers out rather than
     // blurring.
     const float kf = p.feather_scale;
