@@ -70,6 +70,7 @@ struct Deck {
     float altitude;                  // above the eye: a lower deck looks nearer and bigger
     float ragged;                    // how far the edge wanders, in units of depth
     float ragged_scale;              // cycles per unit of the plane
+    float fray;                      // how much its fine octaves fray it outward
     float ragged_far;                // and grows as this power of its depth far off
     float ragged_stretch;            // its features are wider than deep
     float breakup;                   // where the deck thins into rows, the edge's depth
@@ -97,7 +98,8 @@ struct Deck {
     float billow_relief;             // how strongly their sides are lit and shadowed
     float billow_crease;             // how sharply neighbouring bellies part
     float belly_hang;                // how far they push the edge out into lobes
-    float belly_depth;               // and more beyond this depth, as far as they are
+    float belly_depth;               // and more beyond this depth,
+    float belly_far;                 // as this power of how far beyond it they are
     float belly_dark;                // their middles darker by this much
     float belly_warm;                // and their sides turned to the break this warm, everywhere
     float grain, grain_scale;        // fine mottling in its value, cycles per screen height
@@ -134,8 +136,9 @@ constexpr std::array<Deck, 1> DECKS{{
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
+     .fray = 0.4f,
      .ragged_far = 1.0f,
-     .ragged_stretch = 1.0f,
+     .ragged_stretch = 1.6f,
      .breakup = 0.12f,
      .breakup_from = 0.32f,
      .breakup_to = 0.0f,
@@ -147,14 +150,14 @@ constexpr std::array<Deck, 1> DECKS{{
      .dome_size = 0.38f,
      .dome_stretch = 1.0f,
      .dome_hang = 0.32f,
-     .dome_aspect = 1.8f,
-     .soft_near = 4.0f,
-     .soft_far = 10.0f,
+     .dome_aspect = 1.4f,
+     .soft_near = 6.0f,
+     .soft_far = 16.0f,
      .dissolve = 4.0f,
      .feather = 30.0f,
      .feather_scale = 18.0f,
      .feather_stretch = 3.0f,
-     .feather_soft = 0.4f,
+     .feather_soft = 0.7f,
      .fringe_glow = 0.5f,
      .fringe_tone = 0.85f,
      .front_from = 0.66f,
@@ -166,6 +169,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .billow_crease = 5.0f,
      .belly_hang = 0.25f,
      .belly_depth = 3.0f,
+     .belly_far = 1.3f,
      .belly_dark = 0.55f,
      .belly_warm = 0.09f,
      .grain = 0.05f,
@@ -1136,14 +1140,19 @@ float widen(const Deck& p) {
 
 // How far the bellies push out an edge that lies this deep.
 float belly_hang(const Deck& p, float ze) {
-    const float far = std::max(1.0f, ze / p.belly_depth);
-    return p.belly_hang * far * far;
+    return p.belly_hang * std::max(1.0f, std::pow(ze / p.belly_depth, p.belly_far));
 }
 
 // How far the edge wanders where it lies this deep: farther in depth far off, so that on
 // screen its bays and headlands do not flatten into a straight line.
 float ragged(const Deck& p, float ze) {
     return p.ragged * std::max(1.0f, std::pow(ze / p.belly_depth, p.ragged_far));
+}
+
+// 1 where the deck's plane is seen nearly square on, falling to 0 where perspective squeezes
+// its texture three times flatter: small lumps fade there, or they would comb it into streaks.
+float unsqueezed(const Deck& p, const DeckPoint& q) {
+    return 1 - smooth(1.1f, 2.2f, q.Z * FOCAL / p.altitude);
 }
 
 // What a deck's coverage is made of at a point: its density (positive inside) and the parts
@@ -1171,7 +1180,7 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
                                      q.fp * k, RAGGED_GAIN);
     const float share = (1 - std::pow(RAGGED_GAIN, float(RAGGED_BROAD))) /
                         (1 - std::pow(RAGGED_GAIN, float(RAGGED_OCTAVES)));
-    const float n = broad * share + std::max(all - broad * share, -0.02f);
+    const float n = broad * share + p.fray * std::max(all - broad * share, -0.02f);
     // Folded noise: rounded lumps hanging between creases.
     // Texture finer than a few pixels is left out: squeezed by distance it would comb the
     // far deck into streaks.
@@ -1200,10 +1209,13 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float close =
         0.14f * lerp(1.0f, 0.6f, broken) * ragged(p, ze) / p.ragged * smooth(0.0f, 0.25f, -beyond);
     // Far off they hang deeper in depth, so that on screen the lobes along the edge stay big.
+    // Their outline is steep at the rim, so a lobe meets the edge in a crease rather than
+    // tapering along it into a spike.
     const float battached = 1 - smooth(0.6f * bhang, 1.1f * bhang, beyond);
-    const float dens = -beyond * thin + ragged(p, ze) * n + p.lump_hang * h * (1 - wisp) +
+    const float dens = -beyond * thin + ragged(p, ze) * n +
+                       p.lump_hang * h * (1 - wisp) * unsqueezed(p, q) +
                        p.dome_hang * (pouch * attached - 0.25f) - gaps + close +
-                       bhang * bl.h * bfade * battached - 0.3f * p.belly_hang;
+                       bhang * std::sqrt(bl.h) * bfade * battached - 0.3f * p.belly_hang;
     return {dens,
             h,
             pouch,
@@ -1282,7 +1294,9 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     // blurring.
     const float kf = p.feather_scale;
     // Folded noise, its creases rounded: a sharp crease would draw hairlines.
-    const float fold = fbm_filtered(u * ASPECT * kf, v * kf * p.feather_stretch, seed + 12, 3,
+    // They run along the edge's curve, not level, so no steps climb the edge where it slants.
+    const float below = v - (LIGHT.horizon - p.altitude / ze);
+    const float fold = fbm_filtered(u * ASPECT * kf, below * kf * p.feather_stretch, seed + 12, 3,
                                     kf * p.feather_stretch / SCREEN_H);
     const float fibres = 1 - std::sqrt(fold * fold + 0.02f);
     // Measured by the steady fall of the deck's depth: the density's own slope flickers.
@@ -1311,7 +1325,7 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float p_lit = clamp01(m.dome.sz + 0.6f * m.dome.sx * sun_side);
     const float p_dark = clamp01(-m.dome.sz);
     // The fine lumps and mottling fade where perspective would squeeze them into streaks.
-    const float fine = 1 - smooth(1.1f, 2.2f, q.Z * FOCAL / p.altitude);
+    const float fine = unsqueezed(p, q);
     const float toward_break =
         clamp01(0.1f * fine * -slope + 0.45f * p_lit + 0.15f * m.pouch + 0.9f * b_lit);
     const float toward_eye = clamp01(0.1f * fine * slope + 0.4f * p_dark + 0.8f * b_dark);

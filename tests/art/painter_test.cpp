@@ -909,5 +909,16 @@ TEST_F(Deck, ItIsNavyOverheadAndWarmerNearTheBreak) {
     EXPECT_GT(luma_of(low), 2.0 * luma_of(top));
 }
 
+// Well inside the deck no pinhole or slit of the bright sky shows through: its brightest
+// pixel there stays far below the sky of the break.
+TEST_F(Deck, NoSkyShowsThroughWellInsideIt) {
+    double brightest = 0;
+    for (int y = py(0.0); y < py(0.24); ++y)
+        for (int x = px(0.0); x < px(0.2); ++x) brightest = std::max(brightest, luma(x, y));
+    const double sky = mean_luma(0.4, 0.5, 0.3, 0.35);
+    RecordProperty("brightest_over_sky", std::to_string(brightest / sky));
+    EXPECT_LT(brightest, 0.5 * sky);
+}
+
 }  // namespace
 }  // namespace morrowfen
