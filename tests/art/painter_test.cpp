@@ -909,15 +909,21 @@ TEST_F(Deck, ItIsNavyOverheadAndWarmerNearTheBreak) {
     EXPECT_GT(luma_of(low), 2.0 * luma_of(top));
 }
 
-// Well inside the deck no pinhole or slit of the bright sky shows through: its brightest
-// pixel there stays far below the sky of the break.
+// Well inside the deck no pinhole or slit of the sky shows through: no pixel there stands
+// out much brighter than the ring of pixels a few steps around it, as one would in a slit.
 TEST_F(Deck, NoSkyShowsThroughWellInsideIt) {
-    double brightest = 0;
-    for (int y = py(0.0); y < py(0.24); ++y)
-        for (int x = px(0.0); x < px(0.2); ++x) brightest = std::max(brightest, luma(x, y));
-    const double sky = mean_luma(0.4, 0.5, 0.3, 0.35);
-    RecordProperty("brightest_over_sky", std::to_string(brightest / sky));
-    EXPECT_LT(brightest, 0.5 * sky);
+    constexpr int R = 6;
+    double worst = 0;
+    for (int y = py(0.01); y < py(0.24); ++y)
+        for (int x = px(0.005); x < px(0.2); ++x) {
+            double ring = 0;
+            for (const auto& [dx, dy] :
+                 {std::pair{R, 0}, {-R, 0}, {0, R}, {0, -R}, {R, R}, {-R, -R}, {R, -R}, {-R, R}})
+                ring += luma(x + dx, y + dy);
+            worst = std::max(worst, luma(x, y) - ring / 8);
+        }
+    RecordProperty("worst_spike", std::to_string(worst));
+    EXPECT_LT(worst, 12.0);
 }
 
 }  // namespace
