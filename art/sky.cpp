@@ -67,12 +67,15 @@ constexpr float RAGGED_GAIN = 0.56f;
 constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
 constexpr float LUMP_STEP = 0.02f;   // in depth, to find the slope of a deck's lumps
 constexpr float CREASE = 10.0f;      // how sharply neighbouring pouches part
+constexpr float DEEP_PX = 100.0f;    // this far inside a deck's edge its slope is not needed
 
 struct Deck {
     std::array<float, 11> edge;      // the screen row of its far edge, at u = -1/8, 0 ... 9/8
     float altitude;                  // above the eye: a lower deck looks nearer and bigger
     float ragged;                    // how far the edge wanders, in units of depth
     float ragged_scale;              // cycles per unit of the plane
+    float fray;                      // how much its fine octaves fray it outward
+    float ragged_far;                // and grows as this power of its depth far off
     float ragged_stretch;            // its features are wider than deep
     float breakup;                   // where the deck thins into rows, the edge's depth
     float breakup_from, breakup_to;  // counts for this much, from u here to there
@@ -84,22 +87,33 @@ struct Deck {
     float dome_size;                 // rounded pouches hanging from it, on a grid this wide
     float dome_stretch;              // pouches are wider across than deep: < 1
     float dome_hang;                 // how far they push the edge out into scallops
+    float dome_aspect;               // far off they look at most this many times wider than deep
     float soft_near, soft_far;       // edge softness in pixels, overhead and far off
     float dissolve;                  // and this many times softer where the edge thins
+    float feather;                   // how far fine fibres tear the edge, in pixels
+    float feather_scale;             // their size: cycles per screen height across
+    float feather_stretch;           // and this many times finer up and down
+    float feather_soft;              // each fibre soft over this share of their reach
+    float fringe_glow, fringe_tone;  // the fringe takes this much of the sky, dimmed to this
     float front_from, front_soft;    // from u here, where it crosses the cumulus, this much softer
     float masses;                    // big masses of thicker and thinner cloud in its value
     float billow_size;               // big lumps of the underside, on a grid this wide
     float billow_stretch;            // wider across than deep: < 1
     float billow_relief;             // how strongly their sides are lit and shadowed
+    float billow_crease;             // how sharply neighbouring bellies part
+    float belly_hang;                // how far they push the edge out into lobes
+    float belly_depth;               // and more beyond this depth,
+    float belly_far;                 // as this power of how far beyond it they are
+    float belly_dark;                // their middles darker by this much
+    float belly_warm;                // and their sides turned to the break this warm, everywhere
+    float grain, grain_scale;        // fine mottling in its value, cycles per screen height
     float lost;                      // in broad patches the lumps' modelling softens away
-    float rows;                      // far off it lies in rolls, this many per unit of depth
-    float rows_from, rows_to;        // from this depth to this, they come in
-    float rows_relief;               // each darker where it faces the eye, lit where it faces away
     Col near, far;                   // its colour overhead and far off, before haze
     float far_depth;                 // the depth at which it is `far`
     float haze_depth;                // distance fades it toward the sky over this depth
     float glow_depth;                // the lit land's warm light reaches this far in from its edge
     float bounce;                    // and its strength
+    float glow_base;                 // even on sides turned away from the break, this share
     float sun_warmth;                // the break's light scattered in it, about the sun
     float underlight;                // the dim light of the shadowed land, everywhere beneath
     float edge_dark;                 // the warm light keeps this many pixels inside its edge
@@ -110,10 +124,12 @@ struct Deck {
     float lining;                    // the sun through its thin edges
     float lining_px;                 // this many pixels wide
     float lining_scale, lining_gaps;
-    float torn;                // torn shreds drifting out past the edge near the sun
-    float torn_from, torn_to;  // between these depths beyond the edge
-    float torn_scale;          // cycles per unit of the plane
-    float torn_radius;         // only this far from the sun
+    float torn;                   // torn shreds drifting out past the edge near the sun
+    float torn_from, torn_reach;  // from this depth beyond the lobes, over this much more
+    float torn_thin;              // the strands are cut this far down: more is fewer
+    float torn_clear;             // their middles take this much of the sky's colour
+    float torn_scale;             // cycles per unit of the plane
+    float torn_radius;            // only this far from the sun
     std::uint64_t seed;
 };
 
@@ -124,53 +140,69 @@ constexpr std::array<Deck, 1> DECKS{{
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
-     .ragged_stretch = 0.35f,
+     .fray = 0.4f,
+     .ragged_far = 1.0f,
+     .ragged_stretch = 1.6f,
      .breakup = 0.12f,
      .breakup_from = 0.32f,
      .breakup_to = 0.0f,
-     .gaps = 0.45f,
+     .gaps = 0.0f,
      .lump_scale = 1.0f,
-     .lump_stretch = 0.6f,
+     .lump_stretch = 1.2f,
      .lump_relief = 0.9f,
      .lump_hang = 0.25f,
      .dome_size = 0.38f,
-     .dome_stretch = 0.6f,
+     .dome_stretch = 1.0f,
      .dome_hang = 0.32f,
-     .soft_near = 3.0f,
-     .soft_far = 14.0f,
+     .dome_aspect = 1.4f,
+     .soft_near = 6.0f,
+     .soft_far = 16.0f,
      .dissolve = 4.0f,
+     .feather = 30.0f,
+     .feather_scale = 18.0f,
+     .feather_stretch = 3.0f,
+     .feather_soft = 0.7f,
+     .fringe_glow = 0.5f,
+     .fringe_tone = 0.85f,
      .front_from = 0.66f,
      .front_soft = 8.0f,
      .masses = 0.35f,
-     .billow_size = 0.5f,
-     .billow_stretch = 0.3f,
-     .billow_relief = 1.3f,
-     .lost = 0.75f,
-     .rows = 1.4f,
-     .rows_from = 2.3f,
-     .rows_to = 4.5f,
-     .rows_relief = 1.0f,
-     .near = {0.022f, 0.026f, 0.042f},
+     .billow_size = 0.8f,
+     .billow_stretch = 1.0f,
+     .billow_relief = 1.6f,
+     .billow_crease = 5.0f,
+     .belly_hang = 0.25f,
+     .belly_depth = 3.0f,
+     .belly_far = 1.3f,
+     .belly_dark = 0.55f,
+     .belly_warm = 0.09f,
+     .grain = 0.05f,
+     .grain_scale = 30.0f,
+     .lost = 0.4f,
+     .near = {0.025f, 0.023f, 0.046f},
      .far = {0.075f, 0.060f, 0.060f},
      .far_depth = 8.0f,
      .haze_depth = 9.0f,
      .glow_depth = 0.8f,
      .bounce = 0.15f,
+     .glow_base = 0.2f,
      .sun_warmth = 0.006f,
      .underlight = 0.014f,
      .edge_dark = 70.0f,
      .rim = 4.0f,
-     .rim_px = 26.0f,
+     .rim_px = 50.0f,
      .rim_radius = 0.26f,
      .rim_tear = 4.0f,
      .lining = 0.6f,
      .lining_px = 3.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
-     .torn = 0.65f,
-     .torn_from = 0.08f,
-     .torn_to = 0.5f,
-     .torn_scale = 6.0f,
+     .torn = 0.7f,
+     .torn_from = 0.05f,
+     .torn_reach = 0.6f,
+     .torn_thin = 0.22f,
+     .torn_clear = 0.7f,
+     .torn_scale = 4.5f,
      .torn_radius = 0.3f,
      .seed = 909},
 }};
@@ -1291,25 +1323,35 @@ struct Dome {
     float h, sx, sz;
 };
 
-Dome dome_at(float x, float z, float size, float min_radius, float max_radius, std::uint64_t seed) {
-    const float gx = x / size, gz = z / size;
-    const int ix = int(std::floor(gx)), iz = int(std::floor(gz));
+// The grid lies across the view by angle, `a` (distance across over depth), each row at its
+// own mean depth, so no dome is sheared by perspective where the view looks out to the side.
+// Each row is also narrowed across by `widen` times its depth (when that is above 1), so that
+// far pouches are not squeezed into flat streaks. `crease`: how sharply neighbours part.
+Dome dome_at(float a, float z, float size, float min_radius, float max_radius, std::uint64_t seed,
+             float widen, float crease) {
+    const float gz = z / size;
+    const int iz = int(std::floor(gz));
     float sum = 1, sx = 0, sz = 0;
-    for (int j = -1; j <= 1; ++j)
+    for (int j = -1; j <= 1; ++j) {
+        const float row = float(iz + j), depth = (row + 0.5f) * size;
+        const float narrow = std::max(1.0f, widen * depth);
+        const float gx = a * depth * narrow / size;
+        const int ix = int(std::floor(gx));
         for (int i = -1; i <= 1; ++i) {
             Rng r(seed + std::uint64_t(std::int64_t(ix + i)) * 0x9E3779B97F4A7C15ull +
                   std::uint64_t(std::int64_t(iz + j)) * 0xC2B2AE3D27D4EB4Full);
-            const float cx = float(ix + i) + r.uniform(), cz = float(iz + j) + r.uniform();
+            const float cx = float(ix + i) + r.uniform(), cz = row + r.uniform();
             const float rad = r.uniform(min_radius, max_radius);
             const float dx = (gx - cx) / rad, dz = (gz - cz) / rad;
             const float q = 1 - dx * dx - dz * dz;
             if (q <= 0) continue;
             // A rounded profile that meets the deck without a rim: no hard arc at its edge.
             const float h = q * q * (3 - 2 * q), dh = 6 * q * (1 - q);
-            const float w = std::exp(CREASE * h);
+            const float w = std::exp(crease * h);
             sum += w, sx += w * dh * dx, sz += w * dh * dz;
         }
-    return {std::log(sum) / CREASE, sx / sum, sz / sum};
+    }
+    return {std::log(sum) / crease, sx / sum, sz / sum};
 }
 
 // A deck over a point of the sky: its colour and coverage.
@@ -1331,6 +1373,28 @@ DeckPoint deck_point(const Deck& p, float u, float v) {
     return {X, Z, std::max(Z * Z / p.altitude, Z / FOCAL) / SCREEN_H};
 }
 
+// How much the pouches' rows narrow with depth to keep their look far off.
+float widen(const Deck& p) {
+    return FOCAL / (p.altitude * p.dome_aspect);
+}
+
+// How far the bellies push out an edge that lies this deep.
+float belly_hang(const Deck& p, float ze) {
+    return p.belly_hang * std::max(1.0f, std::pow(ze / p.belly_depth, p.belly_far));
+}
+
+// How far the edge wanders where it lies this deep: farther in depth far off, so that on
+// screen its bays and headlands do not flatten into a straight line.
+float ragged(const Deck& p, float ze) {
+    return p.ragged * std::max(1.0f, std::pow(ze / p.belly_depth, p.ragged_far));
+}
+
+// 1 where the deck's plane is seen nearly square on, falling to 0 where perspective squeezes
+// its texture three times flatter: small lumps fade there, or they would comb it into streaks.
+float unsqueezed(const Deck& p, const DeckPoint& q) {
+    return 1 - smooth(1.1f, 2.2f, q.Z * FOCAL / p.altitude);
+}
+
 // What a deck's coverage is made of at a point: its density (positive inside) and the parts
 // the light depends on.
 struct DeckForm {
@@ -1338,6 +1402,7 @@ struct DeckForm {
     float h;       // the underside's lumps
     float pouch;   // how far a pouch hangs here
     Dome dome;     // and its slope
+    Dome belly;    // the heavy bellies, faded out where they shrink toward a few pixels
     float wisp;    // 1 where only frayed shreds remain past the main edge
     float beyond;  // how far past the main edge, in depth
 };
@@ -1355,7 +1420,7 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
                                      q.fp * k, RAGGED_GAIN);
     const float share = (1 - std::pow(RAGGED_GAIN, float(RAGGED_BROAD))) /
                         (1 - std::pow(RAGGED_GAIN, float(RAGGED_OCTAVES)));
-    const float n = broad * share + std::max(all - broad * share, -0.02f);
+    const float n = broad * share + p.fray * std::max(all - broad * share, -0.02f);
     // Folded noise: rounded lumps hanging between creases.
     // Texture finer than a few pixels is left out: squeezed by distance it would comb the
     // far deck into streaks.
@@ -1365,44 +1430,63 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // The pouches, faded out where they shrink toward a pixel's size. Along the edge they
     // hang below it, but none is left hanging on its own beyond it.
     const float fade = 1 - smooth(0.12f, 0.35f, q.fp / p.dome_size);
-    const Dome dm = dome_at(q.X * p.dome_stretch, q.Z, p.dome_size, 0.6f, 0.95f, p.seed + 5);
+    const Dome dm = dome_at(q.X / q.Z * p.dome_stretch, q.Z, p.dome_size, 0.6f, 0.95f, p.seed + 5,
+                            widen(p), CREASE);
     const float beyond = q.Z - ze;
     const float attached = 1 - smooth(0.15f, 0.55f, beyond / p.dome_size);
     const float pouch = dm.h * fade;
+    // The bellies, large enough that along the edge they hang out past it in rounded lobes.
+    const float bfade = 1 - smooth(0.03f, 0.10f, q.fp / p.billow_size);
+    const Dome bl = dome_at(q.X / q.Z * p.billow_stretch, q.Z, p.billow_size, 0.7f, 1.05f,
+                            p.seed + 7, widen(p), p.billow_crease);
     // Gaps open only in the far part of the deck, never overhead.
     const float gaps = p.gaps * broken * smooth(0.45f, 0.85f, q.Z / ze);
     // Past the main edge the deck only frays, and soon to nothing: no island floats free.
-    const float wisp = smooth(0.0f, -0.22f, -beyond * thin);
+    const float bhang = belly_hang(p, ze);
+    const float wisp = smooth(0.0f, -0.22f - bhang, -beyond * thin);
     // Pouches only add: a crease between two would otherwise thin to a bright slit.
     // A little inside the main edge the deck closes up, so no thin spot glows there as a fleck.
-    const float close = 0.14f * (1 - broken) * smooth(0.0f, 0.25f, -beyond);
-    const float dens = -beyond * thin + p.ragged * n + p.lump_hang * h * (1 - wisp) +
-                       p.dome_hang * (pouch * attached - 0.25f) - gaps + close;
-    return {dens, h, pouch, {dm.h, dm.sx * fade, dm.sz * fade}, wisp, beyond};
+    const float close =
+        0.14f * lerp(1.0f, 0.6f, broken) * ragged(p, ze) / p.ragged * smooth(0.0f, 0.25f, -beyond);
+    // Far off they hang deeper in depth, so that on screen the lobes along the edge stay big.
+    // Their outline is steep at the rim, so a lobe meets the edge in a crease rather than
+    // tapering along it into a spike.
+    const float battached = 1 - smooth(0.6f * bhang, 1.1f * bhang, beyond);
+    const float dens = -beyond * thin + ragged(p, ze) * n +
+                       p.lump_hang * h * (1 - wisp) * unsqueezed(p, q) +
+                       p.dome_hang * (pouch * attached - 0.25f) - gaps + close +
+                       bhang * std::sqrt(bl.h) * bfade * battached - 0.3f * p.belly_hang;
+    return {dens,
+            h,
+            pouch,
+            {dm.h, dm.sx * fade, dm.sz * fade},
+            {bl.h * bfade, bl.sx * bfade, bl.sz * bfade},
+            wisp,
+            beyond};
 }
 
-// A few torn shreds of the deck drifting out into the clear sky past its edge near the sun:
-// thin enough for the sun to come through, so they glow, only a little duskier in their
-// middles (dark middles read as specks from afar).
+// A few torn wisps of the deck drifting out into the clear sky past its lobes near the sun:
+// thin enough for the sun to come through, so they glow at their edges and are only a
+// little duskier in their middles (dark middles read as specks from afar).
 DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
+    const float from = p.torn_from + 0.5f * belly_hang(p, ze), to = from + p.torn_reach;
     const float beyond = q.Z - ze;
-    if (beyond < p.torn_from || beyond > p.torn_to) return {{}, 0};
+    if (beyond < from || beyond > to) return {{}, 0};
     const float d = sun_distance(u, v), rd = d / p.torn_radius;
     const float near_sun = gauss(rd * rd);
     if (near_sun < 0.02f) return {{}, 0};
-    const float band = smooth(p.torn_from, p.torn_from + 0.12f, beyond) *
-                       (1 - smooth(p.torn_to - 0.3f, p.torn_to, beyond));
+    const float band = smooth(from, from + 0.1f, beyond) * (1 - smooth(to - 0.25f, to, beyond));
     const float k = p.torn_scale;
     const float n =
-        fbm_filtered(q.X * k * 0.4f, q.Z * k, float(p.seed) + 11, 5, q.fp * k, RAGGED_GAIN);
+        fbm_filtered(q.X * k * 0.2f, q.Z * k, float(p.seed) + 11, 3, q.fp * k, RAGGED_GAIN);
     // Thicker and more of them close to the edge that they were torn from.
-    const float dens = n - 0.4f + 0.35f * (1 - smooth(p.torn_from, p.torn_to, beyond)) * near_sun;
-    const float alpha = p.torn * smooth(-0.06f, 0.22f, dens) * band * near_sun;
+    const float dens = n - p.torn_thin + 0.3f * (1 - smooth(from, to, beyond)) * near_sun;
+    const float alpha = p.torn * smooth(-0.15f, 0.45f, dens) * band * near_sun;
     if (alpha <= 0) return {{}, 0};
     const StormLight& L = STORM_LIGHT;
     const Col sky = haze_at(u, v);
-    const float glow = 1 - smooth(0.0f, 0.3f, dens);
-    return {mix(mix(p.far, sky, 0.8f), sky * 1.1f + L.warm * 0.12f, lerp(0.6f, 1.0f, glow)), alpha};
+    const float glow = 1 - smooth(0.0f, 0.4f, dens);
+    return {mix(mix(p.far, sky, p.torn_clear), sky * 1.1f + L.warm * 0.12f, glow), alpha};
 }
 
 DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze);
@@ -1421,14 +1505,10 @@ DeckSample deck_at(const Deck& p, float u, float v) {
 
 DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
     const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
-    if ((q.Z - ze) * thin > NOISE_REACH * (p.ragged + p.lump_hang) + p.dome_hang) return {{}, 0};
+    if ((q.Z - ze) * thin >
+        NOISE_REACH * (ragged(p, ze) + p.lump_hang) + p.dome_hang + belly_hang(p, ze))
+        return {{}, 0};
     const DeckForm m = deck_form(p, u, q, ze);
-    // The edge is smoothed over at least a pixel, from the density's change to the next
-    // pixel across and down: no stair steps however steeply the edge runs.
-    const float du = 1.0f / SCREEN_W, dv = 1.0f / SCREEN_H;
-    const float gx = deck_form(p, u + du, deck_point(p, u + du, v), ze).dens - m.dens;
-    const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze).dens - m.dens;
-    const float grad = std::sqrt(gx * gx + gy * gy) + 1e-6f;
     // The rim and the lining are measured in pixels from the edge by the steady fall of the
     // deck's depth, not by the turbulence's slope, which flickers from pixel to pixel.
     const float edge_grad = q.fp * thin;
@@ -1438,9 +1518,31 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.Z * ls, seed + 2, 3, q.fp * ls);
     const float dissolve = lerp(1.0f, p.dissolve, smooth(0.45f, 0.8f, vary));
     const float front = lerp(1.0f, p.front_soft, smooth(p.front_from, p.front_from + 0.06f, u));
-    const float soft =
-        std::max(lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp, 0.8f * grad);
-    const float alpha = smooth(-soft, soft, m.dens) * (1 - m.wisp);
+    const float soft_px = lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp;
+    // The edge is smoothed over at least a pixel, from the density's change to the next
+    // pixel across and down: no stair steps however steeply the edge runs. Deep inside, far
+    // from any edge, that change cannot matter.
+    float grad = 0;
+    if (m.dens < 3 * std::max(soft_px, p.feather * edge_grad) + DEEP_PX * edge_grad) {
+        const float du = 1.0f / SCREEN_W, dv = 1.0f / SCREEN_H;
+        const float gx = deck_form(p, u + du, deck_point(p, u + du, v), ze).dens - m.dens;
+        const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze).dens - m.dens;
+        grad = std::sqrt(gx * gx + gy * gy) + 1e-6f;
+    }
+    const float soft = std::max(soft_px, 0.8f * grad);
+    // Within that softness the edge is torn into fine fibres, so it feathers out rather than
+    // blurring.
+    const float kf = p.feather_scale;
+    // Folded noise, its creases rounded: a sharp crease would draw hairlines.
+    // They run along the edge's curve, not level, so no steps climb the edge where it slants.
+    const float below = v - (LIGHT.horizon - p.altitude / ze);
+    const float fold = fbm_filtered(u * ASPECT * kf, below * kf * p.feather_stretch, seed + 12, 3,
+                                    kf * p.feather_stretch / SCREEN_H);
+    const float fibres = 1 - std::sqrt(fold * fold + 0.02f);
+    // Measured by the steady fall of the deck's depth: the density's own slope flickers.
+    const float tear_px = p.feather * edge_grad;
+    const float fsoft = std::max(soft, p.feather_soft * tear_px);
+    const float alpha = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
     if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
@@ -1449,37 +1551,35 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
                                   TEXTURE_PX * q.fp * kl);
     const float slope =
         (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (LUMP_STEP * kl) * p.lump_relief;
-    // Big lumps of the underside, large overhead and shrinking with distance. In broad patches
-    // the modelling is lost into soft cloud; elsewhere it stands out firmly.
-    const float bfade = 1 - smooth(0.04f, 0.16f, q.fp / p.billow_size);
-    const Dome bl = dome_at(q.X * p.billow_stretch, q.Z, p.billow_size, 0.7f, 1.05f, p.seed + 7);
+    // Heavy bellies hanging from the base, large overhead and shrinking with distance: dark and
+    // thick in their middles, their sides turned to the break (the lower ones on screen, and
+    // those toward the sun) catching its light. In broad patches they melt into soft cloud.
+    const Dome& bl = m.belly;
     const float lost_n = fbm_filtered(q.X * 0.45f, q.Z * 0.6f, seed + 6, 2, q.fp * 0.6f);
     const float model = 1 - p.lost * smooth(-0.15f, 0.3f, lost_n);
-    const float bz = bl.sz * bfade * p.billow_relief * model, bh = (bl.h - 0.5f) * bfade * model;
-    const float ripple = lerp(0.4f, 1.0f, model) * (1 - 0.3f * bfade);
-    // Far off the deck lies in rolls, each overlapping the one beyond: darker on its side turned
-    // to the eye, lit on its far side, with a firmer edge where the next one begins. They fade
-    // to their mean where they would be squeezed to a few pixels.
-    const float wander = fbm_filtered(q.X * 0.6f, q.Z * 0.8f, seed + 9, 3, q.fp * 0.8f);
-    const float rz = q.Z * p.rows + 1.2f * wander, rt = rz - std::floor(rz);
-    const float roll = smooth(0.0f, 0.8f, rt) * (1 - smooth(0.8f, 1.0f, rt)) - 0.4f;
-    const float rows_on = smooth(p.rows_from, p.rows_to, q.Z) *
-                          smooth(-0.25f, 0.25f, fbm(q.X * 0.35f, q.Z * 0.3f, p.seed + 10, 2)) *
-                          smooth(5.0f, 14.0f, 1 / (p.rows * q.fp));
-    // The last roll's lit side keeps a little inside the edge: no pale band outlines it.
-    const float rolls = p.rows_relief * roll * rows_on * smooth(0.0f, p.edge_dark * q.fp, m.dens);
+    const float sun_side = -q.X / std::sqrt(q.X * q.X + 1);
+    const float bh = bl.h * model;
+    const float b_lit = clamp01(p.billow_relief * (bl.sz + 0.6f * bl.sx * sun_side)) * model;
+    const float b_dark = clamp01(-p.billow_relief * bl.sz) * model;
+    // The smaller pouches on them, modelled the same way but more gently.
+    const float p_lit = clamp01(m.dome.sz + 0.6f * m.dome.sx * sun_side);
+    const float p_dark = clamp01(-m.dome.sz);
+    // The fine lumps and mottling fade where perspective would squeeze them into streaks.
+    const float fine = unsqueezed(p, q);
     const float toward_break =
-        clamp01(rolls + ripple * (0.3f * -slope + 0.9f * m.dome.sz + 0.2f * m.pouch) + 0.8f * bz);
-    const float toward_eye = clamp01(ripple * (0.4f * slope - 0.9f * m.dome.sz) - 0.9f * bz);
+        clamp01(0.1f * fine * -slope + 0.45f * p_lit + 0.15f * m.pouch + 0.9f * b_lit);
+    const float toward_eye = clamp01(0.1f * fine * slope + 0.4f * p_dark + 0.8f * b_dark);
     const StormLight& L = STORM_LIGHT;
     // Fine turbulence mottles it, down to a few pixels.
+    // Laid on the screen rather than the deck's plane, so perspective cannot comb it.
+    const float kg = p.grain_scale;
     const float grain =
-        fbm_filtered(q.X * 9.0f, q.Z * 12.0f, seed + 3, 5, TEXTURE_PX * q.fp * 12.0f);
+        fbm_filtered(u * ASPECT * kg, v * kg, seed + 3, 3, TEXTURE_PX * kg / SCREEN_H);
     // Big masses: the deck thicker and darker in some places than others.
     const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
-    Col c = mix(p.near, p.far, far) * (0.9f + 0.15f * ripple * m.h) * (1 - 0.4f * toward_eye) *
-            (0.88f + 0.22f * grain) * (1 + p.masses * mass) * (1 + p.billow_relief * bh) *
-            (1 + 0.8f * rolls);
+    Col c = mix(p.near, p.far, far) * (0.92f + 0.1f * fine * m.h) * (1 - 0.45f * toward_eye) *
+            (1 + p.grain * grain) * (1 + p.masses * mass) * (1 - p.belly_dark * bh) *
+            (1 + 0.5f * toward_break);
     c = top_of_storm(c, v);
     // The lit land's warm light, strongest near the edge and under the sun.
     const float d = sun_distance(u, v);
@@ -1487,12 +1587,14 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float reach = lerp(L.reach_floor, 1, near_sun);
     // It fades toward the top of the sky: the storm overhead stays dark. And it lies a little
     // inside the edge: a thick edge darkens right up to the sky.
-    const float inside = 0.55f + 0.45f * smooth(0.0f, p.edge_dark * q.fp, m.dens);
+    const float inside = 0.55f + 0.45f * smooth(0.0f, p.edge_dark * q.fp, -m.beyond * thin);
     const float glow =
         std::exp(-std::max(0.0f, -m.beyond) / p.glow_depth) * smooth(0.0f, 0.13f, v) * inside;
-    c = c + L.warm * (p.bounce * reach * glow * (1.6f * toward_break * std::sqrt(toward_break)) +
+    // Deep in the deck only the bellies' sides turned to the break keep a faint warm light.
+    const float lit = toward_break * std::sqrt(toward_break);
+    c = c + L.warm * (p.bounce * reach * glow * (p.glow_base + 1.6f * lit) +
                       p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break) +
-                      p.underlight * reach * 2.5f * clamp01(1.5f * bz) * (1 - glow));
+                      p.belly_warm * reach * b_lit * smooth(0.0f, 0.2f, v) * (1 - glow));
     // Near the sun the edge glows warm where the low light skims it, wider and brighter in
     // some places than others; thin places, torn wisps and the edge between pouches and
     // lumps let the sun through as a broken silver-gold lining.
@@ -1513,6 +1615,9 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
         std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
     c = c + L.lining_col * (p.lining * trans * std::max(m.wisp, between) * pieces * tear *
                             lerp(near_sun * near_sun, 1.0f, rim_sun));
+    // The thin torn fringe is lit through from behind: it takes the glowing sky's colour.
+    const float fringe = 1 - alpha;
+    c = mix(c, haze_at(u, v) * p.fringe_tone, p.fringe_glow * fringe);
     const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
     return {mix(c, haze_at(u, v), haze), alpha};
 }

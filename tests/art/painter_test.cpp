@@ -1117,5 +1117,108 @@ TEST_F(Painting, TheCumulusBodyIsModelledInLobesLitTowardTheSun) {
     EXPECT_GT(falls, 1.3 * rises);
 }
 
+// The storm deck over the left of the break: its edge, its underside and its colour.
+class Deck : public Painting {
+  protected:
+    // Luma down one column of the screen from v0 to v1, a pixel a row.
+    static std::vector<double> column(double u, double v0, double v1) {
+        std::vector<double> out;
+        for (int y = py(v0); y < py(v1); ++y) out.push_back(luma(px(u), y));
+        return out;
+    }
+    // The row where a column first crosses halfway from the deck's darkest to the sky below.
+    static int edge_row(const std::vector<double>& c) {
+        const auto darkest = std::min_element(c.begin(), c.end());
+        const double lo = *darkest, hi = *std::max_element(darkest, c.end());
+        const auto at = std::find_if(darkest, c.end(), [&](double l) { return l > (lo + hi) / 2; });
+        return int(at - c.begin());
+    }
+    static double median(std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    }
+};
+
+// The edge toward the break is soft and torn, not cut: in each column the deck gives way to
+// the sky over many rows, so no single row's step is a large part of the whole change.
+TEST_F(Deck, ItsEdgeTowardTheBreakIsSoftNotCut) {
+    std::vector<double> steepest;
+    for (double u = 0.2; u < 0.44; u += 0.002) {
+        const std::vector<double> c = column(u, 0.05, 0.42);
+        const double lo = *std::min_element(c.begin(), c.end());
+        const double hi = *std::max_element(c.begin(), c.end());
+        double step = 0;
+        for (std::size_t i = 1; i < c.size(); ++i) step = std::max(step, std::abs(c[i] - c[i - 1]));
+        steepest.push_back(step / (hi - lo));
+    }
+    const double typical = median(steepest);
+    RecordProperty("median_steepest_share", std::to_string(typical));
+    EXPECT_LT(typical, 0.07);
+}
+
+// The underside hangs in round bellies rather than being combed into long level streaks:
+// over the left of the deck the value changes about as much across as it does downward.
+TEST_F(Deck, ItsUndersideIsLumpyNotCombed) {
+    constexpr int STEP = 16;
+    double across = 0, down = 0;
+    for (int y = py(0.03); y < py(0.25); y += 2)
+        for (int x = px(0.03); x < px(0.3); x += 2) {
+            across += std::abs(luma(x + STEP, y) - luma(x, y));
+            down += std::abs(luma(x, y + STEP) - luma(x, y));
+        }
+    RecordProperty("across_over_down", std::to_string(across / down));
+    EXPECT_GT(across / down, 0.38);
+}
+
+// Deep navy-violet overhead, warmer and lighter on the underside just inside the edge over
+// the break, where the break's light reaches it.
+TEST_F(Deck, ItIsNavyOverheadAndWarmerNearTheBreak) {
+    const auto mean_rgb = [](auto&& each) {
+        double r = 0, g = 0, b = 0;
+        long n = 0;
+        each([&](int x, int y) {
+            const Rgba c = unpack(plate().at(x, y));
+            r += c.r, g += c.g, b += c.b, ++n;
+        });
+        return std::array<double, 3>{r / double(n), g / double(n), b / double(n)};
+    };
+    const auto top = mean_rgb([](auto&& add) {
+        for (int y = py(0.0); y < py(0.04); y += 2)
+            for (int x = px(0.05); x < px(0.3); x += 2) add(x, y);
+    });
+    const auto low = mean_rgb([](auto&& add) {
+        for (double u = 0.3; u < 0.42; u += 0.002) {
+            const int edge = py(0.05) + edge_row(column(u, 0.05, 0.42));
+            for (int y = edge - 90; y < edge - 30; ++y) add(px(u), y);
+        }
+    });
+    const auto luma_of = [](const std::array<double, 3>& c) {
+        return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    };
+    RecordProperty("top_blue_over_red", std::to_string(top[2] / top[0]));
+    RecordProperty("low_red_over_blue", std::to_string(low[0] / low[2]));
+    RecordProperty("low_over_top_luma", std::to_string(luma_of(low) / luma_of(top)));
+    EXPECT_GT(top[2], top[0] * 1.05);
+    EXPECT_GT(low[0] / low[2], 1.6 * top[0] / top[2]);
+    EXPECT_GT(luma_of(low), 2.0 * luma_of(top));
+}
+
+// Well inside the deck no pinhole or slit of the sky shows through: no pixel there stands
+// out much brighter than the ring of pixels a few steps around it, as one would in a slit.
+TEST_F(Deck, NoSkyShowsThroughWellInsideIt) {
+    constexpr int R = 6;
+    double worst = 0;
+    for (int y = py(0.01); y < py(0.24); ++y)
+        for (int x = px(0.005); x < px(0.2); ++x) {
+            double ring = 0;
+            for (const auto& [dx, dy] :
+                 {std::pair{R, 0}, {-R, 0}, {0, R}, {0, -R}, {R, R}, {-R, -R}, {R, -R}, {-R, R}})
+                ring += luma(x + dx, y + dy);
+            worst = std::max(worst, luma(x, y) - ring / 8);
+        }
+    RecordProperty("worst_spike", std::to_string(worst));
+    EXPECT_LT(worst, 12.0);
+}
+
 }  // namespace
 }  // namespace morrowfen
