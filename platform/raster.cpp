@@ -46,43 +46,41 @@ void copy_pixels(PixelView dst, Rect clip, const Image& src, Rect from, int x, i
                     std::size_t(p.target.w) * 4);
 }
 
-void composite(PixelView dst, Rect clip, const Image& sprite, int x, int y, int opacity) {
-    opacity = std::clamp(opacity, 0, 255);
-    if (opacity == 0) return;
-    const Placement p = place(dst, clip, sprite.width(), sprite.height(),
-                              {0, 0, sprite.width(), sprite.height()}, x, y);
-    if (p.target.empty()) return;
-    if (!sprite.indexed()) {
-        for (int r = 0; r < p.target.h; ++r)
-            composite_row(dst.row(p.target.y + r) + p.target.x, sprite.row(p.sy + r) + p.sx,
-                          p.target.w, opacity);
-        return;
-    }
-    // Only the columns that can change anything at this opacity.
-    const int k = Image::threshold(opacity);
-    for (int r = 0; r < p.target.h; ++r) {
-        const auto [first, last] = sprite.span(k, p.sy + r);
-        const int a = std::max(first, p.sx), b = std::min(last, p.sx + p.target.w);
-        if (a >= b) continue;
-        composite_row(dst.row(p.target.y + r) + p.target.x + (a - p.sx), sprite.row(p.sy + r) + a,
-                      b - a, opacity);
-    }
-}
+namespace {
 
-void composite(PixelView dst, Rect clip, const AlphaSprite& sprite, int x, int y, int opacity) {
-    opacity = std::clamp(opacity, 0, 255);
+// Composites the sprite's rows through `row(target, sprite_row, first_column, n)`: all of each
+// row where there is no index, else only the columns that can change anything at this opacity.
+template <class Sprite, class Row>
+void composite_rows(PixelView dst, Rect clip, const Sprite& sprite, const AlphaIndex* index, int x,
+                    int y, int opacity, Row row) {
     if (opacity == 0) return;
     const Placement p = place(dst, clip, sprite.width(), sprite.height(),
                               {0, 0, sprite.width(), sprite.height()}, x, y);
     if (p.target.empty()) return;
     const int k = AlphaIndex::threshold(opacity);
     for (int r = 0; r < p.target.h; ++r) {
-        const auto [first, last] = sprite.index().span(k, p.sy + r);
+        const auto [first, last] = index ? index->span(k, p.sy + r) : std::pair{0, sprite.width()};
         const int a = std::max(first, p.sx), b = std::min(last, p.sx + p.target.w);
-        if (a >= b) continue;
-        composite_alpha_row(dst.row(p.target.y + r) + p.target.x + (a - p.sx),
-                            sprite.row(p.sy + r) + a, sprite.colour(), b - a, opacity);
+        if (a < b) row(dst.row(p.target.y + r) + p.target.x + (a - p.sx), p.sy + r, a, b - a);
     }
+}
+
+}  // namespace
+
+void composite(PixelView dst, Rect clip, const Image& sprite, int x, int y, int opacity) {
+    opacity = std::clamp(opacity, 0, 255);
+    composite_rows(dst, clip, sprite, sprite.alpha_index(), x, y, opacity,
+                   [&](std::uint32_t* to, int sy, int sx, int n) {
+                       composite_row(to, sprite.row(sy) + sx, n, opacity);
+                   });
+}
+
+void composite(PixelView dst, Rect clip, const AlphaSprite& sprite, int x, int y, int opacity) {
+    opacity = std::clamp(opacity, 0, 255);
+    composite_rows(dst, clip, sprite, &sprite.index(), x, y, opacity,
+                   [&](std::uint32_t* to, int sy, int sx, int n) {
+                       composite_alpha_row(to, sprite.row(sy) + sx, sprite.colour(), n, opacity);
+                   });
 }
 
 }  // namespace morrowfen
