@@ -110,16 +110,12 @@ class Image {
     }
 
     // The sprite's alpha index (see AlphaIndex), built by index_alpha(); the pixels must not
-    // change afterwards.
-    static int threshold(int opacity) { return AlphaIndex::threshold(opacity); }
+    // change afterwards. Null until then.
     void index_alpha();
+    const AlphaIndex* alpha_index() const { return indexed_ ? &index_ : nullptr; }
+    bool indexed() const { return indexed_; }
     // Makes this an opaque image in place: alpha and its index dropped, colours kept.
     void drop_alpha();
-    bool indexed() const { return indexed_; }
-    std::pair<int, int> span(int threshold, int y) const { return index_.span(threshold, y); }
-    using Bounds = AlphaIndex::Bounds;
-    Bounds span_bounds(int threshold) const { return index_.bounds(threshold); }
-    const AlphaIndex* alpha_index() const { return indexed_ ? &index_ : nullptr; }
 
   private:
     int w_ = 0, h_ = 0;

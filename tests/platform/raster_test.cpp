@@ -134,15 +134,15 @@ TEST(AlphaIndex, SpansAndBoundsFollowTheThreshold) {
     s.at(4, 1) = 0x40000000u;
     s.at(2, 2) = 0x80000000u;
     s.index_alpha();
-    EXPECT_EQ(s.span(1, 0), (std::pair{0, 0}));
-    EXPECT_EQ(s.span(1, 1), (std::pair{1, 5}));
-    EXPECT_EQ(s.span(6, 1), (std::pair{4, 5}));
-    EXPECT_EQ(s.span(128, 2), (std::pair{2, 3}));
-    const auto& b = s.span_bounds(6);
+    EXPECT_EQ(s.alpha_index()->span(1, 0), (std::pair{0, 0}));
+    EXPECT_EQ(s.alpha_index()->span(1, 1), (std::pair{1, 5}));
+    EXPECT_EQ(s.alpha_index()->span(6, 1), (std::pair{4, 5}));
+    EXPECT_EQ(s.alpha_index()->span(128, 2), (std::pair{2, 3}));
+    const auto& b = s.alpha_index()->bounds(6);
     EXPECT_EQ((Rect{b.x, b.y, b.w, b.h}), (Rect{2, 1, 3, 2}));
-    EXPECT_EQ(Image::threshold(13), 10);  // 9 * 13 = 117 cannot move a channel, 10 * 13 can
-    EXPECT_EQ(Image::threshold(255), 1);
-    EXPECT_EQ(Image::threshold(1), 128);
+    EXPECT_EQ(AlphaIndex::threshold(13), 10);  // 9 * 13 = 117 cannot move a channel, 10 * 13 can
+    EXPECT_EQ(AlphaIndex::threshold(255), 1);
+    EXPECT_EQ(AlphaIndex::threshold(1), 128);
 }
 
 // An F of one colour, its alpha rising to the right and down, so that a flip, an offset or a
@@ -202,7 +202,7 @@ TEST(AlphaIndex, SpansAreTheFirstAndLastPixelsReachingEachThreshold) {
                         if (last == 0) first = x;
                         last = x + 1;
                     }
-                ASSERT_EQ(s.span(k, y), (std::pair{first, last}))
+                ASSERT_EQ(s.alpha_index()->span(k, y), (std::pair{first, last}))
                     << w << "x" << h << " threshold " << k << " row " << y;
             }
     }
@@ -215,18 +215,18 @@ TEST(AlphaIndex, ThresholdsAboveTheStrongestAlphaFindNothing) {
     s.at(4, 2) = 0x40000000u;
     s.index_alpha();
     ASSERT_TRUE(s.indexed());
-    EXPECT_EQ(s.span(0x40, 2), (std::pair{4, 5}));
-    const auto top = s.span_bounds(0x40);
+    EXPECT_EQ(s.alpha_index()->span(0x40, 2), (std::pair{4, 5}));
+    const auto top = s.alpha_index()->bounds(0x40);
     EXPECT_EQ((Rect{top.x, top.y, top.w, top.h}), (Rect{4, 2, 1, 1}));
     for (const int k : {0x41, 100, 128}) {
-        EXPECT_EQ(s.span(k, 2), (std::pair{0, 0})) << k;
-        EXPECT_EQ(s.span_bounds(k).w, 0) << k;
+        EXPECT_EQ(s.alpha_index()->span(k, 2), (std::pair{0, 0})) << k;
+        EXPECT_EQ(s.alpha_index()->bounds(k).w, 0) << k;
     }
     Image clear(4, 4, true, 0);
     clear.index_alpha();
     EXPECT_TRUE(clear.indexed());
-    EXPECT_EQ(clear.span(1, 0), (std::pair{0, 0}));
-    EXPECT_EQ(clear.span_bounds(1).h, 0);
+    EXPECT_EQ(clear.alpha_index()->span(1, 0), (std::pair{0, 0}));
+    EXPECT_EQ(clear.alpha_index()->bounds(1).h, 0);
 }
 
 }  // namespace
