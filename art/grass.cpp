@@ -128,7 +128,11 @@ struct ForegroundGrass {
     float rim_widening;              // that edge is this much wider on the nearest blades
     float leaf_share;                // blades beside which a leaf arches over
     float drift_scale;               // seed heads gather in drifts, cycles per screen width
-    float head_sparse, head_dense;   // the chance of a head outside and inside a drift
+    float knot_scale;                // and within a drift in knots, cycles per screen width
+    float head_sparse, head_dense;   // the chance of a head outside and inside a knot
+    float head_shade;                // where little light comes through, heads are this much rarer
+    float calm;                      // in the calm stretches without heads, rims and glints
+                                     // are this much rarer and the grass darker by half as much
     float spike_share, plume_share;  // of the heads; the rest are open panicles
     float glow_min, glow_max;        // how far a head lights up
     float glow_low, glow_high;       // heads lower than the first row are shaded, higher than
@@ -173,9 +177,12 @@ constexpr ForegroundGrass FOREGROUND{
     .rim = 1.0f,
     .rim_widening = 0.8f,
     .leaf_share = 0.14f,
-    .drift_scale = 4.0f,
-    .head_sparse = 0.06f,
-    .head_dense = 0.55f,
+    .drift_scale = 3.0f,
+    .knot_scale = 11.0f,
+    .head_sparse = 0.03f,
+    .head_dense = 0.75f,
+    .head_shade = 0.7f,
+    .calm = 0.3f,
     .spike_share = 0.45f,
     .plume_share = 0.30f,
     .glow_min = 0.8f,
@@ -282,6 +289,7 @@ struct NearHeads {
     float russet;              // the share gone russet
     float lift;                // the light through them in the shade, as a share of full
     float stalk_width;         // at the root, pixels
+    float scatter;             // the chance one stands outside the knots of heads
     std::uint64_t seed;
 };
 
@@ -300,6 +308,7 @@ constexpr NearHeads NEAR_HEADS{
     .russet = 0.3f,
     .lift = 0.3f,
     .stalk_width = 7.0f,
+    .scatter = 0.10f,
     .seed = 6418,
 };
 // The colours of seed heads lit through, by the share of heads of each: gold, pale straw,
@@ -595,6 +604,17 @@ float clumping(float u, float seed) {
     }
     return clamp01(CLUMP_FLOOR + (1 - CLUMP_FLOOR) * m +
                    CLUMP_WANDER * fbm(u * 9.0f, 0.7f, seed, 3));
+}
+
+// How thickly the seed heads of the near grass gather at (u, v), 0 in the calm stretches
+// between their knots to 1: broad drifts, and within them knots of many heads.
+float heads_gather(float u, float v) {
+    const ForegroundGrass& p = FOREGROUND;
+    const float drift =
+        smooth(-0.05f, 0.45f, fbm(u * p.drift_scale, v * 4.0f, float(p.seed) + 2, 3));
+    const float knots =
+        smooth(0.0f, 0.5f, fbm(u * p.knot_scale, v * p.knot_scale * 1.3f, float(p.seed) + 11, 2));
+    return drift * knots;
 }
 
 // How far the column u lies in one of the wings (0 in the middle to 1), tufted.
@@ -901,7 +921,10 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
     const ForegroundGrass& f = FOREGROUND;
     Rng rng(p.seed);
     for (int i = 0; i < p.count; ++i) {
-        const float u = rng.uniform(0.0f, 1.0f), top = rng.uniform(p.top_min, p.top_max);
+        // They stand in the knots of heads behind them, most where the light comes through.
+        float u = rng.uniform(0.0f, 1.0f), top = rng.uniform(p.top_min, p.top_max);
+        while (!rng.chance(p.scatter + heads_gather(u, top) * contre_jour(u, top)))
+            u = rng.uniform(0.0f, 1.0f), top = rng.uniform(p.top_min, p.top_max);
         const Pt root{x_at(u), y_at(rng.uniform(p.root_min, p.root_max))};
         const float blur = rng.uniform(p.blur_min, p.blur_max);
         const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
@@ -916,7 +939,8 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
         // except under the heavy storm.
         const float storm = smooth(WINGS.storm_from, WINGS.storm_full, u);
         const float light = lerp(p.lift * (1 - storm), 1.0f, contre_jour(u, top));
-        const float glow = clamp01(light * rng.uniform(p.glow_min, p.glow_max));
+        const float glow = clamp01(light * rng.uniform(p.glow_min, p.glow_max) *
+                                   lerp(0.75f, 1.0f, heads_gather(u, top)));
         const Col gold = rng.chance(p.russet) ? LIT_HUES.back().col : lit_hue(rng.uniform());
         add_head(out, b, pick_head(rng, 0.15f, 0.45f), rng.uniform(p.size_min, p.size_max),
                  head_tone(ground, gold, glow), rng);
@@ -1130,7 +1154,9 @@ void paint_foreground_grass(Canvas& cv) {
         // lighter, with the dim light between them and the viewer.
         const float patch =
             fbm(r.u * WINGS.patch_scale, r.v * WINGS.patch_scale * 0.6f, float(p.seed) + 5, 2);
+        const float gather = heads_gather(r.u, r.v), calm = 1 - smooth(0.0f, 0.3f, gather);
         const float value = lerp(p.value_min, p.value_max, r4) * (1 - p.near_dark * near) * r.tone *
+                            (1 - p.calm * calm) *
                             (1 + WINGS.storm_patches * storm * std::clamp(2 * patch, -1.0f, 1.0f)) *
                             (1 - WINGS.storm_near * storm * near);
         const float layer = WINGS.storm_layers * storm * (1 - near) * (1 - near);
@@ -1175,11 +1201,11 @@ void paint_foreground_grass(Canvas& cv) {
                 edge.tip_width *= 1 + p.rim_widening * near;
             strokes.push_back(edge);
         }
-        // Seed heads gather in drifts; the higher they stand the more light comes through them.
-        const float drift =
-            smooth(0.0f, 0.55f, fbm(r.u * p.drift_scale, r.v * 5.0f, float(p.seed) + 2, 3));
-        if (!rng.chance(lerp(p.head_sparse, p.head_dense, drift) * (1 - 0.6f * near) *
-                        (0.15f + 0.85f * clump) * (1 + WINGS.heads * lifted)))
+        // Seed heads gather in knots, most where the light comes through; the higher they
+        // stand the more light comes through them.
+        if (!rng.chance(lerp(p.head_sparse, p.head_dense, gather) * (1 - 0.6f * near) *
+                        (1 - p.head_shade * (1 - light)) * (0.15f + 0.85f * clump) *
+                        (1 + WINGS.heads * lifted)))
             continue;
         // Heads standing high, seen against the lit field, catch the most light; those down
         // in the mass are shaded by the grass in front of them.
@@ -1192,7 +1218,7 @@ void paint_foreground_grass(Canvas& cv) {
             clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) *
                     lerp(light, std::sqrt(light), std::min(1.0f, 0.35f * high + crest)) *
                     (0.7f + 0.7f * std::max(high, p.deep_glow * light)) *
-                    std::exp(rng.uniform(-0.45f, 0.25f)) * lerp(1.0f, WINGS.storm_glow, storm));
+                    std::exp(rng.uniform(-0.9f, 0.25f)) * lerp(1.0f, WINGS.storm_glow, storm));
         add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
                  lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
                  head_tone(ground * value, lit_hue(rng.uniform()), glow, edge), rng);
