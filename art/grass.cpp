@@ -481,6 +481,8 @@ constexpr float TOPS_FLOOR = 0.28f;       // the light that reaches its tops out
 // The near grass seen straight toward the sun glows more: over this many screen widths either
 // side of the sun's column, by this share.
 constexpr float TOWARD_SUN = 0.4f, TOWARD_SHARE = 0.35f;
+// A blade's tip catches the light that lands this many of its lengths nearer, by this share.
+constexpr float TIP_CATCH = 0.6f, TIP_CATCH_SHARE = 0.7f;
 
 // A blade from a root, `length` pixels long, leaning by `lean` radians and bowing by `bow`
 // (a fraction of its length, to the right for positive values).
@@ -530,6 +532,13 @@ Blade tip_part(const Blade& b, float t, float narrow, Col from, Col to, float al
 // The column's share of the view under the break's opening, where the grass gets more light.
 float under_opening(float u) {
     return smooth(0.12f, 0.35f, u) * smooth(0.92f, 0.70f, u);
+}
+
+// The sun on a blade's upper part: the light falling toward the viewer through a gap reaches
+// the ground a little nearer than the tops it passes, so tips just beyond a lit patch catch it.
+float sun_on_tip(float u, float v, float length_px) {
+    const float below = TIP_CATCH * length_px / float(SCREEN_H);
+    return std::max(sunlight_on_ground(u, v), TIP_CATCH_SHARE * sunlight_on_ground(u, v + below));
 }
 
 // How much of the low sun reaches the tops of the tall grass (0 to 1): the foreground lies in
@@ -848,7 +857,7 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
         const float width = lerp(p.far_width, p.near_width, d) * (0.8f + 0.4f * r2);
         const Pt root{x_at(u), y_at(v)};
         const Col ground = cv.sample(root.x, root.y);
-        const float sun = sunlight_on_ground(u, v);
+        const float sun = sun_on_tip(u, v, length);
         const float tone = 0.7f + 0.5f * r3;
         // Seen against the light they are darker than the ground in the shade, and glow where
         // a patch of sun falls, so the field's light and shadow carry on across them.
@@ -1010,8 +1019,10 @@ void paint_midfield_grass(Canvas& cv) {
         const Col hue = stalk_hue(rng.uniform(), u, v);
         const Col tint = mix(Col{1, 1, 1}, hue_against_mean(hue), p.hues * contrast * (1 - sun));
         const Col root_col = ground * tint * (lerp(p.root_shade, p.near_root, contrast) * tone);
-        const float tip = lerp(p.tip_light, lerp(p.shade_tip, p.sun_tip, sun), contrast);
-        const Col tip_col = ground * tint * (tip * tone) + LIGHT.sun * (p.backlight * sun * tone);
+        const float tip_sun = sun_on_tip(u, v, length);
+        const float tip = lerp(p.tip_light, lerp(p.shade_tip, p.sun_tip, tip_sun), contrast);
+        const Col tip_col =
+            ground * tint * (tip * tone) + LIGHT.sun * (p.backlight * tip_sun * tone);
         const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
         blades.push_back(blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
                                root_col, tip_col, p.alpha));

@@ -114,6 +114,7 @@ struct SunPatch {
     float u, v, half_width, half_height;
     float gain;
     float seed;
+    float spread = 1;  // how quickly its light falls off toward its edges, against the rest
 };
 
 // The lit pools of the lights lie on the three patches under them.
@@ -159,18 +160,21 @@ constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
      .gain = 1.0f,
      .seed = 8},
     // Nearer, a streak under a gap in the deck overhead, dimmer than the light far off.
+    // Its light fades out slowly at the edges, as it would through a thin ragged gap.
     {.u = 0.48f,
      .v = 0.708f,
      .half_width = 0.130f,
-     .half_height = 0.020f,
-     .gain = 0.85f,
-     .seed = 7},
+     .half_height = 0.022f,
+     .gain = 0.62f,
+     .seed = 7,
+     .spread = 0.45f},
     {.u = 0.28f,
      .v = 0.697f,
      .half_width = 0.070f,
      .half_height = 0.012f,
-     .gain = 0.55f,
-     .seed = 9},
+     .gain = 0.5f,
+     .seed = 9,
+     .spread = 0.6f},
 }};
 
 // The broad swathe of light thrown through the break onto the plain beyond it: the sun stands
@@ -421,7 +425,7 @@ float patch_opening(float u, float v) {
         const float nx = (u - p.u) * PATCH_LOBES + p.seed * 7.1f, ny = (v - p.v) * PATCH_LOBES * 3;
         dx += push * fbm(nx, ny, 101 + p.seed, 2);
         dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
-        open = std::max(open, p.gain * gauss(GROUND.patch_spread * (dx * dx + dy * dy)));
+        open = std::max(open, p.gain * gauss(GROUND.patch_spread * p.spread * (dx * dx + dy * dy)));
     }
     return std::max(open, swathe_at(u, v));
 }
