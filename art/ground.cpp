@@ -191,6 +191,7 @@ struct Swathe {
     float bars;                   // how deeply the cloud shadows bar it across, 0 to 1
     float bar_scale;              // those bars, cycles per unit of ground into the view
     float end_wander;             // how far its near end wanders, screen heights
+    float far_wander;             // and its far end
 };
 
 constexpr Swathe SWATHE{
@@ -208,6 +209,7 @@ constexpr Swathe SWATHE{
     .bars = 0.8f,
     .bar_scale = 0.6f,
     .end_wander = 0.035f,
+    .far_wander = 0.004f,
 };
 
 // A low swell of the distant plain: its crest undulates across part of the width, a little
@@ -401,7 +403,10 @@ float swathe_at(float u, float v) {
         smooth(left - soft, left + soft, u) * smooth(right + soft, right - soft, u);
     // Its near end, where the deck closes, runs in bays and tongues, no ruled line.
     const float near_end = w.v_near + w.end_wander * fbm(u * 7.0f, 8.5f, 147, 3);
-    const float along = smooth(w.v_far - 0.004f, w.v_far + 0.012f, v) *
+    // Its far end too wanders, under the dust, so no level line of shade lies along the dust's
+    // foot.
+    const float far_end = w.v_far + w.far_wander * fbm(u * 9.0f, 2.5f, 145, 3);
+    const float along = smooth(far_end - 0.007f, far_end + 0.010f, v) *
                         smooth(near_end + 0.025f, near_end - 0.045f, v);
     // Bars of shadow laid on the ground plane, so that far off they are thin and close-set.
     const GroundPt g = on_ground(u, v);
