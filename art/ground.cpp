@@ -308,6 +308,9 @@ constexpr float EDGE_BASE = 0.65f;     // the share of the smooth haze the layer
 constexpr float EDGE_GLOW = 0.05f;     // the glow along their tops, under the sun
 constexpr float EDGE_GLOW_FAR = 0.7f;  // how much of it is lost far from the sun
 constexpr float EDGE_SUN_REACH = 0.3f;
+// Before the near buttes the layers' rows roll by up to this many haze depths, so many times a
+// width, and their thickness breaks by up to this share.
+constexpr float DUST_ROLL = 0.8f, DUST_ROLL_SCALE = 14.0f, DUST_BREAK = 0.85f;
 
 // How much the layers of dust hide at a point of the far plain `below` pixels under its far
 // edge, and the glow along their tops.
@@ -317,14 +320,19 @@ std::pair<float, float> edge_dust(float u, float below, float drifts) {
     const float sun = EDGE_GLOW * (1 - EDGE_GLOW_FAR * (1 - gauss(du * du)));
     // Below the nearest layer's foot there is none.
     if (below > EDGE_DUST.back().at * depth * 1.6f + EDGE_DUST.back().soft) return {0.0f, 0.0f};
+    // Before the near buttes, where the plain lies nearer, the layers roll and break apart.
+    const float near = smooth(GROUND.lean_from, GROUND.lean_to, u);
     float clear = 1, glow = 0;
     for (const EdgeDust& l : EDGE_DUST) {
         const float at =
-            l.at * depth * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * l.wave, 1.5f, l.seed, 2)));
+            l.at * depth * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * l.wave, 1.5f, l.seed, 2))) +
+            near * DUST_ROLL * depth * fbm(u * DUST_ROLL_SCALE, 5.5f, l.seed, 2);
         const float top =
             at - l.height * depth * (0.65f + 0.5f * fbm(u * l.wave * 4, 2.5f, l.seed, 3));
-        const float thick = l.density * lerp(0.5f, 1.4f, drifts) *
-                            smooth(-0.4f, 0.4f, fbm(u * l.wave * 2.6f, 3.5f, l.seed, 3));
+        const float thick =
+            l.density * lerp(0.5f, 1.4f, drifts) *
+            smooth(-0.4f, 0.4f, fbm(u * l.wave * 2.6f, 3.5f, l.seed, 3)) *
+            (1 - near * DUST_BREAK * smooth(-0.3f, 0.3f, fbm(u * l.wave * 5, 6.5f, l.seed, 2)));
         const float a = thick * smooth(at + l.soft, at - l.soft, below) *
                         smooth(top - l.soft, top + l.soft, below);
         const float rim = (below - top - 0.4f * l.soft) / (0.6f * l.soft);
