@@ -299,7 +299,7 @@ constexpr NearHeads NEAR_HEADS{
     .root_max = 1.07f,
     .top_min = 0.80f,
     .top_max = 0.95f,
-    .size_min = 1.4f,
+    .size_min = 1.0f,
     .size_max = 2.8f,
     .blur_min = 1.5f,
     .blur_max = 5.0f,
@@ -725,12 +725,12 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
             // and its edge toward the sun lit where the light comes through thinnest.
             const float l = size * rng.uniform(20, 64);
             const float w = size * rng.uniform(1.2f, 2.8f) * std::sqrt(l / (size * 40));
-            const float nod = rng.uniform(-0.25f, 0.9f) * (ax.x < 0 ? -1.0f : 1.0f);
+            const float nod = rng.uniform(-0.25f, 0.75f) * (ax.x < 0 ? -1.0f : 1.0f);
             const Pt dir = rotate(ax, nod);
             const float carried = rng.uniform(0.0f, 0.6f);
             const Pt a{tip.x - ax.x * l * (1 - carried), tip.y - ax.y * l * (1 - carried)};
             const Pt e{a.x + dir.x * l, a.y + dir.y * l + std::abs(nod) * 0.25f * l};
-            const float curl = rng.uniform(-0.1f, 0.1f) * l;
+            const float curl = rng.uniform(-0.18f, 0.18f) * l;
             const Pt m{lerp(a.x, e.x, 0.45f) + curl, lerp(a.y, e.y, 0.45f)};
             const Blade core{.root = a,
                              .bend = m,
@@ -784,8 +784,8 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
             // The sun catches the outer hairs of the fullest, brightest.
             if (n > 9) {
                 const Pt from = along(b, lerp(start, 1.0f, 0.7f));
-                out.push_back(hair(from, rotate(ax, side * sweep * 0.7f), size * reach * 40, droop,
-                                   size * 0.9f, t.rim * 0.5f, t.rim, t.rim_alpha));
+                out.push_back(hair(from, rotate(ax, side * sweep * 0.7f), size * reach * 30,
+                                   droop + 0.1f, size * 0.9f, t.rim * 0.5f, t.rim, t.rim_alpha));
             }
             return;
         }
@@ -835,7 +835,7 @@ HeadTone head_tone(Col ground, Col gold, float glow, float edge = 0) {
         .hair = mix(dim * 0.9f, mix(gold * HAIR_GLOW, WHITE_GOLD, 0.15f * glow * glow), through),
         .hair_alpha = 0.45f + 0.5f * glow,
         .bloom = HEAD_BLOOM * smooth(0.45f, 1.0f, glow),
-        .rim = mix(gold * 1.7f, WHITE_GOLD, 0.4f * glow) * (0.25f + 0.75f * rim_through),
+        .rim = mix(gold * 1.7f, WHITE_GOLD, 0.25f * glow) * (0.25f + 0.75f * rim_through),
         .rim_alpha = 0.45f + 0.5f * rim_through};
 }
 
