@@ -115,6 +115,7 @@ struct SunPatch {
     float gain;
     float seed;
     float spread = 1;  // how quickly its light falls off toward its edges, against the rest
+    float warp = 1;    // and how far its outline is pushed into lobes and bays
 };
 
 // The lit pools of the lights lie on the three patches under them.
@@ -167,7 +168,8 @@ constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
      .half_height = 0.022f,
      .gain = 0.62f,
      .seed = 7,
-     .spread = 0.45f},
+     .spread = 0.45f,
+     .warp = 2.0f},
     {.u = 0.28f,
      .v = 0.697f,
      .half_width = 0.070f,
@@ -434,7 +436,7 @@ float patch_opening(float u, float v) {
         float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
         const float r2 = dx * dx + dy * dy;
         if (r2 > PATCH_REACH * PATCH_REACH) continue;
-        const float push = PATCH_WARP * std::min(1.0f, std::sqrt(r2));
+        const float push = PATCH_WARP * p.warp * std::min(1.0f, std::sqrt(r2));
         const float nx = (u - p.u) * PATCH_LOBES + p.seed * 7.1f, ny = (v - p.v) * PATCH_LOBES * 3;
         dx += push * fbm(nx, ny, 101 + p.seed, 2);
         dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
