@@ -312,7 +312,7 @@ constexpr float EDGE_GLOW_FAR = 0.7f;  // how much of it is lost far from the su
 constexpr float EDGE_SUN_REACH = 0.3f;
 // Before the near buttes the layers' rows roll by up to this many haze depths, so many times a
 // width, and their thickness breaks by up to this share.
-constexpr float DUST_ROLL = 0.8f, DUST_ROLL_SCALE = 14.0f, DUST_BREAK = 0.85f;
+constexpr float DUST_ROLL = 1.6f, DUST_ROLL_SCALE = 11.0f, DUST_BREAK = 0.85f;
 
 // How much the layers of dust hide at a point of the far plain `below` pixels under its far
 // edge, and the glow along their tops.
