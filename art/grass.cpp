@@ -445,7 +445,7 @@ constexpr Frame FRAME{.width = 0.22f,
                       .from = 0.78f,
                       .depth = 0.75f,
                       .bottom = 0.15f,
-                      .cooling = {1.0f, 0.97f, 0.90f}};
+                      .cooling = {1.0f, 0.98f, 0.96f}};
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.16f, 0.95f, 0.70f};
@@ -949,7 +949,8 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
         const float storm = smooth(WINGS.storm_from, WINGS.storm_full, u);
         const float light = lerp(p.lift * (1 - storm), 1.0f, contre_jour(u, top));
         const float glow = clamp01(light * rng.uniform(p.glow_min, p.glow_max) *
-                                   lerp(0.75f, 1.0f, heads_gather(u, top)));
+                                   lerp(0.6f, 1.0f, heads_gather(u, top)) *
+                                   lerp(1.0f, WINGS.storm_glow * 0.7f, storm));
         const Col gold = rng.chance(p.russet) ? LIT_HUES.back().col : lit_hue(rng.uniform());
         add_head(out, b, pick_head(rng, 0.15f, 0.45f), rng.uniform(p.size_min, p.size_max),
                  head_tone(ground, gold, glow), rng);
