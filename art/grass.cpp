@@ -124,6 +124,7 @@ struct ForegroundGrass {
     float value_min, value_max;      // each blade's own brightness
     float near_dark;                 // the storm's shadow deepens toward the bottom
     float glint;                     // the gold along the top of a blade with the sun behind it
+    float glint_share;               // the share of sunlit blades showing it
     float rim_share, rim;            // blades with a lit edge, nearest most, and its brightness
     float rim_widening;              // that edge is this much wider on the nearest blades
     float leaf_share;                // blades beside which a leaf arches over
@@ -173,6 +174,7 @@ constexpr ForegroundGrass FOREGROUND{
     .value_max = 1.15f,
     .near_dark = 0.36f,
     .glint = 0.75f,
+    .glint_share = 0.5f,
     .rim_share = 0.8f,
     .rim = 1.0f,
     .rim_widening = 0.8f,
@@ -1201,7 +1203,7 @@ void paint_foreground_grass(Canvas& cv) {
         }
         const float sunlit = light * value;
         const float edges = lerp(1.0f, WINGS.storm_edges, storm);
-        if (rng.chance(0.5f * sunlit * edges))
+        if (rng.chance(p.glint_share * sunlit * edges))
             strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.35f, tip,
                                        p.gold * (p.glint * sunlit * light), 0.7f));
         // The light from behind comes through along a blade's edge as a thin bright line.
