@@ -436,18 +436,18 @@ constexpr Wings WINGS{
 
 // The storm's shadow closes in at the bottom corners, framing the view.
 struct Frame {
-    float width;   // screen widths in from each side
-    float from;    // the row where it begins
-    float depth;   // how much darker the very corner is
-    float bottom;  // and how much darker the bottom edge as a whole
-    Col cooling;   // how much each channel darkens there, red most
+    float width;    // screen widths in from each side
+    float from;     // the row where it begins
+    float depth;    // how much darker the very corner is
+    float bottom;   // and how much darker the bottom edge as a whole
+    Col darkening;  // how much each channel darkens there, blue most
 };
 
 constexpr Frame FRAME{.width = 0.22f,
                       .from = 0.78f,
                       .depth = 0.75f,
                       .bottom = 0.15f,
-                      .cooling = {1.0f, 0.98f, 0.96f}};
+                      .darkening = {0.95f, 0.98f, 1.0f}};
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.16f, 0.95f, 0.70f};
@@ -1248,9 +1248,9 @@ void paint_foreground_grass(Canvas& cv) {
         const float side = std::max(smooth(f.width, 0.0f, u), smooth(1 - f.width, 1.0f, u));
         const float down = smooth(f.from, 1.0f, v);
         const float wander = 0.85f + 0.3f * fbm(u * 6.0f, v * 4.0f, 77, 2);
-        // Deep in the storm's shadow the colour cools as well as darkens: blue goes least.
+        // Deep in the storm's shadow the grass stays warm: blue goes most, as the gold it holds.
         const float d = clamp01((f.depth * side * side + f.bottom) * down * down * wander);
-        return c * (Col{1, 1, 1} - f.cooling * d);
+        return c * (Col{1, 1, 1} - f.darkening * d);
     });
 }
 
