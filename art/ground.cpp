@@ -192,6 +192,7 @@ struct Swathe {
     float far_gain, near_gain;    // its light at either end, before the cloud shadows
     float bars;                   // how deeply the cloud shadows bar it across, 0 to 1
     float bar_scale;              // those bars, cycles per unit of ground into the view
+    float bar_break;              // how far rounder shapes vary and break them
     float end_wander;             // how far its near end wanders, screen heights
     float far_wander;             // and its far end
 };
@@ -210,6 +211,7 @@ constexpr Swathe SWATHE{
     .near_gain = 0.35f,
     .bars = 0.8f,
     .bar_scale = 0.6f,
+    .bar_break = 0.6f,
     .end_wander = 0.035f,
     .far_wander = 0.004f,
 };
@@ -420,7 +422,10 @@ float swathe_at(float u, float v) {
                         smooth(near_end + 0.025f, near_end - 0.045f, v);
     // Bars of shadow laid on the ground plane, so that far off they are thin and close-set.
     const GroundPt g = on_ground(u, v);
-    const float bar = ground_fbm(g, w.bar_scale * 0.3f, w.bar_scale, 149, 3, SHADOW_FINEST);
+    // Rounder, broader shapes laid over them vary their lengths and widths, and break some.
+    const float bar =
+        ground_fbm(g, w.bar_scale * 0.3f, w.bar_scale, 149, 3, SHADOW_FINEST) +
+        w.bar_break * ground_fbm(g, w.bar_scale * 0.7f, w.bar_scale * 0.9f, 151, 2, SHADOW_FINEST);
     // Far off, where a bar would thin to a ruled line, they fade and the light lies whole.
     const float barred =
         1 - w.bars * smooth(w.v_far + 0.02f, w.v_far + 0.065f, v) * smooth(-0.1f, 0.45f, bar);
