@@ -124,11 +124,16 @@ struct ForegroundGrass {
     float value_min, value_max;      // each blade's own brightness
     float near_dark;                 // the storm's shadow deepens toward the bottom
     float glint;                     // the gold along the top of a blade with the sun behind it
+    float glint_share;               // the share of sunlit blades showing it
     float rim_share, rim;            // blades with a lit edge, nearest most, and its brightness
     float rim_widening;              // that edge is this much wider on the nearest blades
     float leaf_share;                // blades beside which a leaf arches over
     float drift_scale;               // seed heads gather in drifts, cycles per screen width
-    float head_sparse, head_dense;   // the chance of a head outside and inside a drift
+    float knot_scale;                // and within a drift in knots, cycles per screen width
+    float head_sparse, head_dense;   // the chance of a head outside and inside a knot
+    float head_shade;                // where little light comes through, heads are this much rarer
+    float calm;                      // in the calm stretches without heads, rims and glints
+                                     // are this much rarer and the grass darker by half as much
     float spike_share, plume_share;  // of the heads; the rest are open panicles
     float glow_min, glow_max;        // how far a head lights up
     float glow_low, glow_high;       // heads lower than the first row are shaded, higher than
@@ -169,13 +174,17 @@ constexpr ForegroundGrass FOREGROUND{
     .value_max = 1.15f,
     .near_dark = 0.36f,
     .glint = 0.75f,
+    .glint_share = 0.5f,
     .rim_share = 0.8f,
     .rim = 1.0f,
     .rim_widening = 0.8f,
     .leaf_share = 0.14f,
-    .drift_scale = 4.0f,
-    .head_sparse = 0.06f,
-    .head_dense = 0.55f,
+    .drift_scale = 3.0f,
+    .knot_scale = 11.0f,
+    .head_sparse = 0.03f,
+    .head_dense = 0.75f,
+    .head_shade = 0.7f,
+    .calm = 0.3f,
     .spike_share = 0.45f,
     .plume_share = 0.30f,
     .glow_min = 0.8f,
@@ -282,6 +291,7 @@ struct NearHeads {
     float russet;              // the share gone russet
     float lift;                // the light through them in the shade, as a share of full
     float stalk_width;         // at the root, pixels
+    float scatter;             // the chance one stands outside the knots of heads
     std::uint64_t seed;
 };
 
@@ -291,7 +301,7 @@ constexpr NearHeads NEAR_HEADS{
     .root_max = 1.07f,
     .top_min = 0.80f,
     .top_max = 0.95f,
-    .size_min = 1.4f,
+    .size_min = 1.0f,
     .size_max = 2.8f,
     .blur_min = 1.5f,
     .blur_max = 5.0f,
@@ -300,6 +310,7 @@ constexpr NearHeads NEAR_HEADS{
     .russet = 0.3f,
     .lift = 0.3f,
     .stalk_width = 7.0f,
+    .scatter = 0.10f,
     .seed = 6418,
 };
 // The colours of seed heads lit through, by the share of heads of each: gold, pale straw,
@@ -425,18 +436,18 @@ constexpr Wings WINGS{
 
 // The storm's shadow closes in at the bottom corners, framing the view.
 struct Frame {
-    float width;   // screen widths in from each side
-    float from;    // the row where it begins
-    float depth;   // how much darker the very corner is
-    float bottom;  // and how much darker the bottom edge as a whole
-    Col cooling;   // how much each channel darkens there, red most
+    float width;    // screen widths in from each side
+    float from;     // the row where it begins
+    float depth;    // how much darker the very corner is
+    float bottom;   // and how much darker the bottom edge as a whole
+    Col darkening;  // how much each channel darkens there, blue most
 };
 
 constexpr Frame FRAME{.width = 0.22f,
                       .from = 0.78f,
                       .depth = 0.75f,
                       .bottom = 0.15f,
-                      .cooling = {1.0f, 0.97f, 0.90f}};
+                      .darkening = {0.95f, 0.98f, 1.0f}};
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.16f, 0.95f, 0.70f};
@@ -472,6 +483,8 @@ constexpr float TOPS_FLOOR = 0.28f;       // the light that reaches its tops out
 // The near grass seen straight toward the sun glows more: over this many screen widths either
 // side of the sun's column, by this share.
 constexpr float TOWARD_SUN = 0.4f, TOWARD_SHARE = 0.35f;
+// A blade's tip catches the light that lands this many of its lengths nearer, by this share.
+constexpr float TIP_CATCH = 0.6f, TIP_CATCH_SHARE = 0.7f;
 
 // A blade from a root, `length` pixels long, leaning by `lean` radians and bowing by `bow`
 // (a fraction of its length, to the right for positive values).
@@ -521,6 +534,13 @@ Blade tip_part(const Blade& b, float t, float narrow, Col from, Col to, float al
 // The column's share of the view under the break's opening, where the grass gets more light.
 float under_opening(float u) {
     return smooth(0.12f, 0.35f, u) * smooth(0.92f, 0.70f, u);
+}
+
+// The sun on a blade's upper part: the light falling toward the viewer through a gap reaches
+// the ground a little nearer than the tops it passes, so tips just beyond a lit patch catch it.
+float sun_on_tip(float u, float v, float length_px) {
+    const float below = TIP_CATCH * length_px / float(SCREEN_H);
+    return std::max(sunlight_on_ground(u, v), TIP_CATCH_SHARE * sunlight_on_ground(u, v + below));
 }
 
 // How much of the low sun reaches the tops of the tall grass (0 to 1): the foreground lies in
@@ -595,6 +615,17 @@ float clumping(float u, float seed) {
     }
     return clamp01(CLUMP_FLOOR + (1 - CLUMP_FLOOR) * m +
                    CLUMP_WANDER * fbm(u * 9.0f, 0.7f, seed, 3));
+}
+
+// How thickly the seed heads of the near grass gather at (u, v), 0 in the calm stretches
+// between their knots to 1: broad drifts, and within them knots of many heads.
+float heads_gather(float u, float v) {
+    const ForegroundGrass& p = FOREGROUND;
+    const float drift =
+        smooth(-0.05f, 0.45f, fbm(u * p.drift_scale, v * 4.0f, float(p.seed) + 2, 3));
+    const float knots =
+        smooth(0.0f, 0.5f, fbm(u * p.knot_scale, v * p.knot_scale * 1.3f, float(p.seed) + 11, 2));
+    return drift * knots;
 }
 
 // How far the column u lies in one of the wings (0 in the middle to 1), tufted.
@@ -696,12 +727,12 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
             // and its edge toward the sun lit where the light comes through thinnest.
             const float l = size * rng.uniform(20, 64);
             const float w = size * rng.uniform(1.2f, 2.8f) * std::sqrt(l / (size * 40));
-            const float nod = rng.uniform(-0.25f, 0.9f) * (ax.x < 0 ? -1.0f : 1.0f);
+            const float nod = rng.uniform(-0.25f, 0.75f) * (ax.x < 0 ? -1.0f : 1.0f);
             const Pt dir = rotate(ax, nod);
             const float carried = rng.uniform(0.0f, 0.6f);
             const Pt a{tip.x - ax.x * l * (1 - carried), tip.y - ax.y * l * (1 - carried)};
             const Pt e{a.x + dir.x * l, a.y + dir.y * l + std::abs(nod) * 0.25f * l};
-            const float curl = rng.uniform(-0.1f, 0.1f) * l;
+            const float curl = rng.uniform(-0.18f, 0.18f) * l;
             const Pt m{lerp(a.x, e.x, 0.45f) + curl, lerp(a.y, e.y, 0.45f)};
             const Blade core{.root = a,
                              .bend = m,
@@ -755,8 +786,8 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
             // The sun catches the outer hairs of the fullest, brightest.
             if (n > 9) {
                 const Pt from = along(b, lerp(start, 1.0f, 0.7f));
-                out.push_back(hair(from, rotate(ax, side * sweep * 0.7f), size * reach * 40, droop,
-                                   size * 0.9f, t.rim * 0.5f, t.rim, t.rim_alpha));
+                out.push_back(hair(from, rotate(ax, side * sweep * 0.7f), size * reach * 30,
+                                   droop + 0.1f, size * 0.9f, t.rim * 0.5f, t.rim, t.rim_alpha));
             }
             return;
         }
@@ -806,7 +837,7 @@ HeadTone head_tone(Col ground, Col gold, float glow, float edge = 0) {
         .hair = mix(dim * 0.9f, mix(gold * HAIR_GLOW, WHITE_GOLD, 0.15f * glow * glow), through),
         .hair_alpha = 0.45f + 0.5f * glow,
         .bloom = HEAD_BLOOM * smooth(0.45f, 1.0f, glow),
-        .rim = mix(gold * 1.7f, WHITE_GOLD, 0.4f * glow) * (0.25f + 0.75f * rim_through),
+        .rim = mix(gold * 1.7f, WHITE_GOLD, 0.25f * glow) * (0.25f + 0.75f * rim_through),
         .rim_alpha = 0.45f + 0.5f * rim_through};
 }
 
@@ -828,7 +859,7 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
         const float width = lerp(p.far_width, p.near_width, d) * (0.8f + 0.4f * r2);
         const Pt root{x_at(u), y_at(v)};
         const Col ground = cv.sample(root.x, root.y);
-        const float sun = sunlight_on_ground(u, v);
+        const float sun = sun_on_tip(u, v, length);
         const float tone = 0.7f + 0.5f * r3;
         // Seen against the light they are darker than the ground in the shade, and glow where
         // a patch of sun falls, so the field's light and shadow carry on across them.
@@ -901,7 +932,10 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
     const ForegroundGrass& f = FOREGROUND;
     Rng rng(p.seed);
     for (int i = 0; i < p.count; ++i) {
-        const float u = rng.uniform(0.0f, 1.0f), top = rng.uniform(p.top_min, p.top_max);
+        // They stand in the knots of heads behind them, most where the light comes through.
+        float u = rng.uniform(0.0f, 1.0f), top = rng.uniform(p.top_min, p.top_max);
+        while (!rng.chance(p.scatter + heads_gather(u, top) * contre_jour(u, top)))
+            u = rng.uniform(0.0f, 1.0f), top = rng.uniform(p.top_min, p.top_max);
         const Pt root{x_at(u), y_at(rng.uniform(p.root_min, p.root_max))};
         const float blur = rng.uniform(p.blur_min, p.blur_max);
         const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
@@ -916,7 +950,9 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
         // except under the heavy storm.
         const float storm = smooth(WINGS.storm_from, WINGS.storm_full, u);
         const float light = lerp(p.lift * (1 - storm), 1.0f, contre_jour(u, top));
-        const float glow = clamp01(light * rng.uniform(p.glow_min, p.glow_max));
+        const float glow = clamp01(light * rng.uniform(p.glow_min, p.glow_max) *
+                                   lerp(0.6f, 1.0f, heads_gather(u, top)) *
+                                   lerp(1.0f, WINGS.storm_glow * 0.7f, storm));
         const Col gold = rng.chance(p.russet) ? LIT_HUES.back().col : lit_hue(rng.uniform());
         add_head(out, b, pick_head(rng, 0.15f, 0.45f), rng.uniform(p.size_min, p.size_max),
                  head_tone(ground, gold, glow), rng);
@@ -986,8 +1022,10 @@ void paint_midfield_grass(Canvas& cv) {
         const Col hue = stalk_hue(rng.uniform(), u, v);
         const Col tint = mix(Col{1, 1, 1}, hue_against_mean(hue), p.hues * contrast * (1 - sun));
         const Col root_col = ground * tint * (lerp(p.root_shade, p.near_root, contrast) * tone);
-        const float tip = lerp(p.tip_light, lerp(p.shade_tip, p.sun_tip, sun), contrast);
-        const Col tip_col = ground * tint * (tip * tone) + LIGHT.sun * (p.backlight * sun * tone);
+        const float tip_sun = sun_on_tip(u, v, length);
+        const float tip = lerp(p.tip_light, lerp(p.shade_tip, p.sun_tip, tip_sun), contrast);
+        const Col tip_col =
+            ground * tint * (tip * tone) + LIGHT.sun * (p.backlight * tip_sun * tone);
         const float lean = p.lean + rng.uniform(-p.lean_spread, p.lean_spread);
         blades.push_back(blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
                                root_col, tip_col, p.alpha));
@@ -1130,7 +1168,9 @@ void paint_foreground_grass(Canvas& cv) {
         // lighter, with the dim light between them and the viewer.
         const float patch =
             fbm(r.u * WINGS.patch_scale, r.v * WINGS.patch_scale * 0.6f, float(p.seed) + 5, 2);
+        const float gather = heads_gather(r.u, r.v), calm = 1 - smooth(0.0f, 0.3f, gather);
         const float value = lerp(p.value_min, p.value_max, r4) * (1 - p.near_dark * near) * r.tone *
+                            (1 - p.calm * calm) *
                             (1 + WINGS.storm_patches * storm * std::clamp(2 * patch, -1.0f, 1.0f)) *
                             (1 - WINGS.storm_near * storm * near);
         const float layer = WINGS.storm_layers * storm * (1 - near) * (1 - near);
@@ -1163,7 +1203,7 @@ void paint_foreground_grass(Canvas& cv) {
         }
         const float sunlit = light * value;
         const float edges = lerp(1.0f, WINGS.storm_edges, storm);
-        if (rng.chance(0.5f * sunlit * edges))
+        if (rng.chance(p.glint_share * sunlit * edges))
             strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.35f, tip,
                                        p.gold * (p.glint * sunlit * light), 0.7f));
         // The light from behind comes through along a blade's edge as a thin bright line.
@@ -1175,11 +1215,11 @@ void paint_foreground_grass(Canvas& cv) {
                 edge.tip_width *= 1 + p.rim_widening * near;
             strokes.push_back(edge);
         }
-        // Seed heads gather in drifts; the higher they stand the more light comes through them.
-        const float drift =
-            smooth(0.0f, 0.55f, fbm(r.u * p.drift_scale, r.v * 5.0f, float(p.seed) + 2, 3));
-        if (!rng.chance(lerp(p.head_sparse, p.head_dense, drift) * (1 - 0.6f * near) *
-                        (0.15f + 0.85f * clump) * (1 + WINGS.heads * lifted)))
+        // Seed heads gather in knots, most where the light comes through; the higher they
+        // stand the more light comes through them.
+        if (!rng.chance(lerp(p.head_sparse, p.head_dense, gather) * (1 - 0.6f * near) *
+                        (1 - p.head_shade * (1 - light)) * (0.15f + 0.85f * clump) *
+                        (1 + WINGS.heads * lifted)))
             continue;
         // Heads standing high, seen against the lit field, catch the most light; those down
         // in the mass are shaded by the grass in front of them.
@@ -1192,7 +1232,7 @@ void paint_foreground_grass(Canvas& cv) {
             clamp01(lerp(p.glow_min, p.glow_max, rng.uniform()) *
                     lerp(light, std::sqrt(light), std::min(1.0f, 0.35f * high + crest)) *
                     (0.7f + 0.7f * std::max(high, p.deep_glow * light)) *
-                    std::exp(rng.uniform(-0.45f, 0.25f)) * lerp(1.0f, WINGS.storm_glow, storm));
+                    std::exp(rng.uniform(-0.9f, 0.25f)) * lerp(1.0f, WINGS.storm_glow, storm));
         add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
                  lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
                  head_tone(ground * value, lit_hue(rng.uniform()), glow, edge), rng);
@@ -1208,9 +1248,9 @@ void paint_foreground_grass(Canvas& cv) {
         const float side = std::max(smooth(f.width, 0.0f, u), smooth(1 - f.width, 1.0f, u));
         const float down = smooth(f.from, 1.0f, v);
         const float wander = 0.85f + 0.3f * fbm(u * 6.0f, v * 4.0f, 77, 2);
-        // Deep in the storm's shadow the colour cools as well as darkens: blue goes least.
+        // Deep in the storm's shadow the grass stays warm: blue goes most, as the gold it holds.
         const float d = clamp01((f.depth * side * side + f.bottom) * down * down * wander);
-        return c * (Col{1, 1, 1} - f.cooling * d);
+        return c * (Col{1, 1, 1} - f.darkening * d);
     });
 }
 

@@ -114,6 +114,8 @@ struct SunPatch {
     float u, v, half_width, half_height;
     float gain;
     float seed;
+    float spread = 1;  // how quickly its light falls off toward its edges, against the rest
+    float warp = 1;    // and how far its outline is pushed into lobes and bays
 };
 
 // The lit pools of the lights lie on the three patches under them.
@@ -159,18 +161,22 @@ constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
      .gain = 1.0f,
      .seed = 8},
     // Nearer, a streak under a gap in the deck overhead, dimmer than the light far off.
+    // Its light fades out slowly at the edges, as it would through a thin ragged gap.
     {.u = 0.48f,
      .v = 0.708f,
      .half_width = 0.130f,
-     .half_height = 0.020f,
-     .gain = 0.85f,
-     .seed = 7},
+     .half_height = 0.022f,
+     .gain = 0.62f,
+     .seed = 7,
+     .spread = 0.45f,
+     .warp = 2.0f},
     {.u = 0.28f,
      .v = 0.697f,
      .half_width = 0.070f,
      .half_height = 0.012f,
-     .gain = 0.55f,
-     .seed = 9},
+     .gain = 0.5f,
+     .seed = 9,
+     .spread = 0.6f},
 }};
 
 // The broad swathe of light thrown through the break onto the plain beyond it: the sun stands
@@ -186,7 +192,9 @@ struct Swathe {
     float far_gain, near_gain;    // its light at either end, before the cloud shadows
     float bars;                   // how deeply the cloud shadows bar it across, 0 to 1
     float bar_scale;              // those bars, cycles per unit of ground into the view
+    float bar_break;              // how far rounder shapes vary and break them
     float end_wander;             // how far its near end wanders, screen heights
+    float far_wander;             // and its far end
 };
 
 constexpr Swathe SWATHE{
@@ -203,7 +211,9 @@ constexpr Swathe SWATHE{
     .near_gain = 0.35f,
     .bars = 0.8f,
     .bar_scale = 0.6f,
+    .bar_break = 0.6f,
     .end_wander = 0.035f,
+    .far_wander = 0.004f,
 };
 
 // A low swell of the distant plain: its crest undulates across part of the width, a little
@@ -302,6 +312,9 @@ constexpr float EDGE_BASE = 0.65f;     // the share of the smooth haze the layer
 constexpr float EDGE_GLOW = 0.05f;     // the glow along their tops, under the sun
 constexpr float EDGE_GLOW_FAR = 0.7f;  // how much of it is lost far from the sun
 constexpr float EDGE_SUN_REACH = 0.3f;
+// Before the near buttes the layers' rows roll by up to this many haze depths, so many times a
+// width, and their thickness breaks by up to this share.
+constexpr float DUST_ROLL = 1.6f, DUST_ROLL_SCALE = 11.0f, DUST_BREAK = 0.85f;
 
 // How much the layers of dust hide at a point of the far plain `below` pixels under its far
 // edge, and the glow along their tops.
@@ -311,14 +324,19 @@ std::pair<float, float> edge_dust(float u, float below, float drifts) {
     const float sun = EDGE_GLOW * (1 - EDGE_GLOW_FAR * (1 - gauss(du * du)));
     // Below the nearest layer's foot there is none.
     if (below > EDGE_DUST.back().at * depth * 1.6f + EDGE_DUST.back().soft) return {0.0f, 0.0f};
+    // Before the near buttes, where the plain lies nearer, the layers roll and break apart.
+    const float near = smooth(GROUND.lean_from, GROUND.lean_to, u);
     float clear = 1, glow = 0;
     for (const EdgeDust& l : EDGE_DUST) {
         const float at =
-            l.at * depth * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * l.wave, 1.5f, l.seed, 2)));
+            l.at * depth * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * l.wave, 1.5f, l.seed, 2))) +
+            near * DUST_ROLL * depth * fbm(u * DUST_ROLL_SCALE, 5.5f, l.seed, 2);
         const float top =
             at - l.height * depth * (0.65f + 0.5f * fbm(u * l.wave * 4, 2.5f, l.seed, 3));
-        const float thick = l.density * lerp(0.5f, 1.4f, drifts) *
-                            smooth(-0.4f, 0.4f, fbm(u * l.wave * 2.6f, 3.5f, l.seed, 3));
+        const float thick =
+            l.density * lerp(0.5f, 1.4f, drifts) *
+            smooth(-0.4f, 0.4f, fbm(u * l.wave * 2.6f, 3.5f, l.seed, 3)) *
+            (1 - near * DUST_BREAK * smooth(-0.3f, 0.3f, fbm(u * l.wave * 5, 6.5f, l.seed, 2)));
         const float a = thick * smooth(at + l.soft, at - l.soft, below) *
                         smooth(top - l.soft, top + l.soft, below);
         const float rim = (below - top - 0.4f * l.soft) / (0.6f * l.soft);
@@ -397,11 +415,17 @@ float swathe_at(float u, float v) {
         smooth(left - soft, left + soft, u) * smooth(right + soft, right - soft, u);
     // Its near end, where the deck closes, runs in bays and tongues, no ruled line.
     const float near_end = w.v_near + w.end_wander * fbm(u * 7.0f, 8.5f, 147, 3);
-    const float along = smooth(w.v_far - 0.004f, w.v_far + 0.012f, v) *
+    // Its far end too wanders, under the dust, so no level line of shade lies along the dust's
+    // foot.
+    const float far_end = w.v_far + w.far_wander * fbm(u * 9.0f, 2.5f, 145, 3);
+    const float along = smooth(far_end - 0.007f, far_end + 0.010f, v) *
                         smooth(near_end + 0.025f, near_end - 0.045f, v);
     // Bars of shadow laid on the ground plane, so that far off they are thin and close-set.
     const GroundPt g = on_ground(u, v);
-    const float bar = ground_fbm(g, w.bar_scale * 0.3f, w.bar_scale, 149, 3, SHADOW_FINEST);
+    // Rounder, broader shapes laid over them vary their lengths and widths, and break some.
+    const float bar =
+        ground_fbm(g, w.bar_scale * 0.3f, w.bar_scale, 149, 3, SHADOW_FINEST) +
+        w.bar_break * ground_fbm(g, w.bar_scale * 0.7f, w.bar_scale * 0.9f, 151, 2, SHADOW_FINEST);
     // Far off, where a bar would thin to a ruled line, they fade and the light lies whole.
     const float barred =
         1 - w.bars * smooth(w.v_far + 0.02f, w.v_far + 0.065f, v) * smooth(-0.1f, 0.45f, bar);
@@ -417,11 +441,11 @@ float patch_opening(float u, float v) {
         float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
         const float r2 = dx * dx + dy * dy;
         if (r2 > PATCH_REACH * PATCH_REACH) continue;
-        const float push = PATCH_WARP * std::min(1.0f, std::sqrt(r2));
+        const float push = PATCH_WARP * p.warp * std::min(1.0f, std::sqrt(r2));
         const float nx = (u - p.u) * PATCH_LOBES + p.seed * 7.1f, ny = (v - p.v) * PATCH_LOBES * 3;
         dx += push * fbm(nx, ny, 101 + p.seed, 2);
         dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
-        open = std::max(open, p.gain * gauss(GROUND.patch_spread * (dx * dx + dy * dy)));
+        open = std::max(open, p.gain * gauss(GROUND.patch_spread * p.spread * (dx * dx + dy * dy)));
     }
     return std::max(open, swathe_at(u, v));
 }

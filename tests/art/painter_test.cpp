@@ -1220,5 +1220,49 @@ TEST_F(Deck, NoSkyShowsThroughWellInsideIt) {
     EXPECT_LT(worst, 12.0);
 }
 
+// The near grass's seed heads gather in knots with calm stretches between, rather than lying
+// scattered evenly like confetti: across the middle of the foreground, many squares of 128
+// pixels hold hardly any of the pixels lit brighter than the field behind.
+TEST_F(NearGrass, ItsHeadsGatherInKnotsWithCalmStretchesBetween) {
+    constexpr int CELL = 128;
+    const double level = 1.2 * mean_luma(0.35, 0.6, 0.60, 0.66);
+    std::vector<long> counts;
+    for (int y0 = py(0.80); y0 + CELL <= py(0.92); y0 += CELL)
+        for (int x0 = px(0.25); x0 + CELL <= px(0.75); x0 += CELL) {
+            long n = 0;
+            for (int y = y0; y < y0 + CELL; ++y)
+                for (int x = x0; x < x0 + CELL; ++x) n += luma(x, y) > level;
+            counts.push_back(n);
+        }
+    double mean = 0;
+    for (long n : counts) mean += double(n);
+    mean /= double(counts.size());
+    const auto calm = std::count_if(counts.begin(), counts.end(),
+                                    [&](long n) { return double(n) < 0.15 * mean; });
+    const double calm_share = double(calm) / double(counts.size());
+    RecordProperty("mean_lit", std::to_string(mean));
+    RecordProperty("calm_share", std::to_string(calm_share));
+    ASSERT_GT(mean, 50);
+    EXPECT_GT(calm_share, 0.52);
+}
+
+// No straight pale strip runs along the far edge of the ground under the near buttes: the dust
+// there rolls and breaks, so the rows' mean across the buttes' width shows no sharp ridge.
+TEST_F(Painting, NoStraightPaleStripRunsUnderTheNearButtes) {
+    std::vector<double> rows;
+    for (int y = py(0.490); y < py(0.525); ++y) {
+        double sum = 0;
+        int n = 0;
+        for (int x = px(0.76); x < px(0.99); x += 2, ++n) sum += luma(x, y);
+        rows.push_back(sum / n);
+    }
+    constexpr std::size_t SIDE = 6;
+    double ridge = 0;
+    for (std::size_t i = SIDE; i + SIDE < rows.size(); ++i)
+        ridge = std::max(ridge, rows[i] - 0.5 * (rows[i - SIDE] + rows[i + SIDE]));
+    RecordProperty("ridge", std::to_string(ridge));
+    EXPECT_LT(ridge, 7.0);
+}
+
 }  // namespace
 }  // namespace morrowfen
