@@ -259,7 +259,8 @@ struct Crown {
     float line;                  // their feet lie this far below the deck's far edge
     float rise_min, rise_max;    // and they rise this high above it, screen heights
     float width_min, width_max;  // their half-widths, screen heights
-    float big;                   // this share of them are towers, larger
+    float big;                   // this share of them are towers,
+    float tower;                 // this many times wider, and its square higher
     float lobe_min, lobe_max;    // smaller lobes along their outline: half-widths
     float lobe_rise;             // and heights, as a share of their half-widths
     float fray, fray_scale;      // the outline's fraying, screen heights and cycles per height
@@ -276,13 +277,14 @@ struct Crown {
 constexpr Crown CROWN{
     .u0 = 0.69f,
     .u1 = 1.05f,
-    .fade = 0.05f,
+    .fade = 0.09f,
     .line = 0.035f,
-    .rise_min = 0.020f,
-    .rise_max = 0.048f,
+    .rise_min = 0.022f,
+    .rise_max = 0.060f,
     .width_min = 0.040f,
     .width_max = 0.095f,
     .big = 0.3f,
+    .tower = 1.5f,
     .lobe_min = 0.008f,
     .lobe_max = 0.024f,
     .lobe_rise = 0.45f,
@@ -308,6 +310,7 @@ struct RainCurtain {
     float side_rag_scale;  // at this frequency across, cycles per screen height
     float top, bottom;     // it hangs from the cloud's base, no higher than here, to here
     float hang;            // starting this far above the base, out of sight behind it
+    float base_hang;       // and this much farther under the flat base, which wanders
     float fade_from;       // fading from this share of the way down
     float slant;           // it leans this far sideways per unit fallen
     float veil;            // the thinnest rain, everywhere under the base
@@ -327,26 +330,27 @@ struct RainCurtain {
 };
 
 constexpr RainCurtain RAIN{
-    .u0 = 0.675f,
+    .u0 = 0.71f,
     .u1 = 1.08f,
-    .side_fade = 0.045f,
+    .side_fade = 0.07f,
     .side_rag = 0.025f,
     .side_rag_scale = 7.0f,
     .top = 0.17f,
     .bottom = 0.478f,
-    .hang = 0.07f,
-    .fade_from = 0.5f,
+    .hang = 0.03f,
+    .base_hang = 0.05f,
+    .fade_from = 0.3f,
     .slant = 0.3f,
-    .veil = 0.45f,
+    .veil = 0.75f,
     .curtain_scale = 4.5f,
-    .curtains = 0.55f,
+    .curtains = 0.4f,
     .shaft_scale = 6.0f,
     .shaft_along = 2.5f,
     .shaft_width = 0.4f,
-    .shafts = 0.5f,
+    .shafts = 0.3f,
     .near_base = 1.2f,
     .opacity = 0.95f,
-    .colour = {0.052f, 0.062f, 0.092f},
+    .colour = {0.046f, 0.060f, 0.110f},
     .base_colour = {0.026f, 0.029f, 0.040f},
     .base_reach = 0.12f,
     .front_top = 0.355f,
@@ -766,7 +770,7 @@ constexpr StormLight STORM_LIGHT{
     .lobe_shade = 0.5f,
     .masses = 0.15f,
     .masses_scale = 2.0f,
-    .lining = 1.2f,
+    .lining = 1.7f,
     .lining_scale = 40.0f,
     .lining_gaps = 0.55f,
     .rim_col = {1.30f, 0.78f, 0.36f},
@@ -1720,7 +1724,9 @@ float rain_at(const RainCurtain& r, float u, float v) {
     const float sides = smooth(r.u0, r.u0 + r.side_fade, ws + ragged) *
                         (1 - smooth(r.u1 - r.side_fade, r.u1, ws + ragged));
     if (sides <= 0) return 0;
-    const float top = std::max(r.top, underside(STORM[0], u) - r.hang);
+    const CloudMass& m = STORM[0];
+    const float flat = smooth(m.base_from, m.base_from + 0.08f, u);
+    const float top = std::max(r.top, underside(m, u) - r.hang - r.base_hang * flat);
     const float fall = (v - top) / (r.bottom - top);
     if (fall <= 0 || fall >= 1) return 0;
     const float fade = smooth(0.0f, 0.2f, fall) * (1 - smooth(r.fade_from, 1.0f, fall));
@@ -1763,9 +1769,9 @@ Heads make_heads(const Crown& c) {
     Rng rng(c.seed);
     Heads out;
     out.big = head_chain(c, rng, [&] {
-        const float grow = rng.chance(c.big) ? 1.6f : 1.0f, t = rng.uniform();
+        const float grow = rng.chance(c.big) ? c.tower : 1.0f, t = rng.uniform();
         return Head{0, lerp(c.width_min, c.width_max, t * t) * grow,
-                    lerp(c.rise_min, c.rise_max, rng.uniform()) * grow};
+                    lerp(c.rise_min, c.rise_max, rng.uniform()) * grow * grow};
     });
     out.small = head_chain(c, rng, [&] {
         const float r = lerp(c.lobe_min, c.lobe_max, rng.uniform());

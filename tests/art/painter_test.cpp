@@ -274,19 +274,20 @@ TEST_F(Painting, NoMesaStandsUnderTheSun) {
 }
 
 // The storm's heavy cumulus, backlit: where its edge is turned to the sun it is lined with
-// light, brighter than the open sky beside it, though the cloud itself is far darker.
+// light, brighter than the open sky beside it.
 TEST_F(Painting, TheCumulusEdgeTurnedToTheSunCatchesABrightRim) {
     int edges = 0, lit = 0;
-    // A line of pixels from open sky toward the cloud: does it meet the edge, and is there a
-    // pixel just before the cloud's dark brighter than the sky it came from?
+    // A line of pixels from open sky toward the cloud: where it first leaves the sky's value,
+    // brighter or darker, is the outline; is the cloud just inside it brighter than the sky
+    // beside it?
     const auto scan = [&](int x, int y, int dx, int dy, int reach) {
         const double sky = luma(x, y);
         for (int i = 0; i < reach; ++i, x += dx, y += dy) {
-            if (luma(x, y) >= 0.5 * sky) continue;
+            if (std::abs(luma(x, y) - sky) < 0.3 * sky) continue;
             ++edges;
             double brightest = 0;
-            for (int k = 1; k <= 30; ++k)
-                brightest = std::max(brightest, luma(x - k * dx, y - k * dy));
+            for (int k = 0; k < 12; ++k)
+                brightest = std::max(brightest, luma(x + k * dx, y + k * dy));
             lit += brightest > luma(x - 40 * dx, y - 40 * dy) + 6;
             return;
         }
@@ -297,7 +298,7 @@ TEST_F(Painting, TheCumulusEdgeTurnedToTheSunCatchesABrightRim) {
     RecordProperty("edges", edges);
     RecordProperty("lit", lit);
     ASSERT_GE(edges, 40);
-    EXPECT_GE(lit * 3, edges);
+    EXPECT_GT(lit * 2, edges);
 }
 
 // Where the overhead deck meets the cumulus near the top right no straight upright join runs
@@ -376,7 +377,7 @@ TEST_F(Painting, RainIsASoftVeilNotFineStripes) {
     EXPECT_LT(step / double(n), 2.0);
 }
 
-// The rain leans with the wind: its streaks lower down lie well to the right of where they
+// The rain leans a little with the wind: its streaks lower down lie to the right of where they
 // were higher up. The pattern of one band of rows, with its broad shading taken out, matches
 // the band below best when shifted sideways by the lean.
 TEST_F(Painting, RainLeansWithTheWindAsItFalls) {
@@ -412,9 +413,11 @@ TEST_F(Painting, RainLeansWithTheWindAsItFalls) {
     }
     RecordProperty("best_shift", best_shift);
     RecordProperty("match", std::to_string(best));
-    // Streaks there are, and they lean at least 0.6 sideways for every unit they fall.
+    // Streaks there are, and they lean with the wind, but hang nearly upright: leaning as far
+    // as the sun's rays would run there, they read as rays.
     EXPECT_GT(best, 0.6);
-    EXPECT_GE(best_shift, int(0.6 * FALL * SCREEN_H));
+    EXPECT_GE(best_shift, int(0.15 * FALL * SCREEN_H));
+    EXPECT_LE(best_shift, int(0.5 * FALL * SCREEN_H));
 }
 
 // The near grass, seen against the low sun: dark stalks with the light coming through their
