@@ -1223,5 +1223,67 @@ TEST_F(Deck, NoSkyShowsThroughWellInsideIt) {
     EXPECT_LT(worst, 12.0);
 }
 
+// The cumulus on the right: how its base meets the rain, and the light in its shaded body.
+
+// Its flat base under the heavy cell wanders and melts into the rain below it rather than
+// ending on a ruled, knife-sharp line: up each column from the sky under it, the row where the
+// cloud has darkened the sky to under three fifths wanders well off any straight line, and the
+// darkening from the sky's value takes many rows.
+TEST_F(Painting, TheCumulusBaseWandersAndMeltsIntoTheRain) {
+    std::vector<double> edge;
+    double melt = 0;
+    for (int x = px(0.86); x < px(0.99); x += 4) {
+        int y = py(0.355), begun = -1;
+        const double sky = luma(x, y);
+        for (; y > py(0.1); --y) {
+            const double l = luma(x, y);
+            if (begun < 0 && l < 0.85 * sky) begun = y;
+            if (l < 0.6 * sky) break;
+        }
+        ASSERT_GT(y, py(0.1)) << "no base at screen column " << x - MARGIN;
+        edge.push_back(y);
+        melt += begun - y;
+    }
+    // The spread about the best straight line through the edge.
+    const double n = double(edge.size()), mid = (n - 1) / 2;
+    double mean = 0, slope = 0, spread = 0, norm = 0;
+    for (double e : edge) mean += e / n;
+    for (std::size_t i = 0; i < edge.size(); ++i) {
+        slope += (double(i) - mid) * (edge[i] - mean);
+        norm += (double(i) - mid) * (double(i) - mid);
+    }
+    slope /= norm;
+    for (std::size_t i = 0; i < edge.size(); ++i) {
+        const double off = edge[i] - mean - slope * (double(i) - mid);
+        spread += off * off / n;
+    }
+    RecordProperty("spread_px", std::to_string(std::sqrt(spread)));
+    RecordProperty("melt_px", std::to_string(melt / n));
+    EXPECT_GT(std::sqrt(spread), 0.005 * SCREEN_H);
+    EXPECT_GT(melt / n, 0.01 * SCREEN_H);
+}
+
+// Its shaded body beyond the sunlit flank is cool, lit by the sky, not a muddy brown: bluer
+// than it is red on the whole, its darkest tenth not sunk to near black, and still with a
+// good range of value between its lit lobes and its shade.
+TEST_F(Painting, TheCumulusShadedBodyIsCoolAndLitBySkyNotMuddy) {
+    double red = 0, blue = 0;
+    std::vector<double> values;
+    for (int y = py(0.14); y < py(0.30); y += 3)
+        for (int x = px(0.80); x < px(0.97); x += 3) {
+            const Rgba c = unpack(plate().at(x, y));
+            red += c.r, blue += c.b;
+            values.push_back(luma(x, y));
+        }
+    std::sort(values.begin(), values.end());
+    const double dark = values[values.size() / 10], light = values[values.size() * 9 / 10];
+    RecordProperty("blue_over_red", std::to_string(blue / red));
+    RecordProperty("darkest_tenth", std::to_string(dark));
+    RecordProperty("lightest_tenth", std::to_string(light));
+    EXPECT_GT(blue, 1.05 * red);
+    EXPECT_GT(dark, 21.0);
+    EXPECT_GT(light - dark, 25.0);
+}
+
 }  // namespace
 }  // namespace morrowfen
