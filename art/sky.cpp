@@ -274,6 +274,9 @@ struct Crown {
     std::uint64_t seed;
 };
 
+// Cloud this dense is solid enough to be laid in front again without showing the seam.
+constexpr float FRONT_SOLID = 0.95f;
+
 constexpr Crown CROWN{
     .u0 = 0.69f,
     .u1 = 1.05f,
@@ -291,12 +294,12 @@ constexpr Crown CROWN{
     .fray = 0.006f,
     .fray_scale = 40.0f,
     .soft = 4.0f,
-    .rim = 0.9f,
-    .rim_px = 16.0f,
+    .rim = 1.8f,
+    .rim_px = 12.0f,
     .model_px = 30.0f,
     .blend = 0.006f,
     .away_dark = 0.35f,
-    .lining = 0.10f,
+    .lining = 0.14f,
     .rim_col = {1.00f, 0.62f, 0.34f},
     .seed = 505,
 };
@@ -1931,13 +1934,20 @@ void paint_storm(Canvas& cv) {
         if (p.cover <= 0) return c;
         float hidden = 0;
         for (const Deck& d : DECKS) hidden = 1 - (1 - hidden) * (1 - deck_at(d, u, v).alpha);
-        if (hidden <= 0) return c;
+        // Where no deck hides it and the heads' own light has faded out, the mass already
+        // painted is what would be laid again.
+        const bool plain = p.shade > 0.999f && p.rim < 0.002f;
+        if (hidden <= 0 && plain) return c;
         const Mass::Sample s = front.at(u, v);
         if (s.alpha <= 0) return c;
         const float fl = lerp_grid(flank, x, y);
         const Col lit = front.shade(u, v, s, lerp_grid(light, x, y), fl) * p.shade +
                         k.rim_col * (p.rim * std::sqrt(fl));
-        return mix(c, lit, s.alpha * p.cover * smooth(0.0f, 0.03f, hidden));
+        // Solid cloud stands wholly in front, even of the deck's faintest fringe, which glows;
+        // a thin edge is laid again only as far as the deck had covered it.
+        const float over =
+            std::max(smooth(0.0f, 0.03f, hidden), smooth(FRONT_SOLID, 1.0f, s.alpha));
+        return mix(c, lit, s.alpha * p.cover * over);
     });
 }
 
