@@ -261,6 +261,7 @@ struct Crown {
     float width_min, width_max;  // their half-widths, screen heights
     float big;                   // this share of them are towers,
     float tower;                 // this many times wider, and its square higher
+    float roundest;              // a head rises at most this many of its half-widths
     float lobe_min, lobe_max;    // smaller lobes along their outline: half-widths
     float lobe_rise;             // and heights, as a share of their half-widths
     float fray, fray_scale;      // the outline's fraying, screen heights and cycles per height
@@ -288,6 +289,7 @@ constexpr Crown CROWN{
     .width_max = 0.095f,
     .big = 0.3f,
     .tower = 1.5f,
+    .roundest = 1.1f,
     .lobe_min = 0.008f,
     .lobe_max = 0.024f,
     .lobe_rise = 0.45f,
@@ -1773,8 +1775,11 @@ Heads make_heads(const Crown& c) {
     Heads out;
     out.big = head_chain(c, rng, [&] {
         const float grow = rng.chance(c.big) ? c.tower : 1.0f, t = rng.uniform();
-        return Head{0, lerp(c.width_min, c.width_max, t * t) * grow,
-                    lerp(c.rise_min, c.rise_max, rng.uniform()) * grow * grow};
+        const float r = lerp(c.width_min, c.width_max, t * t) * grow;
+        // No head stands taller than it is wide: it would come to a point.
+        return Head{
+            0, r,
+            std::min(c.roundest * r, lerp(c.rise_min, c.rise_max, rng.uniform()) * grow * grow)};
     });
     out.small = head_chain(c, rng, [&] {
         const float r = lerp(c.lobe_min, c.lobe_max, rng.uniform());
