@@ -259,8 +259,8 @@ struct Crown {
     float line;                  // their feet lie this far below the deck's far edge
     float rise_min, rise_max;    // and they rise this high above it, screen heights
     float width_min, width_max;  // their half-widths, screen heights
-    float big;                   // this share of them are towers,
-    float tower;                 // this many times wider, and its square higher
+    float big;                   // this share of them are towers:
+    float tower;                 // this many times wider, and its square as many times higher
     float roundest;              // a head rises at most this many of its half-widths
     float lobe_min, lobe_max;    // smaller lobes along their outline: half-widths
     float lobe_rise;             // and heights, as a share of their half-widths
@@ -1111,7 +1111,7 @@ class Mass {
             const float depth =
                 lerp(L.lobe_deep, 1.0f, smooth(L.lobe_flank_from, L.lobe_flank_to, flank)) *
                 (1 - L.lobe_base_dark * base);
-            // The shaded sides turned up take the cool light of the clear sky above.
+            // The shaded sides take the cool light of the clear sky, most where turned up.
             const float shade = (1 - lit) * clamp01(0.4f - 0.6f * s.oy) * s.crease * (1 - base_low);
             c = c * lerp(1 - L.lobe_core, 1.0f, lit * depth) +
                 L.lobe_col * (L.lobe_light * lit * lit * depth * reach) + L.lobe_sky * shade;
