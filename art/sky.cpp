@@ -295,7 +295,7 @@ constexpr Crown CROWN{
     .lobe_rise = 0.45f,
     .fray = 0.006f,
     .fray_scale = 40.0f,
-    .soft = 4.0f,
+    .soft = 8.0f,
     .rim = 1.8f,
     .rim_px = 12.0f,
     .model_px = 30.0f,
