@@ -242,14 +242,69 @@ constexpr std::array<CloudMass, 1> STORM{{
      .feather = 0.025f,
      .tear = 0.48f,
      .tear_scale = 2.8f,
-     .belly = {0.007f, 0.007f, 0.011f},
-     .body = {0.021f, 0.022f, 0.032f},
+     .belly = {0.010f, 0.011f, 0.017f},
+     .body = {0.026f, 0.030f, 0.046f},
      .bounce = 1.6f,
      .lining = 1.0f,
      .haze = 0.0f,
      .base_from = 0.79f,
      .seed = 404},
 }};
+
+// The cumulus's heads rising in front of the deck's edge where it crosses the mass: rounded
+// heads of many sizes in a chain along it, cusped where they meet, their outline frayed.
+struct Crown {
+    float u0, u1;                // the heads rise between here and there, fading in at each end
+    float fade;                  // over this much of the width
+    float line;                  // their feet lie this far below the deck's far edge
+    float rise_min, rise_max;    // and they rise this high above it, screen heights
+    float width_min, width_max;  // their half-widths, screen heights
+    float big;                   // this share of them are towers:
+    float tower;                 // this many times wider, and its square as many times higher
+    float roundest;              // a head rises at most this many of its half-widths
+    float lobe_min, lobe_max;    // smaller lobes along their outline: half-widths
+    float lobe_rise;             // and heights, as a share of their half-widths
+    float fray, fray_scale;      // the outline's fraying, screen heights and cycles per height
+    float soft;                  // the outline fades over this many pixels
+    float rim, rim_px;           // heads turned to the sun catch it this far in from the outline
+    float model_px;              // and their roundness shows in full this far in
+    float blend;                 // how softly overlapping heads meet, screen heights
+    float away_dark;             // the sides turned from the sun darker by this much
+    float lining;                // and every head a faint lining from the break, all along it
+    Col rim_col;
+    std::uint64_t seed;
+};
+
+// Cloud this dense is solid enough to be laid in front again without showing the seam.
+constexpr float FRONT_SOLID = 0.95f;
+
+constexpr Crown CROWN{
+    .u0 = 0.69f,
+    .u1 = 1.05f,
+    .fade = 0.09f,
+    .line = 0.035f,
+    .rise_min = 0.022f,
+    .rise_max = 0.060f,
+    .width_min = 0.040f,
+    .width_max = 0.095f,
+    .big = 0.3f,
+    .tower = 1.5f,
+    .roundest = 1.1f,
+    .lobe_min = 0.008f,
+    .lobe_max = 0.024f,
+    .lobe_rise = 0.45f,
+    .fray = 0.006f,
+    .fray_scale = 40.0f,
+    .soft = 8.0f,
+    .rim = 1.8f,
+    .rim_px = 12.0f,
+    .model_px = 30.0f,
+    .blend = 0.006f,
+    .away_dark = 0.35f,
+    .lining = 0.14f,
+    .rim_col = {1.00f, 0.62f, 0.34f},
+    .seed = 505,
+};
 
 // Rain falling from the right wing: a soft grey-blue veil hanging from its base, slanted by the
 // wind, with a few broad denser shafts in it, fading out toward the ground.
@@ -260,6 +315,7 @@ struct RainCurtain {
     float side_rag_scale;  // at this frequency across, cycles per screen height
     float top, bottom;     // it hangs from the cloud's base, no higher than here, to here
     float hang;            // starting this far above the base, out of sight behind it
+    float base_hang;       // and this much farther under the flat base, which wanders
     float fade_from;       // fading from this share of the way down
     float slant;           // it leans this far sideways per unit fallen
     float veil;            // the thinnest rain, everywhere under the base
@@ -279,27 +335,28 @@ struct RainCurtain {
 };
 
 constexpr RainCurtain RAIN{
-    .u0 = 0.675f,
+    .u0 = 0.71f,
     .u1 = 1.08f,
-    .side_fade = 0.045f,
+    .side_fade = 0.07f,
     .side_rag = 0.025f,
     .side_rag_scale = 7.0f,
     .top = 0.17f,
     .bottom = 0.478f,
     .hang = 0.03f,
-    .fade_from = 0.5f,
-    .slant = 0.8f,
-    .veil = 0.45f,
+    .base_hang = 0.05f,
+    .fade_from = 0.3f,
+    .slant = 0.3f,
+    .veil = 0.75f,
     .curtain_scale = 4.5f,
-    .curtains = 0.55f,
+    .curtains = 0.4f,
     .shaft_scale = 6.0f,
     .shaft_along = 2.5f,
     .shaft_width = 0.4f,
-    .shafts = 0.5f,
+    .shafts = 0.3f,
     .near_base = 1.2f,
     .opacity = 0.95f,
-    .colour = {0.07f, 0.095f, 0.17f},
-    .base_colour = {0.035f, 0.04f, 0.058f},
+    .colour = {0.046f, 0.060f, 0.110f},
+    .base_colour = {0.026f, 0.029f, 0.040f},
     .base_reach = 0.12f,
     .front_top = 0.355f,
     .front = 0.8f,
@@ -353,7 +410,7 @@ constexpr std::array<WispLayer, 3> WISPS{{
      .warp = 0.9f,
      .ridges = 0.8f,
      .width = 0.22f,
-     .broken = 0.65f,
+     .broken = 0.74f,
      .opacity = 0.75f,
      .shine = 0.45f,
      .shine_radius = 0.16f,
@@ -369,9 +426,9 @@ constexpr std::array<WispLayer, 3> WISPS{{
      .into = 1.2f,
      .warp = 0.9f,
      .ridges = 1.0f,
-     .width = 0.16f,
-     .broken = 0.6f,
-     .opacity = 0.6f,
+     .width = 0.14f,
+     .broken = 0.74f,
+     .opacity = 0.5f,
      .shine = 0.35f,
      .shine_radius = 0.18f,
      .dusk = 0.16f,
@@ -537,6 +594,10 @@ struct StormForm {
     float knob_relief;         // and swelling this many radii out of it at their middles
     float base_level;          // the flat base lies this many of the largest billows below
     float base_flatten;        // the underside's line, and cuts off what hangs below it
+    float base_wander;         // that line wanders up and down by this many of the largest
+    float base_wander_scale;   // billows, at this many cycles per screen height
+    float melt;                // the base melts into the rain over this height, screen heights
+    float melt_rag, melt_rag_across, melt_rag_up;  // in streaks hanging down, this much
 };
 
 constexpr StormForm FORM{
@@ -592,22 +653,28 @@ constexpr StormForm FORM{
     .base_wisp_clear = 0.9f,
     .texture_scale = 16.0f,
     .texture_step = 0.0012f,
-    .texture_relief = 0.25f,
+    .texture_relief = 0.15f,
     .texture_octaves = 4,
     .swell_scale = 6.0f,
     .swell_step = 0.003f,
     .swell_relief = 0.5f,
     .swell_octaves = 2,
     .lobe_depth = 0.6f,
-    .lobe_sharpness = 80.0f,
+    .lobe_sharpness = 60.0f,
     .lobe_texture = 0.03f,
-    .knobs = 10,
-    .knob_min = 0.16f,
-    .knob_max = 0.45f,
+    .knobs = 6,
+    .knob_min = 0.22f,
+    .knob_max = 0.50f,
     .knob_sunk = 0.5f,
-    .knob_relief = 1.5f,
+    .knob_relief = 0.9f,
     .base_level = 0.1f,
     .base_flatten = 12.0f,
+    .base_wander = 0.45f,
+    .base_wander_scale = 3.5f,
+    .melt = 0.030f,
+    .melt_rag = 0.7f,
+    .melt_rag_across = 22.0f,
+    .melt_rag_up = 3.0f,
 };
 
 // How the break lights the storm. The sun's light is marched through the masses toward the
@@ -688,7 +755,7 @@ constexpr StormLight STORM_LIGHT{
     .reach_radius = 0.55f,
     .reach_floor = 0.25f,
     .warm = {0.70f, 0.30f, 0.12f},
-    .skylight = {0.022f, 0.025f, 0.034f},
+    .skylight = {0.024f, 0.032f, 0.052f},
     .lining_col = {1.30f, 1.00f, 0.66f},
     .lump_base = 0.42f,
     .lump_shade = 0.90f,
@@ -699,8 +766,8 @@ constexpr StormLight STORM_LIGHT{
     .top_dark = 0.36f,
     .top_cool = {0.80f, 0.90f, 1.18f},
     .scatter = 0.045f,
-    .lit_side = 0.35f,
-    .bounce = 0.34f,
+    .lit_side = 0.26f,
+    .bounce = 0.26f,
     .shade_floor = 0.15f,
     .inside_from = 0.35f,
     .inside_to = 0.85f,
@@ -708,7 +775,7 @@ constexpr StormLight STORM_LIGHT{
     .lobe_shade = 0.5f,
     .masses = 0.15f,
     .masses_scale = 2.0f,
-    .lining = 1.2f,
+    .lining = 1.7f,
     .lining_scale = 40.0f,
     .lining_gaps = 0.55f,
     .rim_col = {1.30f, 0.78f, 0.36f},
@@ -722,14 +789,14 @@ constexpr StormLight STORM_LIGHT{
     .wisp_tint = 0.5f,
     .texture_base = 0.78f,
     .texture_shade = 0.2f,
-    .crease = 0.15f,
+    .crease = 0.08f,
     .texture_bounce = 0.5f,
     .rolls = 0.5f,
     .roll_across = 3.0f,
     .roll_up = 28.0f,
     .base_flat = 0.9f,
     .base_dark = 0.75f,
-    .base_rim_dim = 0.75f,
+    .base_rim_dim = 0.95f,
     .base_rag_across = 16.0f,
     .base_rag_up = 4.0f,
     .base_grey = {0.018f, 0.019f, 0.026f},
@@ -743,11 +810,11 @@ constexpr StormLight STORM_LIGHT{
     .lobe_wrap = 0.5f,
     .lobe_light = 2.0f,
     .lobe_col = {1.0f, 0.55f, 0.30f},
-    .lobe_core = 0.6f,
+    .lobe_core = 0.45f,
     .lobe_deep = 0.1f,
     .lobe_flank_from = 0.25f,
     .lobe_flank_to = 0.75f,
-    .lobe_sky = {0.006f, 0.009f, 0.018f},
+    .lobe_sky = {0.020f, 0.030f, 0.056f},
     .lobe_base_dark = 0.85f,
 };
 
@@ -893,8 +960,16 @@ class Mass {
         // Torn shreds hanging free under the base would read as smoke: there only the trails
         // of rain reach down out of it.
         const float under = ragged_base(u) * smooth(0.5f, 1.0f, f.belly);
+        // Above the flat base the cloud thins into the rain in soft streaks hanging down,
+        // rather than ending on a cut edge.
+        const float rag =
+            FORM.melt_rag * FORM.melt *
+            fbm(f.px * FORM.melt_rag_across, f.py * FORM.melt_rag_up, float(p_.seed) + 73, 3);
+        const float level = base_line(f.px);
+        const float melt =
+            ragged_base(u) * smooth(level - FORM.melt, level + 0.2f * FORM.melt, f.py + rag);
         s.alpha = smooth(-soft * (1 + FORM.trail * trail), soft, f.d) *
-                  (1 - lerp(FORM.wisp_clear, FORM.base_wisp_clear, under) * f.wisp);
+                  (1 - lerp(FORM.wisp_clear, FORM.base_wisp_clear, under) * f.wisp) * (1 - melt);
         if (s.alpha <= 0) return s;
         s.trail = trail * (1 - smooth(-soft, soft, f.d));
         s.nx = f.nx, s.ny = f.ny, s.belly = f.belly, s.grain = f.grain, s.core = f.core;
@@ -1036,8 +1111,8 @@ class Mass {
             const float depth =
                 lerp(L.lobe_deep, 1.0f, smooth(L.lobe_flank_from, L.lobe_flank_to, flank)) *
                 (1 - L.lobe_base_dark * base);
-            // The shaded sides turned up take the cool light of the clear sky above.
-            const float shade = (1 - lit) * clamp01(-s.oy) * s.crease * (1 - base_low);
+            // The shaded sides take the cool light of the clear sky, most where turned up.
+            const float shade = (1 - lit) * clamp01(0.4f - 0.6f * s.oy) * s.crease * (1 - base_low);
             c = c * lerp(1 - L.lobe_core, 1.0f, lit * depth) +
                 L.lobe_col * (L.lobe_light * lit * lit * depth * reach) + L.lobe_sky * shade;
         }
@@ -1086,6 +1161,16 @@ class Mass {
 
     // The lowest row the mass reaches, in screen heights.
     float lowest() const { return lowest_; }
+
+    // The row of the flat base under the heavy cell at X (screen heights across), wandering so
+    // that it never runs straight.
+    float base_line(float X) const {
+        const float ws = FORM.base_wander_scale;
+        const float wander = fbm(X * ws, 3.7f, float(p_.seed) + 71, 3) +
+                             0.35f * fbm(X * ws * 4, 5.1f, float(p_.seed) + 72, 2);
+        return underside(p_, X / ASPECT) +
+               (FORM.base_level + FORM.base_wander * wander) * p_.billow_max;
+    }
 
     // 1 where its underside is the storm's ragged base, 0 toward its end near the sun.
     float ragged_base(float u) const { return smooth(p_.base_from, p_.base_from + 0.08f, u); }
@@ -1184,7 +1269,7 @@ class Mass {
         float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut +
                   FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
         // Under the heavy cell the bellies are cut off along a nearly level line: a flat base.
-        const float level = base + FORM.base_level * p_.billow_max;
+        const float level = base_line(px);
         d -= FORM.base_flatten * ragged_base(u) * std::max(0.0f, py - level) / p_.billow_max;
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
         Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, 0, 0};
@@ -1644,7 +1729,9 @@ float rain_at(const RainCurtain& r, float u, float v) {
     const float sides = smooth(r.u0, r.u0 + r.side_fade, ws + ragged) *
                         (1 - smooth(r.u1 - r.side_fade, r.u1, ws + ragged));
     if (sides <= 0) return 0;
-    const float top = std::max(r.top, underside(STORM[0], u) - r.hang);
+    const CloudMass& m = STORM[0];
+    const float flat = smooth(m.base_from, m.base_from + 0.08f, u);
+    const float top = std::max(r.top, underside(m, u) - r.hang - r.base_hang * flat);
     const float fall = (v - top) / (r.bottom - top);
     if (fall <= 0 || fall >= 1) return 0;
     const float fade = smooth(0.0f, 0.2f, fall) * (1 - smooth(r.fade_from, 1.0f, fall));
@@ -1657,6 +1744,104 @@ float rain_at(const RainCurtain& r, float u, float v) {
     const float heavy = 1 + r.near_base * under_base(r, u, v);
     return r.opacity * sides * fade *
            std::min(1.0f, heavy * (r.veil + r.curtains * curtains + r.shafts * shafts));
+}
+
+// One head of the crown: its middle, half-width and height, in screen heights.
+struct Head {
+    float x, r, h;
+};
+
+// A chain of heads along the crown, neighbours always overlapping, so that the outline dips
+// between them in a cusp, never down to the line of their feet.
+std::vector<Head> head_chain(const Crown& c, Rng& rng, const std::function<Head()>& size) {
+    std::vector<Head> out;
+    Head h = size();
+    for (float x = c.u0 * ASPECT - h.r; x < c.u1 * ASPECT + h.r;) {
+        out.push_back({x, h.r, h.h});
+        const Head next = size();
+        x += (h.r + next.r) * rng.uniform(0.45f, 0.72f);
+        h = next;
+    }
+    return out;
+}
+
+// The crown's big heads, and the smaller lobes that ride on their outline.
+struct Heads {
+    std::vector<Head> big, small;
+};
+
+Heads make_heads(const Crown& c) {
+    Rng rng(c.seed);
+    Heads out;
+    out.big = head_chain(c, rng, [&] {
+        const float grow = rng.chance(c.big) ? c.tower : 1.0f, t = rng.uniform();
+        const float r = lerp(c.width_min, c.width_max, t * t) * grow;
+        // No head stands taller than it is wide: it would come to a point.
+        return Head{
+            0, r,
+            std::min(c.roundest * r, lerp(c.rise_min, c.rise_max, rng.uniform()) * grow * grow)};
+    });
+    out.small = head_chain(c, rng, [&] {
+        const float r = lerp(c.lobe_min, c.lobe_max, rng.uniform());
+        return Head{0, r, r * c.lobe_rise * rng.uniform(0.6f, 1.0f)};
+    });
+    return out;
+}
+
+// The highest of a chain of rounded heads at X, screen heights.
+float chain_rise(const std::vector<Head>& heads, float X) {
+    float rise = 0;
+    for (const Head& h : heads) {
+        const float d = (X - h.x) / h.r;
+        if (d * d < 1) rise = std::max(rise, h.h * std::sqrt(1 - d * d));
+    }
+    return rise;
+}
+
+// The crown's outline at u: the row above which the deck shows, screen fraction.
+float crown_top(const Crown& c, const Heads& heads, float u) {
+    const float X = u * ASPECT;
+    const float rise = chain_rise(heads.big, X) + chain_rise(heads.small, X);
+    const float ends = smooth(c.u0, c.u0 + c.fade, u) * (1 - smooth(c.u1 - c.fade, c.u1, u));
+    return deck_edge(DECKS.back(), u) + c.line - ends * rise;
+}
+
+struct CrownPoint {
+    float cover;  // 1 inside the heads, where the cumulus stands in front of the deck
+    float rim;    // the sun's light along the outline
+    float shade;  // the heads' sides turned from the sun darker
+};
+
+CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
+    const float X = u * ASPECT;
+    const float top = crown_top(c, heads, u);
+    const float fs = c.fray_scale;
+    const float fray = c.fray * fbm(X * fs, v * fs * 0.7f, float(c.seed) + 1, 3);
+    // How far inside the outline, in pixels.
+    const float in = (v - top + fray) * SCREEN_H;
+    if (in < -c.soft) return {};
+    const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
+    const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
+    const float near = std::exp(-std::max(0.0f, in) / c.rim_px);
+    // Each big head is rounded like half an egg standing on the line of its feet; where they
+    // overlap the highest takes over smoothly.
+    const float foot = deck_edge(DECKS.back(), u) + c.line;
+    float w0 = 1e-6f, nx = 0, ny = 0;
+    for (const Head& h : heads.big) {
+        const float ex = (X - h.x) / h.r, ey = (foot - v) / h.h;
+        const float q = ex * ex + ey * ey;
+        if (q >= 1 || ey <= 0) continue;
+        // Fading to nothing at its rim, so that no line shows where it begins to count.
+        const float w = std::exp(h.h * std::sqrt(1 - q) / c.blend) * smooth(0.0f, 0.3f, 1 - q);
+        w0 += w, nx += w * ex, ny -= w * ey;
+    }
+    const float turned =
+        clamp01(0.5f + 0.5f * std::min(1.0f, w0) * (nx * sx + ny * sy) / (w0 * sd));
+    // Down toward their feet the heads merge into the body and their roundness fades.
+    const float round =
+        smooth(-c.soft, c.model_px, in) * smooth(0.0f, 0.25f, (foot - v) / c.rise_min);
+    return {smooth(-c.soft, c.soft, in), near * (c.rim * turned * turned + c.lining),
+            1 - c.away_dark * round * (1 - turned)};
 }
 
 }  // namespace
@@ -1702,23 +1887,20 @@ void paint_storm(Canvas& cv) {
     // as a dark speck on the mass behind it.
     blur_grid(light, gw, gh, L.blur);
     blur_grid(flank, gw, gh, L.blur);
+    // The marches' light at a pixel, interpolated from their grid.
+    const auto lerp_grid = [&](const std::vector<float>& g, int x, int y) {
+        const float gx = float(x) / L.grid, gy = float(y) / L.grid;
+        const int i = std::min(gw - 2, int(gx)), j = std::min(gh - 2, int(gy));
+        const float fx = gx - i, fy = gy - j;
+        const float* g0 = &g[std::size_t(j) * gw + i];
+        const float* g1 = g0 + gw;
+        return (g0[0] * (1 - fx) + g0[1] * fx) * (1 - fy) + (g1[0] * (1 - fx) + g1[1] * fx) * fy;
+    };
     parallel_rows(0, y1, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
-            const float gy = float(y) / STORM_LIGHT.grid;
-            const int j = std::min(gh - 2, int(gy));
-            const float fy = gy - j;
             for (int x = 0; x < W; ++x) {
                 const float u = u_at(x), v = v_at(y);
-                const float gx = float(x) / STORM_LIGHT.grid;
-                const int i = std::min(gw - 2, int(gx));
-                const float fx = gx - i;
-                const auto lerp_grid = [&](const std::vector<float>& g) {
-                    const float* g0 = &g[std::size_t(j) * gw + i];
-                    const float* g1 = g0 + gw;
-                    return (g0[0] * (1 - fx) + g0[1] * fx) * (1 - fy) +
-                           (g1[0] * (1 - fx) + g1[1] * fx) * fy;
-                };
-                const float l = lerp_grid(light), fl = lerp_grid(flank);
+                const float l = lerp_grid(light, x, y), fl = lerp_grid(flank, x, y);
                 // Far to near, each mass over what lies behind it.
                 Col& c = cv.at(x, y);
                 for (const Mass& m : masses) {
@@ -1741,6 +1923,36 @@ void paint_storm(Canvas& cv) {
             if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
         }
         return c;
+    });
+    // The nearest mass's heads rise in front of the deck's edge: there it is laid again over
+    // the deck, as far as the deck had hidden it.
+    const Crown& k = CROWN;
+    const Heads heads = make_heads(k);
+    float k0 = 1;
+    for (int i = 0; i <= 64; ++i)
+        k0 = std::min(k0, crown_top(k, heads, lerp(k.u0, k.u1, i / 64.0f)) - 2 * k.fray);
+    const Mass& front = masses.back();
+    paint_rows(cv, k0, std::min(deck_low + 0.06f, front.lowest()), [&](int x, int y, Col c) {
+        const float u = u_at(x), v = v_at(y);
+        if (u < k.u0 || u > k.u1) return c;
+        const CrownPoint p = crown_at(k, heads, u, v);
+        if (p.cover <= 0) return c;
+        float hidden = 0;
+        for (const Deck& d : DECKS) hidden = 1 - (1 - hidden) * (1 - deck_at(d, u, v).alpha);
+        // Where no deck hides it and the heads' own light has faded out, the mass already
+        // painted is what would be laid again.
+        const bool plain = p.shade > 0.999f && p.rim < 0.002f;
+        if (hidden <= 0 && plain) return c;
+        const Mass::Sample s = front.at(u, v);
+        if (s.alpha <= 0) return c;
+        const float fl = lerp_grid(flank, x, y);
+        const Col lit = front.shade(u, v, s, lerp_grid(light, x, y), fl) * p.shade +
+                        k.rim_col * (p.rim * std::sqrt(fl));
+        // Solid cloud stands wholly in front, even of the deck's faintest fringe, which glows;
+        // a thin edge is laid again only as far as the deck had covered it.
+        const float over =
+            std::max(smooth(0.0f, 0.03f, hidden), smooth(FRONT_SOLID, 1.0f, s.alpha));
+        return mix(c, lit, s.alpha * p.cover * over);
     });
 }
 

@@ -274,19 +274,20 @@ TEST_F(Painting, NoMesaStandsUnderTheSun) {
 }
 
 // The storm's heavy cumulus, backlit: where its edge is turned to the sun it is lined with
-// light, brighter than the open sky beside it, though the cloud itself is far darker.
+// light, brighter than the open sky beside it.
 TEST_F(Painting, TheCumulusEdgeTurnedToTheSunCatchesABrightRim) {
     int edges = 0, lit = 0;
-    // A line of pixels from open sky toward the cloud: does it meet the edge, and is there a
-    // pixel just before the cloud's dark brighter than the sky it came from?
+    // A line of pixels from open sky toward the cloud: where it first leaves the sky's value,
+    // brighter or darker, is the outline; is the cloud just inside it brighter than the sky
+    // beside it?
     const auto scan = [&](int x, int y, int dx, int dy, int reach) {
         const double sky = luma(x, y);
         for (int i = 0; i < reach; ++i, x += dx, y += dy) {
-            if (luma(x, y) >= 0.5 * sky) continue;
+            if (std::abs(luma(x, y) - sky) < 0.3 * sky) continue;
             ++edges;
             double brightest = 0;
-            for (int k = 1; k <= 30; ++k)
-                brightest = std::max(brightest, luma(x - k * dx, y - k * dy));
+            for (int k = 0; k < 12; ++k)
+                brightest = std::max(brightest, luma(x + k * dx, y + k * dy));
             lit += brightest > luma(x - 40 * dx, y - 40 * dy) + 6;
             return;
         }
@@ -297,7 +298,7 @@ TEST_F(Painting, TheCumulusEdgeTurnedToTheSunCatchesABrightRim) {
     RecordProperty("edges", edges);
     RecordProperty("lit", lit);
     ASSERT_GE(edges, 40);
-    EXPECT_GE(lit * 3, edges);
+    EXPECT_GT(lit * 2, edges);
 }
 
 // Where the overhead deck meets the cumulus near the top right no straight upright join runs
@@ -376,7 +377,7 @@ TEST_F(Painting, RainIsASoftVeilNotFineStripes) {
     EXPECT_LT(step / double(n), 2.0);
 }
 
-// The rain leans with the wind: its streaks lower down lie well to the right of where they
+// The rain leans a little with the wind: its streaks lower down lie to the right of where they
 // were higher up. The pattern of one band of rows, with its broad shading taken out, matches
 // the band below best when shifted sideways by the lean.
 TEST_F(Painting, RainLeansWithTheWindAsItFalls) {
@@ -412,9 +413,11 @@ TEST_F(Painting, RainLeansWithTheWindAsItFalls) {
     }
     RecordProperty("best_shift", best_shift);
     RecordProperty("match", std::to_string(best));
-    // Streaks there are, and they lean at least 0.6 sideways for every unit they fall.
+    // Streaks there are, and they lean with the wind, but hang nearly upright: leaning as far
+    // as the sun's rays would run there, they read as rays.
     EXPECT_GT(best, 0.6);
-    EXPECT_GE(best_shift, int(0.6 * FALL * SCREEN_H));
+    EXPECT_GE(best_shift, int(0.15 * FALL * SCREEN_H));
+    EXPECT_LE(best_shift, int(0.5 * FALL * SCREEN_H));
 }
 
 // The near grass, seen against the low sun: dark stalks with the light coming through their
@@ -1262,6 +1265,68 @@ TEST_F(Painting, NoStraightPaleStripRunsUnderTheNearButtes) {
         ridge = std::max(ridge, rows[i] - 0.5 * (rows[i - SIDE] + rows[i + SIDE]));
     RecordProperty("ridge", std::to_string(ridge));
     EXPECT_LT(ridge, 7.0);
+}
+
+// The cumulus on the right: how its base meets the rain, and the light in its shaded body.
+
+// Its flat base under the heavy cell wanders and melts into the rain below it rather than
+// ending on a ruled, knife-sharp line: up each column from the sky under it, the row where the
+// cloud has darkened the sky to under three fifths wanders well off any straight line, and the
+// darkening from the sky's value takes many rows.
+TEST_F(Painting, TheCumulusBaseWandersAndMeltsIntoTheRain) {
+    std::vector<double> edge;
+    double melt = 0;
+    for (int x = px(0.86); x < px(0.99); x += 4) {
+        int y = py(0.355), begun = -1;
+        const double sky = luma(x, y);
+        for (; y > py(0.1); --y) {
+            const double l = luma(x, y);
+            if (begun < 0 && l < 0.85 * sky) begun = y;
+            if (l < 0.6 * sky) break;
+        }
+        ASSERT_GT(y, py(0.1)) << "no base at screen column " << x - MARGIN;
+        edge.push_back(y);
+        melt += begun - y;
+    }
+    // The spread about the best straight line through the edge.
+    const double n = double(edge.size()), mid = (n - 1) / 2;
+    double mean = 0, slope = 0, spread = 0, norm = 0;
+    for (double e : edge) mean += e / n;
+    for (std::size_t i = 0; i < edge.size(); ++i) {
+        slope += (double(i) - mid) * (edge[i] - mean);
+        norm += (double(i) - mid) * (double(i) - mid);
+    }
+    slope /= norm;
+    for (std::size_t i = 0; i < edge.size(); ++i) {
+        const double off = edge[i] - mean - slope * (double(i) - mid);
+        spread += off * off / n;
+    }
+    RecordProperty("spread_px", std::to_string(std::sqrt(spread)));
+    RecordProperty("melt_px", std::to_string(melt / n));
+    EXPECT_GT(std::sqrt(spread), 0.005 * SCREEN_H);
+    EXPECT_GT(melt / n, 0.01 * SCREEN_H);
+}
+
+// Its shaded body beyond the sunlit flank is cool, lit by the sky, not a muddy brown: bluer
+// than it is red on the whole, its darkest tenth not sunk to near black, and still with a
+// good range of value between its lit lobes and its shade.
+TEST_F(Painting, TheCumulusShadedBodyIsCoolAndLitBySkyNotMuddy) {
+    double red = 0, blue = 0;
+    std::vector<double> values;
+    for (int y = py(0.14); y < py(0.30); y += 3)
+        for (int x = px(0.80); x < px(0.97); x += 3) {
+            const Rgba c = unpack(plate().at(x, y));
+            red += c.r, blue += c.b;
+            values.push_back(luma(x, y));
+        }
+    std::sort(values.begin(), values.end());
+    const double dark = values[values.size() / 10], light = values[values.size() * 9 / 10];
+    RecordProperty("blue_over_red", std::to_string(blue / red));
+    RecordProperty("darkest_tenth", std::to_string(dark));
+    RecordProperty("lightest_tenth", std::to_string(light));
+    EXPECT_GT(blue, 1.05 * red);
+    EXPECT_GT(dark, 21.0);
+    EXPECT_GT(light - dark, 25.0);
 }
 
 }  // namespace
