@@ -1236,5 +1236,30 @@ TEST_F(Deck, NoSkyShowsThroughWellInsideIt) {
     EXPECT_LT(worst, 12.0);
 }
 
+// The drifts of mist lie on the ground behind the centre mesa, not over it: the lower half of
+// its face is no paler than the upper, and there its buttresses and gullies still stand apart
+// from column to column rather than melting into one even wash.
+TEST_F(Painting, TheCentreMesasLowerFaceIsNotLostInTheDrifts) {
+    const auto face = [&](double v0, double v1) {
+        double sum = 0, across = 0;
+        long n = 0;
+        for (int y = py(v0); y < py(v1); ++y)
+            for (int x = px(0.60); x < px(0.64); ++x, ++n) {
+                sum += luma(x, y);
+                across += std::abs(luma(x + 3, y) - luma(x, y));
+            }
+        return std::pair{sum / double(n), across / double(n)};
+    };
+    const auto [upper, upper_detail] = face(0.425, 0.445);
+    const auto [lower, lower_detail] = face(0.450, 0.470);
+    RecordProperty("upper", std::to_string(upper));
+    RecordProperty("lower", std::to_string(lower));
+    RecordProperty("lower_detail", std::to_string(lower_detail));
+    const double sky = mean_luma(0.53, 0.55, 0.425, 0.445);
+    ASSERT_LT(upper, 0.75 * sky) << "no mesa face at the centre";
+    EXPECT_LT(lower, upper + 5);
+    EXPECT_GT(lower_detail, 1.25);
+}
+
 }  // namespace
 }  // namespace morrowfen
