@@ -450,7 +450,7 @@ constexpr Veil VEIL{
     .crest_shade = 0.25f,
     .crest_swells = 0.6f,
     .wisps = 0.08f,
-    .land_thin = 0.6f,
+    .land_thin = 0.8f,
     .rain_haze = 0.12f,
     .rain_dark_thin = 0.9f,
     .rain_dark_reach = 0.04f,
