@@ -442,7 +442,7 @@ constexpr Veil VEIL{
     .near_thin = 0.8f,
     .buttes_from = 0.68f,
     .buttes_to = 0.74f,
-    .crest_soft = 3.5f,
+    .crest_soft = 6.0f,
     .lumps = 0.45f,
     .mist_reach = 0.30f,
     .mist_glow = 0.30f,
