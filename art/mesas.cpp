@@ -209,7 +209,7 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .seed = 43,
      .forms = MIDDLE},
     {.foot = 0.481f,
-     .haze = 0.20f,
+     .haze = 0.15f,
      .swell = 0.006f,
      .grain = 7,
      .shade = {0.066f, 0.040f, 0.054f},
@@ -732,10 +732,11 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     const float whole = smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(k), sd + 1, 3)) *
                         (0.75f + 0.25f * fbm(fx / (g * 1.2f), float(k) + 0.5f, sd + 5, 2));
     const float px = f * thick;  // pixels above the bed's foot
+    // Far off the ledges' thin lines of light are lost in the air.
     if (here > ROCK.hard_from) {
         const float top = (thick - px) / (0.10f * g + 0.8f);
         const Col sky = r.shade * 1.6f + r.lit * 0.02f;
-        c = c + sky * (ROCK.ledge_catch * depth * whole * gauss(top * top));
+        c = c + sky * (ROCK.ledge_catch * near * whole * gauss(top * top));
     }
     if (above > ROCK.hard_from) {
         const float lip = smooth(thick, thick - (0.5f * g + 1.5f), px);
