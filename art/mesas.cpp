@@ -45,7 +45,8 @@ struct Rank {
     float rise = 0;  // the height of the faint far rises on its swell, in screen heights
 };
 
-// The far rank: a long mesa stepping down on the left, a line behind the centre and the right.
+// The far rank: a long mesa stepping down on the left, a line behind the centre broken away
+// toward the sun, and the right.
 constexpr std::array<Form, 4> FAR{{
     {.u = 0.060f,
      .half_width = 0.070f,
@@ -61,8 +62,10 @@ constexpr std::array<Form, 4> FAR{{
     {.u = 0.545f,
      .half_width = 0.050f,
      .height = 0.022f,
-     .saddle_at = -0.3f,
-     .saddle = 0.25f,
+     .saddle_at = 0.3f,
+     .saddle = 0.22f,
+     .broken = -1,
+     .broken_from = 0.45f,
      .seed = 5},
     {.u = 0.860f, .half_width = 0.090f, .height = 0.050f, .tilt = 0.08f, .seed = 7},
 }};
