@@ -419,8 +419,8 @@ struct Veil {
     float crest_shade;             // the shade on the near face of the crest before a drift
     float crest_swells;            // the smaller swells on a crest, as a share of its roll
     float wisps;                   // how much thicker and thinner the mist lies within a drift
-    float land_thin;  // how much thinner it lies before the mesas, which cut off the air behind
-    float rain_haze;  // how much of the haze's light the rain in front of the land takes
+    float land_thin;        // thinner by this share before the mesas, which hide the air beyond
+    float rain_haze;        // how much of the haze's light the rain in front of the land takes
     float rain_dark_thin;   // how much thinner it lies before rock darker than itself
     float rain_dark_reach;  // over this much of a difference in value
     std::array<VeilBank, VEIL_BANKS> banks;  // far to near
