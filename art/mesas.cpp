@@ -109,7 +109,7 @@ constexpr std::array<Form, 3> LEFT_GROUP{{
      .seed = 83},
     {.u = 0.158f,
      .half_width = 0.017f,
-     .height = 0.066f,
+     .height = 0.072f,
      .talus = 0.40f,
      .batter = 0.15f,
      .tilt = -0.04f,
