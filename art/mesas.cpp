@@ -45,7 +45,8 @@ struct Rank {
     float rise = 0;  // the height of the faint far rises on its swell, in screen heights
 };
 
-// The far rank: a long mesa stepping down on the left, a line behind the centre and the right.
+// The far rank: a long mesa stepping down on the left, a line behind the centre broken away
+// toward the sun, and the right.
 constexpr std::array<Form, 4> FAR{{
     {.u = 0.060f,
      .half_width = 0.070f,
@@ -61,8 +62,10 @@ constexpr std::array<Form, 4> FAR{{
     {.u = 0.545f,
      .half_width = 0.050f,
      .height = 0.022f,
-     .saddle_at = -0.3f,
-     .saddle = 0.25f,
+     .saddle_at = 0.3f,
+     .saddle = 0.22f,
+     .broken = -1,
+     .broken_from = 0.45f,
      .seed = 5},
     {.u = 0.860f, .half_width = 0.090f, .height = 0.050f, .tilt = 0.08f, .seed = 7},
 }};
@@ -106,7 +109,7 @@ constexpr std::array<Form, 3> LEFT_GROUP{{
      .seed = 83},
     {.u = 0.158f,
      .half_width = 0.017f,
-     .height = 0.066f,
+     .height = 0.072f,
      .talus = 0.40f,
      .batter = 0.15f,
      .tilt = -0.04f,
@@ -185,7 +188,8 @@ constexpr std::array<Form, 3> NEAR{{
     {.u = 1.020f, .half_width = 0.040f, .height = 0.093f, .talus = 0.30f, .broken = -1, .seed = 37},
 }};
 
-constexpr std::array<Rank, 5> RANKS{{
+constexpr std::size_t RANK_COUNT = 5;
+constexpr std::array<Rank, RANK_COUNT> RANKS{{
     {.foot = 0.471f,
      .haze = 0.55f,
      .swell = 0.008f,
@@ -198,7 +202,7 @@ constexpr std::array<Rank, 5> RANKS{{
      .forms = FAR,
      .rise = 0.0045f},
     {.foot = 0.477f,
-     .haze = 0.40f,
+     .haze = 0.34f,
      .swell = 0.007f,
      .grain = 6,
      .shade = {0.070f, 0.048f, 0.062f},
@@ -208,7 +212,7 @@ constexpr std::array<Rank, 5> RANKS{{
      .seed = 43,
      .forms = MIDDLE},
     {.foot = 0.481f,
-     .haze = 0.20f,
+     .haze = 0.15f,
      .swell = 0.006f,
      .grain = 7,
      .shade = {0.066f, 0.040f, 0.054f},
@@ -266,6 +270,7 @@ struct RockParams {
     float sky_gradient;      // how much lighter a cliff is at its top than at its foot, about
     float relief_depth;      // how much darker the chutes are than the buttresses
     float far_relief;        // and how much more on the farthest rank, against its haze
+    float far_layers;        // how much more the bands and strata stand out far off, likewise
     float face_light;        // how much the buttresses' sides turned to the sun take of its light
     float varnish;           // how dark the streaks hanging from the rim are
     float bed_depth;         // the thin beds within them
@@ -279,6 +284,8 @@ struct RockParams {
     float rim_glow;          // the warm rim on edges facing the sun
     float rim_far;           // the top's rim far from the sun, as a share of the rim near it
     float rim_far_rank;      // the top's rim thins with distance toward this share of the nearest's
+    float rim_away;          // the top's rim at its end turned from the sun, a share of the other's
+    float rim_dip;           // and how much more it takes where the top dips toward the sun
     Col rim_tint;            // deeper than the sun's own colour: light grazing warm rock
     float rim_reach;         // only within about this distance of the sun, in screen heights
     float rim_px;            // its width
@@ -338,6 +345,7 @@ constexpr RockParams ROCK{
     .sky_gradient = 0.15f,
     .relief_depth = 0.22f,
     .far_relief = 1.5f,
+    .far_layers = 0.8f,
     .face_light = 0.04f,
     .varnish = 0.10f,
     .bed_depth = 0.09f,
@@ -351,11 +359,13 @@ constexpr RockParams ROCK{
     .rim_glow = 2.0f,
     .rim_far = 0.3f,
     .rim_far_rank = 0.4f,
-    .rim_tint = {1.0f, 0.92f, 0.8f},
+    .rim_away = 0.15f,
+    .rim_dip = 3.0f,
+    .rim_tint = {1.0f, 0.88f, 0.7f},
     .rim_reach = 1.1f,
     .rim_px = 1.4f,
     .veil_reach = 0.22f,
-    .veil_share = 0.65f,
+    .veil_share = 0.75f,
     .air_cool = {0.30f, 0.25f, 0.29f},
     .air_cool_share = 0.35f,
     .air_dusk = {0.72f, 0.55f, 0.68f},
@@ -441,8 +451,11 @@ struct Scatter {
 };
 
 struct TalusParams {
-    float concave;  // how much lighter the flat lower talus is than the steep upper
-    float scree;    // the fine streaks down the fall lines
+    float concave;      // how much lighter the flat lower talus is than the steep upper
+    float scree;        // the fine streaks down the fall lines
+    float gully_crowd;  // how unevenly the gullies are spaced, in gully spacings
+    float lopsided;     // how much farther the debris spreads on one side than the other
+    float slope_turn;   // how much lighter a slope turned to the sun is than one turned away
     std::array<Scatter, 2> stones;
     float gather;          // the chance in the thick of a tongue of stones, as a share of the mean
     float stone_sky;       // how much lighter a stone's top is than its face
@@ -459,6 +472,9 @@ struct TalusParams {
 constexpr TalusParams TALUS{
     .concave = 0.6f,
     .scree = 0.6f,
+    .gully_crowd = 0.6f,
+    .lopsided = 0.35f,
+    .slope_turn = 0.2f,
     // A few boulders, most of them near the cliff's foot; the biggest on the nearest rank only.
     .stones =
         {{{.cell = 2.4f, .chance = 0.05f, .top_share = 2.0f, .size = 0.4f, .from_near = 0.6f},
@@ -494,6 +510,22 @@ constexpr std::array<DustLayer, 3> DUST_LAYERS{{
 constexpr float LAYER_GLOW = 0.06f;       // the glow along a layer's top, under the sun
 constexpr float LAYER_GLOW_FAR = 0.6f;    // how much of it is lost far from the sun
 constexpr float LAYER_SUN_REACH = 0.30f;  // screen widths
+constexpr float LAYER_WISPS = 0.1f;       // how much thicker and thinner a layer lies within
+
+// The band of rows the ranks are painted in, and for each pixel there how much of it each
+// rank shows, seen through those before it: what the veil over the horizon lies behind.
+constexpr float LAND_V0 = 0.35f, LAND_V1 = 0.56f;
+// A rank stands before a line of ground whose row is this much above its foot, fully.
+constexpr float LAND_BEFORE_SOFT = 0.003f;
+struct LandShares {
+    int y0 = 0, y1 = 0;
+    std::vector<std::array<float, RANK_COUNT>> share;
+    std::array<float, RANK_COUNT>* at(int x, int y) {
+        if (y < y0 || y >= y1 || x < 0 || x >= W) return nullptr;
+        return &share[std::size_t(y - y0) * W + std::size_t(x)];
+    }
+};
+LandShares land_shares;
 
 // Over what share of its talus's height above the swell a debris apron runs out into the
 // plain, and over at least so many pixels.
@@ -542,7 +574,7 @@ class Shape {
             left_[std::size_t(e)] = edge(float(e), -1);
             right_[std::size_t(e)] = edge(float(e), 1);
         }
-        reach_ = std::max(left_[0], right_[0]) + f.apron * talus_ * 1.3f + 4;
+        reach_ = std::max(left_[0], right_[0]) + f.apron * talus_ * (1 + TALUS.lopsided) * 1.3f + 4;
         x0_ = int(std::floor(cx_ - reach_));
         const int n = int(std::ceil(2 * reach_)) + 2;
         top_.resize(std::size_t(n));
@@ -648,7 +680,10 @@ class Shape {
         if (out <= 0) return top;
         // A concave apron: steep under the cliff, flattening out into the plain, its
         // outline lumpy with the blocks lying on it.
-        const float t = clamp01(out / (f_.apron * talus_));
+        // It spreads farther on one side than the other, as the runoff took it.
+        const float lean = Rng(std::uint64_t(f_.seed) * 131u + 5u).uniform(-1, 1);
+        const float spread = 1 + TALUS.lopsided * lean * float(side);
+        const float t = clamp01(out / (f_.apron * talus_ * spread));
         const float lumps =
             (0.025f * talus_ + 0.6f) * fbm(x / (0.05f * talus_ + 2.5f), f_.seed, 19, 2);
         return top * (1 - t) * (1 - t) + lumps * (1 - t) * smooth(0.0f, 0.1f, t);
@@ -694,15 +729,17 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     const float here = band_value(k, bs), above = band_value(k + 1, bs);
     const float value = lerp(here, above, smooth(0.85f, 1.0f, f));
     const float depth = 0.8f + 0.2f * near;
-    c = c * (1 + ROCK.strata_step * depth * value);
+    const float layers = 1 + ROCK.far_layers * (1 - near);
+    c = c * (1 + ROCK.strata_step * depth * layers * value);
     // A hard bed's edge is broken along the face: here it juts, there it has fallen away.
     const float whole = smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(k), sd + 1, 3)) *
                         (0.75f + 0.25f * fbm(fx / (g * 1.2f), float(k) + 0.5f, sd + 5, 2));
     const float px = f * thick;  // pixels above the bed's foot
+    // Far off the ledges' thin lines of light are lost in the air.
     if (here > ROCK.hard_from) {
         const float top = (thick - px) / (0.10f * g + 0.8f);
         const Col sky = r.shade * 1.6f + r.lit * 0.02f;
-        c = c + sky * (ROCK.ledge_catch * depth * whole * gauss(top * top));
+        c = c + sky * (ROCK.ledge_catch * near * whole * gauss(top * top));
     }
     if (above > ROCK.hard_from) {
         const float lip = smooth(thick, thick - (0.5f * g + 1.5f), px);
@@ -797,7 +834,8 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
         fbm_aligned((fx + wander) / (g * (1.2f + 0.8f * taper)), e / (g * 6.0f), sd + 2, 2) * taper;
     // Far off the grooves and joints merge into the bands: the nearer the rank, the more of them.
     const float near_rank = clamp01(r.grain / RANKS.back().grain);
-    c = c * (1 + ROCK.band_step * band) * (1 + ROCK.flute_depth * near_rank * flute);
+    const float layers = 1 + ROCK.far_layers * (1 - near_rank);
+    c = c * (1 + ROCK.band_step * layers * band) * (1 + ROCK.flute_depth * near_rank * flute);
     // Thin beds within the bands, a few pixels apart, fading in and out along the face.
     const float bed = fbm_aligned(fx / (g * 40.0f), e / (0.6f * g + 2.0f), sd + 12, 2);
     const float beds = smooth(-0.2f, 0.5f, fbm(fx / (g * 20.0f), e / (g * 4.0f), sd + 13, 2));
@@ -916,8 +954,10 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float out = std::max(0.0f, std::abs(dx) - s.edge_at(s.talus(), int(side)));
     const float fall = c.debris - e;  // how far down the slope
     const float spacing = ROCK.gully_spacing * s.talus() + 4;
+    // The gullies are unevenly spaced: the fall lines crowd together here and spread there.
     const float q = fx + side * fall * (0.15f + 0.6f * smooth(0.0f, s.talus(), out)) +
-                    0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2);
+                    0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2) +
+                    TALUS.gully_crowd * spacing * fbm(fx / (2.7f * spacing), sd + 22, 3, 2);
     // Channels run down the fall lines where the relief crosses zero: dark, widest near the
     // top, with ribs between them whose sides turned to the sun are paler.
     const float stretch = spacing * 4.0f;
@@ -931,8 +971,10 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     // Each gully runs its own way down the slope before it silts up.
     const float runs =
         s.talus() * (0.3f + 0.9f * (0.5f + 0.5f * fbm(q / (spacing * 0.8f), sd + 18, 2, 2)));
+    // Some are cut deep, others hardly at all.
+    const float cut = 0.35f + 0.65f * smooth(-0.4f, 0.4f, fbm(q / (1.7f * spacing), sd + 23, 4, 2));
     const float channel =
-        (1 - smooth(0.0f, width, std::abs(relief))) * smooth(runs, 0.2f * runs, fall);
+        (1 - smooth(0.0f, width, std::abs(relief))) * smooth(runs, 0.2f * runs, fall) * cut;
     const float detail = fade * (0.3f + 0.7f * clamp01(r.grain / RANKS.back().grain)) *
                          (0.4f + 0.6f * smooth(1.4f * runs, 0.3f * runs, fall));
     Col col = r.debris * (1 + ROCK.rib_light * facing * detail);
@@ -951,11 +993,17 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float near = clamp01(r.grain / RANKS.back().grain);
     col = col *
           (1 + TALUS.concave * near * (smooth(0.2f * s.talus(), 0.9f * s.talus(), fall) - 0.5f));
+    // They lie in patches, short and broken, not combed down the whole slope.
     const float scree = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 9.0f), sd + 19, 3) +
                         fbm_aligned(q / (r.grain * 2.5f), e / (r.grain * 20.0f), sd + 20, 2);
-    col = col * (1 + TALUS.scree * near * fade * scree);
-    // The slopes turned to the sun catch it along their crests.
-    const float toward_sun = clamp01(-float(sun_side) * c.slope * 1.5f);
+    const float patches =
+        smooth(-0.45f, 0.3f, fbm(fx / (r.grain * 14.0f), e / (r.grain * 6.0f), sd + 24, 2));
+    col = col * (1 + TALUS.scree * near * fade * (0.35f + 0.65f * patches) * scree);
+    // The slopes turned to the sun are lighter, those turned from it darker, and the ones
+    // turned to it catch it along their crests.
+    const float turned = std::clamp(-float(sun_side) * c.slope * 1.5f, -1.0f, 1.0f);
+    col = col * (1 + TALUS.slope_turn * turned * smooth(0.0f, 0.3f * s.talus(), out + 1.0f));
+    const float toward_sun = std::max(turned, 0.0f);
     const float crest = gauss((fall - 1.0f) * (fall - 1.0f) / 2.0f) *
                         smooth(-0.2f, 0.4f, fbm(fx / (r.grain * 3.0f), sd, 21, 2));
     col = col + r.lit * (TALUS.crest_sun * near * toward_sun * crest);
@@ -1034,6 +1082,12 @@ float rim_light(const Shape& s, int x, float e, float near_rank) {
     const float rb = s.top_at(x) - e - 0.8f, re = to_edge - 0.8f;
     const float top = gauss(rb * rb / w2), side = gauss(re * re / w2);
     const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, s.form().seed, 14, 2));
+    // Along the top it is strongest toward the sunward end and where the top dips toward the
+    // sun, turning to it; it is lost where the top turns away.
+    const float along = clamp01(0.5f + 0.5f * s.across(float(x) + 0.5f) * float(sun_side));
+    const float dip = (s.top_at(x - sun_side * 2) - s.top_at(x + sun_side * 2)) * 0.25f;
+    const float turned =
+        clamp01(lerp(ROCK.rim_away, 1.0f, smooth(0.3f, 0.95f, along)) + ROCK.rim_dip * dip);
     // Behind it, a softer glow of light grazing the sunward end and shoulders, wider on the
     // far ranks, whose forms would otherwise be lost in the haze.
     const float wide = ROCK.halo_px * (1 + 2.0f * (1 - near_rank));
@@ -1041,7 +1095,7 @@ float rim_light(const Shape& s, int x, float e, float near_rank) {
     const float halo =
         ROCK.halo * near * std::max(gauss(hs * hs), 0.5f * gauss(ht * ht)) * (0.5f + 0.5f * broken);
     // Far off, the top's rim thins to a thread: the ends turned to the sun keep theirs.
-    const float far_top = top * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
+    const float far_top = top * turned * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
     return ROCK.rim_glow * broken *
                std::max(near * std::max(far_top, side), ROCK.rim_far * far_top) +
            halo * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
@@ -1054,13 +1108,13 @@ float rim_light(const Shape& s, int x, float e, float near_rank) {
 Col plain_at(float u, float v, const Column& c, float e, float near) {
     constexpr Col GROUND_SHADE{0.105f, 0.066f, 0.034f};
     constexpr float FAR_V = 0.462f, DEPTH = 0.016f;
-    const float drift = 0.5f + 0.5f * fbm(u * 4.0f, v * 30.0f, 71, 3);
+    const float drift = 0.5f + 0.5f * fbm(u * 6.0f, v * 12.0f, 71, 3);
     const float du = (u - LIGHT.u) / 0.10f;
     const float thin = 0.25f * gauss(du * du);
     const float pool = 0.12f * smooth(2.0f, 30.0f, c.own) * smooth(-30.0f, -4.0f, e - c.swell);
     const float dist = std::exp(-std::max(v - FAR_V, 0.0f) / (DEPTH * (0.75f + 0.5f * drift)));
     // Long patches where the fog lies thicker or thinner, a few times wider than tall.
-    const float patch = 0.06f * fbm(u * 3.5f, v * 18.0f, 79, 3);
+    const float patch = 0.06f * fbm(u * 5.0f, v * 10.0f, 79, 3);
     const float drifts = dust_drift(u);
     // Just under a swell's crest its near slope shows clearer; the dust pools in the hollow
     // farther down, behind the next crest.
@@ -1215,6 +1269,12 @@ void paint_rank(Canvas& cv, const Rank& r) {
             col = col + LIGHT.sun * ROCK.rim_tint *
                             (rim * (1 - on_debris) * (1 - 0.5f * haze) * (0.4f + 0.6f * near));
         }
+        // A nearer rank hides what lies behind it, its bare ground too.
+        if (std::array<float, RANK_COUNT>* shares = land_shares.at(x, y)) {
+            const std::size_t k = std::size_t(&r - RANKS.data());
+            for (std::size_t j = 0; j < k; ++j) (*shares)[j] *= 1 - cover;
+            (*shares)[k] = cover * (1 - bare_w);
+        }
         return mix(under, col, cover);
     });
 }
@@ -1246,8 +1306,8 @@ DustLayers dust_layers(float u, float above, float height, float seed) {
         const float soft = l.soft * height + 1.0f;
         const float thick = l.density * smooth(-0.45f, 0.35f, fbm(u * l.wave * 0.8f, sd, 3, 2));
         // Within it, long wisps a little thicker or thinner.
-        const float wisps =
-            0.75f + 0.25f * fbm(u * l.wave * 9.0f, above / (2.0f * soft), sd + 4, 2);
+        const float wisps = 1 - LAYER_WISPS +
+                            LAYER_WISPS * fbm(u * l.wave * 5.0f, above / (3.0f * soft), sd + 4, 2);
         const float a = thick * wisps * smooth(top + soft, top - soft, above);
         // Its top, lit from behind by the low sun, glows a little.
         const float rim = (above - top + 0.4f * soft) / (0.6f * soft);
@@ -1264,7 +1324,27 @@ float dust_drift(float u) {
     return smooth(DUST.from, DUST.to, n);
 }
 
+float land_cut(int x, int y) {
+    const std::array<float, RANK_COUNT>* shares = land_shares.at(x, y);
+    if (shares == nullptr) return 0;
+    float cut = 0;
+    for (std::size_t k = 0; k < RANKS.size(); ++k) cut += (*shares)[k] * (1 - RANKS[k].haze);
+    return cut;
+}
+
+float land_before(int x, int y, float v) {
+    const std::array<float, RANK_COUNT>* shares = land_shares.at(x, y);
+    if (shares == nullptr) return 0;
+    float before = 0;
+    for (std::size_t k = 0; k < RANKS.size(); ++k)
+        before += (*shares)[k] * smooth(v - LAND_BEFORE_SOFT, v + LAND_BEFORE_SOFT, RANKS[k].foot);
+    return before;
+}
+
 void paint_mesas(Canvas& cv) {
+    land_shares.y0 = std::clamp(int(std::floor(y_at(LAND_V0))), 0, H);
+    land_shares.y1 = std::clamp(int(std::ceil(y_at(LAND_V1))), 0, H);
+    land_shares.share.assign(std::size_t(land_shares.y1 - land_shares.y0) * W, {});
     for (const Rank& r : RANKS) paint_rank(cv, r);
 }
 

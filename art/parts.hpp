@@ -46,6 +46,10 @@ struct DustLayers {
     float density, glow;
 };
 DustLayers dust_layers(float u, float above, float height, float seed);
+// Once the mesas are painted: how much of the air behind them they cut off at pixel (x, y),
+// and how much of that pixel is landform standing nearer than the ground at row v (0 to 1).
+float land_cut(int x, int y);
+float land_before(int x, int y, float v);
 void paint_ground(Canvas& cv);
 // The warm veil of lit air low over the horizon, over the far sky, the mesas and the far land.
 void paint_veil(Canvas& cv);

@@ -474,6 +474,9 @@ struct Veil {
     float mist_glow;               // the light it scatters toward the eye there
     float top_glow;                // the sun on a drift's top, near the sun
     float crest_shade;             // the shade on the near face of the crest before a drift
+    float crest_swells;            // the smaller swells on a crest, as a share of its roll
+    float wisps;                   // how much thicker and thinner the mist lies within a drift
+    float land_thin;        // thinner by this share before the mesas, which hide the air beyond
     float rain_haze;        // how much of the haze's light the rain in front of the land takes
     float rain_dark_thin;   // how much thinner it lies before rock darker than itself
     float rain_dark_reach;  // over this much of a difference in value
@@ -496,12 +499,15 @@ constexpr Veil VEIL{
     .near_thin = 0.8f,
     .buttes_from = 0.68f,
     .buttes_to = 0.74f,
-    .crest_soft = 3.5f,
+    .crest_soft = 6.0f,
     .lumps = 0.45f,
     .mist_reach = 0.30f,
     .mist_glow = 0.30f,
     .top_glow = 0.35f,
-    .crest_shade = 0.40f,
+    .crest_shade = 0.25f,
+    .crest_swells = 0.6f,
+    .wisps = 0.08f,
+    .land_thin = 0.8f,
     .rain_haze = 0.12f,
     .rain_dark_thin = 0.9f,
     .rain_dark_reach = 0.04f,
@@ -2011,8 +2017,9 @@ struct DriftColumn {
 
 DriftColumn drift_column(const Veil& p, const VeilBank& b, float u) {
     // The crest rolls in long swells with smaller ones on them; the mist's top is lumpy.
-    const float crest = b.crest + b.roll * (fbm(u * b.wave, 0.5f, b.seed, 3) +
-                                            0.3f * fbm(u * b.wave * 4, 1.5f, b.seed + 1, 2));
+    const float crest =
+        b.crest + b.roll * (fbm(u * b.wave, 0.5f, b.seed, 3) +
+                            p.crest_swells * fbm(u * b.wave * 4, 1.5f, b.seed + 1, 2));
     const float stretch =
         smooth(-0.05f, 0.45f, fbm(u * b.patch, 4.5f, b.seed + 4, 2)) *
         (0.55f + 0.45f * smooth(-0.3f, 0.3f, fbm(u * b.patch * 3, 5.5f, b.seed + 6, 2))) *
@@ -2044,7 +2051,7 @@ Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, fl
     const float foot = smooth(d.crest + soft, d.crest - soft, v);
     const float body = foot * (1 - smooth(0.15f, 1.3f, up));
     // Long wisps within it.
-    const float wisps = 0.8f + 0.2f * fbm(u * b.wave * 10, v * 150.0f, b.seed + 5, 2);
+    const float wisps = 1 - p.wisps + p.wisps * fbm(u * b.wave * 6, v * 50.0f, b.seed + 5, 2);
     const float t = (up - 0.75f) / 0.35f;
     return {b.density * d.stretch * body * wisps, d.stretch * foot * gauss(t * t),
             d.stretch * face};
@@ -2078,7 +2085,8 @@ void paint_veil(Canvas& cv) {
         const float drift =
             1 + p.drift * fbm(u * p.drift_scale * ASPECT, v * p.drift_scale * 6, 83, 3);
         const float near = 1 - p.near_thin * smooth(p.near_from, p.near_from + 0.08f, u);
-        const float a = clamp01((p.strength + p.toward_sun * sun) * gauss(dv * dv) * drift * near);
+        const float a = clamp01((p.strength + p.toward_sun * sun) * gauss(dv * dv) * drift * near) *
+                        (1 - p.land_thin * land_cut(x, y));
         c = mix(c, p.colour, a) + LIGHT.sun * (p.glow * sun * a);
         // The drifts of mist on the far land, far to near, each over what lies behind it:
         // warm and bright toward the sun, greyer away from it.
@@ -2087,9 +2095,11 @@ void paint_veil(Canvas& cv) {
         const Col mist = mix(p.shade, p.colour, lit);
         for (std::size_t i = 0; i < p.banks.size(); ++i) {
             const Mist m = mist_at(p, p.banks[i], drifts[std::size_t(x)][i], u, v);
-            c = c * (1 - p.crest_shade * m.face);
+            // A landform standing nearer than the drift's crest hides it.
+            const float seen = 1 - land_before(x, y, drifts[std::size_t(x)][i].crest);
+            c = c * (1 - p.crest_shade * m.face * seen);
             if (m.density <= 0) continue;
-            const float k = clamp01(m.density * (0.6f + 0.4f * lit));
+            const float k = clamp01(m.density * (0.6f + 0.4f * lit)) * seen;
             c = mix(c, mist, k) + LIGHT.sun * (k * lit * (p.mist_glow + p.top_glow * m.top));
         }
         return c;

@@ -793,7 +793,8 @@ TEST_F(Painting, TheDeckOverheadHangsInBigLumpsNotAFineRipple) {
 }
 
 // The far mesas on the left are seen against the low sun too: their faces lie in a dusky,
-// warm violet-brown shadow a little darker than the sky behind them, not bleached pale grey.
+// warm violet-brown shadow darker than the sky behind them, neither bleached pale grey nor
+// as dark as the near buttes.
 TEST_F(Painting, FarMesasAwayFromTheSunAreDuskyVioletBrown) {
     double r = 0, g = 0, b = 0;
     long n = 0;
@@ -809,7 +810,7 @@ TEST_F(Painting, FarMesasAwayFromTheSunAreDuskyVioletBrown) {
     RecordProperty("warmth", std::to_string((r - g) / r));
     RecordProperty("blue_over_green", std::to_string(b / g));
     EXPECT_LT(face, 0.9 * sky) << "sky " << sky;
-    EXPECT_GT(face, 0.55 * sky) << "sky " << sky;
+    EXPECT_GT(face, 0.45 * sky) << "sky " << sky;
     // Warm: red well above green; violet rather than gold: blue not far below green.
     EXPECT_GT((r - g) / r, 0.1);
     EXPECT_GT(b / g, 0.9);
@@ -933,14 +934,21 @@ TEST_F(Prairie, ShadowedNearGrassShowsSeveralHues) {
     EXPECT_GT(double(olive) / double(dark), 0.05);
 }
 
-// The landforms' outline against the sky, column by column: the first row, down from the sky
-// at `from`, darker than four fifths of the sky there; `to` where nothing stands.
+// The landforms' outline against the sky, column by column: the first row, down from `from`,
+// that starts a solid run darker than four fifths of the brightest sky above it; `to` where
+// nothing stands. Where the storm's underside hangs below `from`, the sky is only found under
+// it, and its ragged lower edge is no run of rock.
 class Skyline : public Painting {
   protected:
+    static constexpr int SOLID_ROWS = 6;
     static double top_at(int x, double from = 0.36, double to = 0.49) {
-        const double sky = luma(x, py(from));
-        for (int y = py(from); y < py(to); ++y)
-            if (luma(x, y) < 0.8 * sky) return double(y - MARGIN) / SCREEN_H;
+        double sky = 0;
+        for (int y = py(from); y < py(to); ++y) {
+            sky = std::max(sky, luma(x, y));
+            int dark = 0;
+            while (dark < SOLID_ROWS && luma(x, y + dark) < 0.8 * sky) ++dark;
+            if (dark == SOLID_ROWS) return double(y - MARGIN) / SCREEN_H;
+        }
         return to;
     }
     struct Stand {
@@ -986,20 +994,27 @@ TEST_F(Painting, TheLeftGroupIsHazierThanTheNearButtes) {
 }
 
 // The low sun behind the break grazes the tops of the near buttes: down each column from the
-// sky, just before the rock's dark a pixel or two stand brighter than the sky above them, and
-// warm, deeper in colour than the sky's own light.
+// sky, just before the rock's dark a pixel or two stand brighter than the sky a few rows
+// above them, and warm, deeper in colour than the sky's own light. The rim comes and goes,
+// lost where a top turns from the sun, rather than outlining every top. The rock's dark is
+// measured against the brightest of the sky and rim above it, so that a storm sky darkening
+// overhead does not push the edge down into the face's own shadows.
 TEST_F(Painting, NearButteTopsCatchAWarmRimAgainstTheSky) {
     int edges = 0, lit = 0, warm = 0;
     for (int x = px(0.72); x < px(0.98); x += 6) {
-        const double sky = luma(x, py(0.36));
+        double sky = 0;
         int y = py(0.36);
-        while (y < py(0.47) && luma(x, y) >= 0.6 * sky) ++y;
+        for (; y < py(0.47); ++y) {
+            sky = std::max(sky, luma(x, y));
+            if (luma(x, y) < 0.6 * sky) break;
+        }
         if (y >= py(0.47)) continue;
         ++edges;
         int best = y - 1;
         for (int k = 2; k <= 8; ++k)
             if (luma(x, y - k) > luma(x, best)) best = y - k;
-        lit += luma(x, best) > luma(x, best - 30) + 6;
+        if (luma(x, best) <= luma(x, best - 4) + 6) continue;
+        ++lit;
         const Rgba c = unpack(plate().at(x, best));
         warm += c.r > c.b + 25;
     }
@@ -1007,8 +1022,9 @@ TEST_F(Painting, NearButteTopsCatchAWarmRimAgainstTheSky) {
     RecordProperty("lit", lit);
     RecordProperty("warm", warm);
     ASSERT_GE(edges, 100);
-    EXPECT_GT(2 * lit, edges);
-    EXPECT_GT(10 * warm, 7 * edges);
+    EXPECT_GT(10 * lit, 3 * edges);
+    EXPECT_LT(100 * lit, 65 * edges);
+    EXPECT_GT(10 * warm, 8 * lit);
 }
 
 // The haze over the far land lies in drifts at several depths, not one even band: down each
@@ -1327,6 +1343,31 @@ TEST_F(Painting, TheCumulusShadedBodyIsCoolAndLitBySkyNotMuddy) {
     EXPECT_GT(blue, 1.05 * red);
     EXPECT_GT(dark, 21.0);
     EXPECT_GT(light - dark, 25.0);
+}
+
+// The drifts of mist lie on the ground behind the centre mesa, not over it: the lower half of
+// its face is no paler than the upper, and there its buttresses and gullies still stand apart
+// from column to column rather than melting into one even wash.
+TEST_F(Painting, TheCentreMesasLowerFaceIsNotLostInTheDrifts) {
+    const auto face = [&](double v0, double v1) {
+        double sum = 0, across = 0;
+        long n = 0;
+        for (int y = py(v0); y < py(v1); ++y)
+            for (int x = px(0.60); x < px(0.64); ++x, ++n) {
+                sum += luma(x, y);
+                across += std::abs(luma(x + 3, y) - luma(x, y));
+            }
+        return std::pair{sum / double(n), across / double(n)};
+    };
+    const auto [upper, upper_detail] = face(0.425, 0.445);
+    const auto [lower, lower_detail] = face(0.450, 0.470);
+    RecordProperty("upper", std::to_string(upper));
+    RecordProperty("lower", std::to_string(lower));
+    RecordProperty("lower_detail", std::to_string(lower_detail));
+    const double sky = mean_luma(0.53, 0.55, 0.425, 0.445);
+    ASSERT_LT(upper, 0.75 * sky) << "no mesa face at the centre";
+    EXPECT_LT(lower, upper + 5);
+    EXPECT_GT(lower_detail, 1.25);
 }
 
 }  // namespace
