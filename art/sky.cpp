@@ -69,60 +69,75 @@ constexpr float LUMP_STEP = 0.02f;   // in depth, to find the slope of a deck's 
 constexpr float CREASE = 10.0f;      // how sharply neighbouring pouches part
 constexpr float DEEP_PX = 100.0f;    // this far inside a deck's edge its slope is not needed
 
+// Rounded domes hanging from a deck's underside, on a jittered grid of its plane.
+struct DomeGrid {
+    float size;                    // the grid's cells, in units of the deck's height
+    float stretch;                 // < 1: wider across the view than deep
+    float keep;                    // the share of cells that hold a dome
+    float min_radius, max_radius;  // in cells, most of them near the small end
+    float depth;                   // how far the largest hang; smaller ones less
+    float crowd;                   // how much they gather in patches and leave others bare
+    float fade;                    // gone where a pixel is this share of a cell, from a third
+    std::uint64_t seed;
+};
+
 struct Deck {
-    std::array<float, 11> edge;      // the screen row of its far edge, at u = -1/8, 0 ... 9/8
-    float altitude;                  // above the eye: a lower deck looks nearer and bigger
-    float ragged;                    // how far the edge wanders, in units of depth
-    float ragged_scale;              // cycles per unit of the plane
-    float fray;                      // how much its fine octaves fray it outward
-    float ragged_far;                // and grows as this power of its depth far off
-    float ragged_stretch;            // its features are wider than deep
-    float breakup;                   // where the deck thins into rows, the edge's depth
-    float breakup_from, breakup_to;  // counts for this much, from u here to there
-    float gaps;                      // and gaps open in it
-    float lump_scale;                // the underside's lumps, cycles per unit of the plane
-    float lump_stretch;              // they are wider across than deep: < 1
-    float lump_relief;               // how steeply they slope
-    float lump_hang;                 // how far they push the edge out into lobes
-    float dome_size;                 // rounded pouches hanging from it, on a grid this wide
-    float dome_stretch;              // pouches are wider across than deep: < 1
-    float dome_hang;                 // how far they push the edge out into scallops
-    float dome_aspect;               // far off they look at most this many times wider than deep
-    float soft_near, soft_far;       // edge softness in pixels, overhead and far off
-    float dissolve;                  // and this many times softer where the edge thins
-    float feather;                   // how far fine fibres tear the edge, in pixels
-    float feather_scale;             // their size: cycles per screen height across
-    float feather_stretch;           // and this many times finer up and down
-    float feather_soft;              // each fibre soft over this share of their reach
-    float fringe_glow, fringe_tone;  // the fringe takes this much of the sky, dimmed to this
-    float front_from, front_soft;    // from u here, where it crosses the cumulus, this much softer
-    float masses;                    // big masses of thicker and thinner cloud in its value
-    float billow_size;               // big lumps of the underside, on a grid this wide
-    float billow_stretch;            // wider across than deep: < 1
-    float billow_relief;             // how strongly their sides are lit and shadowed
-    float billow_crease;             // how sharply neighbouring bellies part
-    float belly_hang;                // how far they push the edge out into lobes
-    float belly_depth;               // and more beyond this depth,
-    float belly_far;                 // as this power of how far beyond it they are
-    float belly_dark;                // their middles darker by this much
-    float belly_warm;                // and their sides turned to the break this warm, everywhere
-    float grain, grain_scale;        // fine mottling in its value, cycles per screen height
-    float lost;                      // in broad patches the lumps' modelling softens away
-    Col near, far;                   // its colour overhead and far off, before haze
-    float far_depth;                 // the depth at which it is `far`
-    float haze_depth;                // distance fades it toward the sky over this depth
-    float glow_depth;                // the lit land's warm light reaches this far in from its edge
-    float bounce;                    // and its strength
-    float glow_base;                 // even on sides turned away from the break, this share
-    float sun_warmth;                // the break's light scattered in it, about the sun
-    float underlight;                // the dim light of the shadowed land, everywhere beneath
-    float edge_dark;                 // the warm light keeps this many pixels inside its edge
-    float rim;                       // the warm glow along its edge near the sun
-    float rim_px;                    // about this many pixels wide
-    float rim_radius;                // fading with distance from the sun over this radius
-    float rim_tear;                  // and torn into pieces this many cycles per unit along it
-    float lining;                    // the sun through its thin edges
-    float lining_px;                 // this many pixels wide
+    std::array<float, 11> edge;       // the screen row of its far edge, at u = -1/8, 0 ... 9/8
+    float altitude;                   // above the eye: a lower deck looks nearer and bigger
+    float ragged;                     // how far the edge wanders, in units of depth
+    float ragged_scale;               // cycles per unit of the plane
+    float fray;                       // how much its fine octaves fray it outward
+    float ragged_far;                 // and grows as this power of its depth far off
+    float ragged_stretch;             // its features are wider than deep
+    float breakup;                    // where the deck thins into rows, the edge's depth
+    float breakup_from, breakup_to;   // counts for this much, from u here to there
+    float gaps;                       // and gaps open in it
+    float lump_scale;                 // the underside's lumps, cycles per unit of the plane
+    float lump_stretch;               // they are wider across than deep: < 1
+    float lump_relief;                // how steeply they slope
+    float lump_hang;                  // how far they push the edge out into lobes
+    DomeGrid pouches;                 // small rounded pouches hanging from it
+    float dome_hang;                  // how far they push the edge out into scallops
+    float dome_aspect;                // far off they look at most this many times wider than deep
+    float soft_near, soft_far;        // edge softness in pixels, overhead and far off
+    float far_lobes;                  // far off, its lobes hang out past the edge only this much
+    float flat_from, flat_to;         // from an edge this deep to this, where they would flatten
+    float film;                       // bays cut up into it keep this much of a thin film
+    float film_reach;                 // over this depth inside its edge
+    float dissolve;                   // and this many times softer where the edge thins
+    float feather;                    // how far fine fibres tear the edge, in pixels
+    float feather_scale;              // their size: cycles per screen height across
+    float feather_stretch;            // and this many times finer up and down
+    float feather_soft;               // each fibre soft over this share of their reach
+    float fringe_glow, fringe_tone;   // the fringe takes this much of the sky, dimmed to this
+    float front_from, front_soft;     // from u here, where it crosses the cumulus, this much softer
+    float masses;                     // big masses of thicker and thinner cloud in its value
+    std::array<DomeGrid, 4> bellies;  // its heavy bellies, at several sizes and in rolls
+    float clusters;                   // cycles per unit of the plane of the patches they crowd in
+    float billow_relief;              // how strongly their sides are lit and shadowed
+    float billow_crease;              // how sharply neighbouring bellies part
+    float belly_hang;                 // how far they push the edge out into lobes
+    float belly_depth;                // and more beyond this depth,
+    float belly_far;                  // as this power of how far beyond it they are
+    float belly_dark;                 // their middles darker by this much
+    float belly_warm;                 // and their sides turned to the break this warm, everywhere
+    float grain, grain_scale;         // fine mottling in its value, cycles per screen height
+    float lost;                       // in broad patches the lumps' modelling softens away
+    Col near, far;                    // its colour overhead and far off, before haze
+    float far_depth;                  // the depth at which it is `far`
+    float haze_depth;                 // distance fades it toward the sky over this depth
+    float glow_depth;                 // the lit land's warm light reaches this far in from its edge
+    float bounce;                     // and its strength
+    float glow_base;                  // even on sides turned away from the break, this share
+    float sun_warmth;                 // the break's light scattered in it, about the sun
+    float underlight;                 // the dim light of the shadowed land, everywhere beneath
+    float edge_dark;                  // the warm light keeps this many pixels inside its edge
+    float rim;                        // the warm glow along its edge near the sun
+    float rim_px;                     // about this many pixels wide
+    float rim_radius;                 // fading with distance from the sun over this radius
+    float rim_tear;                   // and torn into pieces this many cycles per unit along it
+    float lining;                     // the sun through its thin edges
+    float lining_px;                  // this many pixels wide
     float lining_scale, lining_gaps;
     float torn;                   // torn shreds drifting out past the edge near the sun
     float torn_from, torn_reach;  // from this depth beyond the lobes, over this much more
@@ -135,7 +150,7 @@ struct Deck {
 
 constexpr std::array<Deck, 1> DECKS{{
     // The high deck over everything.
-    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.112f, 0.092f, 0.100f, 0.115f,
+    {.edge = {0.390f, 0.374f, 0.312f, 0.272f, 0.168f, 0.122f, 0.112f, 0.092f, 0.100f, 0.115f,
               0.115f},
      .altitude = 1.0f,
      .ragged = 0.70f,
@@ -151,12 +166,24 @@ constexpr std::array<Deck, 1> DECKS{{
      .lump_stretch = 1.2f,
      .lump_relief = 0.9f,
      .lump_hang = 0.25f,
-     .dome_size = 0.38f,
-     .dome_stretch = 1.0f,
+     .pouches = {.size = 0.38f,
+                 .stretch = 1.0f,
+                 .keep = 0.8f,
+                 .min_radius = 0.5f,
+                 .max_radius = 0.95f,
+                 .depth = 1.0f,
+                 .crowd = 0.6f,
+                 .fade = 0.35f,
+                 .seed = 5},
      .dome_hang = 0.32f,
      .dome_aspect = 1.4f,
      .soft_near = 6.0f,
-     .soft_far = 16.0f,
+     .soft_far = 24.0f,
+     .far_lobes = 0.35f,
+     .flat_from = 4.5f,
+     .flat_to = 9.0f,
+     .film = 0.55f,
+     .film_reach = 0.5f,
      .dissolve = 4.0f,
      .feather = 30.0f,
      .feather_scale = 18.0f,
@@ -167,9 +194,46 @@ constexpr std::array<Deck, 1> DECKS{{
      .front_from = 0.66f,
      .front_soft = 8.0f,
      .masses = 0.35f,
-     .billow_size = 0.8f,
-     .billow_stretch = 1.0f,
-     .billow_relief = 1.6f,
+     // A few great heavy bellies, rolls merged across the view, many smaller ones crowding in
+     // patches between them.
+     .bellies = {{{.size = 2.1f,
+                   .stretch = 0.8f,
+                   .keep = 0.5f,
+                   .min_radius = 0.55f,
+                   .max_radius = 1.0f,
+                   .depth = 1.35f,
+                   .crowd = 0.0f,
+                   .fade = 0.06f,
+                   .seed = 7},
+                  {.size = 1.2f,
+                   .stretch = 0.38f,
+                   .keep = 0.3f,
+                   .min_radius = 0.6f,
+                   .max_radius = 1.0f,
+                   .depth = 1.0f,
+                   .crowd = 0.5f,
+                   .fade = 0.08f,
+                   .seed = 17},
+                  {.size = 0.8f,
+                   .stretch = 1.0f,
+                   .keep = 0.7f,
+                   .min_radius = 0.4f,
+                   .max_radius = 1.0f,
+                   .depth = 0.9f,
+                   .crowd = 0.8f,
+                   .fade = 0.10f,
+                   .seed = 27},
+                  {.size = 0.45f,
+                   .stretch = 0.9f,
+                   .keep = 0.75f,
+                   .min_radius = 0.45f,
+                   .max_radius = 1.0f,
+                   .depth = 0.6f,
+                   .crowd = 1.0f,
+                   .fade = 0.10f,
+                   .seed = 37}}},
+     .clusters = 0.5f,
+     .billow_relief = 2.2f,
      .billow_crease = 5.0f,
      .belly_hang = 0.25f,
      .belly_depth = 3.0f,
@@ -1316,42 +1380,57 @@ float deck_edge(const Deck& p, float u) {
                    (3 * p1 - p0 - 3 * p2 + p3) * f * f * f);
 }
 
-// Rounded pouches hanging from a deck's underside: domes on a jittered grid of its plane,
-// blended where they meet into soft creases. The height (0 between domes, about 1 at a
-// dome's lowest point) and its slope across and into the view.
+// The height of a deck's domes (0 between them, about a dome's depth at its lowest point) and
+// its slope across and into the view, in units of each dome's own radius.
 struct Dome {
     float h, sx, sz;
+};
+
+// Domes of several grids blended where they meet into soft creases: a running sum of their
+// weights, `crease` telling how sharply neighbours part.
+struct DomeSum {
+    float crease;
+    float sum = 1, sx = 0, sz = 0;
+    Dome dome() const { return {std::log(sum) / crease, sx / sum, sz / sum}; }
 };
 
 // The grid lies across the view by angle, `a` (distance across over depth), each row at its
 // own mean depth, so no dome is sheared by perspective where the view looks out to the side.
 // Each row is also narrowed across by `widen` times its depth (when that is above 1), so that
-// far pouches are not squeezed into flat streaks. `crease`: how sharply neighbours part.
-Dome dome_at(float a, float z, float size, float min_radius, float max_radius, std::uint64_t seed,
-             float widen, float crease) {
-    const float gz = z / size;
+// far domes are not squeezed into flat streaks. `fp`: a pixel's size on the plane; `crowd`:
+// where the domes gather (above 0) or thin out.
+void add_domes(DomeSum& s, const DomeGrid& g, float a, float z, float fp, float widen,
+               float crowd) {
+    const float fade = 1 - smooth(g.fade / 3, g.fade, fp / g.size);
+    const float amount = g.depth * fade * lerp(1.0f, smooth(-0.35f, 0.3f, crowd), g.crowd);
+    if (amount <= 1e-3f) return;
+    a *= g.stretch;
+    const float gz = z / g.size;
     const int iz = int(std::floor(gz));
-    float sum = 1, sx = 0, sz = 0;
     for (int j = -1; j <= 1; ++j) {
-        const float row = float(iz + j), depth = (row + 0.5f) * size;
+        const float row = float(iz + j), depth = (row + 0.5f) * g.size;
         const float narrow = std::max(1.0f, widen * depth);
-        const float gx = a * depth * narrow / size;
+        const float gx = a * depth * narrow / g.size;
         const int ix = int(std::floor(gx));
         for (int i = -1; i <= 1; ++i) {
-            Rng r(seed + std::uint64_t(std::int64_t(ix + i)) * 0x9E3779B97F4A7C15ull +
+            Rng r(g.seed * 0xD6E8FEB86659FD93ull +
+                  std::uint64_t(std::int64_t(ix + i)) * 0x9E3779B97F4A7C15ull +
                   std::uint64_t(std::int64_t(iz + j)) * 0xC2B2AE3D27D4EB4Full);
             const float cx = float(ix + i) + r.uniform(), cz = row + r.uniform();
-            const float rad = r.uniform(min_radius, max_radius);
+            // Most are small, a few large; a radius within a cell keeps each whole.
+            const float rad = lerp(g.min_radius, g.max_radius, std::pow(r.uniform(), 1.6f));
+            if (!r.chance(g.keep)) continue;
             const float dx = (gx - cx) / rad, dz = (gz - cz) / rad;
             const float q = 1 - dx * dx - dz * dz;
             if (q <= 0) continue;
             // A rounded profile that meets the deck without a rim: no hard arc at its edge.
-            const float h = q * q * (3 - 2 * q), dh = 6 * q * (1 - q);
-            const float w = std::exp(crease * h);
-            sum += w, sx += w * dh * dx, sz += w * dh * dz;
+            // Their slopes are kept whatever their depth, so that small ones are modelled too.
+            const float deep = amount * rad / g.max_radius;
+            const float h = deep * q * q * (3 - 2 * q), dh = amount / g.depth * 6 * q * (1 - q);
+            const float w = std::exp(s.crease * h);
+            s.sum += w, s.sx += w * dh * dx, s.sz += w * dh * dz;
         }
     }
-    return {std::log(sum) / crease, sx / sum, sz / sum};
 }
 
 // A deck over a point of the sky: its colour and coverage.
@@ -1429,20 +1508,28 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float h = 2 * std::sqrt(f * f + 0.05f) - 0.6f;
     // The pouches, faded out where they shrink toward a pixel's size. Along the edge they
     // hang below it, but none is left hanging on its own beyond it.
-    const float fade = 1 - smooth(0.12f, 0.35f, q.fp / p.dome_size);
-    const Dome dm = dome_at(q.X / q.Z * p.dome_stretch, q.Z, p.dome_size, 0.6f, 0.95f, p.seed + 5,
-                            widen(p), CREASE);
+    const float a = q.X / q.Z;
+    const float crowd =
+        fbm_filtered(q.X * p.clusters * 0.6f, q.Z * p.clusters, seed + 9, 2, q.fp * p.clusters);
+    DomeSum pouches{CREASE};
+    add_domes(pouches, p.pouches, a, q.Z, q.fp, widen(p), crowd);
+    const Dome dm = pouches.dome();
     const float beyond = q.Z - ze;
-    const float attached = 1 - smooth(0.15f, 0.55f, beyond / p.dome_size);
-    const float pouch = dm.h * fade;
-    // The bellies, large enough that along the edge they hang out past it in rounded lobes.
-    const float bfade = 1 - smooth(0.03f, 0.10f, q.fp / p.billow_size);
-    const Dome bl = dome_at(q.X / q.Z * p.billow_stretch, q.Z, p.billow_size, 0.7f, 1.05f,
-                            p.seed + 7, widen(p), p.billow_crease);
+    const float attached = 1 - smooth(0.15f, 0.55f, beyond / p.pouches.size);
+    const float pouch = dm.h;
+    // The bellies, large enough that along the edge they hang out past it in rounded lobes:
+    // the small ones crowd where the medium ones thin out.
+    DomeSum bellies{p.billow_crease};
+    for (std::size_t i = 0; i < p.bellies.size(); ++i)
+        add_domes(bellies, p.bellies[i], a, q.Z, q.fp, widen(p), i % 2 ? -crowd : crowd);
+    const Dome bl = bellies.dome();
     // Gaps open only in the far part of the deck, never overhead.
     const float gaps = p.gaps * broken * smooth(0.45f, 0.85f, q.Z / ze);
     // Past the main edge the deck only frays, and soon to nothing: no island floats free.
-    const float bhang = belly_hang(p, ze);
+    // Far off, where perspective would squeeze the lobes into flat shingles, they hang less
+    // and the edge rounds off into the sky instead.
+    const float lobes = lerp(1.0f, p.far_lobes, smooth(p.flat_from, p.flat_to, ze));
+    const float bhang = belly_hang(p, ze) * lobes;
     const float wisp = smooth(0.0f, -0.22f - bhang, -beyond * thin);
     // Pouches only add: a crease between two would otherwise thin to a bright slit.
     // A little inside the main edge the deck closes up, so no thin spot glows there as a fleck.
@@ -1452,17 +1539,13 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // Their outline is steep at the rim, so a lobe meets the edge in a crease rather than
     // tapering along it into a spike.
     const float battached = 1 - smooth(0.6f * bhang, 1.1f * bhang, beyond);
+    // Deeper in than the lobes reach the gaps between bellies do not thin it.
     const float dens = -beyond * thin + ragged(p, ze) * n +
                        p.lump_hang * h * (1 - wisp) * unsqueezed(p, q) +
-                       p.dome_hang * (pouch * attached - 0.25f) - gaps + close +
-                       bhang * std::sqrt(bl.h) * bfade * battached - 0.3f * p.belly_hang;
-    return {dens,
-            h,
-            pouch,
-            {dm.h, dm.sx * fade, dm.sz * fade},
-            {bl.h * bfade, bl.sx * bfade, bl.sz * bfade},
-            wisp,
-            beyond};
+                       p.dome_hang * (lerp(1.0f, pouch * attached, lobes) - 0.25f) - gaps + close +
+                       bhang * std::sqrt(bl.h) * battached - 0.3f * p.belly_hang +
+                       0.8f * bhang * smooth(0.4f * bhang, 1.2f * bhang, -beyond);
+    return {dens, h, pouch, dm, bl, wisp, beyond};
 }
 
 // A few torn wisps of the deck drifting out into the clear sky past its lobes near the sun:
@@ -1542,7 +1625,10 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     // Measured by the steady fall of the deck's depth: the density's own slope flickers.
     const float tear_px = p.feather * edge_grad;
     const float fsoft = std::max(soft, p.feather_soft * tear_px);
-    const float alpha = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
+    // Where a bay reaches up into it a thin film of cloud remains, no hole to the clear sky.
+    const float film = p.film * smooth(0.0f, p.film_reach, -m.beyond * thin);
+    const float alpha =
+        std::max(film, smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp));
     if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
