@@ -89,6 +89,7 @@ struct Deck {
     float fray;                       // how much its fine octaves fray it outward
     float ragged_far;                 // and grows as this power of its depth far off
     float ragged_stretch;             // its features are wider than deep
+    float ragged_aspect;              // and on screen at most this many times wider than tall
     float breakup;                    // where the deck thins into rows, the edge's depth
     float breakup_from, breakup_to;   // counts for this much, from u here to there
     float gaps;                       // and gaps open in it
@@ -104,6 +105,8 @@ struct Deck {
     float flat_from, flat_to;         // from an edge this deep to this, where they would flatten
     float film;                       // bays cut up into it keep this much of a thin film
     float film_reach;                 // over this depth inside its edge
+    float film_below;                 // from this depth past its edge, between the lobes
+    float film_whole;                 // and from this depth inside it, none
     float dissolve;                   // and this many times softer where the edge thins
     float feather;                    // how far fine fibres tear the edge, in pixels
     float feather_scale;              // their size: cycles per screen height across
@@ -128,6 +131,8 @@ struct Deck {
     float haze_depth;                 // distance fades it toward the sky over this depth
     float glow_depth;                 // the lit land's warm light reaches this far in from its edge
     float bounce;                     // and its strength
+    float under_glow;                 // the lobes' sides turned to the break, lit warm near it
+    float under_radius;               // over this distance from the sun
     float glow_base;                  // even on sides turned away from the break, this share
     float sun_warmth;                 // the break's light scattered in it, about the sun
     float underlight;                 // the dim light of the shadowed land, everywhere beneath
@@ -158,6 +163,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .fray = 0.4f,
      .ragged_far = 1.0f,
      .ragged_stretch = 1.6f,
+     .ragged_aspect = 1.6f,
      .breakup = 0.12f,
      .breakup_from = 0.32f,
      .breakup_to = 0.0f,
@@ -182,8 +188,10 @@ constexpr std::array<Deck, 1> DECKS{{
      .far_lobes = 0.35f,
      .flat_from = 4.5f,
      .flat_to = 9.0f,
-     .film = 0.55f,
-     .film_reach = 0.5f,
+     .film = 0.75f,
+     .film_reach = 0.15f,
+     .film_below = 0.3f,
+     .film_whole = 1.5f,
      .dissolve = 4.0f,
      .feather = 30.0f,
      .feather_scale = 18.0f,
@@ -249,6 +257,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .haze_depth = 9.0f,
      .glow_depth = 0.8f,
      .bounce = 0.15f,
+     .under_glow = 0.35f,
+     .under_radius = 0.4f,
      .glow_base = 0.2f,
      .sun_warmth = 0.006f,
      .underlight = 0.014f,
@@ -1493,10 +1503,13 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float k = p.ragged_scale, kl = p.lump_scale;
     // The edge's turbulence: its broad octaves may cut bays into the deck, its fine ones only
     // fray the edge outward, so no pinhole or slit opens inside the deck.
-    const float all = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, RAGGED_OCTAVES,
-                                   q.fp * k, RAGGED_GAIN);
-    const float broad = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, RAGGED_BROAD,
-                                     q.fp * k, RAGGED_GAIN);
+    // Far off its features are drawn out in depth, so that perspective does not squeeze them
+    // into flat teeth along the edge.
+    const float kz = k * std::min(1.0f, p.ragged_aspect * p.altitude / (ze * FOCAL));
+    const float all = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * kz, seed, RAGGED_OCTAVES,
+                                   q.fp * kz, RAGGED_GAIN);
+    const float broad = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * kz, seed, RAGGED_BROAD,
+                                     q.fp * kz, RAGGED_GAIN);
     const float share = (1 - std::pow(RAGGED_GAIN, float(RAGGED_BROAD))) /
                         (1 - std::pow(RAGGED_GAIN, float(RAGGED_OCTAVES)));
     const float n = broad * share + p.fray * std::max(all - broad * share, -0.02f);
@@ -1626,7 +1639,9 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float tear_px = p.feather * edge_grad;
     const float fsoft = std::max(soft, p.feather_soft * tear_px);
     // Where a bay reaches up into it a thin film of cloud remains, no hole to the clear sky.
-    const float film = p.film * smooth(0.0f, p.film_reach, -m.beyond * thin);
+    // Deeper in, it is whole.
+    const float film = std::max(p.film * smooth(-p.film_below, p.film_reach, -m.beyond * thin),
+                                smooth(p.film_whole, 2 * p.film_whole, -m.beyond));
     const float alpha =
         std::max(film, smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp));
     if (alpha <= 0) return {{}, 0};
@@ -1678,7 +1693,10 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
         std::exp(-std::max(0.0f, -m.beyond) / p.glow_depth) * smooth(0.0f, 0.13f, v) * inside;
     // Deep in the deck only the bellies' sides turned to the break keep a faint warm light.
     const float lit = toward_break * std::sqrt(toward_break);
+    // The lobes nearest the break, their sides turned to it, glow with its warm light.
+    const float facing = gauss(d * d / (p.under_radius * p.under_radius));
     c = c + L.warm * (p.bounce * reach * glow * (p.glow_base + 1.6f * lit) +
+                      p.under_glow * facing * glow * glow * lit +
                       p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break) +
                       p.belly_warm * reach * b_lit * smooth(0.0f, 0.2f, v) * (1 - glow));
     // Near the sun the edge glows warm where the low light skims it, wider and brighter in
