@@ -106,6 +106,7 @@ struct Deck {
     float film;                       // bays cut up into it keep this much of a thin film
     float film_reach;                 // over this depth inside its edge
     float film_below;                 // from this depth past its edge, between the lobes
+    float bay_soft;                   // where its edge is this many times softer
     float film_whole;                 // and from this depth inside it, none
     float dissolve;                   // and this many times softer where the edge thins
     float feather;                    // how far fine fibres tear the edge, in pixels
@@ -120,6 +121,8 @@ struct Deck {
     float billow_relief;              // how strongly their sides are lit and shadowed
     float billow_crease;              // how sharply neighbouring bellies part
     float belly_hang;                 // how far they push the edge out into lobes
+    float hang_least, hang_most;      // times as much in some stretches as in others,
+    float hang_scale;                 // so many to a unit across the view
     float belly_depth;                // and more beyond this depth,
     float belly_far;                  // as this power of how far beyond it they are
     float belly_dark;                 // their middles darker by this much
@@ -191,6 +194,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .film = 0.75f,
      .film_reach = 0.15f,
      .film_below = 0.3f,
+     .bay_soft = 3.0f,
      .film_whole = 1.5f,
      .dissolve = 4.0f,
      .feather = 30.0f,
@@ -244,6 +248,9 @@ constexpr std::array<Deck, 1> DECKS{{
      .billow_relief = 2.2f,
      .billow_crease = 5.0f,
      .belly_hang = 0.25f,
+     .hang_least = 0.35f,
+     .hang_most = 2.0f,
+     .hang_scale = 4.0f,
      .belly_depth = 3.0f,
      .belly_far = 1.3f,
      .belly_dark = 0.55f,
@@ -1437,8 +1444,9 @@ void add_domes(DomeSum& s, const DomeGrid& g, float a, float z, float fp, float 
             // Their slopes are kept whatever their depth, so that small ones are modelled too.
             const float deep = amount * rad / g.max_radius;
             const float h = deep * q * q * (3 - 2 * q), dh = amount / g.depth * 6 * q * (1 - q);
+            // Each adds nothing at its rim, so no step shows where one begins.
             const float w = std::exp(s.crease * h);
-            s.sum += w, s.sx += w * dh * dx, s.sz += w * dh * dz;
+            s.sum += w - 1, s.sx += w * dh * dx, s.sz += w * dh * dz;
         }
     }
 }
@@ -1542,7 +1550,10 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // Far off, where perspective would squeeze the lobes into flat shingles, they hang less
     // and the edge rounds off into the sky instead.
     const float lobes = lerp(1.0f, p.far_lobes, smooth(p.flat_from, p.flat_to, ze));
-    const float bhang = belly_hang(p, ze) * lobes;
+    // Along the edge some stretches hang in deep lobes, others barely below it.
+    const float hang_n = fbm_filtered(a * p.hang_scale, 0.0f, seed + 13, 2, 0.0f);
+    const float hang = lerp(p.hang_least, p.hang_most, smooth(-0.3f, 0.3f, hang_n));
+    const float bhang = belly_hang(p, ze) * lobes * hang;
     const float wisp = smooth(0.0f, -0.22f - bhang, -beyond * thin);
     // Pouches only add: a crease between two would otherwise thin to a bright slit.
     // A little inside the main edge the deck closes up, so no thin spot glows there as a fleck.
@@ -1555,8 +1566,8 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // Deeper in than the lobes reach the gaps between bellies do not thin it.
     const float dens = -beyond * thin + ragged(p, ze) * n +
                        p.lump_hang * h * (1 - wisp) * unsqueezed(p, q) +
-                       p.dome_hang * (lerp(1.0f, pouch * attached, lobes) - 0.25f) - gaps + close +
-                       bhang * std::sqrt(bl.h) * battached - 0.3f * p.belly_hang +
+                       p.dome_hang * hang * (lerp(1.0f, pouch * attached, lobes) - 0.25f) - gaps +
+                       close + bhang * std::sqrt(bl.h) * battached - 0.3f * p.belly_hang +
                        0.8f * bhang * smooth(0.4f * bhang, 1.2f * bhang, -beyond);
     return {dens, h, pouch, dm, bl, wisp, beyond};
 }
@@ -1601,8 +1612,8 @@ DeckSample deck_at(const Deck& p, float u, float v) {
 
 DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
     const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
-    if ((q.Z - ze) * thin >
-        NOISE_REACH * (ragged(p, ze) + p.lump_hang) + p.dome_hang + belly_hang(p, ze))
+    if ((q.Z - ze) * thin > NOISE_REACH * (ragged(p, ze) + p.lump_hang) +
+                                (p.dome_hang + belly_hang(p, ze)) * p.hang_most)
         return {{}, 0};
     const DeckForm m = deck_form(p, u, q, ze);
     // The rim and the lining are measured in pixels from the edge by the steady fall of the
@@ -1637,13 +1648,17 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float fibres = 1 - std::sqrt(fold * fold + 0.02f);
     // Measured by the steady fall of the deck's depth: the density's own slope flickers.
     const float tear_px = p.feather * edge_grad;
-    const float fsoft = std::max(soft, p.feather_soft * tear_px);
+    // Up in the bays, behind the lobes, the edge is lost in softness rather than drawn.
+    const float bay = smooth(0.0f, p.film_reach + p.film_below, -m.beyond * thin);
+    const float fsoft = std::max(soft, p.feather_soft * tear_px) * lerp(1.0f, p.bay_soft, bay);
     // Where a bay reaches up into it a thin film of cloud remains, no hole to the clear sky.
     // Deeper in, it is whole.
     const float film = std::max(p.film * smooth(-p.film_below, p.film_reach, -m.beyond * thin),
                                 smooth(p.film_whole, 2 * p.film_whole, -m.beyond));
-    const float alpha =
-        std::max(film, smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp));
+    const float solid = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
+    const float alpha = std::max(film, solid);
+    // The rim and lining belong to the cloud's own edge, not to the film between its lobes.
+    const float own_edge = solid / std::max(alpha, 1e-6f);
     if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
@@ -1711,14 +1726,14 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
         smooth(-0.05f, 0.3f, fbm_filtered(q.X * kt, q.Z * kt * 0.5f, seed + 8, 3, q.fp * kt));
     const float rim_sun = gauss(rd * rd);
     c = c + mix(L.warm, L.lining_col, 0.3f * rim) *
-                (p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun);
+                (p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
     const float between = smooth(0.0f, -0.2f, p.lump_hang * m.h + p.dome_hang * (m.pouch - 0.4f)) *
                           (1 - smooth(0.0f, 3 * soft, m.dens));
     const float trans =
         std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
     c = c + L.lining_col * (p.lining * trans * std::max(m.wisp, between) * pieces * tear *
-                            lerp(near_sun * near_sun, 1.0f, rim_sun));
+                            lerp(near_sun * near_sun, 1.0f, rim_sun) * own_edge);
     // The thin torn fringe is lit through from behind: it takes the glowing sky's colour.
     const float fringe = 1 - alpha;
     c = mix(c, haze_at(u, v) * p.fringe_tone, p.fringe_glow * fringe);

@@ -1220,5 +1220,56 @@ TEST_F(Deck, NoSkyShowsThroughWellInsideIt) {
     EXPECT_LT(worst, 12.0);
 }
 
+
+// The deck's lobes along its edge across the top of the break: where each column gives way to
+// the sky, the edge row smoothed over a few columns, and the lobes between its creases.
+class DeckLobes : public Deck {
+  protected:
+    static constexpr double U0 = 0.38, U1 = 0.68, V0 = 0.0, V1 = 0.30;
+    static std::vector<double> edge_rows() {
+        std::vector<double> raw, out;
+        for (int x = px(U0); x < px(U1); x += 2)
+            raw.push_back(edge_row(column((x - MARGIN) / double(SCREEN_W), V0, V1)));
+        constexpr int HALF = 6;
+        for (std::size_t i = HALF; i + HALF < raw.size(); ++i) {
+            double sum = 0;
+            for (std::size_t k = i - HALF; k <= i + HALF; ++k) sum += raw[k];
+            out.push_back(sum / (2 * HALF + 1));
+        }
+        return out;
+    }
+    // How far each lobe hangs below the higher of the creases either side of it, in rows.
+    static std::vector<double> lobe_depths(const std::vector<double>& e) {
+        std::vector<std::size_t> creases;
+        constexpr std::size_t REACH = 12;  // a crease is the highest row this far either side
+        for (std::size_t i = REACH; i + REACH < e.size(); ++i) {
+            bool highest = true;
+            for (std::size_t k = i - REACH; k <= i + REACH && highest; ++k)
+                highest = e[k] >= e[i] && (k >= i || e[k] > e[i]);
+            if (highest) creases.push_back(i);
+        }
+        std::vector<double> depths;
+        for (std::size_t c = 0; c + 1 < creases.size(); ++c) {
+            const double low = *std::max_element(e.begin() + long(creases[c]),
+                                                 e.begin() + long(creases[c + 1]));
+            depths.push_back(low - std::max(e[creases[c]], e[creases[c + 1]]));
+        }
+        return depths;
+    }
+};
+
+// The lobes hanging along the edge are not a row of like teeth: the deepest hangs several
+// times as far as a typical one.
+TEST_F(DeckLobes, DifferInHowFarTheyHang) {
+    std::vector<double> d = lobe_depths(edge_rows());
+    for (double x : d) std::fprintf(stderr, "%.0f ", x);
+    ASSERT_GE(d.size(), 4u);
+    const double deepest = *std::max_element(d.begin(), d.end());
+    const double typical = median(d);
+    RecordProperty("lobes", int(d.size()));
+    RecordProperty("deepest_over_median", std::to_string(deepest / typical));
+    EXPECT_GT(deepest, 3.0 * typical);
+}
+
 }  // namespace
 }  // namespace morrowfen
