@@ -108,6 +108,7 @@ struct Deck {
     float film_below;                 // from this depth past its edge, between the lobes
     float bay_soft;                   // where its edge is this many times softer
     float film_whole;                 // and from this depth inside it, none
+    float film_px;                    // nor from this many pixels inside it
     float dissolve;                   // and this many times softer where the edge thins
     float feather;                    // how far fine fibres tear the edge, in pixels
     float feather_scale;              // their size: cycles per screen height across
@@ -166,7 +167,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .fray = 0.4f,
      .ragged_far = 1.0f,
      .ragged_stretch = 1.6f,
-     .ragged_aspect = 1.6f,
+     .ragged_aspect = 1.0f,
      .breakup = 0.12f,
      .breakup_from = 0.32f,
      .breakup_to = 0.0f,
@@ -196,6 +197,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .film_below = 0.3f,
      .bay_soft = 3.0f,
      .film_whole = 1.5f,
+     .film_px = 90.0f,
      .dissolve = 4.0f,
      .feather = 30.0f,
      .feather_scale = 18.0f,
@@ -1653,8 +1655,9 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float fsoft = std::max(soft, p.feather_soft * tear_px) * lerp(1.0f, p.bay_soft, bay);
     // Where a bay reaches up into it a thin film of cloud remains, no hole to the clear sky.
     // Deeper in, it is whole.
-    const float film = std::max(p.film * smooth(-p.film_below, p.film_reach, -m.beyond * thin),
-                                smooth(p.film_whole, 2 * p.film_whole, -m.beyond));
+    const float film = std::max({p.film * smooth(-p.film_below, p.film_reach, -m.beyond * thin),
+                                 smooth(p.film_whole, 2 * p.film_whole, -m.beyond),
+                                 smooth(p.film_px, 2 * p.film_px, -m.beyond / q.fp)});
     const float solid = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
     const float alpha = std::max(film, solid);
     // The rim and lining belong to the cloud's own edge, not to the film between its lobes.

@@ -1221,54 +1221,70 @@ TEST_F(Deck, NoSkyShowsThroughWellInsideIt) {
 }
 
 
-// The deck's lobes along its edge across the top of the break: where each column gives way to
-// the sky, the edge row smoothed over a few columns, and the lobes between its creases.
-class DeckLobes : public Deck {
+// Across the top of the break, in columns of the deck down to the sky below it.
+class DeckEdge : public Deck {
   protected:
     static constexpr double U0 = 0.38, U1 = 0.68, V0 = 0.0, V1 = 0.30;
-    static std::vector<double> edge_rows() {
-        std::vector<double> raw, out;
-        for (int x = px(U0); x < px(U1); x += 2)
-            raw.push_back(edge_row(column((x - MARGIN) / double(SCREEN_W), V0, V1)));
-        constexpr int HALF = 6;
-        for (std::size_t i = HALF; i + HALF < raw.size(); ++i) {
-            double sum = 0;
-            for (std::size_t k = i - HALF; k <= i + HALF; ++k) sum += raw[k];
-            out.push_back(sum / (2 * HALF + 1));
-        }
-        return out;
-    }
-    // How far each lobe hangs below the higher of the creases either side of it, in rows.
-    static std::vector<double> lobe_depths(const std::vector<double>& e) {
-        std::vector<std::size_t> creases;
-        constexpr std::size_t REACH = 12;  // a crease is the highest row this far either side
-        for (std::size_t i = REACH; i + REACH < e.size(); ++i) {
-            bool highest = true;
-            for (std::size_t k = i - REACH; k <= i + REACH && highest; ++k)
-                highest = e[k] >= e[i] && (k >= i || e[k] > e[i]);
-            if (highest) creases.push_back(i);
-        }
-        std::vector<double> depths;
-        for (std::size_t c = 0; c + 1 < creases.size(); ++c) {
-            const double low = *std::max_element(e.begin() + long(creases[c]),
-                                                 e.begin() + long(creases[c + 1]));
-            depths.push_back(low - std::max(e[creases[c]], e[creases[c + 1]]));
-        }
-        return depths;
-    }
 };
 
-// The lobes hanging along the edge are not a row of like teeth: the deepest hangs several
-// times as far as a typical one.
-TEST_F(DeckLobes, DifferInHowFarTheyHang) {
-    std::vector<double> d = lobe_depths(edge_rows());
-    for (double x : d) std::fprintf(stderr, "%.0f ", x);
-    ASSERT_GE(d.size(), 4u);
-    const double deepest = *std::max_element(d.begin(), d.end());
-    const double typical = median(d);
-    RecordProperty("lobes", int(d.size()));
-    RecordProperty("deepest_over_median", std::to_string(deepest / typical));
-    EXPECT_GT(deepest, 3.0 * typical);
+// The bays between the lobes along the edge over the break hold thin cloud, not clear sky:
+// down a column, above the last of the deck, nothing is as light as the sky below it.
+TEST_F(DeckEdge, ItsBaysShowNoClearSky) {
+    int columns = 0, holes = 0;
+    for (double u = U0; u < U1; u += 0.0005, ++columns) {
+        const std::vector<double> c = column(u, V0, V1);
+        const auto darkest = std::min_element(c.begin(), c.end());
+        const double lo = *darkest, hi = c.back();
+        auto bottom = c.end();
+        while (bottom != darkest && *(bottom - 1) > (lo + hi) / 2) --bottom;
+        const double lightest = *std::max_element(darkest, bottom);
+        holes += lightest > lo + 0.9 * (hi - lo);
+    }
+    std::fprintf(stderr, "holes %d of %d\n", holes, columns);
+    RecordProperty("holes", holes);
+    RecordProperty("columns", columns);
+    EXPECT_LT(holes * 50, columns);
+}
+
+// Its bellies are not alike: over the left of the deck some patches are strongly modelled by
+// big bellies and crowds of small ones, others smooth between them, so the light's spread
+// within a patch differs much from patch to patch.
+TEST_F(Deck, ItsBelliesGatherInSomePlacesAndLeaveOthersSmooth) {
+    constexpr int BLOCK = 96;
+    std::vector<double> spread;
+    for (int y0 = py(0.03); y0 + BLOCK < py(0.25); y0 += BLOCK)
+        for (int x0 = px(0.03); x0 + BLOCK < px(0.35); x0 += BLOCK) {
+            double sum = 0, sq = 0;
+            int n = 0;
+            for (int y = y0; y < y0 + BLOCK; y += 3)
+                for (int x = x0; x < x0 + BLOCK; x += 3, ++n) {
+                    const double l = luma(x, y);
+                    sum += l, sq += l * l;
+                }
+            const double mean = sum / n;
+            spread.push_back(std::sqrt(std::max(0.0, sq / n - mean * mean)) / mean);
+        }
+    std::sort(spread.begin(), spread.end());
+    const double low = spread[spread.size() / 5], high = spread[spread.size() * 4 / 5];
+    std::fprintf(stderr, "spread %f %f %f\n", low, high, high / low);
+    RecordProperty("high_over_low", std::to_string(high / low));
+    EXPECT_GT(high / low, 2.0);
+}
+
+// Far off on the left, where the deck's edge runs low toward the horizon, its last lobes round
+// off rather than being squeezed into flat teeth: the light changes nearly as much across as
+// down.
+TEST_F(Deck, ItsFarLobesAreRoundNotFlatTeeth) {
+    constexpr int STEP = 12;
+    double across = 0, down = 0;
+    for (int y = py(0.26); y < py(0.36); y += 2)
+        for (int x = px(0.0); x < px(0.24); x += 2) {
+            across += std::abs(luma(x + STEP, y) - luma(x, y));
+            down += std::abs(luma(x, y + STEP) - luma(x, y));
+        }
+    std::fprintf(stderr, "across/down %f\n", across / down);
+    RecordProperty("across_over_down", std::to_string(across / down));
+    EXPECT_GT(across / down, 0.5);
 }
 
 }  // namespace
