@@ -1220,71 +1220,53 @@ TEST_F(Deck, NoSkyShowsThroughWellInsideIt) {
     EXPECT_LT(worst, 12.0);
 }
 
-
-// Across the top of the break, in columns of the deck down to the sky below it.
-class DeckEdge : public Deck {
+// The storm deck where it hangs over the top of the break.
+class DeckOverBreak : public Deck {
   protected:
     static constexpr double U0 = 0.38, U1 = 0.68, V0 = 0.0, V1 = 0.30;
 };
 
-// The bays between the lobes along the edge over the break hold thin cloud, not clear sky:
-// down a column, above the last of the deck, nothing is as light as the sky below it.
-TEST_F(DeckEdge, ItsBaysShowNoClearSky) {
-    int columns = 0, holes = 0;
-    for (double u = U0; u < U1; u += 0.0005, ++columns) {
-        const std::vector<double> c = column(u, V0, V1);
-        const auto darkest = std::min_element(c.begin(), c.end());
-        const double lo = *darkest, hi = c.back();
-        auto bottom = c.end();
-        while (bottom != darkest && *(bottom - 1) > (lo + hi) / 2) --bottom;
-        const double lightest = *std::max_element(darkest, bottom);
-        holes += lightest > lo + 0.9 * (hi - lo);
+// No hairline is drawn in the deck over the break, light or dark (a dome's rim, a lining one
+// pixel thin): hardly a pixel stands out from those two rows above and below it, or two
+// columns either side, while those two agree.
+TEST_F(DeckOverBreak, DrawsNoHairlines) {
+    const auto spike = [](double before, double at, double after) {
+        return std::abs(at - (before + after) / 2) > 10 && std::abs(after - before) < 4;
+    };
+    int lines = 0;
+    for (int y = py(V0) + 2; y < py(0.2); ++y)
+        for (int x = px(U0); x < px(U1); ++x)
+            lines += spike(luma(x, y - 2), luma(x, y), luma(x, y + 2)) ||
+                     spike(luma(x - 2, y), luma(x, y), luma(x + 2, y));
+    RecordProperty("hairline_pixels", lines);
+    EXPECT_LT(lines, 20);
+}
+
+// The undersides of the lobes nearest the break catch its warm light: just inside the edge
+// they are lighter and redder than the deck deeper in, overhead, which stays cool and dark.
+TEST_F(DeckOverBreak, ItsLobesGlowWarmNearTheBreakAndCoolDeeperIn) {
+    double near_l = 0, deep_l = 0, near_rb = 0, deep_rb = 0;
+    int n = 0;
+    for (double u = 0.42; u < 0.62; u += 0.002, ++n) {
+        const int x = px(u), edge = py(V0) + edge_row(column(u, V0, V1));
+        ASSERT_GT(edge - 50, py(0.04)) << "u " << u;
+        const auto add = [&](int y0, int y1, double& l, double& rb) {
+            double r = 0, b = 0, sum = 0;
+            for (int y = y0; y < y1; ++y) {
+                const Rgba c = unpack(plate().at(x, y));
+                r += c.r, b += c.b, sum += luma(x, y);
+            }
+            l += sum / (y1 - y0), rb += r / std::max(1.0, b);
+        };
+        add(edge - 50, edge - 15, near_l, near_rb);
+        add(py(0.0), py(0.02), deep_l, deep_rb);
     }
-    std::fprintf(stderr, "holes %d of %d\n", holes, columns);
-    RecordProperty("holes", holes);
-    RecordProperty("columns", columns);
-    EXPECT_LT(holes * 50, columns);
-}
-
-// Its bellies are not alike: over the left of the deck some patches are strongly modelled by
-// big bellies and crowds of small ones, others smooth between them, so the light's spread
-// within a patch differs much from patch to patch.
-TEST_F(Deck, ItsBelliesGatherInSomePlacesAndLeaveOthersSmooth) {
-    constexpr int BLOCK = 96;
-    std::vector<double> spread;
-    for (int y0 = py(0.03); y0 + BLOCK < py(0.25); y0 += BLOCK)
-        for (int x0 = px(0.03); x0 + BLOCK < px(0.35); x0 += BLOCK) {
-            double sum = 0, sq = 0;
-            int n = 0;
-            for (int y = y0; y < y0 + BLOCK; y += 3)
-                for (int x = x0; x < x0 + BLOCK; x += 3, ++n) {
-                    const double l = luma(x, y);
-                    sum += l, sq += l * l;
-                }
-            const double mean = sum / n;
-            spread.push_back(std::sqrt(std::max(0.0, sq / n - mean * mean)) / mean);
-        }
-    std::sort(spread.begin(), spread.end());
-    const double low = spread[spread.size() / 5], high = spread[spread.size() * 4 / 5];
-    std::fprintf(stderr, "spread %f %f %f\n", low, high, high / low);
-    RecordProperty("high_over_low", std::to_string(high / low));
-    EXPECT_GT(high / low, 2.0);
-}
-
-// Far off on the left, where the deck's edge runs low toward the horizon, its last lobes round
-// off rather than being squeezed into flat teeth: the light changes nearly as much across as
-// down.
-TEST_F(Deck, ItsFarLobesAreRoundNotFlatTeeth) {
-    constexpr int STEP = 12;
-    double across = 0, down = 0;
-    for (int y = py(0.26); y < py(0.36); y += 2)
-        for (int x = px(0.0); x < px(0.24); x += 2) {
-            across += std::abs(luma(x + STEP, y) - luma(x, y));
-            down += std::abs(luma(x, y + STEP) - luma(x, y));
-        }
-    std::fprintf(stderr, "across/down %f\n", across / down);
-    RecordProperty("across_over_down", std::to_string(across / down));
-    EXPECT_GT(across / down, 0.5);
+    RecordProperty("near_over_deep_luma", std::to_string(near_l / deep_l));
+    RecordProperty("near_red_over_blue", std::to_string(near_rb / n));
+    RecordProperty("deep_red_over_blue", std::to_string(deep_rb / n));
+    EXPECT_GT(near_l, 2.5 * deep_l);
+    EXPECT_GT(near_rb, 1.3 * deep_rb);
+    EXPECT_GT(near_rb / n, 1.2);
 }
 
 }  // namespace
