@@ -116,6 +116,7 @@ struct Deck {
     float feather_soft;               // each fibre soft over this share of their reach
     float fringe_glow, fringe_tone;   // the fringe takes this much of the sky, dimmed to this
     float front_from, front_soft;     // from u here, where it crosses the cumulus, this much softer
+    float front_clear;                // and its fringe this much less lit through by the sky
     float masses;                     // big masses of thicker and thinner cloud in its value
     std::array<DomeGrid, 4> bellies;  // its heavy bellies, at several sizes and in rolls
     float clusters;                   // cycles per unit of the plane of the patches they crowd in
@@ -207,6 +208,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .fringe_tone = 0.85f,
      .front_from = 0.66f,
      .front_soft = 8.0f,
+     .front_clear = 0.85f,
      .masses = 0.35f,
      // A few great heavy bellies, rolls merged across the view, many smaller ones crowding in
      // patches between them.
@@ -1626,7 +1628,8 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float ls = p.lining_scale, seed = float(p.seed);
     const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.Z * ls, seed + 2, 3, q.fp * ls);
     const float dissolve = lerp(1.0f, p.dissolve, smooth(0.45f, 0.8f, vary));
-    const float front = lerp(1.0f, p.front_soft, smooth(p.front_from, p.front_from + 0.06f, u));
+    const float over_cumulus = smooth(p.front_from, p.front_from + 0.06f, u);
+    const float front = lerp(1.0f, p.front_soft, over_cumulus);
     const float soft_px = lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp;
     // The edge is smoothed over at least a pixel, from the density's change to the next
     // pixel across and down: no stair steps however steeply the edge runs. Deep inside, far
@@ -1655,9 +1658,11 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float fsoft = std::max(soft, p.feather_soft * tear_px) * lerp(1.0f, p.bay_soft, bay);
     // Where a bay reaches up into it a thin film of cloud remains, no hole to the clear sky.
     // Deeper in, it is whole.
-    const float film = std::max({p.film * smooth(-p.film_below, p.film_reach, -m.beyond * thin),
-                                 smooth(p.film_whole, 2 * p.film_whole, -m.beyond),
-                                 smooth(p.film_px, 2 * p.film_px, -m.beyond / q.fp)});
+    // Over the cumulus the deck only thins away: a film there would grey it.
+    const float film = std::max(
+        {p.film * (1 - over_cumulus) * smooth(-p.film_below, p.film_reach, -m.beyond * thin),
+         smooth(p.film_whole, 2 * p.film_whole, -m.beyond),
+         smooth(p.film_px, 2 * p.film_px, -m.beyond / q.fp)});
     const float solid = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
     const float alpha = std::max(film, solid);
     // The rim and lining belong to the cloud's own edge, not to the film between its lobes.
@@ -1739,7 +1744,9 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
                             lerp(near_sun * near_sun, 1.0f, rim_sun) * own_edge);
     // The thin torn fringe is lit through from behind: it takes the glowing sky's colour.
     const float fringe = 1 - alpha;
-    c = mix(c, haze_at(u, v) * p.fringe_tone, p.fringe_glow * fringe);
+    // Over the cumulus what lies behind it is cloud, not the glowing sky.
+    c = mix(c, haze_at(u, v) * p.fringe_tone,
+            p.fringe_glow * fringe * (1 - p.front_clear * over_cumulus));
     const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
     return {mix(c, haze_at(u, v), haze), alpha};
 }
