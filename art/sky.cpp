@@ -1438,10 +1438,13 @@ void add_domes(DomeSum& s, const DomeGrid& g, float a, float z, float fp, float 
                   std::uint64_t(std::int64_t(ix + i)) * 0x9E3779B97F4A7C15ull +
                   std::uint64_t(std::int64_t(iz + j)) * 0xC2B2AE3D27D4EB4Full);
             const float cx = float(ix + i) + r.uniform(), cz = row + r.uniform();
-            // Most are small, a few large; a radius within a cell keeps each whole.
-            const float rad = lerp(g.min_radius, g.max_radius, std::pow(r.uniform(), 1.6f));
+            const float size_draw = r.uniform();
             if (!r.chance(g.keep)) continue;
-            const float dx = (gx - cx) / rad, dz = (gz - cz) / rad;
+            const float ox = gx - cx, oz = gz - cz;
+            if (ox * ox + oz * oz >= g.max_radius * g.max_radius) continue;
+            // Most are small, a few large; a radius within a cell keeps each whole.
+            const float rad = lerp(g.min_radius, g.max_radius, std::pow(size_draw, 1.6f));
+            const float dx = ox / rad, dz = oz / rad;
             const float q = 1 - dx * dx - dz * dz;
             if (q <= 0) continue;
             // A rounded profile that meets the deck without a rim: no hard arc at its edge.
