@@ -64,10 +64,11 @@ constexpr float TEXTURE_PX = 3.0f;
 // cut bays into it.
 constexpr int RAGGED_OCTAVES = 6, RAGGED_BROAD = 3;
 constexpr float RAGGED_GAIN = 0.56f;
-constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
-constexpr float LUMP_STEP = 0.02f;   // in depth, to find the slope of a deck's lumps
-constexpr float CREASE = 10.0f;      // how sharply neighbouring pouches part
-constexpr float DEEP_PX = 100.0f;    // this far inside a deck's edge its slope is not needed
+constexpr float NOISE_REACH = 1.7f;   // the fractal sums stay within this
+constexpr float LUMP_STEP = 0.02f;    // in depth, to find the slope of a deck's lumps
+constexpr float CREASE = 10.0f;       // how sharply neighbouring pouches part
+constexpr float DEEP_PX = 100.0f;     // this far inside a deck's edge its slope is not needed
+constexpr float LEVEL_ASPECT = 1.5f;  // how much flatter than round its broad patterns may look
 
 // Rounded domes hanging from a deck's underside, on a jittered grid of its plane.
 struct DomeGrid {
@@ -154,6 +155,7 @@ struct Deck {
     float torn_thin;              // the strands are cut this far down: more is fewer
     float torn_clear;             // their middles take this much of the sky's colour
     float torn_scale;             // cycles per unit of the plane
+    float torn_stretch;           // and this share of that across
     float torn_radius;            // only this far from the sun
     std::uint64_t seed;
 };
@@ -288,6 +290,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .torn_thin = 0.22f,
      .torn_clear = 0.7f,
      .torn_scale = 4.5f,
+     .torn_stretch = 0.4f,
      .torn_radius = 0.3f,
      .seed = 909},
 }};
@@ -1468,13 +1471,20 @@ struct DeckSample {
 // units of the deck's height, and the size of a pixel there.
 struct DeckPoint {
     float X, Z, fp;
+    // The depth drawn out far off, where perspective would squeeze a texture more than
+    // `LEVEL_ASPECT` times flatter, and a pixel's size in it: broad patterns of the deck's
+    // value laid on it stay round instead of combing into level streaks.
+    float L, lfp;
 };
 
 DeckPoint deck_point(const Deck& p, float u, float v) {
     // A wide lens: overhead the deck's lumps look round, toward the horizon they flatten.
     const float above = LIGHT.horizon - v;
     const float Z = p.altitude / above, X = (u - LIGHT.u) * ASPECT * p.altitude / (above * FOCAL);
-    return {X, Z, std::max(Z * Z / p.altitude, Z / FOCAL) / SCREEN_H};
+    const float fp = std::max(Z * Z / p.altitude, Z / FOCAL) / SCREEN_H;
+    const float z0 = LEVEL_ASPECT * p.altitude / FOCAL;
+    if (Z <= z0) return {X, Z, fp, Z, fp};
+    return {X, Z, fp, z0 * (1 + std::log(Z / z0)), fp * z0 / Z};
 }
 
 // How much the pouches' rows narrow with depth to keep their look far off.
@@ -1538,7 +1548,7 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // hang below it, but none is left hanging on its own beyond it.
     const float a = q.X / q.Z;
     const float crowd =
-        fbm_filtered(q.X * p.clusters * 0.6f, q.Z * p.clusters, seed + 9, 2, q.fp * p.clusters);
+        fbm_filtered(q.X * p.clusters * 0.6f, q.L * p.clusters, seed + 9, 2, q.lfp * p.clusters);
     DomeSum pouches{CREASE};
     add_domes(pouches, p.pouches, a, q.Z, q.fp, widen(p), crowd);
     const Dome dm = pouches.dome();
@@ -1591,8 +1601,8 @@ DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, floa
     if (near_sun < 0.02f) return {{}, 0};
     const float band = smooth(from, from + 0.1f, beyond) * (1 - smooth(to - 0.25f, to, beyond));
     const float k = p.torn_scale;
-    const float n =
-        fbm_filtered(q.X * k * 0.2f, q.Z * k, float(p.seed) + 11, 3, q.fp * k, RAGGED_GAIN);
+    const float n = fbm_filtered(q.X * k * p.torn_stretch, q.L * k, float(p.seed) + 11, 3,
+                                 q.lfp * k, RAGGED_GAIN);
     // Thicker and more of them close to the edge that they were torn from.
     const float dens = n - p.torn_thin + 0.3f * (1 - smooth(from, to, beyond)) * near_sun;
     const float alpha = p.torn * smooth(-0.15f, 0.45f, dens) * band * near_sun;
@@ -1629,7 +1639,7 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float far = smooth(2.5f, p.far_depth, q.Z);
     // In some places along it the edge is thick and crisp, in others it thins and dissolves.
     const float ls = p.lining_scale, seed = float(p.seed);
-    const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.Z * ls, seed + 2, 3, q.fp * ls);
+    const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.L * ls, seed + 2, 3, q.lfp * ls);
     const float dissolve = lerp(1.0f, p.dissolve, smooth(0.45f, 0.8f, vary));
     const float over_cumulus = smooth(p.front_from, p.front_from + 0.06f, u);
     const float front = lerp(1.0f, p.front_soft, over_cumulus);
@@ -1682,7 +1692,7 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     // thick in their middles, their sides turned to the break (the lower ones on screen, and
     // those toward the sun) catching its light. In broad patches they melt into soft cloud.
     const Dome& bl = m.belly;
-    const float lost_n = fbm_filtered(q.X * 0.45f, q.Z * 0.6f, seed + 6, 2, q.fp * 0.6f);
+    const float lost_n = fbm_filtered(q.X * 0.45f, q.L * 0.6f, seed + 6, 2, q.lfp * 0.6f);
     const float model = 1 - p.lost * smooth(-0.15f, 0.3f, lost_n);
     const float sun_side = -q.X / std::sqrt(q.X * q.X + 1);
     const float bh = bl.h * model;
@@ -1703,7 +1713,7 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float grain =
         fbm_filtered(u * ASPECT * kg, v * kg, seed + 3, 3, TEXTURE_PX * kg / SCREEN_H);
     // Big masses: the deck thicker and darker in some places than others.
-    const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
+    const float mass = fbm_filtered(q.X * 0.35f, q.L * 0.5f, seed + 4, 3, q.lfp * 0.5f);
     Col c = mix(p.near, p.far, far) * (0.92f + 0.1f * fine * m.h) * (1 - 0.45f * toward_eye) *
             (1 + p.grain * grain) * (1 + p.masses * mass) * (1 - p.belly_dark * bh) *
             (1 + 0.5f * toward_break);
@@ -1734,7 +1744,7 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
     const float rd = d / p.rim_radius, kt = p.rim_tear;
     const float tear =
-        smooth(-0.05f, 0.3f, fbm_filtered(q.X * kt, q.Z * kt * 0.5f, seed + 8, 3, q.fp * kt));
+        smooth(-0.05f, 0.3f, fbm_filtered(q.X * kt, q.L * kt * 0.5f, seed + 8, 3, q.lfp * kt));
     const float rim_sun = gauss(rd * rd);
     c = c + mix(L.warm, L.lining_col, 0.3f * rim) *
                 (p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge);
