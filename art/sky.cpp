@@ -1477,14 +1477,19 @@ struct DeckPoint {
     float L, lfp;
 };
 
+// A depth that runs on as `Z` up to `z0` and beyond it ever more slowly, so that a texture
+// laid on it is squeezed no further by perspective than it is at `z0`.
+float drawn_out(float Z, float z0) {
+    return Z <= z0 ? Z : z0 * (1 + std::log(Z / z0));
+}
+
 DeckPoint deck_point(const Deck& p, float u, float v) {
     // A wide lens: overhead the deck's lumps look round, toward the horizon they flatten.
     const float above = LIGHT.horizon - v;
     const float Z = p.altitude / above, X = (u - LIGHT.u) * ASPECT * p.altitude / (above * FOCAL);
     const float fp = std::max(Z * Z / p.altitude, Z / FOCAL) / SCREEN_H;
     const float z0 = LEVEL_ASPECT * p.altitude / FOCAL;
-    if (Z <= z0) return {X, Z, fp, Z, fp};
-    return {X, Z, fp, z0 * (1 + std::log(Z / z0)), fp * z0 / Z};
+    return {X, Z, fp, drawn_out(Z, z0), fp * std::min(1.0f, z0 / Z)};
 }
 
 // How much the pouches' rows narrow with depth to keep their look far off.
@@ -1530,11 +1535,12 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // fray the edge outward, so no pinhole or slit opens inside the deck.
     // Far off its features are drawn out in depth, so that perspective does not squeeze them
     // into flat teeth along the edge.
-    const float kz = k * std::min(1.0f, p.ragged_aspect * p.altitude / (ze * FOCAL));
-    const float all = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * kz, seed, RAGGED_OCTAVES,
-                                   q.fp * kz, RAGGED_GAIN);
-    const float broad = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * kz, seed, RAGGED_BROAD,
-                                     q.fp * kz, RAGGED_GAIN);
+    const float zr = p.ragged_aspect * p.altitude / FOCAL;
+    const float rz = drawn_out(q.Z, zr), rfp = q.fp * std::min(1.0f, zr / q.Z);
+    const float all = fbm_filtered(q.X * k * p.ragged_stretch, rz * k, seed, RAGGED_OCTAVES,
+                                   rfp * k, RAGGED_GAIN);
+    const float broad =
+        fbm_filtered(q.X * k * p.ragged_stretch, rz * k, seed, RAGGED_BROAD, rfp * k, RAGGED_GAIN);
     const float share = (1 - std::pow(RAGGED_GAIN, float(RAGGED_BROAD))) /
                         (1 - std::pow(RAGGED_GAIN, float(RAGGED_OCTAVES)));
     const float n = broad * share + p.fray * std::max(all - broad * share, -0.02f);
