@@ -132,6 +132,7 @@ struct Deck {
     float belly_warm;                 // and their sides turned to the break this warm, everywhere
     float grain, grain_scale;         // fine mottling in its value, cycles per screen height
     float lost;                       // in broad patches the lumps' modelling softens away
+    Col sky_fill;                     // the cool light of the open sky on their sides
     Col near, far;                    // its colour overhead and far off, before haze
     float far_depth;                  // the depth at which it is `far`
     float haze_depth;                 // distance fades it toward the sky over this depth
@@ -264,6 +265,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .grain = 0.05f,
      .grain_scale = 30.0f,
      .lost = 0.4f,
+     .sky_fill = {0.005f, 0.006f, 0.013f},
      .near = {0.025f, 0.023f, 0.046f},
      .far = {0.075f, 0.060f, 0.060f},
      .far_depth = 8.0f,
@@ -1741,6 +1743,9 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
                       p.under_glow * facing * glow * glow * lit +
                       p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break) +
                       p.belly_warm * reach * b_lit * smooth(0.0f, 0.2f, v) * (1 - glow));
+    // Overhead, far from the break's warm light, the bellies' sides turned to the open sky
+    // beyond take a little of its cool light, so their round forms still read in the dark.
+    c = c + p.sky_fill * (b_lit * (1 - glow));
     // Near the sun the edge glows warm where the low light skims it, wider and brighter in
     // some places than others; thin places, torn wisps and the edge between pouches and
     // lumps let the sun through as a broken silver-gold lining.
