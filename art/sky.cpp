@@ -105,6 +105,7 @@ struct Deck {
     float far_lobes;                  // far off, its lobes hang out past the edge only this much
     float flat_from, flat_to;         // from an edge this deep to this, where they would flatten
     float film;                       // bays cut up into it keep this much of a thin film
+    float film_far;                   // and this much where it thins far off
     float film_reach;                 // over this depth inside its edge
     float film_below;                 // from this depth past its edge, between the lobes
     float bay_soft;                   // where its edge is this many times softer
@@ -197,6 +198,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .flat_from = 4.5f,
      .flat_to = 9.0f,
      .film = 0.75f,
+     .film_far = 0.92f,
      .film_reach = 0.15f,
      .film_below = 0.3f,
      .bay_soft = 3.0f,
@@ -1636,7 +1638,8 @@ DeckSample deck_at(const Deck& p, float u, float v) {
 }
 
 DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
-    const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
+    const float broken = smooth(p.breakup_from, p.breakup_to, u);
+    const float thin = lerp(1.0f, p.breakup, broken);
     if ((q.Z - ze) * thin > NOISE_REACH * (ragged(p, ze) + p.lump_hang) +
                                 (p.dome_hang + belly_hang(p, ze)) * p.hang_most)
         return {{}, 0};
@@ -1680,10 +1683,10 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     // Where a bay reaches up into it a thin film of cloud remains, no hole to the clear sky.
     // Deeper in, it is whole.
     // Over the cumulus the deck only thins away: a film there would grey it.
-    const float film = std::max(
-        {p.film * (1 - over_cumulus) * smooth(-p.film_below, p.film_reach, -m.beyond * thin),
-         smooth(p.film_whole, 2 * p.film_whole, -m.beyond),
-         smooth(p.film_px, 2 * p.film_px, -m.beyond / q.fp)});
+    const float film = std::max({lerp(p.film, p.film_far, broken) * (1 - over_cumulus) *
+                                     smooth(-p.film_below, p.film_reach, -m.beyond * thin),
+                                 smooth(p.film_whole, 2 * p.film_whole, -m.beyond),
+                                 smooth(p.film_px, 2 * p.film_px, -m.beyond / q.fp)});
     const float solid = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
     const float alpha = std::max(film, solid);
     // The rim and lining belong to the cloud's own edge, not to the film between its lobes.
