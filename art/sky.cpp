@@ -64,78 +64,107 @@ constexpr float TEXTURE_PX = 3.0f;
 // cut bays into it.
 constexpr int RAGGED_OCTAVES = 6, RAGGED_BROAD = 3;
 constexpr float RAGGED_GAIN = 0.56f;
-constexpr float NOISE_REACH = 1.7f;  // the fractal sums stay within this
-constexpr float LUMP_STEP = 0.02f;   // in depth, to find the slope of a deck's lumps
-constexpr float CREASE = 10.0f;      // how sharply neighbouring pouches part
-constexpr float DEEP_PX = 100.0f;    // this far inside a deck's edge its slope is not needed
+constexpr float NOISE_REACH = 1.7f;   // the fractal sums stay within this
+constexpr float LUMP_STEP = 0.02f;    // in depth, to find the slope of a deck's lumps
+constexpr float CREASE = 10.0f;       // how sharply neighbouring pouches part
+constexpr float DEEP_PX = 100.0f;     // this far inside a deck's edge its slope is not needed
+constexpr float LEVEL_ASPECT = 1.5f;  // how much flatter than round its broad patterns may look
+
+// Rounded domes hanging from a deck's underside, on a jittered grid of its plane.
+struct DomeGrid {
+    float size;                    // the grid's cells, in units of the deck's height
+    float stretch;                 // < 1: wider across the view than deep
+    float keep;                    // the share of cells that hold a dome
+    float min_radius, max_radius;  // in cells, most of them near the small end
+    float depth;                   // how far the largest hang; smaller ones less
+    float crowd;                   // how much they gather in patches and leave others bare
+    float fade;                    // gone where a pixel is this share of a cell, from a third
+    std::uint64_t seed;
+};
 
 struct Deck {
-    std::array<float, 11> edge;      // the screen row of its far edge, at u = -1/8, 0 ... 9/8
-    float altitude;                  // above the eye: a lower deck looks nearer and bigger
-    float ragged;                    // how far the edge wanders, in units of depth
-    float ragged_scale;              // cycles per unit of the plane
-    float fray;                      // how much its fine octaves fray it outward
-    float ragged_far;                // and grows as this power of its depth far off
-    float ragged_stretch;            // its features are wider than deep
-    float breakup;                   // where the deck thins into rows, the edge's depth
-    float breakup_from, breakup_to;  // counts for this much, from u here to there
-    float gaps;                      // and gaps open in it
-    float lump_scale;                // the underside's lumps, cycles per unit of the plane
-    float lump_stretch;              // they are wider across than deep: < 1
-    float lump_relief;               // how steeply they slope
-    float lump_hang;                 // how far they push the edge out into lobes
-    float dome_size;                 // rounded pouches hanging from it, on a grid this wide
-    float dome_stretch;              // pouches are wider across than deep: < 1
-    float dome_hang;                 // how far they push the edge out into scallops
-    float dome_aspect;               // far off they look at most this many times wider than deep
-    float soft_near, soft_far;       // edge softness in pixels, overhead and far off
-    float dissolve;                  // and this many times softer where the edge thins
-    float feather;                   // how far fine fibres tear the edge, in pixels
-    float feather_scale;             // their size: cycles per screen height across
-    float feather_stretch;           // and this many times finer up and down
-    float feather_soft;              // each fibre soft over this share of their reach
-    float fringe_glow, fringe_tone;  // the fringe takes this much of the sky, dimmed to this
-    float front_from, front_soft;    // from u here, where it crosses the cumulus, this much softer
-    float masses;                    // big masses of thicker and thinner cloud in its value
-    float billow_size;               // big lumps of the underside, on a grid this wide
-    float billow_stretch;            // wider across than deep: < 1
-    float billow_relief;             // how strongly their sides are lit and shadowed
-    float billow_crease;             // how sharply neighbouring bellies part
-    float belly_hang;                // how far they push the edge out into lobes
-    float belly_depth;               // and more beyond this depth,
-    float belly_far;                 // as this power of how far beyond it they are
-    float belly_dark;                // their middles darker by this much
-    float belly_warm;                // and their sides turned to the break this warm, everywhere
-    float grain, grain_scale;        // fine mottling in its value, cycles per screen height
-    float lost;                      // in broad patches the lumps' modelling softens away
-    Col near, far;                   // its colour overhead and far off, before haze
-    float far_depth;                 // the depth at which it is `far`
-    float haze_depth;                // distance fades it toward the sky over this depth
-    float glow_depth;                // the lit land's warm light reaches this far in from its edge
-    float bounce;                    // and its strength
-    float glow_base;                 // even on sides turned away from the break, this share
-    float sun_warmth;                // the break's light scattered in it, about the sun
-    float underlight;                // the dim light of the shadowed land, everywhere beneath
-    float edge_dark;                 // the warm light keeps this many pixels inside its edge
-    float rim;                       // the warm glow along its edge near the sun
-    float rim_px;                    // about this many pixels wide
-    float rim_radius;                // fading with distance from the sun over this radius
-    float rim_tear;                  // and torn into pieces this many cycles per unit along it
-    float lining;                    // the sun through its thin edges
-    float lining_px;                 // this many pixels wide
+    std::array<float, 11> edge;       // the screen row of its far edge, at u = -1/8, 0 ... 9/8
+    float altitude;                   // above the eye: a lower deck looks nearer and bigger
+    float ragged;                     // how far the edge wanders, in units of depth
+    float ragged_scale;               // cycles per unit of the plane
+    float fray;                       // how much its fine octaves fray it outward
+    float ragged_far;                 // and grows as this power of its depth far off
+    float ragged_stretch;             // its features are wider than deep
+    float ragged_aspect;              // and on screen at most this many times wider than tall
+    float breakup;                    // where the deck thins into rows, the edge's depth
+    float breakup_from, breakup_to;   // counts for this much, from u here to there
+    float gaps;                       // and gaps open in it
+    float lump_scale;                 // the underside's lumps, cycles per unit of the plane
+    float lump_stretch;               // they are wider across than deep: < 1
+    float lump_relief;                // how steeply they slope
+    float lump_hang;                  // how far they push the edge out into lobes
+    DomeGrid pouches;                 // small rounded pouches hanging from it
+    float dome_hang;                  // how far they push the edge out into scallops
+    float dome_aspect;                // far off they look at most this many times wider than deep
+    float soft_near, soft_far;        // edge softness in pixels, overhead and far off
+    float far_lobes;                  // far off, its lobes hang out past the edge only this much
+    float flat_from, flat_to;         // from an edge this deep to this, where they would flatten
+    float film;                       // bays cut up into it keep this much of a thin film
+    float film_far;                   // and this much where it thins far off
+    float film_reach;                 // over this depth inside its edge
+    float film_below;                 // from this depth past its edge, between the lobes
+    float bay_soft;                   // where its edge is this many times softer
+    float film_whole;                 // and from this depth inside it, none
+    float film_px;                    // nor from this many pixels inside it
+    float dissolve;                   // and this many times softer where the edge thins
+    float feather;                    // how far fine fibres tear the edge, in pixels
+    float feather_scale;              // their size: cycles per screen height across
+    float feather_stretch;            // and this many times finer up and down
+    float feather_soft;               // each fibre soft over this share of their reach
+    float fringe_glow, fringe_tone;   // the fringe takes this much of the sky, dimmed to this
+    float front_from, front_soft;     // from u here, where it crosses the cumulus, this much softer
+    float front_clear;                // and its fringe this much less lit through by the sky
+    float masses;                     // big masses of thicker and thinner cloud in its value
+    std::array<DomeGrid, 4> bellies;  // its heavy bellies, at several sizes and in rolls
+    float clusters;                   // cycles per unit of the plane of the patches they crowd in
+    float billow_relief;              // how strongly their sides are lit and shadowed
+    float billow_crease;              // how sharply neighbouring bellies part
+    float belly_hang;                 // how far they push the edge out into lobes
+    float hang_least, hang_most;      // times as much in some stretches as in others,
+    float hang_scale;                 // so many to a unit across the view
+    float belly_depth;                // and more beyond this depth,
+    float belly_far;                  // as this power of how far beyond it they are
+    float belly_dark;                 // their middles darker by this much
+    float belly_warm;                 // and their sides turned to the break this warm, everywhere
+    float grain, grain_scale;         // fine mottling in its value, cycles per screen height
+    float lost;                       // in broad patches the lumps' modelling softens away
+    Col sky_fill;                     // the cool light of the open sky on their sides
+    Col near, far;                    // its colour overhead and far off, before haze
+    float far_depth;                  // the depth at which it is `far`
+    float haze_depth;                 // distance fades it toward the sky over this depth
+    float glow_depth;                 // the lit land's warm light reaches this far in from its edge
+    float bounce;                     // and its strength
+    float under_glow;                 // the lobes' sides turned to the break, lit warm near it
+    float under_radius;               // over this distance from the sun
+    float glow_base;                  // even on sides turned away from the break, this share
+    float sun_warmth;                 // the break's light scattered in it, about the sun
+    float underlight;                 // the dim light of the shadowed land, everywhere beneath
+    float edge_dark;                  // the warm light keeps this many pixels inside its edge
+    float rim;                        // the warm glow along its edge near the sun
+    float rim_px;                     // about this many pixels wide
+    float rim_radius;                 // fading with distance from the sun over this radius
+    float rim_tear;                   // and torn into pieces this many cycles per unit along it
+    float lining;                     // the sun through its thin edges
+    float lining_px;                  // this many pixels wide
     float lining_scale, lining_gaps;
     float torn;                   // torn shreds drifting out past the edge near the sun
     float torn_from, torn_reach;  // from this depth beyond the lobes, over this much more
     float torn_thin;              // the strands are cut this far down: more is fewer
     float torn_clear;             // their middles take this much of the sky's colour
     float torn_scale;             // cycles per unit of the plane
+    float torn_stretch;           // and this share of that across
     float torn_radius;            // only this far from the sun
     std::uint64_t seed;
 };
 
 constexpr std::array<Deck, 1> DECKS{{
     // The high deck over everything.
-    {.edge = {0.390f, 0.374f, 0.335f, 0.250f, 0.165f, 0.122f, 0.112f, 0.092f, 0.100f, 0.115f,
+    {.edge = {0.390f, 0.374f, 0.312f, 0.272f, 0.168f, 0.122f, 0.112f, 0.092f, 0.100f, 0.115f,
               0.115f},
      .altitude = 1.0f,
      .ragged = 0.70f,
@@ -143,6 +172,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .fray = 0.4f,
      .ragged_far = 1.0f,
      .ragged_stretch = 1.6f,
+     .ragged_aspect = 1.0f,
      .breakup = 0.12f,
      .breakup_from = 0.32f,
      .breakup_to = 0.0f,
@@ -151,12 +181,29 @@ constexpr std::array<Deck, 1> DECKS{{
      .lump_stretch = 1.2f,
      .lump_relief = 0.9f,
      .lump_hang = 0.25f,
-     .dome_size = 0.38f,
-     .dome_stretch = 1.0f,
+     .pouches = {.size = 0.38f,
+                 .stretch = 1.0f,
+                 .keep = 0.8f,
+                 .min_radius = 0.5f,
+                 .max_radius = 0.95f,
+                 .depth = 1.0f,
+                 .crowd = 0.6f,
+                 .fade = 0.35f,
+                 .seed = 5},
      .dome_hang = 0.32f,
      .dome_aspect = 1.4f,
      .soft_near = 6.0f,
-     .soft_far = 16.0f,
+     .soft_far = 24.0f,
+     .far_lobes = 0.35f,
+     .flat_from = 4.5f,
+     .flat_to = 9.0f,
+     .film = 0.75f,
+     .film_far = 0.92f,
+     .film_reach = 0.15f,
+     .film_below = 0.3f,
+     .bay_soft = 3.0f,
+     .film_whole = 1.5f,
+     .film_px = 90.0f,
      .dissolve = 4.0f,
      .feather = 30.0f,
      .feather_scale = 18.0f,
@@ -166,12 +213,53 @@ constexpr std::array<Deck, 1> DECKS{{
      .fringe_tone = 0.85f,
      .front_from = 0.66f,
      .front_soft = 8.0f,
+     .front_clear = 0.85f,
      .masses = 0.35f,
-     .billow_size = 0.8f,
-     .billow_stretch = 1.0f,
-     .billow_relief = 1.6f,
+     // A few great heavy bellies, rolls merged across the view, many smaller ones crowding in
+     // patches between them.
+     .bellies = {{{.size = 2.1f,
+                   .stretch = 0.8f,
+                   .keep = 0.5f,
+                   .min_radius = 0.55f,
+                   .max_radius = 1.0f,
+                   .depth = 1.35f,
+                   .crowd = 0.0f,
+                   .fade = 0.06f,
+                   .seed = 7},
+                  {.size = 1.2f,
+                   .stretch = 0.38f,
+                   .keep = 0.3f,
+                   .min_radius = 0.6f,
+                   .max_radius = 1.0f,
+                   .depth = 1.0f,
+                   .crowd = 0.5f,
+                   .fade = 0.08f,
+                   .seed = 17},
+                  {.size = 0.8f,
+                   .stretch = 1.0f,
+                   .keep = 0.7f,
+                   .min_radius = 0.4f,
+                   .max_radius = 1.0f,
+                   .depth = 0.9f,
+                   .crowd = 0.8f,
+                   .fade = 0.10f,
+                   .seed = 27},
+                  {.size = 0.45f,
+                   .stretch = 0.9f,
+                   .keep = 0.75f,
+                   .min_radius = 0.45f,
+                   .max_radius = 1.0f,
+                   .depth = 0.6f,
+                   .crowd = 1.0f,
+                   .fade = 0.10f,
+                   .seed = 37}}},
+     .clusters = 0.5f,
+     .billow_relief = 2.2f,
      .billow_crease = 5.0f,
      .belly_hang = 0.25f,
+     .hang_least = 0.35f,
+     .hang_most = 2.0f,
+     .hang_scale = 4.0f,
      .belly_depth = 3.0f,
      .belly_far = 1.3f,
      .belly_dark = 0.55f,
@@ -179,12 +267,15 @@ constexpr std::array<Deck, 1> DECKS{{
      .grain = 0.05f,
      .grain_scale = 30.0f,
      .lost = 0.4f,
+     .sky_fill = {0.005f, 0.006f, 0.013f},
      .near = {0.025f, 0.023f, 0.046f},
      .far = {0.075f, 0.060f, 0.060f},
      .far_depth = 8.0f,
      .haze_depth = 9.0f,
      .glow_depth = 0.8f,
      .bounce = 0.15f,
+     .under_glow = 0.35f,
+     .under_radius = 0.4f,
      .glow_base = 0.2f,
      .sun_warmth = 0.006f,
      .underlight = 0.014f,
@@ -193,8 +284,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .rim_px = 50.0f,
      .rim_radius = 0.26f,
      .rim_tear = 4.0f,
-     .lining = 0.6f,
-     .lining_px = 3.0f,
+     .lining = 0.45f,
+     .lining_px = 8.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
      .torn = 0.7f,
@@ -203,6 +294,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .torn_thin = 0.22f,
      .torn_clear = 0.7f,
      .torn_scale = 4.5f,
+     .torn_stretch = 0.4f,
      .torn_radius = 0.3f,
      .seed = 909},
 }};
@@ -1407,42 +1499,61 @@ float deck_edge(const Deck& p, float u) {
                    (3 * p1 - p0 - 3 * p2 + p3) * f * f * f);
 }
 
-// Rounded pouches hanging from a deck's underside: domes on a jittered grid of its plane,
-// blended where they meet into soft creases. The height (0 between domes, about 1 at a
-// dome's lowest point) and its slope across and into the view.
+// The height of a deck's domes (0 between them, about a dome's depth at its lowest point) and
+// its slope across and into the view, in units of each dome's own radius.
 struct Dome {
     float h, sx, sz;
+};
+
+// Domes of several grids blended where they meet into soft creases: a running sum of their
+// weights, `crease` telling how sharply neighbours part.
+struct DomeSum {
+    float crease;
+    float sum = 1, sx = 0, sz = 0;
+    Dome dome() const { return {std::log(sum) / crease, sx / sum, sz / sum}; }
 };
 
 // The grid lies across the view by angle, `a` (distance across over depth), each row at its
 // own mean depth, so no dome is sheared by perspective where the view looks out to the side.
 // Each row is also narrowed across by `widen` times its depth (when that is above 1), so that
-// far pouches are not squeezed into flat streaks. `crease`: how sharply neighbours part.
-Dome dome_at(float a, float z, float size, float min_radius, float max_radius, std::uint64_t seed,
-             float widen, float crease) {
-    const float gz = z / size;
+// far domes are not squeezed into flat streaks. `fp`: a pixel's size on the plane; `crowd`:
+// where the domes gather (above 0) or thin out.
+void add_domes(DomeSum& s, const DomeGrid& g, float a, float z, float fp, float widen,
+               float crowd) {
+    const float fade = 1 - smooth(g.fade / 3, g.fade, fp / g.size);
+    const float amount = g.depth * fade * lerp(1.0f, smooth(-0.35f, 0.3f, crowd), g.crowd);
+    if (amount <= 1e-3f) return;
+    a *= g.stretch;
+    const float gz = z / g.size;
     const int iz = int(std::floor(gz));
-    float sum = 1, sx = 0, sz = 0;
     for (int j = -1; j <= 1; ++j) {
-        const float row = float(iz + j), depth = (row + 0.5f) * size;
+        const float row = float(iz + j), depth = (row + 0.5f) * g.size;
         const float narrow = std::max(1.0f, widen * depth);
-        const float gx = a * depth * narrow / size;
+        const float gx = a * depth * narrow / g.size;
         const int ix = int(std::floor(gx));
         for (int i = -1; i <= 1; ++i) {
-            Rng r(seed + std::uint64_t(std::int64_t(ix + i)) * 0x9E3779B97F4A7C15ull +
+            Rng r(g.seed * 0xD6E8FEB86659FD93ull +
+                  std::uint64_t(std::int64_t(ix + i)) * 0x9E3779B97F4A7C15ull +
                   std::uint64_t(std::int64_t(iz + j)) * 0xC2B2AE3D27D4EB4Full);
             const float cx = float(ix + i) + r.uniform(), cz = row + r.uniform();
-            const float rad = r.uniform(min_radius, max_radius);
-            const float dx = (gx - cx) / rad, dz = (gz - cz) / rad;
+            const float size_draw = r.uniform();
+            if (!r.chance(g.keep)) continue;
+            const float ox = gx - cx, oz = gz - cz;
+            if (ox * ox + oz * oz >= g.max_radius * g.max_radius) continue;
+            // Most are small, a few large; a radius within a cell keeps each whole.
+            const float rad = lerp(g.min_radius, g.max_radius, std::pow(size_draw, 1.6f));
+            const float dx = ox / rad, dz = oz / rad;
             const float q = 1 - dx * dx - dz * dz;
             if (q <= 0) continue;
             // A rounded profile that meets the deck without a rim: no hard arc at its edge.
-            const float h = q * q * (3 - 2 * q), dh = 6 * q * (1 - q);
-            const float w = std::exp(crease * h);
-            sum += w, sx += w * dh * dx, sz += w * dh * dz;
+            // Their slopes are kept whatever their depth, so that small ones are modelled too.
+            const float deep = amount * rad / g.max_radius;
+            const float h = deep * q * q * (3 - 2 * q), dh = amount / g.depth * 6 * q * (1 - q);
+            // Each adds nothing at its rim, so no step shows where one begins.
+            const float w = std::exp(s.crease * h);
+            s.sum += w - 1, s.sx += w * dh * dx, s.sz += w * dh * dz;
         }
     }
-    return {std::log(sum) / crease, sx / sum, sz / sum};
 }
 
 // A deck over a point of the sky: its colour and coverage.
@@ -1455,13 +1566,25 @@ struct DeckSample {
 // units of the deck's height, and the size of a pixel there.
 struct DeckPoint {
     float X, Z, fp;
+    // The depth drawn out far off, where perspective would squeeze a texture more than
+    // `LEVEL_ASPECT` times flatter, and a pixel's size in it: broad patterns of the deck's
+    // value laid on it stay round instead of combing into level streaks.
+    float L, lfp;
 };
+
+// A depth that runs on as `Z` up to `z0` and beyond it ever more slowly, so that a texture
+// laid on it is squeezed no further by perspective than it is at `z0`.
+float drawn_out(float Z, float z0) {
+    return Z <= z0 ? Z : z0 * (1 + std::log(Z / z0));
+}
 
 DeckPoint deck_point(const Deck& p, float u, float v) {
     // A wide lens: overhead the deck's lumps look round, toward the horizon they flatten.
     const float above = LIGHT.horizon - v;
     const float Z = p.altitude / above, X = (u - LIGHT.u) * ASPECT * p.altitude / (above * FOCAL);
-    return {X, Z, std::max(Z * Z / p.altitude, Z / FOCAL) / SCREEN_H};
+    const float fp = std::max(Z * Z / p.altitude, Z / FOCAL) / SCREEN_H;
+    const float z0 = LEVEL_ASPECT * p.altitude / FOCAL;
+    return {X, Z, fp, drawn_out(Z, z0), fp * std::min(1.0f, z0 / Z)};
 }
 
 // How much the pouches' rows narrow with depth to keep their look far off.
@@ -1505,10 +1628,14 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float k = p.ragged_scale, kl = p.lump_scale;
     // The edge's turbulence: its broad octaves may cut bays into the deck, its fine ones only
     // fray the edge outward, so no pinhole or slit opens inside the deck.
-    const float all = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, RAGGED_OCTAVES,
-                                   q.fp * k, RAGGED_GAIN);
-    const float broad = fbm_filtered(q.X * k * p.ragged_stretch, q.Z * k, seed, RAGGED_BROAD,
-                                     q.fp * k, RAGGED_GAIN);
+    // Far off its features are drawn out in depth, so that perspective does not squeeze them
+    // into flat teeth along the edge.
+    const float zr = p.ragged_aspect * p.altitude / FOCAL;
+    const float rz = drawn_out(q.Z, zr), rfp = q.fp * std::min(1.0f, zr / q.Z);
+    const float all = fbm_filtered(q.X * k * p.ragged_stretch, rz * k, seed, RAGGED_OCTAVES,
+                                   rfp * k, RAGGED_GAIN);
+    const float broad =
+        fbm_filtered(q.X * k * p.ragged_stretch, rz * k, seed, RAGGED_BROAD, rfp * k, RAGGED_GAIN);
     const float share = (1 - std::pow(RAGGED_GAIN, float(RAGGED_BROAD))) /
                         (1 - std::pow(RAGGED_GAIN, float(RAGGED_OCTAVES)));
     const float n = broad * share + p.fray * std::max(all - broad * share, -0.02f);
@@ -1520,20 +1647,31 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     const float h = 2 * std::sqrt(f * f + 0.05f) - 0.6f;
     // The pouches, faded out where they shrink toward a pixel's size. Along the edge they
     // hang below it, but none is left hanging on its own beyond it.
-    const float fade = 1 - smooth(0.12f, 0.35f, q.fp / p.dome_size);
-    const Dome dm = dome_at(q.X / q.Z * p.dome_stretch, q.Z, p.dome_size, 0.6f, 0.95f, p.seed + 5,
-                            widen(p), CREASE);
+    const float a = q.X / q.Z;
+    const float crowd =
+        fbm_filtered(q.X * p.clusters * 0.6f, q.L * p.clusters, seed + 9, 2, q.lfp * p.clusters);
+    DomeSum pouches{CREASE};
+    add_domes(pouches, p.pouches, a, q.Z, q.fp, widen(p), crowd);
+    const Dome dm = pouches.dome();
     const float beyond = q.Z - ze;
-    const float attached = 1 - smooth(0.15f, 0.55f, beyond / p.dome_size);
-    const float pouch = dm.h * fade;
-    // The bellies, large enough that along the edge they hang out past it in rounded lobes.
-    const float bfade = 1 - smooth(0.03f, 0.10f, q.fp / p.billow_size);
-    const Dome bl = dome_at(q.X / q.Z * p.billow_stretch, q.Z, p.billow_size, 0.7f, 1.05f,
-                            p.seed + 7, widen(p), p.billow_crease);
+    const float attached = 1 - smooth(0.15f, 0.55f, beyond / p.pouches.size);
+    const float pouch = dm.h;
+    // The bellies, large enough that along the edge they hang out past it in rounded lobes:
+    // the small ones crowd where the medium ones thin out.
+    DomeSum bellies{p.billow_crease};
+    for (std::size_t i = 0; i < p.bellies.size(); ++i)
+        add_domes(bellies, p.bellies[i], a, q.Z, q.fp, widen(p), i % 2 ? -crowd : crowd);
+    const Dome bl = bellies.dome();
     // Gaps open only in the far part of the deck, never overhead.
     const float gaps = p.gaps * broken * smooth(0.45f, 0.85f, q.Z / ze);
     // Past the main edge the deck only frays, and soon to nothing: no island floats free.
-    const float bhang = belly_hang(p, ze);
+    // Far off, where perspective would squeeze the lobes into flat shingles, they hang less
+    // and the edge rounds off into the sky instead.
+    const float lobes = lerp(1.0f, p.far_lobes, smooth(p.flat_from, p.flat_to, ze));
+    // Along the edge some stretches hang in deep lobes, others barely below it.
+    const float hang_n = fbm_filtered(a * p.hang_scale, 0.0f, seed + 13, 2, 0.0f);
+    const float hang = lerp(p.hang_least, p.hang_most, smooth(-0.3f, 0.3f, hang_n));
+    const float bhang = belly_hang(p, ze) * lobes * hang;
     const float wisp = smooth(0.0f, -0.22f - bhang, -beyond * thin);
     // Pouches only add: a crease between two would otherwise thin to a bright slit.
     // A little inside the main edge the deck closes up, so no thin spot glows there as a fleck.
@@ -1543,17 +1681,13 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // Their outline is steep at the rim, so a lobe meets the edge in a crease rather than
     // tapering along it into a spike.
     const float battached = 1 - smooth(0.6f * bhang, 1.1f * bhang, beyond);
+    // Deeper in than the lobes reach the gaps between bellies do not thin it.
     const float dens = -beyond * thin + ragged(p, ze) * n +
                        p.lump_hang * h * (1 - wisp) * unsqueezed(p, q) +
-                       p.dome_hang * (pouch * attached - 0.25f) - gaps + close +
-                       bhang * std::sqrt(bl.h) * bfade * battached - 0.3f * p.belly_hang;
-    return {dens,
-            h,
-            pouch,
-            {dm.h, dm.sx * fade, dm.sz * fade},
-            {bl.h * bfade, bl.sx * bfade, bl.sz * bfade},
-            wisp,
-            beyond};
+                       p.dome_hang * hang * (lerp(1.0f, pouch * attached, lobes) - 0.25f) - gaps +
+                       close + bhang * std::sqrt(bl.h) * battached - 0.3f * p.belly_hang +
+                       0.8f * bhang * smooth(0.4f * bhang, 1.2f * bhang, -beyond);
+    return {dens, h, pouch, dm, bl, wisp, beyond};
 }
 
 // A few torn wisps of the deck drifting out into the clear sky past its lobes near the sun:
@@ -1568,8 +1702,8 @@ DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, floa
     if (near_sun < 0.02f) return {{}, 0};
     const float band = smooth(from, from + 0.1f, beyond) * (1 - smooth(to - 0.25f, to, beyond));
     const float k = p.torn_scale;
-    const float n =
-        fbm_filtered(q.X * k * 0.2f, q.Z * k, float(p.seed) + 11, 3, q.fp * k, RAGGED_GAIN);
+    const float n = fbm_filtered(q.X * k * p.torn_stretch, q.L * k, float(p.seed) + 11, 3,
+                                 q.lfp * k, RAGGED_GAIN);
     // Thicker and more of them close to the edge that they were torn from.
     const float dens = n - p.torn_thin + 0.3f * (1 - smooth(from, to, beyond)) * near_sun;
     const float alpha = p.torn * smooth(-0.15f, 0.45f, dens) * band * near_sun;
@@ -1595,9 +1729,10 @@ DeckSample deck_at(const Deck& p, float u, float v) {
 }
 
 DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
-    const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
-    if ((q.Z - ze) * thin >
-        NOISE_REACH * (ragged(p, ze) + p.lump_hang) + p.dome_hang + belly_hang(p, ze))
+    const float broken = smooth(p.breakup_from, p.breakup_to, u);
+    const float thin = lerp(1.0f, p.breakup, broken);
+    if ((q.Z - ze) * thin > NOISE_REACH * (ragged(p, ze) + p.lump_hang) +
+                                (p.dome_hang + belly_hang(p, ze)) * p.hang_most)
         return {{}, 0};
     const DeckForm m = deck_form(p, u, q, ze);
     // The rim and the lining are measured in pixels from the edge by the steady fall of the
@@ -1606,9 +1741,10 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float far = smooth(2.5f, p.far_depth, q.Z);
     // In some places along it the edge is thick and crisp, in others it thins and dissolves.
     const float ls = p.lining_scale, seed = float(p.seed);
-    const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.Z * ls, seed + 2, 3, q.fp * ls);
+    const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.L * ls, seed + 2, 3, q.lfp * ls);
     const float dissolve = lerp(1.0f, p.dissolve, smooth(0.45f, 0.8f, vary));
-    const float front = lerp(1.0f, p.front_soft, smooth(p.front_from, p.front_from + 0.06f, u));
+    const float over_cumulus = smooth(p.front_from, p.front_from + 0.06f, u);
+    const float front = lerp(1.0f, p.front_soft, over_cumulus);
     const float soft_px = lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp;
     // The edge is smoothed over at least a pixel, from the density's change to the next
     // pixel across and down: no stair steps however steeply the edge runs. Deep inside, far
@@ -1632,8 +1768,20 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float fibres = 1 - std::sqrt(fold * fold + 0.02f);
     // Measured by the steady fall of the deck's depth: the density's own slope flickers.
     const float tear_px = p.feather * edge_grad;
-    const float fsoft = std::max(soft, p.feather_soft * tear_px);
-    const float alpha = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
+    // Up in the bays, behind the lobes, the edge is lost in softness rather than drawn.
+    const float bay = smooth(0.0f, p.film_reach + p.film_below, -m.beyond * thin);
+    const float fsoft = std::max(soft, p.feather_soft * tear_px) * lerp(1.0f, p.bay_soft, bay);
+    // Where a bay reaches up into it a thin film of cloud remains, no hole to the clear sky.
+    // Deeper in, it is whole.
+    // Over the cumulus the deck only thins away: a film there would grey it.
+    const float film = std::max({lerp(p.film, p.film_far, broken) * (1 - over_cumulus) *
+                                     smooth(-p.film_below, p.film_reach, -m.beyond * thin),
+                                 smooth(p.film_whole, 2 * p.film_whole, -m.beyond),
+                                 smooth(p.film_px, 2 * p.film_px, -m.beyond / q.fp)});
+    const float solid = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
+    const float alpha = std::max(film, solid);
+    // The rim and lining belong to the cloud's own edge, not to the film between its lobes.
+    const float own_edge = solid / std::max(alpha, 1e-6f);
     if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
@@ -1646,7 +1794,7 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     // thick in their middles, their sides turned to the break (the lower ones on screen, and
     // those toward the sun) catching its light. In broad patches they melt into soft cloud.
     const Dome& bl = m.belly;
-    const float lost_n = fbm_filtered(q.X * 0.45f, q.Z * 0.6f, seed + 6, 2, q.fp * 0.6f);
+    const float lost_n = fbm_filtered(q.X * 0.45f, q.L * 0.6f, seed + 6, 2, q.lfp * 0.6f);
     const float model = 1 - p.lost * smooth(-0.15f, 0.3f, lost_n);
     const float sun_side = -q.X / std::sqrt(q.X * q.X + 1);
     const float bh = bl.h * model;
@@ -1667,7 +1815,7 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float grain =
         fbm_filtered(u * ASPECT * kg, v * kg, seed + 3, 3, TEXTURE_PX * kg / SCREEN_H);
     // Big masses: the deck thicker and darker in some places than others.
-    const float mass = fbm_filtered(q.X * 0.35f, q.Z * 0.5f, seed + 4, 3, q.fp * 0.5f);
+    const float mass = fbm_filtered(q.X * 0.35f, q.L * 0.5f, seed + 4, 3, q.lfp * 0.5f);
     Col c = mix(p.near, p.far, far) * (0.92f + 0.1f * fine * m.h) * (1 - 0.45f * toward_eye) *
             (1 + p.grain * grain) * (1 + p.masses * mass) * (1 - p.belly_dark * bh) *
             (1 + 0.5f * toward_break);
@@ -1683,9 +1831,15 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
         std::exp(-std::max(0.0f, -m.beyond) / p.glow_depth) * smooth(0.0f, 0.13f, v) * inside;
     // Deep in the deck only the bellies' sides turned to the break keep a faint warm light.
     const float lit = toward_break * std::sqrt(toward_break);
+    // The lobes nearest the break, their sides turned to it, glow with its warm light.
+    const float facing = gauss(d * d / (p.under_radius * p.under_radius));
     c = c + L.warm * (p.bounce * reach * glow * (p.glow_base + 1.6f * lit) +
+                      p.under_glow * facing * glow * glow * lit +
                       p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break) +
                       p.belly_warm * reach * b_lit * smooth(0.0f, 0.2f, v) * (1 - glow));
+    // Overhead, far from the break's warm light, the bellies' sides turned to the open sky
+    // beyond take a little of its cool light, so their round forms still read in the dark.
+    c = c + p.sky_fill * (b_lit * (1 - glow));
     // Near the sun the edge glows warm where the low light skims it, wider and brighter in
     // some places than others; thin places, torn wisps and the edge between pouches and
     // lumps let the sun through as a broken silver-gold lining.
@@ -1695,20 +1849,22 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
     const float rd = d / p.rim_radius, kt = p.rim_tear;
     const float tear =
-        smooth(-0.05f, 0.3f, fbm_filtered(q.X * kt, q.Z * kt * 0.5f, seed + 8, 3, q.fp * kt));
+        smooth(-0.05f, 0.3f, fbm_filtered(q.X * kt, q.L * kt * 0.5f, seed + 8, 3, q.lfp * kt));
     const float rim_sun = gauss(rd * rd);
     c = c + mix(L.warm, L.lining_col, 0.3f * rim) *
-                (p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun);
+                (p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
     const float between = smooth(0.0f, -0.2f, p.lump_hang * m.h + p.dome_hang * (m.pouch - 0.4f)) *
                           (1 - smooth(0.0f, 3 * soft, m.dens));
     const float trans =
         std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
     c = c + L.lining_col * (p.lining * trans * std::max(m.wisp, between) * pieces * tear *
-                            lerp(near_sun * near_sun, 1.0f, rim_sun));
+                            lerp(near_sun * near_sun, 1.0f, rim_sun) * own_edge);
     // The thin torn fringe is lit through from behind: it takes the glowing sky's colour.
     const float fringe = 1 - alpha;
-    c = mix(c, haze_at(u, v) * p.fringe_tone, p.fringe_glow * fringe);
+    // Over the cumulus what lies behind it is cloud, not the glowing sky.
+    c = mix(c, haze_at(u, v) * p.fringe_tone,
+            p.fringe_glow * fringe * (1 - p.front_clear * over_cumulus));
     const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
     return {mix(c, haze_at(u, v), haze), alpha};
 }

@@ -1370,5 +1370,54 @@ TEST_F(Painting, TheCentreMesasLowerFaceIsNotLostInTheDrifts) {
     EXPECT_GT(lower_detail, 1.25);
 }
 
+// The storm deck where it hangs over the top of the break.
+class DeckOverBreak : public Deck {
+  protected:
+    static constexpr double U0 = 0.38, U1 = 0.68, V0 = 0.0, V1 = 0.30;
+};
+
+// No hairline is drawn in the deck over the break, light or dark (a dome's rim, a lining one
+// pixel thin): hardly a pixel stands out from those two rows above and below it, or two
+// columns either side, while those two agree.
+TEST_F(DeckOverBreak, DrawsNoHairlines) {
+    const auto spike = [](double before, double at, double after) {
+        return std::abs(at - (before + after) / 2) > 10 && std::abs(after - before) < 4;
+    };
+    int lines = 0;
+    for (int y = py(V0) + 2; y < py(0.2); ++y)
+        for (int x = px(U0); x < px(U1); ++x)
+            lines += spike(luma(x, y - 2), luma(x, y), luma(x, y + 2)) ||
+                     spike(luma(x - 2, y), luma(x, y), luma(x + 2, y));
+    RecordProperty("hairline_pixels", lines);
+    EXPECT_LT(lines, 20);
+}
+
+// The undersides of the lobes nearest the break catch its warm light: just inside the edge
+// they are lighter and redder than the deck deeper in, overhead, which stays cool and dark.
+TEST_F(DeckOverBreak, ItsLobesGlowWarmNearTheBreakAndCoolDeeperIn) {
+    double near_l = 0, deep_l = 0, near_rb = 0, deep_rb = 0;
+    int n = 0;
+    for (double u = 0.42; u < 0.62; u += 0.002, ++n) {
+        const int x = px(u), edge = py(V0) + edge_row(column(u, V0, V1));
+        ASSERT_GT(edge - 50, py(0.04)) << "u " << u;
+        const auto add = [&](int y0, int y1, double& l, double& rb) {
+            double r = 0, b = 0, sum = 0;
+            for (int y = y0; y < y1; ++y) {
+                const Rgba c = unpack(plate().at(x, y));
+                r += c.r, b += c.b, sum += luma(x, y);
+            }
+            l += sum / (y1 - y0), rb += r / std::max(1.0, b);
+        };
+        add(edge - 50, edge - 15, near_l, near_rb);
+        add(py(0.0), py(0.02), deep_l, deep_rb);
+    }
+    RecordProperty("near_over_deep_luma", std::to_string(near_l / deep_l));
+    RecordProperty("near_red_over_blue", std::to_string(near_rb / n));
+    RecordProperty("deep_red_over_blue", std::to_string(deep_rb / n));
+    EXPECT_GT(near_l, 2.5 * deep_l);
+    EXPECT_GT(near_rb, 1.3 * deep_rb);
+    EXPECT_GT(near_rb / n, 1.2);
+}
+
 }  // namespace
 }  // namespace morrowfen
