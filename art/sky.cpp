@@ -473,9 +473,11 @@ struct Veil {
     float heads;                   // a drift's rounded heads, per cycle of its crest's swells
     float head_floor;              // the least a drift stands between heads, share of its rise
     float top_from;                // the mist thins from here up to its top, share of its height
+    float pooled;                  // how much thicker it lies at its foot than near its top
     float mist_reach;              // how far either side of the sun the mist is lit, screen widths
     float mist_glow;               // the light it scatters toward the eye there
     float top_glow;                // the sun on a drift's top, near the sun
+    float top_sky;                 // and the sky's light on it everywhere, as a share of its own
     float crest_shade;             // the shade on the near face of the crest before a drift
     float crest_swells;            // the smaller swells on a crest, as a share of its roll
     float wisps;                   // how much thicker and thinner the mist lies within a drift
@@ -506,15 +508,17 @@ constexpr Veil VEIL{
     .crest_soft = 6.0f,
     .lumps = 0.15f,
     .heads = 6.0f,
-    .head_floor = 0.2f,
-    .top_from = 0.4f,
+    .head_floor = 0.45f,
+    .top_from = 0.5f,
+    .pooled = 0.7f,
     .mist_reach = 0.22f,
     .mist_glow = 0.30f,
     .top_glow = 0.6f,
-    .crest_shade = 0.12f,
+    .top_sky = 0.5f,
+    .crest_shade = 0.22f,
     .crest_swells = 0.6f,
-    .wisps = 0.35f,
-    .wisp_size = 1.6f,
+    .wisps = 0.4f,
+    .wisp_size = 0.8f,
     .land_thin = 0.8f,
     .rain_haze = 0.12f,
     .rain_dark_thin = 0.9f,
@@ -523,29 +527,29 @@ constexpr Veil VEIL{
         {.crest = 0.4745f,
          .roll = 0.0060f,
          .wave = 5.0f,
-         .rise = 0.022f,
+         .rise = 0.018f,
          .density = 0.70f,
          .patch = 2.6f,
          .seed = 101},
         {.crest = 0.4820f,
          .roll = 0.0075f,
          .wave = 4.0f,
-         .rise = 0.025f,
+         .rise = 0.020f,
          .density = 0.70f,
          .patch = 2.2f,
          .seed = 111},
         {.crest = 0.4900f,
          .roll = 0.0090f,
          .wave = 3.2f,
-         .rise = 0.028f,
+         .rise = 0.023f,
          .density = 0.75f,
          .patch = 1.8f,
          .seed = 121},
         {.crest = 0.4990f,
-         .roll = 0.0120f,
-         .wave = 2.6f,
-         .rise = 0.030f,
-         .density = 0.80f,
+         .roll = 0.0150f,
+         .wave = 3.6f,
+         .rise = 0.025f,
+         .density = 0.70f,
          .patch = 2.2f,
          .seed = 131},
     }},
@@ -2035,7 +2039,7 @@ float drift_heads(const Veil& p, const VeilBank& b, float u) {
         const float half = rng.uniform(0.45f, 1.0f);
         const float high = rng.uniform(0.3f, 1.3f);
         const float t = (s - centre) / half;
-        if (std::abs(t) < 1) top += high * high * (1 - t * t);
+        if (std::abs(t) < 1) top += high * high * (1 - t * t) * (1 - t * t);
     }
     // Heads that overlap merge into one wider, softer than a crease between them.
     return p.head_floor + (1 - p.head_floor) * std::sqrt(top);
@@ -2047,7 +2051,7 @@ DriftColumn drift_column(const Veil& p, const VeilBank& b, float u) {
         b.crest + b.roll * (fbm(u * b.wave, 0.5f, b.seed, 3) +
                             p.crest_swells * fbm(u * b.wave * 4, 1.5f, b.seed + 1, 2));
     const float stretch =
-        smooth(-0.25f, 0.35f, fbm(u * b.patch, 4.5f, b.seed + 4, 2)) *
+        smooth(-0.4f, 0.3f, fbm(u * b.patch, 4.5f, b.seed + 4, 2)) *
         (0.55f + 0.45f * smooth(-0.3f, 0.3f, fbm(u * b.patch * 3, 5.5f, b.seed + 6, 2))) *
         (1 - smooth(p.buttes_from, p.buttes_to, u));
     const float lumps = 1 + p.lumps * fbm(u * b.wave * 7, 2.5f, b.seed + 2, 2);
@@ -2073,12 +2077,12 @@ Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, fl
     const float up = (d.crest - v) / d.height;
     if (up > 1.1f) return {0, 0, 0};
     const float foot = smooth(d.crest + soft, d.crest - soft, v);
-    const float body = foot * (1 - smooth(p.top_from, 1.05f, up));
+    const float body = foot * (1 - smooth(p.top_from, 1.05f, up)) * (1 - p.pooled * clamp01(up));
     // Thicker and thinner places within it, rounded like the heads.
     const float size = p.wisp_size * b.rise;
     const float wisps =
         1 - p.wisps + p.wisps * (0.5f + 0.5f * billows(u * ASPECT / size, v / size, b.seed + 5, 2));
-    const float t = (up - 0.85f) / 0.2f;
+    const float t = (up - 0.8f) / 0.15f;
     return {b.density * d.stretch * body * wisps, d.stretch * foot * gauss(t * t),
             d.stretch * face};
 }
@@ -2126,7 +2130,8 @@ void paint_veil(Canvas& cv) {
             c = c * (1 - p.crest_shade * m.face * seen);
             if (m.density <= 0) continue;
             const float k = clamp01(m.density * (0.45f + 0.55f * lit)) * seen;
-            c = mix(c, mist, k) + LIGHT.sun * (k * lit * (p.mist_glow + p.top_glow * m.top));
+            c = mix(c, mist, k) + LIGHT.sun * (k * lit * (p.mist_glow + p.top_glow * m.top)) +
+                mist * (k * p.top_sky * m.top);
         }
         return c;
     });
