@@ -479,6 +479,7 @@ struct Veil {
     float top_glow;                // the sun on a drift's top, near the sun
     float top_sky;                 // and the sky's light on it everywhere, as a share of its own
     float crest_shade;             // the shade on the near face of the crest before a drift
+    float face_under;              // the share of it left where nearer land hides the crest
     float crest_swells;            // the smaller swells on a crest, as a share of its roll
     float wisps;                   // how much thicker and thinner the mist lies within a drift
     float wisp_size;               // the size of those thick and thin places, drift rises
@@ -516,6 +517,7 @@ constexpr Veil VEIL{
     .top_glow = 0.6f,
     .top_sky = 0.5f,
     .crest_shade = 0.22f,
+    .face_under = 0.6f,
     .crest_swells = 0.6f,
     .wisps = 0.4f,
     .wisp_size = 0.8f,
@@ -2127,7 +2129,9 @@ void paint_veil(Canvas& cv) {
             const Mist m = mist_at(p, p.banks[i], drifts[std::size_t(x)][i], u, v);
             // A landform standing nearer than the drift's crest hides it.
             const float seen = 1 - land_before(x, y, drifts[std::size_t(x)][i].crest);
-            c = c * (1 - p.crest_shade * m.face * seen);
+            // The crest's shade runs on faintly over low ground before it, so no lighter patch
+            // shows where a skirt of nearer debris hides the crest.
+            c = c * (1 - p.crest_shade * m.face * (p.face_under + (1 - p.face_under) * seen));
             if (m.density <= 0) continue;
             const float k = clamp01(m.density * (0.45f + 0.55f * lit)) * seen;
             c = mix(c, mist, k) + LIGHT.sun * (k * lit * (p.mist_glow + p.top_glow * m.top)) +
