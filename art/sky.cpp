@@ -508,7 +508,7 @@ constexpr Veil VEIL{
     .buttes_to = 0.74f,
     .crest_soft = 6.0f,
     .lumps = 0.15f,
-    .heads = 6.0f,
+    .heads = 7.0f,
     .head_floor = 0.45f,
     .top_from = 0.5f,
     .pooled = 0.7f,
