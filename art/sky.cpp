@@ -472,6 +472,8 @@ struct Veil {
     float lumps;                   // how lumpy a drift's top is, as a share of its rise
     float heads;                   // a drift's rounded heads, per cycle of its crest's swells
     float head_floor;              // the least a drift stands between heads, share of its rise
+    float head_narrow, head_wide;  // a head's half-width, in stretches of land one head to each
+    float head_low, head_high;     // and its height, as a share of the drift's rise
     float top_from;                // the mist thins from here up to its top, share of its height
     float pooled;                  // how much thicker it lies at its foot than near its top
     float mist_reach;              // how far either side of the sun the mist is lit, screen widths
@@ -510,6 +512,10 @@ constexpr Veil VEIL{
     .lumps = 0.15f,
     .heads = 7.0f,
     .head_floor = 0.45f,
+    .head_narrow = 0.45f,
+    .head_wide = 1.0f,
+    .head_low = 0.3f,
+    .head_high = 1.3f,
     .top_from = 0.5f,
     .pooled = 0.7f,
     .mist_reach = 0.22f,
@@ -2038,8 +2044,8 @@ float drift_heads(const Veil& p, const VeilBank& b, float u) {
     for (int i = cell - 1; i <= cell + 1; ++i) {
         Rng rng(std::uint64_t(b.seed) * 7919u + std::uint64_t(i + 4096));
         const float centre = float(i) + rng.uniform(0.2f, 0.8f);
-        const float half = rng.uniform(0.45f, 1.0f);
-        const float high = rng.uniform(0.3f, 1.3f);
+        const float half = rng.uniform(p.head_narrow, p.head_wide);
+        const float high = rng.uniform(p.head_low, p.head_high);
         const float t = (s - centre) / half;
         if (std::abs(t) < 1) top += high * high * (1 - t * t) * (1 - t * t);
     }
