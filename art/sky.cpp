@@ -562,12 +562,21 @@ struct Veil {
     float buttes_from, buttes_to;  // the near buttes on the right stand before the drifts here
     float crest_soft;              // how soft a drift's foot is at the crest before it, pixels
     float lumps;                   // how lumpy a drift's top is, as a share of its rise
+    float heads;                   // a drift's rounded heads, per cycle of its crest's swells
+    float head_floor;              // the least a drift stands between heads, share of its rise
+    float head_narrow, head_wide;  // a head's half-width, in stretches of land one head to each
+    float head_low, head_high;     // and its height, as a share of the drift's rise
+    float top_from;                // the mist thins from here up to its top, share of its height
+    float pooled;                  // how much thicker it lies at its foot than near its top
     float mist_reach;              // how far either side of the sun the mist is lit, screen widths
     float mist_glow;               // the light it scatters toward the eye there
     float top_glow;                // the sun on a drift's top, near the sun
+    float top_sky;                 // and the sky's light on it everywhere, as a share of its own
     float crest_shade;             // the shade on the near face of the crest before a drift
+    float face_under;              // the share of it left where nearer land hides the crest
     float crest_swells;            // the smaller swells on a crest, as a share of its roll
     float wisps;                   // how much thicker and thinner the mist lies within a drift
+    float wisp_size;               // the size of those thick and thin places, drift rises
     float land_thin;        // thinner by this share before the mesas, which hide the air beyond
     float rain_haze;        // how much of the haze's light the rain in front of the land takes
     float rain_dark_thin;   // how much thinner it lies before rock darker than itself
@@ -582,7 +591,7 @@ constexpr Veil VEIL{
     .strength = 0.07f,
     .toward_sun = 0.17f,
     .sun_reach = 0.22f,
-    .colour = {0.62f, 0.50f, 0.31f},
+    .colour = {0.68f, 0.50f, 0.27f},
     .shade = {0.36f, 0.31f, 0.30f},
     .glow = 0.10f,
     .drift = 0.6f,
@@ -592,13 +601,24 @@ constexpr Veil VEIL{
     .buttes_from = 0.68f,
     .buttes_to = 0.74f,
     .crest_soft = 6.0f,
-    .lumps = 0.45f,
-    .mist_reach = 0.30f,
+    .lumps = 0.15f,
+    .heads = 7.0f,
+    .head_floor = 0.45f,
+    .head_narrow = 0.45f,
+    .head_wide = 1.0f,
+    .head_low = 0.3f,
+    .head_high = 1.3f,
+    .top_from = 0.5f,
+    .pooled = 0.7f,
+    .mist_reach = 0.22f,
     .mist_glow = 0.30f,
-    .top_glow = 0.35f,
-    .crest_shade = 0.25f,
+    .top_glow = 0.6f,
+    .top_sky = 0.5f,
+    .crest_shade = 0.22f,
+    .face_under = 0.6f,
     .crest_swells = 0.6f,
-    .wisps = 0.08f,
+    .wisps = 0.4f,
+    .wisp_size = 0.8f,
     .land_thin = 0.8f,
     .rain_haze = 0.12f,
     .rain_dark_thin = 0.9f,
@@ -607,29 +627,29 @@ constexpr Veil VEIL{
         {.crest = 0.4745f,
          .roll = 0.0060f,
          .wave = 5.0f,
-         .rise = 0.016f,
+         .rise = 0.018f,
          .density = 0.70f,
          .patch = 2.6f,
          .seed = 101},
         {.crest = 0.4820f,
          .roll = 0.0075f,
          .wave = 4.0f,
-         .rise = 0.018f,
+         .rise = 0.020f,
          .density = 0.70f,
          .patch = 2.2f,
          .seed = 111},
         {.crest = 0.4900f,
          .roll = 0.0090f,
          .wave = 3.2f,
-         .rise = 0.020f,
-         .density = 0.65f,
+         .rise = 0.023f,
+         .density = 0.75f,
          .patch = 1.8f,
          .seed = 121},
         {.crest = 0.4990f,
-         .roll = 0.0120f,
-         .wave = 2.6f,
-         .rise = 0.022f,
-         .density = 0.55f,
+         .roll = 0.0150f,
+         .wave = 3.6f,
+         .rise = 0.025f,
+         .density = 0.70f,
          .patch = 2.2f,
          .seed = 131},
     }},
@@ -2171,19 +2191,35 @@ struct DriftColumn {
     float crest, stretch, height;
 };
 
+// How high a drift's top stands over one column as a share of its rise: it rises in rounded
+// heads of their own widths and heights, one to a stretch, the lower ones meeting in dips.
+float drift_heads(const Veil& p, const VeilBank& b, float u) {
+    const float s = u * b.wave * p.heads;
+    const int cell = int(std::floor(s));
+    float top = 0;
+    for (int i = cell - 1; i <= cell + 1; ++i) {
+        Rng rng(std::uint64_t(b.seed) * 7919u + std::uint64_t(i + 4096));
+        const float centre = float(i) + rng.uniform(0.2f, 0.8f);
+        const float half = rng.uniform(p.head_narrow, p.head_wide);
+        const float high = rng.uniform(p.head_low, p.head_high);
+        const float t = (s - centre) / half;
+        if (std::abs(t) < 1) top += high * high * (1 - t * t) * (1 - t * t);
+    }
+    // Heads that overlap merge into one wider, softer than a crease between them.
+    return p.head_floor + (1 - p.head_floor) * std::sqrt(top);
+}
+
 DriftColumn drift_column(const Veil& p, const VeilBank& b, float u) {
     // The crest rolls in long swells with smaller ones on them; the mist's top is lumpy.
     const float crest =
         b.crest + b.roll * (fbm(u * b.wave, 0.5f, b.seed, 3) +
                             p.crest_swells * fbm(u * b.wave * 4, 1.5f, b.seed + 1, 2));
     const float stretch =
-        smooth(-0.05f, 0.45f, fbm(u * b.patch, 4.5f, b.seed + 4, 2)) *
+        smooth(-0.4f, 0.3f, fbm(u * b.patch, 4.5f, b.seed + 4, 2)) *
         (0.55f + 0.45f * smooth(-0.3f, 0.3f, fbm(u * b.patch * 3, 5.5f, b.seed + 6, 2))) *
         (1 - smooth(p.buttes_from, p.buttes_to, u));
     const float lumps = 1 + p.lumps * fbm(u * b.wave * 7, 2.5f, b.seed + 2, 2);
-    const float height =
-        b.rise * (0.6f + 0.8f * (0.5f + 0.5f * fbm(u * b.wave * 1.6f, 3.5f, b.seed + 3, 2))) *
-        lumps;
+    const float height = b.rise * drift_heads(p, b, u) * lumps;
     return {crest, stretch, height};
 }
 
@@ -2203,12 +2239,14 @@ Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, fl
     if (v > d.crest + soft) return {0, 0, d.stretch * face};
     // Over the crest the mist thins upward to its lumpy top.
     const float up = (d.crest - v) / d.height;
-    if (up > 2.0f) return {0, 0, 0};
+    if (up > 1.1f) return {0, 0, 0};
     const float foot = smooth(d.crest + soft, d.crest - soft, v);
-    const float body = foot * (1 - smooth(0.15f, 1.3f, up));
-    // Long wisps within it.
-    const float wisps = 1 - p.wisps + p.wisps * fbm(u * b.wave * 6, v * 50.0f, b.seed + 5, 2);
-    const float t = (up - 0.75f) / 0.35f;
+    const float body = foot * (1 - smooth(p.top_from, 1.05f, up)) * (1 - p.pooled * clamp01(up));
+    // Thicker and thinner places within it, rounded like the heads.
+    const float size = p.wisp_size * b.rise;
+    const float wisps =
+        1 - p.wisps + p.wisps * (0.5f + 0.5f * billows(u * ASPECT / size, v / size, b.seed + 5, 2));
+    const float t = (up - 0.8f) / 0.15f;
     return {b.density * d.stretch * body * wisps, d.stretch * foot * gauss(t * t),
             d.stretch * face};
 }
@@ -2253,10 +2291,13 @@ void paint_veil(Canvas& cv) {
             const Mist m = mist_at(p, p.banks[i], drifts[std::size_t(x)][i], u, v);
             // A landform standing nearer than the drift's crest hides it.
             const float seen = 1 - land_before(x, y, drifts[std::size_t(x)][i].crest);
-            c = c * (1 - p.crest_shade * m.face * seen);
+            // The crest's shade runs on faintly over low ground before it, so no lighter patch
+            // shows where a skirt of nearer debris hides the crest.
+            c = c * (1 - p.crest_shade * m.face * (p.face_under + (1 - p.face_under) * seen));
             if (m.density <= 0) continue;
-            const float k = clamp01(m.density * (0.6f + 0.4f * lit)) * seen;
-            c = mix(c, mist, k) + LIGHT.sun * (k * lit * (p.mist_glow + p.top_glow * m.top));
+            const float k = clamp01(m.density * (0.45f + 0.55f * lit)) * seen;
+            c = mix(c, mist, k) + LIGHT.sun * (k * lit * (p.mist_glow + p.top_glow * m.top)) +
+                mist * (k * p.top_sky * m.top);
         }
         return c;
     });

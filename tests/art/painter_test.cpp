@@ -1419,5 +1419,57 @@ TEST_F(DeckOverBreak, ItsLobesGlowWarmNearTheBreakAndCoolDeeperIn) {
     EXPECT_GT(near_rb / n, 1.2);
 }
 
+// Before the sun the drifts of mist roll and rise in rounded heads rather than lying in level
+// layers: the rows of light and shade down one column turn up again a few pixels higher or
+// lower in a column 200 pixels along.
+TEST_F(Painting, TheDriftsBeforeTheSunRollRatherThanLieInLevelLayers) {
+    constexpr int ALONG = 200, REACH = 16, SMOOTH = 3, PAD = 20;
+    const int top = py(0.462) - PAD, bottom = py(0.502) + PAD;
+    // How luma changes down a column, a little smoothed across.
+    const auto slope = [&](int x) {
+        std::vector<double> down;
+        for (int y = top; y < bottom; ++y) {
+            double sum = 0;
+            for (int k = -SMOOTH; k <= SMOOTH; ++k) sum += luma(x + k, y + 1) - luma(x + k, y);
+            down.push_back(sum);
+        }
+        return down;
+    };
+    double shifts = 0;
+    int pairs = 0;
+    for (int x = px(0.34); x + ALONG < px(0.52); x += 40, ++pairs) {
+        const std::vector<double> a = slope(x), b = slope(x + ALONG);
+        double best = 1e30;
+        int best_shift = 0;
+        for (int s = -REACH; s <= REACH; ++s) {
+            double miss = 0;
+            for (std::size_t i = PAD; i + PAD < a.size(); ++i)
+                miss += std::abs(a[i] - b[std::size_t(int(i) + s)]);
+            if (miss < best) best = miss, best_shift = s;
+        }
+        shifts += std::abs(best_shift);
+    }
+    RecordProperty("mean_shift", std::to_string(shifts / pairs));
+    EXPECT_GT(shifts / pairs, 4.0);
+}
+
+// The mist toward the sun is itself warm and bright, not only the lit ground showing under
+// its edge: over rows of mist alone it is warmer and brighter than the mist farther off.
+TEST_F(Painting, TheMistTowardTheSunIsWarmerAndBrighterThanFarOff) {
+    const auto warmth = [&](double u0, double u1) {
+        double r = 0, b = 0;
+        for (int y = py(0.47); y < py(0.49); y += 2)
+            for (int x = px(u0); x < px(u1); x += 2) {
+                const Rgba c = unpack(plate().at(x, y));
+                r += c.r, b += c.b;
+            }
+        return r / b;
+    };
+    const double near = warmth(0.40, 0.52), away = warmth(0.26, 0.32);
+    RecordProperty("warmth", std::to_string(near) + " toward the sun, " + std::to_string(away));
+    EXPECT_GT(near, away + 0.06);
+    EXPECT_GT(mean_luma(0.40, 0.52, 0.47, 0.49), mean_luma(0.26, 0.32, 0.47, 0.49) + 20);
+}
+
 }  // namespace
 }  // namespace morrowfen
