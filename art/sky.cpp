@@ -159,6 +159,19 @@ struct Deck {
     float torn_scale;             // cycles per unit of the plane
     float torn_stretch;           // and this share of that across
     float torn_radius;            // only this far from the sun
+    float low_from, low_to;       // between these depths it gives way to soft, low bellies
+    float low_lift;               // whose tops lie this far above its far edge, screen fraction
+    float low_hang;               // the deepest hanging this far below them
+    float low_width;              // each about this share of its distance across from
+    float low_origin;             // this u wide: smaller and flatter far off to the left
+    float low_soft;               // their outline soft over this much
+    float low_shade;              // darker by this much where they hang lowest
+    float low_mottle, low_mottle_scale;  // broad mottling in them, cycles per screen height
+    Col low_col;                         // their colour before haze
+    float low_rain;                      // the rain under them hazes them this much toward
+    Col rain_col;                        // this, times the sky's colour
+    float rain_reach;                    // and trails below them this far
+    float rain_trail;                    // this thick
     std::uint64_t seed;
 };
 
@@ -296,6 +309,21 @@ constexpr std::array<Deck, 1> DECKS{{
      .torn_scale = 4.5f,
      .torn_stretch = 0.4f,
      .torn_radius = 0.3f,
+     .low_from = 4.0f,
+     .low_to = 6.2f,
+     .low_lift = 0.045f,
+     .low_hang = 0.05f,
+     .low_width = 0.12f,
+     .low_origin = -0.3f,
+     .low_soft = 0.012f,
+     .low_shade = 0.35f,
+     .low_mottle = 0.18f,
+     .low_mottle_scale = 7.0f,
+     .low_col = {0.060f, 0.052f, 0.060f},
+     .low_rain = 0.35f,
+     .rain_col = {0.62f, 0.64f, 0.74f},
+     .rain_reach = 0.045f,
+     .rain_trail = 0.3f,
      .seed = 909},
 }};
 
@@ -1716,6 +1744,25 @@ DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, floa
 
 DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze);
 
+// How far below their tops the deck's low bellies hang at u, screen fraction: a chain of
+// rounded arcs of varied width and depth along the deck's far edge, narrower and flatter
+// farther off.
+float low_bellies(const Deck& p, float u) {
+    const float span = std::max(u - p.low_origin, 0.05f);
+    const float g = std::log(span) / p.low_width;
+    const int i = int(std::floor(g));
+    float drop = 0;
+    for (int j = -1; j <= 1; ++j) {
+        Rng r(p.seed * 0x94D049BB133111EBull +
+              std::uint64_t(std::int64_t(i + j)) * 0x9E3779B97F4A7C15ull);
+        const float c = float(i + j) + r.uniform(0.3f, 0.7f);
+        const float rad = r.uniform(0.6f, 1.0f), deep = r.uniform(0.45f, 1.0f);
+        const float d = (g - c) / rad;
+        if (d * d < 1) drop = std::max(drop, deep * std::sqrt(1 - d * d));
+    }
+    return drop * p.low_hang * span / -p.low_origin;
+}
+
 DeckSample deck_at(const Deck& p, float u, float v) {
     if (v >= LIGHT.horizon - 0.01f) return {{}, 0};
     const float ve = std::min(deck_edge(p, u), LIGHT.horizon - 0.02f);
@@ -1779,9 +1826,19 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
                                  smooth(p.film_whole, 2 * p.film_whole, -m.beyond),
                                  smooth(p.film_px, 2 * p.film_px, -m.beyond / q.fp)});
     const float solid = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
-    const float alpha = std::max(film, solid);
+    // Far off, low over the horizon, perspective would squeeze the deck into thin rows: there
+    // it ends instead in soft, heavy bellies drawn on the screen, hazed by the rain beneath.
+    const float low = smooth(p.low_from, p.low_to, q.Z);
+    const float top = LIGHT.horizon - p.altitude / ze - p.low_lift;
+    const float drop = low > 0 ? low_bellies(p, u) : 0;
+    const float into = v - top - drop;  // > 0 below the bellies
+    const float low_solid = 1 - smooth(-p.low_soft, p.low_soft, into);
+    const float trail =
+        p.rain_trail * smooth(-p.low_soft, 0.0f, into) * (1 - smooth(0.0f, p.rain_reach, into));
+    const float low_alpha = std::max(low_solid, trail);
+    const float alpha = lerp(std::max(film, solid), low_alpha, low);
     // The rim and lining belong to the cloud's own edge, not to the film between its lobes.
-    const float own_edge = solid / std::max(alpha, 1e-6f);
+    const float own_edge = solid * (1 - low) / std::max(alpha, 1e-6f);
     if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
@@ -1866,7 +1923,20 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     c = mix(c, haze_at(u, v) * p.fringe_tone,
             p.fringe_glow * fringe * (1 - p.front_clear * over_cumulus));
     const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
-    return {mix(c, haze_at(u, v), haze), alpha};
+    c = mix(c, haze_at(u, v), haze);
+    if (low <= 0) return {c, alpha};
+    // The low bellies: darkest where they hang lowest, broadly mottled, greyed toward the
+    // rain's colour as they near the horizon and in the rain trailing beneath them.
+    const float km = p.low_mottle_scale;
+    const float mottle =
+        fbm_filtered(u * ASPECT * km * 0.5f, v * km, seed + 21, 3, km * TEXTURE_PX / SCREEN_H);
+    // Each belly is darkest low in its middle, the creases between them lighter.
+    const float hung = smooth(0.0f, p.low_hang, drop) * smooth(0.0f, drop + p.low_soft, v - top);
+    Col lc = p.low_col * (1 - p.low_shade * hung) * (1 + p.low_mottle * mottle);
+    lc = mix(lc, haze_at(u, v), haze);
+    const float rain = p.low_rain * smooth(-0.08f, 0.02f, into) + (1 - low_solid);
+    lc = mix(lc, haze_at(u, v) * p.rain_col, std::min(1.0f, rain));
+    return {mix(c, lc, low), alpha};
 }
 
 }  // namespace
