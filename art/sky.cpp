@@ -160,6 +160,7 @@ struct Deck {
     float torn_stretch;           // and this share of that across
     float torn_radius;            // only this far from the sun
     float low_from, low_to;       // between these depths it gives way to soft, low bellies
+    float low_until;              // left of here, fading over the last tenth of the width
     float low_lift;               // whose tops lie this far above its far edge, screen fraction
     float low_hang;               // the deepest hanging this far below them
     float low_width;              // each about this share of its distance across from
@@ -311,6 +312,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .torn_radius = 0.3f,
      .low_from = 4.0f,
      .low_to = 6.2f,
+     .low_until = 0.27f,
      .low_lift = 0.045f,
      .low_hang = 0.05f,
      .low_width = 0.12f,
@@ -1828,7 +1830,8 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float solid = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
     // Far off, low over the horizon, perspective would squeeze the deck into thin rows: there
     // it ends instead in soft, heavy bellies drawn on the screen, hazed by the rain beneath.
-    const float low = smooth(p.low_from, p.low_to, q.Z);
+    const float low =
+        smooth(p.low_from, p.low_to, q.Z) * (1 - smooth(p.low_until - 0.1f, p.low_until, u));
     const float top = LIGHT.horizon - p.altitude / ze - p.low_lift;
     const float drop = low > 0 ? low_bellies(p, u) : 0;
     const float into = v - top - drop;  // > 0 below the bellies
