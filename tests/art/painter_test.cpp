@@ -1419,5 +1419,20 @@ TEST_F(DeckOverBreak, ItsLobesGlowWarmNearTheBreakAndCoolDeeperIn) {
     EXPECT_GT(near_rb / n, 1.2);
 }
 
+// Far off on the left, low over the horizon, the deck ends in soft bellies rather than thin
+// level rows: there the value bends over a few rows downward hardly more than it does over
+// as many columns across, where rows would bend it far more downward.
+TEST_F(Deck, ItsFarLowerLeftEndsInBelliesNotRows) {
+    constexpr int GAP = 4;
+    double down = 0, across = 0;
+    for (int y = py(0.27); y < py(0.39); y += 2)
+        for (int x = px(0.01); x < px(0.22); x += 2) {
+            down += std::abs(luma(x, y - GAP) - 2 * luma(x, y) + luma(x, y + GAP));
+            across += std::abs(luma(x - GAP, y) - 2 * luma(x, y) + luma(x + GAP, y));
+        }
+    RecordProperty("down_over_across", std::to_string(down / across));
+    EXPECT_LT(down, 2.0 * across);
+}
+
 }  // namespace
 }  // namespace morrowfen
