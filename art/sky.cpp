@@ -1855,14 +1855,15 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     // those toward the sun) catching its light. In broad patches they melt into soft cloud.
     const Dome& bl = m.belly;
     const float lost_n = fbm_filtered(q.X * 0.45f, q.L * 0.6f, seed + 6, 2, q.lfp * 0.6f);
-    const float model = 1 - p.lost * smooth(-0.15f, 0.3f, lost_n);
+    // Where the low bellies take over, the squeezed modelling of the deck above fades first.
+    const float model = (1 - p.lost * smooth(-0.15f, 0.3f, lost_n)) * (1 - low);
     const float sun_side = -q.X / std::sqrt(q.X * q.X + 1);
     const float bh = bl.h * model;
     const float b_lit = clamp01(p.billow_relief * (bl.sz + 0.6f * bl.sx * sun_side)) * model;
     const float b_dark = clamp01(-p.billow_relief * bl.sz) * model;
     // The smaller pouches on them, modelled the same way but more gently.
-    const float p_lit = clamp01(m.dome.sz + 0.6f * m.dome.sx * sun_side);
-    const float p_dark = clamp01(-m.dome.sz);
+    const float p_lit = clamp01(m.dome.sz + 0.6f * m.dome.sx * sun_side) * (1 - low);
+    const float p_dark = clamp01(-m.dome.sz) * (1 - low);
     // The fine lumps and mottling fade where perspective would squeeze them into streaks.
     const float fine = unsqueezed(p, q);
     const float toward_break =
