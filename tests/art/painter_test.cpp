@@ -1434,5 +1434,26 @@ TEST_F(Deck, ItsFarLowerLeftEndsInBelliesNotRows) {
     EXPECT_LT(down, 2.0 * across);
 }
 
+// There the bellies are darker than the low sky beneath them and give way to it softly: in
+// each column the change from the deck's darkest to the sky is large, and no row's step is
+// more than a small part of it.
+TEST_F(Deck, ItsFarLowerLeftBelliesAreDarkAndFadeSoftly) {
+    std::vector<double> steepest, contrast;
+    for (double u = 0.01; u < 0.2; u += 0.002) {
+        const std::vector<double> c = column(u, 0.22, 0.385);
+        const auto darkest = std::min_element(c.begin(), c.end());
+        const double lo = *darkest, hi = *std::max_element(darkest, c.end());
+        double step = 0;
+        for (auto it = darkest + 1; it != c.end(); ++it)
+            step = std::max(step, std::abs(*it - it[-1]));
+        steepest.push_back(step / (hi - lo));
+        contrast.push_back(lo / hi);
+    }
+    RecordProperty("median_steepest_share", std::to_string(median(steepest)));
+    RecordProperty("median_dark_over_sky", std::to_string(median(contrast)));
+    EXPECT_LT(median(steepest), 0.05);
+    EXPECT_LT(median(contrast), 0.6);
+}
+
 }  // namespace
 }  // namespace morrowfen
