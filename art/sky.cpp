@@ -1940,7 +1940,8 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     lc = mix(lc, haze_at(u, v), haze);
     const float rain = p.low_rain * smooth(-0.08f, 0.02f, into) + (1 - low_solid);
     lc = mix(lc, haze_at(u, v) * p.rain_col, std::min(1.0f, rain));
-    return {mix(c, lc, low), alpha};
+    // Its colour takes over sooner than its coverage, so no streak of the deck above lingers.
+    return {mix(c, lc, smooth(0.0f, 0.6f, low)), alpha};
 }
 
 }  // namespace
