@@ -147,6 +147,7 @@ struct Deck {
     float edge_dark;                  // the warm light keeps this many pixels inside its edge
     float rim;                        // the warm glow along its edge near the sun
     float rim_px;                     // about this many pixels wide
+    float rim_peak;                   // at most about this bright
     float rim_radius;                 // fading with distance from the sun over this radius
     float rim_tear;                   // and torn into pieces this many cycles per unit along it
     float lining;                     // the sun through its thin edges
@@ -296,6 +297,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .edge_dark = 70.0f,
      .rim = 4.0f,
      .rim_px = 50.0f,
+     .rim_peak = 0.6f,
      .rim_radius = 0.26f,
      .rim_tear = 4.0f,
      .lining = 0.45f,
@@ -1912,8 +1914,9 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float tear =
         smooth(-0.05f, 0.3f, fbm_filtered(q.X * kt, q.L * kt * 0.5f, seed + 8, 3, q.lfp * kt));
     const float rim_sun = gauss(rd * rd);
-    c = c + mix(L.warm, L.lining_col, 0.3f * rim) *
-                (p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge);
+    // Where it would flare brightest it saturates softly, so no hot spot burns like a flame.
+    const float rim_glow = p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge;
+    c = c + mix(L.warm, L.lining_col, 0.3f * rim) * (rim_glow / (1 + rim_glow / p.rim_peak));
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
     const float between = smooth(0.0f, -0.2f, p.lump_hang * m.h + p.dome_hang * (m.pouch - 0.4f)) *
                           (1 - smooth(0.0f, 3 * soft, m.dens));
