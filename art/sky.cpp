@@ -147,6 +147,7 @@ struct Deck {
     float edge_dark;                  // the warm light keeps this many pixels inside its edge
     float rim;                        // the warm glow along its edge near the sun
     float rim_px;                     // about this many pixels wide
+    float rim_peak;                   // at most about this bright
     float rim_radius;                 // fading with distance from the sun over this radius
     float rim_tear;                   // and torn into pieces this many cycles per unit along it
     float lining;                     // the sun through its thin edges
@@ -159,6 +160,20 @@ struct Deck {
     float torn_scale;             // cycles per unit of the plane
     float torn_stretch;           // and this share of that across
     float torn_radius;            // only this far from the sun
+    float low_from, low_to;       // between these depths it gives way to soft, low bellies
+    float low_until;              // left of here, fading over the last tenth of the width
+    float low_lift;               // whose tops lie this far above its far edge, screen fraction
+    float low_hang;               // the deepest hanging this far below them
+    float low_width;              // each about this share of its distance across from
+    float low_origin;             // this u wide: smaller and flatter far off to the left
+    float low_soft;               // their outline soft over this much
+    float low_shade;              // darker by this much where they hang lowest
+    float low_mottle, low_mottle_scale;  // broad mottling in them, cycles per screen height
+    Col low_col;                         // their colour before haze
+    float low_rain;                      // the rain under them hazes them this much toward
+    Col rain_col;                        // this, times the sky's colour
+    float rain_reach;                    // and trails below them this far
+    float rain_trail;                    // this thick
     std::uint64_t seed;
 };
 
@@ -282,6 +297,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .edge_dark = 70.0f,
      .rim = 4.0f,
      .rim_px = 50.0f,
+     .rim_peak = 0.6f,
      .rim_radius = 0.26f,
      .rim_tear = 4.0f,
      .lining = 0.45f,
@@ -296,6 +312,22 @@ constexpr std::array<Deck, 1> DECKS{{
      .torn_scale = 4.5f,
      .torn_stretch = 0.4f,
      .torn_radius = 0.3f,
+     .low_from = 4.0f,
+     .low_to = 6.2f,
+     .low_until = 0.27f,
+     .low_lift = 0.045f,
+     .low_hang = 0.05f,
+     .low_width = 0.12f,
+     .low_origin = -0.3f,
+     .low_soft = 0.012f,
+     .low_shade = 0.35f,
+     .low_mottle = 0.18f,
+     .low_mottle_scale = 7.0f,
+     .low_col = {0.060f, 0.052f, 0.060f},
+     .low_rain = 0.35f,
+     .rain_col = {0.62f, 0.64f, 0.74f},
+     .rain_reach = 0.045f,
+     .rain_trail = 0.3f,
      .seed = 909},
 }};
 
@@ -1736,6 +1768,25 @@ DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, floa
 
 DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze);
 
+// How far below their tops the deck's low bellies hang at u, screen fraction: a chain of
+// rounded arcs of varied width and depth along the deck's far edge, narrower and flatter
+// farther off.
+float low_bellies(const Deck& p, float u) {
+    const float span = std::max(u - p.low_origin, 0.05f);
+    const float g = std::log(span) / p.low_width;
+    const int i = int(std::floor(g));
+    float drop = 0;
+    for (int j = -1; j <= 1; ++j) {
+        Rng r(p.seed * 0x94D049BB133111EBull +
+              std::uint64_t(std::int64_t(i + j)) * 0x9E3779B97F4A7C15ull);
+        const float c = float(i + j) + r.uniform(0.3f, 0.7f);
+        const float rad = r.uniform(0.6f, 1.0f), deep = r.uniform(0.45f, 1.0f);
+        const float d = (g - c) / rad;
+        if (d * d < 1) drop = std::max(drop, deep * std::sqrt(1 - d * d));
+    }
+    return drop * p.low_hang * span / -p.low_origin;
+}
+
 DeckSample deck_at(const Deck& p, float u, float v) {
     if (v >= LIGHT.horizon - 0.01f) return {{}, 0};
     const float ve = std::min(deck_edge(p, u), LIGHT.horizon - 0.02f);
@@ -1799,9 +1850,20 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
                                  smooth(p.film_whole, 2 * p.film_whole, -m.beyond),
                                  smooth(p.film_px, 2 * p.film_px, -m.beyond / q.fp)});
     const float solid = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
-    const float alpha = std::max(film, solid);
+    // Far off, low over the horizon, perspective would squeeze the deck into thin rows: there
+    // it ends instead in soft, heavy bellies drawn on the screen, hazed by the rain beneath.
+    const float low =
+        smooth(p.low_from, p.low_to, q.Z) * (1 - smooth(p.low_until - 0.1f, p.low_until, u));
+    const float top = LIGHT.horizon - p.altitude / ze - p.low_lift;
+    const float drop = low > 0 ? low_bellies(p, u) : 0;
+    const float into = v - top - drop;  // > 0 below the bellies
+    const float low_solid = 1 - smooth(-p.low_soft, p.low_soft, into);
+    const float trail =
+        p.rain_trail * smooth(-p.low_soft, 0.0f, into) * (1 - smooth(0.0f, p.rain_reach, into));
+    const float low_alpha = std::max(low_solid, trail);
+    const float alpha = lerp(std::max(film, solid), low_alpha, low);
     // The rim and lining belong to the cloud's own edge, not to the film between its lobes.
-    const float own_edge = solid / std::max(alpha, 1e-6f);
+    const float own_edge = solid * (1 - low) / std::max(alpha, 1e-6f);
     if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
@@ -1815,14 +1877,15 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     // those toward the sun) catching its light. In broad patches they melt into soft cloud.
     const Dome& bl = m.belly;
     const float lost_n = fbm_filtered(q.X * 0.45f, q.L * 0.6f, seed + 6, 2, q.lfp * 0.6f);
-    const float model = 1 - p.lost * smooth(-0.15f, 0.3f, lost_n);
+    // Where the low bellies take over, the squeezed modelling of the deck above fades first.
+    const float model = (1 - p.lost * smooth(-0.15f, 0.3f, lost_n)) * (1 - low);
     const float sun_side = -q.X / std::sqrt(q.X * q.X + 1);
     const float bh = bl.h * model;
     const float b_lit = clamp01(p.billow_relief * (bl.sz + 0.6f * bl.sx * sun_side)) * model;
     const float b_dark = clamp01(-p.billow_relief * bl.sz) * model;
     // The smaller pouches on them, modelled the same way but more gently.
-    const float p_lit = clamp01(m.dome.sz + 0.6f * m.dome.sx * sun_side);
-    const float p_dark = clamp01(-m.dome.sz);
+    const float p_lit = clamp01(m.dome.sz + 0.6f * m.dome.sx * sun_side) * (1 - low);
+    const float p_dark = clamp01(-m.dome.sz) * (1 - low);
     // The fine lumps and mottling fade where perspective would squeeze them into streaks.
     const float fine = unsqueezed(p, q);
     const float toward_break =
@@ -1871,8 +1934,9 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float tear =
         smooth(-0.05f, 0.3f, fbm_filtered(q.X * kt, q.L * kt * 0.5f, seed + 8, 3, q.lfp * kt));
     const float rim_sun = gauss(rd * rd);
-    c = c + mix(L.warm, L.lining_col, 0.3f * rim) *
-                (p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge);
+    // Where it would flare brightest it saturates softly, so no hot spot burns like a flame.
+    const float rim_glow = p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge;
+    c = c + mix(L.warm, L.lining_col, 0.3f * rim) * (rim_glow / (1 + rim_glow / p.rim_peak));
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
     const float between = smooth(0.0f, -0.2f, p.lump_hang * m.h + p.dome_hang * (m.pouch - 0.4f)) *
                           (1 - smooth(0.0f, 3 * soft, m.dens));
@@ -1886,7 +1950,21 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     c = mix(c, haze_at(u, v) * p.fringe_tone,
             p.fringe_glow * fringe * (1 - p.front_clear * over_cumulus));
     const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
-    return {mix(c, haze_at(u, v), haze), alpha};
+    c = mix(c, haze_at(u, v), haze);
+    if (low <= 0) return {c, alpha};
+    // The low bellies: darkest where they hang lowest, broadly mottled, greyed toward the
+    // rain's colour as they near the horizon and in the rain trailing beneath them.
+    const float km = p.low_mottle_scale;
+    const float mottle =
+        fbm_filtered(u * ASPECT * km * 0.5f, v * km, seed + 21, 3, km * TEXTURE_PX / SCREEN_H);
+    // Each belly is darkest low in its middle, the creases between them lighter.
+    const float hung = smooth(0.0f, p.low_hang, drop) * smooth(0.0f, drop + p.low_soft, v - top);
+    Col lc = p.low_col * (1 - p.low_shade * hung) * (1 + p.low_mottle * mottle);
+    lc = mix(lc, haze_at(u, v), haze);
+    const float rain = p.low_rain * smooth(-0.08f, 0.02f, into) + (1 - low_solid);
+    lc = mix(lc, haze_at(u, v) * p.rain_col, std::min(1.0f, rain));
+    // Its colour takes over sooner than its coverage, so no streak of the deck above lingers.
+    return {mix(c, lc, smooth(0.0f, 0.6f, low)), alpha};
 }
 
 }  // namespace

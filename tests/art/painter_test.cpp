@@ -1471,5 +1471,41 @@ TEST_F(Painting, TheMistTowardTheSunIsWarmerAndBrighterThanFarOff) {
     EXPECT_GT(mean_luma(0.40, 0.52, 0.47, 0.49), mean_luma(0.26, 0.32, 0.47, 0.49) + 20);
 }
 
+// Far off on the left, low over the horizon, the deck ends in soft bellies rather than thin
+// level rows: there the value bends over a few rows downward hardly more than it does over
+// as many columns across, where rows would bend it far more downward.
+TEST_F(Deck, ItsFarLowerLeftEndsInBelliesNotRows) {
+    constexpr int GAP = 4;
+    double down = 0, across = 0;
+    for (int y = py(0.27); y < py(0.39); y += 2)
+        for (int x = px(0.01); x < px(0.22); x += 2) {
+            down += std::abs(luma(x, y - GAP) - 2 * luma(x, y) + luma(x, y + GAP));
+            across += std::abs(luma(x - GAP, y) - 2 * luma(x, y) + luma(x + GAP, y));
+        }
+    RecordProperty("down_over_across", std::to_string(down / across));
+    EXPECT_LT(down, 2.0 * across);
+}
+
+// There the bellies are darker than the low sky beneath them and give way to it softly: in
+// each column the change from the deck's darkest to the sky is large, and no row's step is
+// more than a small part of it.
+TEST_F(Deck, ItsFarLowerLeftBelliesAreDarkAndFadeSoftly) {
+    std::vector<double> steepest, contrast;
+    for (double u = 0.01; u < 0.2; u += 0.002) {
+        const std::vector<double> c = column(u, 0.22, 0.385);
+        const auto darkest = std::min_element(c.begin(), c.end());
+        const double lo = *darkest, hi = *std::max_element(darkest, c.end());
+        double step = 0;
+        for (auto it = darkest + 1; it != c.end(); ++it)
+            step = std::max(step, std::abs(*it - it[-1]));
+        steepest.push_back(step / (hi - lo));
+        contrast.push_back(lo / hi);
+    }
+    RecordProperty("median_steepest_share", std::to_string(median(steepest)));
+    RecordProperty("median_dark_over_sky", std::to_string(median(contrast)));
+    EXPECT_LT(median(steepest), 0.05);
+    EXPECT_LT(median(contrast), 0.6);
+}
+
 }  // namespace
 }  // namespace morrowfen
