@@ -357,18 +357,53 @@ constexpr std::array<HeadHue, 4> LIT_HUES{{
 }};
 
 // Low in the left corner, where a streak of sun reaches down through the storm, two clumps
-// stand brightly backlit against the dark grass: their blades rimmed, their heads aglow.
+// stand brightly backlit against the dark grass: their blades rimmed, their heads aglow. On the
+// right, under the storm, a few dimmer ones catch what light comes through.
 struct LitClump {
     float u, v;    // the crown, screen fractions
     float spread;  // its half width, screen widths
     float top;     // the row its tallest blades reach
     float lean;    // radians
     int blades;
+    float light;  // how much of the sun comes through it
 };
 
-constexpr std::array<LitClump, 2> LIT_CLUMPS{{
-    {.u = 0.075f, .v = 1.01f, .spread = 0.018f, .top = 0.80f, .lean = -0.08f, .blades = 60},
-    {.u = 0.19f, .v = 1.03f, .spread = 0.008f, .top = 0.87f, .lean = 0.12f, .blades = 30},
+constexpr std::array<LitClump, 5> LIT_CLUMPS{{
+    {.u = 0.075f,
+     .v = 1.01f,
+     .spread = 0.018f,
+     .top = 0.80f,
+     .lean = -0.08f,
+     .blades = 60,
+     .light = 1.0f},
+    {.u = 0.19f,
+     .v = 1.03f,
+     .spread = 0.008f,
+     .top = 0.87f,
+     .lean = 0.12f,
+     .blades = 30,
+     .light = 1.0f},
+    {.u = 0.735f,
+     .v = 1.02f,
+     .spread = 0.012f,
+     .top = 0.82f,
+     .lean = -0.1f,
+     .blades = 40,
+     .light = 0.6f},
+    {.u = 0.80f,
+     .v = 1.04f,
+     .spread = 0.008f,
+     .top = 0.86f,
+     .lean = 0.06f,
+     .blades = 26,
+     .light = 0.45f},
+    {.u = 0.87f,
+     .v = 1.03f,
+     .spread = 0.010f,
+     .top = 0.84f,
+     .lean = -0.14f,
+     .blades = 30,
+     .light = 0.4f},
 }};
 
 struct LitClumpBlades {
@@ -948,21 +983,24 @@ void lay_lit_clumps(const Canvas& cv, std::vector<Blade>& out) {
             const float width = rng.uniform(p.width_min, p.width_max);
             const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
             const Col dark = f.stalk * rng.uniform(0.6f, 1.1f) + SKY_BOUNCE * 0.5f;
-            const Col upper = mix(ground * f.tip_shade, f.gold * 0.5f, rng.uniform(0.05f, 0.5f));
+            const Col upper =
+                mix(ground * f.tip_shade, f.gold * 0.5f, c.light * rng.uniform(0.05f, 0.5f));
             const Blade b = blade(root, length, lean, bow_of(rng.uniform(), 0.04f, 0.18f), width,
                                   0.9f, dark, upper, 0.96f, 0.6f);
             out.push_back(b);
             if (rng.chance(p.glints))
                 out.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.4f, upper,
-                                       f.gold * (f.glint * rng.uniform(0.6f, 1.0f)), 0.8f));
+                                       f.gold * (f.glint * c.light * rng.uniform(0.6f, 1.0f)),
+                                       0.8f));
             if (rng.chance(p.rims))
-                out.push_back(
-                    rim(b, 1.0f, HOT_RIM * (EDGE_GLOW * p.rim * rng.uniform(0.5f, 1.0f)), 0.9f));
+                out.push_back(rim(b, c.u < LIGHT.u ? 1.0f : -1.0f,
+                                  HOT_RIM * (EDGE_GLOW * p.rim * c.light * rng.uniform(0.5f, 1.0f)),
+                                  0.9f));
             if (rng.chance(p.heads))
-                add_head(
-                    out, b, pick_head(rng, 0.4f, 0.4f), rng.uniform(p.head_min, p.head_max),
-                    head_tone(ground, lit_hue(rng.uniform()), p.glow * rng.uniform(0.8f, 1.0f)),
-                    rng);
+                add_head(out, b, pick_head(rng, 0.4f, 0.4f), rng.uniform(p.head_min, p.head_max),
+                         head_tone(ground, lit_hue(rng.uniform()),
+                                   p.glow * c.light * rng.uniform(0.8f, 1.0f)),
+                         rng);
         }
     }
 }
