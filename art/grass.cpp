@@ -93,8 +93,8 @@ constexpr BridgeGrass BRIDGE{
     .glow = 0.8f,
     .root_shade = 0.32f,
     .shade_tip = 0.78f,
-    .sun_tip = 1.55f,
-    .sun_gold = 0.30f,
+    .sun_tip = 1.45f,
+    .sun_gold = 0.25f,
     .seed = 6414,
 };
 
