@@ -101,12 +101,17 @@ constexpr BridgeGrass BRIDGE{
 // The kinds of seed head.
 enum class Head { none, spike, plume, panicle };
 
+// A head's hairs and branches spring from at most this many pixels of stem, per unit of its
+// size and of the share of the stem they would take.
+constexpr float PLUME_SPAN = 70.0f;
+
 // How far their shapes vary, so that no two read as stamped from one mould.
 struct HeadShapes {
     float nodding;             // the share of spikes bent over under their weight,
     float nod_min, nod_max;    // by these angles, radians
     float weeping;             // the share of plumes whose hairs hang down
-    float weep_min, weep_max;  // sagging by these shares of their length
+    float weep_min, weep_max;  // sagging by these shares of their length,
+    float weep_scatter;        // their directions this many times further apart
     float open_min, open_max;  // how far a panicle's branches spread, radians
     int branches_min, branches_max;
 };
@@ -118,6 +123,7 @@ constexpr HeadShapes SHAPES{
     .weeping = 0.3f,
     .weep_min = 0.55f,
     .weep_max = 0.85f,
+    .weep_scatter = 1.6f,
     .open_min = 0.2f,
     .open_max = 1.7f,
     .branches_min = 3,
@@ -389,21 +395,21 @@ constexpr std::array<LitClump, 5> LIT_CLUMPS{{
      .top = 0.82f,
      .lean = -0.1f,
      .blades = 40,
-     .light = 0.6f},
+     .light = 0.55f},
     {.u = 0.80f,
      .v = 1.04f,
      .spread = 0.008f,
      .top = 0.86f,
      .lean = 0.06f,
      .blades = 26,
-     .light = 0.45f},
+     .light = 0.4f},
     {.u = 0.87f,
      .v = 1.03f,
      .spread = 0.010f,
      .top = 0.84f,
      .lean = -0.14f,
      .blades = 30,
-     .light = 0.4f},
+     .light = 0.35f},
 }};
 
 struct LitClumpBlades {
@@ -770,6 +776,13 @@ Blade head_rim(const Blade& body, Pt at, const HeadTone& t) {
             .soft = 0.3f};
 }
 
+// Where along a blade a head's hairs or branches begin: from `share` of the way up, but on a
+// long stem from a stretch the head's own size, so a head never strings out along its stem.
+float head_start(const Blade& b, float size, float share) {
+    const float stem = std::hypot(b.tip.x - b.root.x, b.tip.y - b.root.y) + 1;
+    return std::max(share, 1 - size * PLUME_SPAN * (1 - share) / stem);
+}
+
 // Seed heads at the tip of a blade: a slender bristling spike, a feathery plume swept by the
 // wind, or an open panicle of fine branches hung with spikelets. `size` scales them.
 void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, const HeadTone& t,
@@ -852,20 +865,24 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
             const int n = 5 + int(rng.uniform(0, 15));
             const float side = rng.chance(0.75f) ? 1.0f : -1.0f;
             const float sweep = rng.uniform(0.2f, 0.9f), reach = rng.uniform(0.6f, 1.4f);
-            const float droop = rng.chance(SHAPES.weeping)
-                                    ? rng.uniform(SHAPES.weep_min, SHAPES.weep_max)
-                                    : rng.uniform(0.05f, 0.45f);
-            const float start = rng.uniform(0.76f, 0.9f);
+            // A weeping plume's hairs hang every way from its top, finer, not as one swept fan.
+            const bool weeping = rng.chance(SHAPES.weeping);
+            const float droop =
+                weeping ? rng.uniform(SHAPES.weep_min, SHAPES.weep_max) : rng.uniform(0.05f, 0.45f);
+            const float scatter = weeping ? SHAPES.weep_scatter : 1.0f;
+            const float start = head_start(b, size, rng.uniform(0.76f, 0.9f));
             for (int k = 0; k < n; ++k) {
                 const float at = rng.uniform(start, 1.0f);
                 const Pt from = along(b, at);
                 const float own = rng.chance(0.2f) ? -side : side;
-                const Pt d = rotate(ax, own * (sweep + rng.uniform(-0.35f, 0.45f)));
-                const float l = size * reach * lerp(14, 46, (at - start) / (1 - start)) *
-                                rng.uniform(0.7f, 1.2f);
-                out.push_back(hair(from, d, l, droop + rng.uniform(0.0f, 0.25f),
-                                   size * rng.uniform(0.8f, 1.4f), t.body,
-                                   t.hair * rng.uniform(0.85f, 1.15f), t.hair_alpha * 0.75f));
+                const Pt d = rotate(ax, own * (sweep + scatter * rng.uniform(-0.35f, 0.45f)));
+                const float toward_tip = (at - start) / (1 - start);
+                const float l = size * reach * lerp(14, 46, toward_tip) * rng.uniform(0.7f, 1.2f);
+                // The longer hairs toward the tip hang the most, so a plume tapers as it droops.
+                out.push_back(hair(
+                    from, d, l, droop * lerp(0.45f, 1.25f, toward_tip) + rng.uniform(0.0f, 0.25f),
+                    size * rng.uniform(0.8f, 1.4f) / scatter, t.body,
+                    t.hair * rng.uniform(0.85f, 1.15f), t.hair_alpha * 0.75f));
             }
             // The sun catches the outer hairs of the fullest, brightest.
             if (n > 9) {
@@ -883,9 +900,10 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
                           int(rng.uniform(0, float(SHAPES.branches_max - SHAPES.branches_min) *
                                                  open / SHAPES.open_max));
             const float sag = rng.uniform(0.1f, 0.5f);
+            const float branch_from = head_start(b, size, 0.8f);
             const float lean = rng.uniform(-0.4f, 0.4f), reach = rng.uniform(0.6f, 1.3f);
             for (int k = 0; k < n; ++k) {
-                const Pt from = along(b, rng.uniform(0.8f, 1.0f));
+                const Pt from = along(b, rng.uniform(branch_from, 1.0f));
                 const Pt d = rotate(ax, lean + rng.uniform(-open, open));
                 const float l = size * reach * rng.uniform(14, 34);
                 const Blade branch = hair(from, d, l, sag, 0.7f, t.body * 0.7f, t.body, 0.85f);
@@ -1074,7 +1092,7 @@ void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
         const float through = rng.chance(p.stalk_lit) ? rng.uniform(0.15f, 0.45f) * light : 0.0f;
         const Col upper = mix(mix(dark, ground * 0.3f, 0.15f), f.gold * 0.6f, through);
         // Some are leaves arching over rather than stalks standing up.
-        Blade b = blade(root, length, lean, bow_of(rng.uniform(), 0.05f, 0.2f), width,
+        Blade b = blade(root, length, lean, bow_of(rng.uniform(), 0.08f, 0.22f), width,
                         width * rng.uniform(0.1f, 0.25f), dark, upper, 0.97f, soft);
         if (rng.chance(p.stalk_leaves)) {
             b = arching_leaf(root, length * rng.uniform(0.6f, 0.9f), u < 0.5f ? -1.0f : 1.0f, width,
