@@ -93,13 +93,42 @@ constexpr BridgeGrass BRIDGE{
     .glow = 0.8f,
     .root_shade = 0.32f,
     .shade_tip = 0.78f,
-    .sun_tip = 1.55f,
-    .sun_gold = 0.30f,
+    .sun_tip = 1.45f,
+    .sun_gold = 0.25f,
     .seed = 6414,
 };
 
 // The kinds of seed head.
 enum class Head { none, spike, plume, panicle };
+
+// A head's hairs and branches spring from at most this many pixels of stem, per unit of its
+// size and of the share of the stem they would take.
+constexpr float PLUME_SPAN = 70.0f;
+
+// How far their shapes vary, so that no two read as stamped from one mould.
+struct HeadShapes {
+    float nodding;             // the share of spikes bent over under their weight,
+    float nod_min, nod_max;    // by these angles, radians
+    float weeping;             // the share of plumes whose hairs hang down
+    float weep_min, weep_max;  // sagging by these shares of their length,
+    float weep_scatter;        // their directions this many times further apart
+    float open_min, open_max;  // how far a panicle's branches spread, radians
+    int branches_min, branches_max;
+};
+
+constexpr HeadShapes SHAPES{
+    .nodding = 0.3f,
+    .nod_min = 1.1f,
+    .nod_max = 2.1f,
+    .weeping = 0.3f,
+    .weep_min = 0.55f,
+    .weep_max = 0.85f,
+    .weep_scatter = 1.6f,
+    .open_min = 0.2f,
+    .open_max = 1.7f,
+    .branches_min = 3,
+    .branches_max = 13,
+};
 
 struct ForegroundGrass {
     int tangle;  // the dark, soft strokes at the roots
@@ -125,6 +154,8 @@ struct ForegroundGrass {
     float near_dark;                 // the storm's shadow deepens toward the bottom
     float glint;                     // the gold along the top of a blade with the sun behind it
     float glint_share;               // the share of sunlit blades showing it
+    float glint_from, glint_to;      // from this far along to the tip at the most and the least
+    float face_shade;                // a stalk's face turned to the viewer, away from the sun
     float rim_share, rim;            // blades with a lit edge, nearest most, and its brightness
     float rim_widening;              // that edge is this much wider on the nearest blades
     float leaf_share;                // blades beside which a leaf arches over
@@ -134,6 +165,7 @@ struct ForegroundGrass {
     float head_shade;                // where little light comes through, heads are this much rarer
     float calm;                      // in the calm stretches without heads, rims and glints
                                      // are this much rarer and the grass darker by half as much
+    float calm_rims;                 // and this share of the lit edges is missing
     float spike_share, plume_share;  // of the heads; the rest are open panicles
     float glow_min, glow_max;        // how far a head lights up
     float glow_low, glow_high;       // heads lower than the first row are shaded, higher than
@@ -160,7 +192,7 @@ constexpr ForegroundGrass FOREGROUND{
     .stalk = {0.040f, 0.024f, 0.012f},
     .gold = {0.68f, 0.35f, 0.066f},
     .tip_shade = 0.22f,
-    .tip_glow = 0.3f,
+    .tip_glow = 0.22f,
     .far_size = 0.40f,
     .near_growth = 0.9f,
     .tall_share = 0.05f,
@@ -175,8 +207,11 @@ constexpr ForegroundGrass FOREGROUND{
     .near_dark = 0.36f,
     .glint = 0.75f,
     .glint_share = 0.5f,
+    .glint_from = 0.62f,
+    .glint_to = 0.86f,
+    .face_shade = 0.82f,
     .rim_share = 0.8f,
-    .rim = 1.0f,
+    .rim = 1.2f,
     .rim_widening = 0.8f,
     .leaf_share = 0.14f,
     .drift_scale = 3.0f,
@@ -185,6 +220,7 @@ constexpr ForegroundGrass FOREGROUND{
     .head_dense = 0.75f,
     .head_shade = 0.7f,
     .calm = 0.3f,
+    .calm_rims = 0.6f,
     .spike_share = 0.45f,
     .plume_share = 0.30f,
     .glow_min = 0.8f,
@@ -327,18 +363,53 @@ constexpr std::array<HeadHue, 4> LIT_HUES{{
 }};
 
 // Low in the left corner, where a streak of sun reaches down through the storm, two clumps
-// stand brightly backlit against the dark grass: their blades rimmed, their heads aglow.
+// stand brightly backlit against the dark grass: their blades rimmed, their heads aglow. On the
+// right, under the storm, a few dimmer ones catch what light comes through.
 struct LitClump {
     float u, v;    // the crown, screen fractions
     float spread;  // its half width, screen widths
     float top;     // the row its tallest blades reach
     float lean;    // radians
     int blades;
+    float light;  // how much of the sun comes through it
 };
 
-constexpr std::array<LitClump, 2> LIT_CLUMPS{{
-    {.u = 0.075f, .v = 1.01f, .spread = 0.018f, .top = 0.80f, .lean = -0.08f, .blades = 60},
-    {.u = 0.19f, .v = 1.03f, .spread = 0.008f, .top = 0.87f, .lean = 0.12f, .blades = 30},
+constexpr std::array<LitClump, 5> LIT_CLUMPS{{
+    {.u = 0.075f,
+     .v = 1.01f,
+     .spread = 0.018f,
+     .top = 0.80f,
+     .lean = -0.08f,
+     .blades = 60,
+     .light = 1.0f},
+    {.u = 0.19f,
+     .v = 1.03f,
+     .spread = 0.008f,
+     .top = 0.87f,
+     .lean = 0.12f,
+     .blades = 30,
+     .light = 1.0f},
+    {.u = 0.735f,
+     .v = 1.02f,
+     .spread = 0.012f,
+     .top = 0.82f,
+     .lean = -0.1f,
+     .blades = 40,
+     .light = 0.55f},
+    {.u = 0.80f,
+     .v = 1.04f,
+     .spread = 0.008f,
+     .top = 0.86f,
+     .lean = 0.06f,
+     .blades = 26,
+     .light = 0.4f},
+    {.u = 0.87f,
+     .v = 1.03f,
+     .spread = 0.010f,
+     .top = 0.84f,
+     .lean = -0.14f,
+     .blades = 30,
+     .light = 0.35f},
 }};
 
 struct LitClumpBlades {
@@ -485,6 +556,14 @@ constexpr float TOPS_FLOOR = 0.28f;       // the light that reaches its tops out
 constexpr float TOWARD_SUN = 0.4f, TOWARD_SHARE = 0.35f;
 // A blade's tip catches the light that lands this many of its lengths nearer, by this share.
 constexpr float TIP_CATCH = 0.6f, TIP_CATCH_SHARE = 0.7f;
+constexpr float BOW_AGAINST = 0.35f;  // the share of long blades bowing against the wind
+
+// A long blade is never quite straight: from a uniform pick, a bow of at least `least` and at
+// most `most` of its length, most of them bowing with the wind.
+float bow_of(float pick, float least, float most) {
+    if (pick < BOW_AGAINST) return -lerp(least, most, pick / BOW_AGAINST);
+    return lerp(least, most, (pick - BOW_AGAINST) / (1 - BOW_AGAINST));
+}
 
 // A blade from a root, `length` pixels long, leaning by `lean` radians and bowing by `bow`
 // (a fraction of its length, to the right for positive values).
@@ -697,6 +776,13 @@ Blade head_rim(const Blade& body, Pt at, const HeadTone& t) {
             .soft = 0.3f};
 }
 
+// Where along a blade a head's hairs or branches begin: from `share` of the way up, but on a
+// long stem from a stretch the head's own size, so a head never strings out along its stem.
+float head_start(const Blade& b, float size, float share) {
+    const float stem = std::hypot(b.tip.x - b.root.x, b.tip.y - b.root.y) + 1;
+    return std::max(share, 1 - size * PLUME_SPAN * (1 - share) / stem);
+}
+
 // Seed heads at the tip of a blade: a slender bristling spike, a feathery plume swept by the
 // wind, or an open panicle of fine branches hung with spikelets. `size` scales them.
 void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, const HeadTone& t,
@@ -727,13 +813,21 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
             // and its edge toward the sun lit where the light comes through thinnest.
             const float l = size * rng.uniform(20, 64);
             const float w = size * rng.uniform(1.2f, 2.8f) * std::sqrt(l / (size * 40));
-            const float nod = rng.uniform(-0.25f, 0.75f) * (ax.x < 0 ? -1.0f : 1.0f);
+            // Some bend right over from the stem's end and hang, heavy with seed.
+            const float away = ax.x < 0 ? -1.0f : 1.0f;
+            const bool bent = rng.chance(SHAPES.nodding);
+            const float nod =
+                (bent ? rng.uniform(SHAPES.nod_min, SHAPES.nod_max) : rng.uniform(-0.25f, 0.75f)) *
+                away;
             const Pt dir = rotate(ax, nod);
-            const float carried = rng.uniform(0.0f, 0.6f);
+            const float carried = bent ? 0.0f : rng.uniform(0.0f, 0.6f);
             const Pt a{tip.x - ax.x * l * (1 - carried), tip.y - ax.y * l * (1 - carried)};
-            const Pt e{a.x + dir.x * l, a.y + dir.y * l + std::abs(nod) * 0.25f * l};
+            const Pt e{a.x + dir.x * l,
+                       a.y + dir.y * l + std::min(std::abs(nod), 0.75f) * 0.25f * l};
             const float curl = rng.uniform(-0.18f, 0.18f) * l;
-            const Pt m{lerp(a.x, e.x, 0.45f) + curl, lerp(a.y, e.y, 0.45f)};
+            // A bent head arcs over: its curve first carries on the way the stem grew.
+            const Pt m = bent ? Pt{a.x + ax.x * l * 0.45f + curl * 0.3f, a.y + ax.y * l * 0.45f}
+                              : Pt{lerp(a.x, e.x, 0.45f) + curl, lerp(a.y, e.y, 0.45f)};
             const Blade core{.root = a,
                              .bend = m,
                              .tip = e,
@@ -771,17 +865,24 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
             const int n = 5 + int(rng.uniform(0, 15));
             const float side = rng.chance(0.75f) ? 1.0f : -1.0f;
             const float sweep = rng.uniform(0.2f, 0.9f), reach = rng.uniform(0.6f, 1.4f);
-            const float droop = rng.uniform(0.05f, 0.45f), start = rng.uniform(0.76f, 0.9f);
+            // A weeping plume's hairs hang every way from its top, finer, not as one swept fan.
+            const bool weeping = rng.chance(SHAPES.weeping);
+            const float droop =
+                weeping ? rng.uniform(SHAPES.weep_min, SHAPES.weep_max) : rng.uniform(0.05f, 0.45f);
+            const float scatter = weeping ? SHAPES.weep_scatter : 1.0f;
+            const float start = head_start(b, size, rng.uniform(0.76f, 0.9f));
             for (int k = 0; k < n; ++k) {
                 const float at = rng.uniform(start, 1.0f);
                 const Pt from = along(b, at);
                 const float own = rng.chance(0.2f) ? -side : side;
-                const Pt d = rotate(ax, own * (sweep + rng.uniform(-0.35f, 0.45f)));
-                const float l = size * reach * lerp(14, 46, (at - start) / (1 - start)) *
-                                rng.uniform(0.7f, 1.2f);
-                out.push_back(hair(from, d, l, droop + rng.uniform(0.0f, 0.25f),
-                                   size * rng.uniform(0.8f, 1.4f), t.body,
-                                   t.hair * rng.uniform(0.85f, 1.15f), t.hair_alpha * 0.75f));
+                const Pt d = rotate(ax, own * (sweep + scatter * rng.uniform(-0.35f, 0.45f)));
+                const float toward_tip = (at - start) / (1 - start);
+                const float l = size * reach * lerp(14, 46, toward_tip) * rng.uniform(0.7f, 1.2f);
+                // The longer hairs toward the tip hang the most, so a plume tapers as it droops.
+                out.push_back(hair(
+                    from, d, l, droop * lerp(0.45f, 1.25f, toward_tip) + rng.uniform(0.0f, 0.25f),
+                    size * rng.uniform(0.8f, 1.4f) / scatter, t.body,
+                    t.hair * rng.uniform(0.85f, 1.15f), t.hair_alpha * 0.75f));
             }
             // The sun catches the outer hairs of the fullest, brightest.
             if (n > 9) {
@@ -794,11 +895,15 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
         case Head::panicle: {
             // Branches spreading from the tip, each hung with a few small spikelets: some
             // panicles narrow and upright, some wide open, some nodding under their weight.
-            const int n = 3 + int(rng.uniform(0, 8));
-            const float open = rng.uniform(0.3f, 1.2f), sag = rng.uniform(0.1f, 0.5f);
+            const float open = rng.uniform(SHAPES.open_min, SHAPES.open_max);
+            const int n = SHAPES.branches_min +
+                          int(rng.uniform(0, float(SHAPES.branches_max - SHAPES.branches_min) *
+                                                 open / SHAPES.open_max));
+            const float sag = rng.uniform(0.1f, 0.5f);
+            const float branch_from = head_start(b, size, 0.8f);
             const float lean = rng.uniform(-0.4f, 0.4f), reach = rng.uniform(0.6f, 1.3f);
             for (int k = 0; k < n; ++k) {
-                const Pt from = along(b, rng.uniform(0.8f, 1.0f));
+                const Pt from = along(b, rng.uniform(branch_from, 1.0f));
                 const Pt d = rotate(ax, lean + rng.uniform(-open, open));
                 const float l = size * reach * rng.uniform(14, 34);
                 const Blade branch = hair(from, d, l, sag, 0.7f, t.body * 0.7f, t.body, 0.85f);
@@ -867,8 +972,8 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
         const Col tip_col = ground * (lerp(p.shade_tip, p.sun_tip, sun) * tone) +
                             LIGHT.sun * (p.sun_gold * sun * tone);
         const float lean = p.lean + p.lean_spread * (2 * r4 - 1);
-        const Blade b = blade(root, length, lean, rng.uniform(-0.05f, 0.2f), width, width * 0.25f,
-                              root_col, tip_col, 0.9f);
+        const Blade b = blade(root, length, lean, bow_of(rng.uniform(), 0.03f, 0.18f), width,
+                              width * 0.25f, root_col, tip_col, 0.9f);
         out.push_back(b);
         if (rng.uniform() < p.head_share * (0.3f + clump)) {
             const float glow = p.glow * (0.45f + 0.55f * sun) * rng.uniform(0.5f, 1.0f);
@@ -896,21 +1001,24 @@ void lay_lit_clumps(const Canvas& cv, std::vector<Blade>& out) {
             const float width = rng.uniform(p.width_min, p.width_max);
             const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
             const Col dark = f.stalk * rng.uniform(0.6f, 1.1f) + SKY_BOUNCE * 0.5f;
-            const Col upper = mix(ground * f.tip_shade, f.gold * 0.5f, rng.uniform(0.05f, 0.5f));
-            const Blade b = blade(root, length, lean, rng.uniform(-0.1f, 0.2f), width, 0.9f, dark,
-                                  upper, 0.96f, 0.6f);
+            const Col upper =
+                mix(ground * f.tip_shade, f.gold * 0.5f, c.light * rng.uniform(0.05f, 0.5f));
+            const Blade b = blade(root, length, lean, bow_of(rng.uniform(), 0.04f, 0.18f), width,
+                                  0.9f, dark, upper, 0.96f, 0.6f);
             out.push_back(b);
             if (rng.chance(p.glints))
                 out.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.4f, upper,
-                                       f.gold * (f.glint * rng.uniform(0.6f, 1.0f)), 0.8f));
+                                       f.gold * (f.glint * c.light * rng.uniform(0.6f, 1.0f)),
+                                       0.8f));
             if (rng.chance(p.rims))
-                out.push_back(
-                    rim(b, 1.0f, HOT_RIM * (EDGE_GLOW * p.rim * rng.uniform(0.5f, 1.0f)), 0.9f));
+                out.push_back(rim(b, c.u < LIGHT.u ? 1.0f : -1.0f,
+                                  HOT_RIM * (EDGE_GLOW * p.rim * c.light * rng.uniform(0.5f, 1.0f)),
+                                  0.9f));
             if (rng.chance(p.heads))
-                add_head(
-                    out, b, pick_head(rng, 0.4f, 0.4f), rng.uniform(p.head_min, p.head_max),
-                    head_tone(ground, lit_hue(rng.uniform()), p.glow * rng.uniform(0.8f, 1.0f)),
-                    rng);
+                add_head(out, b, pick_head(rng, 0.4f, 0.4f), rng.uniform(p.head_min, p.head_max),
+                         head_tone(ground, lit_hue(rng.uniform()),
+                                   p.glow * c.light * rng.uniform(0.8f, 1.0f)),
+                         rng);
         }
     }
 }
@@ -943,8 +1051,9 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
         const Col upper = mix(hue, ground * f.tip_shade, 0.5f) * rng.uniform(0.8f, 1.6f);
         const std::size_t from = out.size();
         const Blade b =
-            blade(root, root.y - y_at(top), rng.uniform(-0.2f, 0.25f), rng.uniform(-0.12f, 0.12f),
-                  p.stalk_width * rng.uniform(0.6f, 1.3f), 1.4f, hue * 0.8f, upper, 0.95f, blur);
+            blade(root, root.y - y_at(top), rng.uniform(-0.2f, 0.25f),
+                  bow_of(rng.uniform(), 0.03f, 0.12f), p.stalk_width * rng.uniform(0.6f, 1.3f),
+                  1.4f, hue * 0.8f, upper, 0.95f, blur);
         out.push_back(b);
         // Close as they are, some light comes through them even outside the streaks of sun,
         // except under the heavy storm.
@@ -983,7 +1092,7 @@ void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
         const float through = rng.chance(p.stalk_lit) ? rng.uniform(0.15f, 0.45f) * light : 0.0f;
         const Col upper = mix(mix(dark, ground * 0.3f, 0.15f), f.gold * 0.6f, through);
         // Some are leaves arching over rather than stalks standing up.
-        Blade b = blade(root, length, lean, rng.uniform(-0.2f, 0.2f), width,
+        Blade b = blade(root, length, lean, bow_of(rng.uniform(), 0.08f, 0.22f), width,
                         width * rng.uniform(0.1f, 0.25f), dark, upper, 0.97f, soft);
         if (rng.chance(p.stalk_leaves)) {
             b = arching_leaf(root, length * rng.uniform(0.6f, 0.9f), u < 0.5f ? -1.0f : 1.0f, width,
@@ -1131,8 +1240,8 @@ void paint_foreground_grass(Canvas& cv) {
             const float width = erng.uniform(e.width_min, e.width_max);
             const Col dark = p.stalk * erng.uniform(0.8f, 1.3f);
             const Col upper = mix(ground * 0.6f, p.stalk, 0.5f);
-            const Blade b = blade(root, length, lean, erng.uniform(-0.06f, 0.10f), width, 1.6f,
-                                  dark, upper, 1.0f, 0.3f);
+            const Blade b = blade(root, length, lean, bow_of(erng.uniform(), 0.03f, 0.10f), width,
+                                  1.6f, dark, upper, 1.0f, 0.3f);
             strokes.push_back(b);
             strokes.push_back(tip_part(b, 0.8f, 0.6f, upper, p.gold * (0.8f * light), 0.85f));
             // They stand above everything else, in the light.
@@ -1189,7 +1298,8 @@ void paint_foreground_grass(Canvas& cv) {
         const float lean = p.lean + r.fan + spread * p.lean_spread * (2 * r6 - 1);
         const Blade b =
             blade({x_at(r.u), y_at(r.v)}, length * (1 - nt.fan_shortening * std::abs(r.fan)), lean,
-                  rng.uniform(-0.15f, 0.25f), width, 0.9f, stalk, tip, 0.95f,
+                  bow_of(rng.uniform(), 0.04f, 0.22f), width, 0.9f,
+                  stalk * (p.face_shade * (1 - 0.5f * p.calm * calm)), tip * p.face_shade, 0.95f,
                   near * p.near_blur + deep * nt.blur);
         strokes.push_back(b);
         // Some clumps throw out a leaf that arches over and droops, its top edge lit.
@@ -1204,11 +1314,13 @@ void paint_foreground_grass(Canvas& cv) {
         const float sunlit = light * value;
         const float edges = lerp(1.0f, WINGS.storm_edges, storm);
         if (rng.chance(p.glint_share * sunlit * edges))
-            strokes.push_back(tip_part(b, rng.uniform(0.55f, 0.8f), 0.35f, tip,
+            strokes.push_back(tip_part(b, rng.uniform(p.glint_from, p.glint_to), 0.35f, tip,
                                        p.gold * (p.glint * sunlit * light), 0.7f));
-        // The light from behind comes through along a blade's edge as a thin bright line.
+        // The light from behind comes through along a blade's edge as a thin bright line, the
+        // more of them where the heads gather.
         // Nearer, the line is wider, so it still reads as the blade's edge.
-        if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump) * edges)) {
+        if (rng.chance(p.rim_share * (0.25f + near) * (0.4f + 0.6f * clump) * edges *
+                       (1 - p.calm_rims * calm))) {
             Blade edge = rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
                              HOT_RIM * (EDGE_GLOW * p.rim * light * std::sqrt(light)), 0.85f);
             edge.root_width *= 1 + p.rim_widening * near,

@@ -1507,5 +1507,36 @@ TEST_F(Deck, ItsFarLowerLeftBelliesAreDarkAndFadeSoftly) {
     EXPECT_LT(median(contrast), 0.6);
 }
 
+// Under the storm on the right the near grass is dimmer than in the left corner, but not dead:
+// across its columns the brightest pixels, edges and heads catching what light comes through,
+// stand well clear of the grass's middle tone.
+TEST_F(NearGrass, TheRightForegroundHoldsDimmerBacklitGrass) {
+    const auto lift = [](double u0, double u1) {
+        double total = 0;
+        int n = 0;
+        for (double u = u0; u + 0.05 <= u1 + 1e-9; u += 0.05, ++n)
+            total +=
+                quantile(u, u + 0.05, 0.82, 0.97, 0.99) - quantile(u, u + 0.05, 0.82, 0.97, 0.5);
+        return total / n;
+    };
+    const double right = lift(0.70, 0.95), left = lift(0.03, 0.28);
+    RecordProperty("right_lift", std::to_string(right));
+    RecordProperty("left_lift", std::to_string(left));
+    EXPECT_GT(right, 60);
+    EXPECT_LT(right, left);
+}
+
+// Seen against the low sun the near grass is lit along its edges and through its heads, not
+// over its faces: looking toward the sun, its faces, the tones between the darkest and the
+// glints, lie far below the glints.
+TEST_F(NearGrass, ItsLightLiesOnEdgesRatherThanOverFaces) {
+    const double u = layout::SHAFT_X[2];
+    const double faces = quantile(u - 0.15, u + 0.15, 0.80, 0.92, 0.75);
+    const double glints = quantile(u - 0.15, u + 0.15, 0.80, 0.92, 0.995);
+    RecordProperty("faces", std::to_string(faces));
+    RecordProperty("glints", std::to_string(glints));
+    EXPECT_LT(faces, 0.4 * glints);
+}
+
 }  // namespace
 }  // namespace morrowfen
