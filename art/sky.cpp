@@ -979,32 +979,38 @@ class Mass {
         const float steady = std::max(grad, FORM.edge_slope);
         s.edge = grad > 0 ? std::max(0.0f, f.d) / steady : 1e3f;
         s.soft = soft / steady;
+        // The fine eddies that tear the edge would fold the body's surface into fibrous
+        // streaks: inside, its lumps and lobes are laid out by the broad swirls alone, and
+        // the fine texture, which the broad swirls would stretch into stripes, by neither.
+        const float inner = smooth(0.0f, FORM.fray_depth, f.d);
+        const float cx = lerp(f.px, f.qx, inner), cy = lerp(f.py, f.qy, inner);
+        const float tcx = lerp(f.px, u * ASPECT, inner), tcy = lerp(f.py, v, inner);
         // The lumps of the body: a height field of folded turbulence, rounded lumps between
         // creases, sloped where it rises; and on them a fine cauliflower texture.
         const float seed = float(p_.seed);
         const float k = p_.tear_scale * FORM.lump_scale, e = FORM.lump_step, sd = seed + 11;
         const auto lump = [&](float x, float y) { return std::abs(fbm(x * k, y * k, sd, 4)); };
-        const float h = lump(f.px, f.py);
-        s.sx = (lump(f.px + e, f.py) - h) / (e * k);
-        s.sy = (lump(f.px, f.py + e) - h) / (e * k);
+        const float h = lump(cx, cy);
+        s.sx = (lump(cx + e, cy) - h) / (e * k);
+        s.sy = (lump(cx, cy + e) - h) / (e * k);
         const float kt = FORM.texture_scale, et = FORM.texture_step;
         const auto cauli = [&](float x, float y) {
             return billows(x * kt, y * kt, seed + 31, FORM.texture_octaves);
         };
-        const float t = cauli(f.px, f.py);
+        const float t = cauli(tcx, tcy);
         s.texture = t;
-        s.tx = (cauli(f.px + et, f.py) - t) / (et * kt);
-        s.ty = (cauli(f.px, f.py + et) - t) / (et * kt);
+        s.tx = (cauli(tcx + et, tcy) - t) / (et * kt);
+        s.ty = (cauli(tcx, tcy + et) - t) / (et * kt);
         // The body's big swelling billows: rounded heads between soft creases.
         const float kw = FORM.swell_scale, ew = FORM.swell_step;
         const auto swell = [&](float x, float y) {
             const float n = fbm(x * kw, y * kw, seed + 61, FORM.swell_octaves);
             return 2 * std::sqrt(n * n + 0.04f);
         };
-        const float w0 = swell(f.px, f.py);
-        s.wx = (swell(f.px + ew, f.py) - w0) / (ew * kw);
-        s.wy = (swell(f.px, f.py + ew) - w0) / (ew * kw);
-        lobes(f.px, f.py, s);
+        const float w0 = swell(cx, cy);
+        s.wx = (swell(cx + ew, cy) - w0) / (ew * kw);
+        s.wy = (swell(cx, cy + ew) - w0) / (ew * kw);
+        lobes(cx, cy, s);
         return s;
     }
 
@@ -1217,6 +1223,7 @@ class Mass {
         float nx, ny;  // the billows' slant
         float belly;   // 1 at the underside
         float px, py;  // the point, moved by the swirls
+        float qx, qy;  // and by the broad swirls alone
         float vary;    // 0 where the edge is crisp, 1 where it frays softly
         float wisp;    // 1 where only frays remain
     };
@@ -1272,7 +1279,7 @@ class Mass {
         const float level = base_line(px);
         d -= FORM.base_flatten * ragged_base(u) * std::max(0.0f, py - level) / p_.billow_max;
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
-        Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, 0, 0};
+        Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, X + wx, Y + wy, 0, 0};
         if (octaves < FORM.grain_octaves) return f;
         // About the edge, fine sheared turbulence frays it into shreds and small rounded
         // bumps break its outline; deep inside neither shows.
