@@ -261,6 +261,8 @@ struct Crown {
     float width_min, width_max;  // their half-widths, screen heights
     float big;                   // this share of them are towers:
     float tower;                 // this many times wider, and its square as many times higher
+    float swell, swell_scale;    // their heights swell and sink along the chain by this share,
+                                 // at this many cycles per screen height
     float roundest;              // a head rises at most this many of its half-widths
     float lobe_min, lobe_max;    // smaller lobes along their outline: half-widths
     float lobe_rise;             // and heights, as a share of their half-widths
@@ -268,8 +270,10 @@ struct Crown {
     float soft;                  // the outline fades over this many pixels
     float rim, rim_px;           // heads turned to the sun catch it this far in from the outline
     float model_px;              // and their roundness shows in full this far in
+    float foot_fade;             // fading out over this far above their feet, screen heights
     float blend;                 // how softly overlapping heads meet, screen heights
     float away_dark;             // the sides turned from the sun darker by this much
+    Col away_tint;               // and cooler, toward the grey-blue of the sky above
     float lining;                // and every head a faint lining from the break, all along it
     Col rim_col;
     std::uint64_t seed;
@@ -283,12 +287,14 @@ constexpr Crown CROWN{
     .u1 = 1.05f,
     .fade = 0.09f,
     .line = 0.035f,
-    .rise_min = 0.022f,
-    .rise_max = 0.060f,
+    .rise_min = 0.014f,
+    .rise_max = 0.055f,
     .width_min = 0.040f,
     .width_max = 0.095f,
-    .big = 0.3f,
-    .tower = 1.5f,
+    .big = 0.2f,
+    .tower = 1.8f,
+    .swell = 0.7f,
+    .swell_scale = 2.2f,
     .roundest = 1.1f,
     .lobe_min = 0.008f,
     .lobe_max = 0.024f,
@@ -299,11 +305,13 @@ constexpr Crown CROWN{
     .rim = 1.8f,
     .rim_px = 12.0f,
     .model_px = 30.0f,
+    .foot_fade = 0.035f,
     .blend = 0.006f,
     .away_dark = 0.35f,
+    .away_tint = {0.82f, 0.92f, 1.12f},
     .lining = 0.14f,
     .rim_col = {1.00f, 0.62f, 0.34f},
-    .seed = 505,
+    .seed = 502,
 };
 
 // Rain falling from the right wing: a soft grey-blue veil hanging from its base, slanted by the
@@ -1783,11 +1791,15 @@ Heads make_heads(const Crown& c) {
     out.big = head_chain(c, rng, [&] {
         const float grow = rng.chance(c.big) ? c.tower : 1.0f, t = rng.uniform();
         const float r = lerp(c.width_min, c.width_max, t * t) * grow;
+        const float rise = lerp(c.rise_min, c.rise_max, rng.uniform()) * grow * grow;
         // No head stands taller than it is wide: it would come to a point.
-        return Head{
-            0, r,
-            std::min(c.roundest * r, lerp(c.rise_min, c.rise_max, rng.uniform()) * grow * grow)};
+        return Head{0, r, std::min(c.roundest * r, rise)};
     });
+    // Groups of heads rise together toward a few high towers and sink between them, so the
+    // crown's top never runs level.
+    for (Head& h : out.big)
+        h.h = std::min(c.roundest * h.r,
+                       h.h * (1 + c.swell * fbm(h.x * c.swell_scale, 1.3f, float(c.seed) + 2, 2)));
     out.small = head_chain(c, rng, [&] {
         const float r = lerp(c.lobe_min, c.lobe_max, rng.uniform());
         return Head{0, r, r * c.lobe_rise * rng.uniform(0.6f, 1.0f)};
@@ -1817,6 +1829,7 @@ struct CrownPoint {
     float cover;  // 1 inside the heads, where the cumulus stands in front of the deck
     float rim;    // the sun's light along the outline
     float shade;  // the heads' sides turned from the sun darker
+    float away;   // and how far turned from it, for their cooler hue
 };
 
 CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
@@ -1846,9 +1859,10 @@ CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
         clamp01(0.5f + 0.5f * std::min(1.0f, w0) * (nx * sx + ny * sy) / (w0 * sd));
     // Down toward their feet the heads merge into the body and their roundness fades.
     const float round =
-        smooth(-c.soft, c.model_px, in) * smooth(0.0f, 0.25f, (foot - v) / c.rise_min);
+        smooth(-c.soft, c.model_px, in) * smooth(-0.3f * c.foot_fade, c.foot_fade, foot - v);
+    const float away = round * (1 - turned);
     return {smooth(-c.soft, c.soft, in), near * (c.rim * turned * turned + c.lining),
-            1 - c.away_dark * round * (1 - turned)};
+            1 - c.away_dark * away, away};
 }
 
 }  // namespace
@@ -1953,7 +1967,8 @@ void paint_storm(Canvas& cv) {
         const Mass::Sample s = front.at(u, v);
         if (s.alpha <= 0) return c;
         const float fl = lerp_grid(flank, x, y);
-        const Col lit = front.shade(u, v, s, lerp_grid(light, x, y), fl) * p.shade +
+        const Col lit = front.shade(u, v, s, lerp_grid(light, x, y), fl) * p.shade *
+                            mix(Col{1, 1, 1}, k.away_tint, p.away) +
                         k.rim_col * (p.rim * std::sqrt(fl));
         // Solid cloud stands wholly in front, even of the deck's faintest fringe, which glows;
         // a thin edge is laid again only as far as the deck had covered it.
