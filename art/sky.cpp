@@ -561,13 +561,15 @@ struct StormForm {
     float grain_stretch;             // turbulence is flatter than wide
     float grain_gain;
     int grain_octaves;
-    float end_fade;                            // the ends of a mass thin out over this width
-    float end_billows;                         // no billows where the mass has thinned below this
-    float end_cut;                             // and lose this much density at the very end
-    float end_reach;                           // nothing is left this far short of its start
-    float solid;                               // how firmly the billows' insides resist tearing
-    float belly_depth;                         // the dark belly reaches this many billows up
-    float body_rows;                           // the body fills in above this many rows
+    float end_fade;     // the ends of a mass thin out over this width
+    float end_billows;  // no billows where the mass has thinned below this
+    float end_cut;      // and lose this much density at the very end
+    float end_reach;    // nothing is left this far short of its start
+    float end_calm;     // toward its thinning end the fine eddies and frays calm by this share
+    float end_soft;     // and its edge grows this many times softer, melting like the deck's
+    float solid;        // how firmly the billows' insides resist tearing
+    float belly_depth;  // the dark belly reaches this many billows up
+    float body_rows;    // the body fills in above this many rows
     float lump_scale, lump_step, lump_relief;  // the body's broad lumps, lit as relief
     float edge_band;         // the edge's slope is measured this close to it, in density
     float edge_slope;        // the billows' usual slope across a pixel
@@ -629,6 +631,8 @@ constexpr StormForm FORM{
     .end_billows = 0.5f,
     .end_cut = 1.2f,
     .end_reach = 0.04f,
+    .end_calm = 0.8f,
+    .end_soft = 3.0f,
     .solid = 0.45f,
     .belly_depth = 2.2f,
     .body_rows = 0.3f,
@@ -956,7 +960,7 @@ class Mass {
         // In some places the edge is crisp, in others it frays out softly; torn shreds are
         // thinner still.
         const float fe = p_.feather * lerp(1.0f, FORM.feather_vary, f.vary) *
-                         lerp(1.0f, FORM.wisp_soft, f.wisp) *
+                         lerp(1.0f, FORM.wisp_soft, f.wisp) * lerp(1.0f, FORM.end_soft, f.end) *
                          lerp(1.0f, FORM.base_soft, smooth(0.5f, 1.0f, f.belly) * ragged_base(u));
         const float soft = std::max(fe, 0.8f * grad);
         // Under the ragged base the cloud trails down into the rain in soft streaks.
@@ -1234,16 +1238,19 @@ class Mass {
         float qx, qy;  // and by the broad swirls alone
         float vary;    // 0 where the edge is crisp, 1 where it frays softly
         float wisp;    // 1 where only frays remain
+        float end;     // 1 where the mass has thinned away toward its end near the sun
     };
 
     Form form(float u, float v, int octaves) const {
         const float X = u * ASPECT, Y = v, seed = float(p_.seed);
         const float ws = FORM.warp_scale, es = FORM.eddy_scale;
+        const float end = 1 - smooth(p_.u0 - 0.02f, p_.u0 + FORM.end_fade, u);
+        const float calm = 1 - FORM.end_calm * end;
         const float wx = FORM.warp * fbm(X * ws, Y * ws, seed, 3);
         const float wy = FORM.warp * fbm(X * ws + 9.1f, Y * ws, seed + 3, 3);
         // Fine eddies tear the edges into curls and wisps.
-        const float ex = FORM.eddy * fbm(X * es, Y * es, seed + 5, 3);
-        const float ey = FORM.eddy * fbm(X * es + 4.4f, Y * es, seed + 6, 3);
+        const float ex = calm * FORM.eddy * fbm(X * es, Y * es, seed + 5, 3);
+        const float ey = calm * FORM.eddy * fbm(X * es + 4.4f, Y * es, seed + 6, 3);
         const float px = X + wx + ex, py = Y + wy + ey;
         // The solid body sits behind the billows above the lowest rows, so that no gap between
         // them shows the sky.
@@ -1287,7 +1294,7 @@ class Mass {
         const float level = base_line(px);
         d -= FORM.base_flatten * ragged_base(u) * std::max(0.0f, py - level) / p_.billow_max;
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
-        Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, X + wx, Y + wy, 0, 0};
+        Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, X + wx, Y + wy, 0, 0, end};
         if (octaves < FORM.grain_octaves) return f;
         // About the edge, fine sheared turbulence frays it into shreds and small rounded
         // bumps break its outline; deep inside neither shows.
@@ -1299,7 +1306,8 @@ class Mass {
             fbm(px * fs * FORM.fray_stretch, py * fs, seed + 23, FORM.fray_octaves, 0.55f);
         const float cs = FORM.bump_scale;
         const float bumps = billows(px * cs, py * cs, seed + 29, 3);
-        const float amount = lerp(1.0f, FORM.fray_vary, f.vary) * (1 + FORM.fray_under * belly);
+        const float amount =
+            lerp(1.0f, FORM.fray_vary, f.vary) * (1 + FORM.fray_under * belly) * calm;
         // Along the underside the edge is torn downward into tongues of scud, not rounded.
         const float ss = FORM.scud_scale;
         const float scud = fbm(px * ss, py * ss * FORM.scud_stretch, seed + 47, 4, 0.6f);
