@@ -672,7 +672,7 @@ constexpr StormForm FORM{
     .swell_relief = 0.5f,
     .swell_octaves = 2,
     .lobe_depth = 0.6f,
-    .lobe_sharpness = 60.0f,
+    .lobe_sharpness = 85.0f,
     .lobe_texture = 0.03f,
     .knobs = 6,
     .knob_min = 0.22f,
@@ -738,16 +738,17 @@ struct StormLight {
     Col base_grey;                       // torn scud under the base, grey with rain
     float flank;                         // the broad light on the flank turned to the sun
     Col flank_col;
-    float flank_behind;   // the sun is this far behind the cloud's face
-    float flank_billows;  // how much the billows' own slant turns it
-    float flank_inset;    // it lies this many pixels inside the edge
-    float swell_shade;    // the big billows darker beneath their heads
-    float lobe_behind;    // the sun stands this far behind the lobes, radians
-    float lobe_wrap;      // their light wraps this far round toward the shade
-    float lobe_light;     // and this much of it falls on the faces turned to the sun
-    Col lobe_col;         // warm: the light of the break and of its glow
-    float lobe_core;      // the shaded sides darker by this much
-    float lobe_deep;      // deep in the mass the light keeps this share
+    float flank_behind;                  // the sun is this far behind the cloud's face
+    float flank_billows;                 // how much the billows' own slant turns it
+    float flank_inset;                   // it lies this many pixels inside the edge
+    float swell_shade;                   // the big billows darker beneath their heads
+    float lobe_behind;                   // the sun stands this far behind the lobes, radians
+    float lobe_wrap;                     // their light wraps this far round toward the shade
+    float lobe_turn_from, lobe_turn_to;  // and turns to shade between these shares of that
+    float lobe_light;                    // and this much of it falls on the faces turned to the sun
+    Col lobe_col;                        // warm: the light of the break and of its glow
+    float lobe_core;                     // the shaded sides darker by this much
+    float lobe_deep;                     // deep in the mass the light keeps this share
     float lobe_flank_from, lobe_flank_to;  // and it is whole where the flank's light is this
     Col lobe_sky;          // the clear sky's cool light on the shaded sides turned up
     float lobe_base_dark;  // the base keeps only the rest of the lobes' light
@@ -819,7 +820,9 @@ constexpr StormLight STORM_LIGHT{
     .flank_inset = 30.0f,
     .swell_shade = 0.3f,
     .lobe_behind = 0.1f,
-    .lobe_wrap = 0.5f,
+    .lobe_wrap = 0.45f,
+    .lobe_turn_from = 0.1f,
+    .lobe_turn_to = 0.8f,
     .lobe_light = 2.0f,
     .lobe_col = {1.0f, 0.55f, 0.30f},
     .lobe_core = 0.45f,
@@ -1123,7 +1126,10 @@ class Mass {
         {
             const float ce = std::cos(L.lobe_behind), se = std::sin(L.lobe_behind);
             const float facing = (s.ox * sx + s.oy * sy) / sd * ce - s.oz * se;
-            const float lit = clamp01((facing + L.lobe_wrap) / (1 + L.lobe_wrap)) * s.crease;
+            // Its light turns to shade over a narrow band, so each lit face stands out crisply.
+            const float lit = smooth(L.lobe_turn_from, L.lobe_turn_to,
+                                     (facing + L.lobe_wrap) / (1 + L.lobe_wrap)) *
+                              s.crease;
             // The rain-dark base hardly takes it: it stays a flat, dark underside.
             const float base = smooth(0.0f, 0.7f, s.belly) * ragged_base(u);
             const float depth =
@@ -1224,7 +1230,7 @@ class Mass {
         nz /= w0;
         const float n = std::sqrt(nx * nx + ny * ny + nz * nz) + 1e-5f;
         s.ox = nx / n, s.oy = ny / n, s.oz = nz / n;
-        s.crease = smooth(0.2f, 0.95f, n);
+        s.crease = smooth(0.35f, 0.9f, n);
     }
 
     // The mass's density at a point (> 0 inside) and the parts its light depends on.
@@ -1869,7 +1875,10 @@ CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
     const float round =
         smooth(-c.soft, c.model_px, in) * smooth(-0.3f * c.foot_fade, c.foot_fade, foot - v);
     const float away = round * (1 - turned);
-    return {smooth(-c.soft, c.soft, in), near * (c.rim * turned * turned + c.lining),
+    // Where the heads have faded out toward the crown's ends its outline is only the line of
+    // their feet: no rim is drawn along it.
+    const float ends = smooth(c.u0, c.u0 + c.fade, u) * (1 - smooth(c.u1 - c.fade, c.u1, u));
+    return {smooth(-c.soft, c.soft, in), near * ends * (c.rim * turned * turned + c.lining),
             1 - c.away_dark * away, away};
 }
 
