@@ -276,6 +276,7 @@ struct Crown {
     Col away_tint;               // and cooler, toward the grey-blue of the sky above
     float lining;                // and every head a faint lining from the break, all along it
     Col rim_col;
+    Col lining_col;  // the lining on the sides turned away: cool, the sky's light, not the sun's
     std::uint64_t seed;
 };
 
@@ -311,6 +312,7 @@ constexpr Crown CROWN{
     .away_tint = {0.82f, 0.92f, 1.12f},
     .lining = 0.14f,
     .rim_col = {1.00f, 0.62f, 0.34f},
+    .lining_col = {0.50f, 0.58f, 0.78f},
     .seed = 502,
 };
 
@@ -1840,10 +1842,11 @@ float crown_top(const Crown& c, const Heads& heads, float u) {
 }
 
 struct CrownPoint {
-    float cover;  // 1 inside the heads, where the cumulus stands in front of the deck
-    float rim;    // the sun's light along the outline
-    float shade;  // the heads' sides turned from the sun darker
-    float away;   // and how far turned from it, for their cooler hue
+    float cover;   // 1 inside the heads, where the cumulus stands in front of the deck
+    float rim;     // the sun's light along the outline
+    float shade;   // the heads' sides turned from the sun darker
+    float away;    // and how far turned from it, for their cooler hue
+    float lining;  // the cool lining along the outline on the sides turned away
 };
 
 CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
@@ -1878,8 +1881,9 @@ CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
     // Where the heads have faded out toward the crown's ends its outline is only the line of
     // their feet: no rim is drawn along it.
     const float ends = smooth(c.u0, c.u0 + c.fade, u) * (1 - smooth(c.u1 - c.fade, c.u1, u));
-    return {smooth(-c.soft, c.soft, in), near * ends * (c.rim * turned * turned + c.lining),
-            1 - c.away_dark * away, away};
+    const float edge = near * ends;
+    return {smooth(-c.soft, c.soft, in), edge * turned * (c.rim * turned + c.lining),
+            1 - c.away_dark * away, away, edge * (1 - turned) * c.lining};
 }
 
 }  // namespace
@@ -1979,14 +1983,14 @@ void paint_storm(Canvas& cv) {
         for (const Deck& d : DECKS) hidden = 1 - (1 - hidden) * (1 - deck_at(d, u, v).alpha);
         // Where no deck hides it and the heads' own light has faded out, the mass already
         // painted is what would be laid again.
-        const bool plain = p.shade > 0.999f && p.rim < 0.002f;
+        const bool plain = p.shade > 0.999f && p.rim + p.lining < 0.002f;
         if (hidden <= 0 && plain) return c;
         const Mass::Sample s = front.at(u, v);
         if (s.alpha <= 0) return c;
         const float fl = lerp_grid(flank, x, y);
         const Col lit = front.shade(u, v, s, lerp_grid(light, x, y), fl) * p.shade *
                             mix(Col{1, 1, 1}, k.away_tint, p.away) +
-                        k.rim_col * (p.rim * std::sqrt(fl));
+                        (k.rim_col * p.rim + k.lining_col * p.lining) * std::sqrt(fl);
         // Solid cloud stands wholly in front, even of the deck's faintest fringe, which glows;
         // a thin edge is laid again only as far as the deck had covered it.
         const float over =
