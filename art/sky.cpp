@@ -385,6 +385,8 @@ struct Crown {
     float width_min, width_max;  // their half-widths, screen heights
     float big;                   // this share of them are towers:
     float tower;                 // this many times wider, and its square as many times higher
+    float swell, swell_scale;    // their heights swell and sink along the chain by this share,
+                                 // at this many cycles per screen height
     float roundest;              // a head rises at most this many of its half-widths
     float lobe_min, lobe_max;    // smaller lobes along their outline: half-widths
     float lobe_rise;             // and heights, as a share of their half-widths
@@ -392,10 +394,13 @@ struct Crown {
     float soft;                  // the outline fades over this many pixels
     float rim, rim_px;           // heads turned to the sun catch it this far in from the outline
     float model_px;              // and their roundness shows in full this far in
+    float foot_fade;             // fading out over this far above their feet, screen heights
     float blend;                 // how softly overlapping heads meet, screen heights
     float away_dark;             // the sides turned from the sun darker by this much
+    Col away_tint;               // and cooler, toward the grey-blue of the sky above
     float lining;                // and every head a faint lining from the break, all along it
     Col rim_col;
+    Col lining_col;  // the lining on the sides turned away: cool, the sky's light, not the sun's
     std::uint64_t seed;
 };
 
@@ -407,12 +412,14 @@ constexpr Crown CROWN{
     .u1 = 1.05f,
     .fade = 0.09f,
     .line = 0.035f,
-    .rise_min = 0.022f,
-    .rise_max = 0.060f,
+    .rise_min = 0.014f,
+    .rise_max = 0.055f,
     .width_min = 0.040f,
     .width_max = 0.095f,
-    .big = 0.3f,
-    .tower = 1.5f,
+    .big = 0.2f,
+    .tower = 1.8f,
+    .swell = 0.7f,
+    .swell_scale = 2.2f,
     .roundest = 1.1f,
     .lobe_min = 0.008f,
     .lobe_max = 0.024f,
@@ -423,11 +430,14 @@ constexpr Crown CROWN{
     .rim = 1.8f,
     .rim_px = 12.0f,
     .model_px = 30.0f,
+    .foot_fade = 0.035f,
     .blend = 0.006f,
     .away_dark = 0.35f,
+    .away_tint = {0.82f, 0.92f, 1.12f},
     .lining = 0.14f,
     .rim_col = {1.00f, 0.62f, 0.34f},
-    .seed = 505,
+    .lining_col = {0.50f, 0.58f, 0.78f},
+    .seed = 502,
 };
 
 // Rain falling from the right wing: a soft grey-blue veil hanging from its base, slanted by the
@@ -703,13 +713,15 @@ struct StormForm {
     float grain_stretch;             // turbulence is flatter than wide
     float grain_gain;
     int grain_octaves;
-    float end_fade;                            // the ends of a mass thin out over this width
-    float end_billows;                         // no billows where the mass has thinned below this
-    float end_cut;                             // and lose this much density at the very end
-    float end_reach;                           // nothing is left this far short of its start
-    float solid;                               // how firmly the billows' insides resist tearing
-    float belly_depth;                         // the dark belly reaches this many billows up
-    float body_rows;                           // the body fills in above this many rows
+    float end_fade;     // the ends of a mass thin out over this width
+    float end_billows;  // no billows where the mass has thinned below this
+    float end_cut;      // and lose this much density at the very end
+    float end_reach;    // nothing is left this far short of its start
+    float end_calm;     // toward its thinning end the fine eddies and frays calm by this share
+    float end_soft;     // and its edge grows this many times softer, melting like the deck's
+    float solid;        // how firmly the billows' insides resist tearing
+    float belly_depth;  // the dark belly reaches this many billows up
+    float body_rows;    // the body fills in above this many rows
     float lump_scale, lump_step, lump_relief;  // the body's broad lumps, lit as relief
     float edge_band;         // the edge's slope is measured this close to it, in density
     float edge_slope;        // the billows' usual slope across a pixel
@@ -771,6 +783,8 @@ constexpr StormForm FORM{
     .end_billows = 0.5f,
     .end_cut = 1.2f,
     .end_reach = 0.04f,
+    .end_calm = 0.8f,
+    .end_soft = 3.0f,
     .solid = 0.45f,
     .belly_depth = 2.2f,
     .body_rows = 0.3f,
@@ -810,7 +824,7 @@ constexpr StormForm FORM{
     .swell_relief = 0.5f,
     .swell_octaves = 2,
     .lobe_depth = 0.6f,
-    .lobe_sharpness = 60.0f,
+    .lobe_sharpness = 85.0f,
     .lobe_texture = 0.03f,
     .knobs = 6,
     .knob_min = 0.22f,
@@ -876,16 +890,17 @@ struct StormLight {
     Col base_grey;                       // torn scud under the base, grey with rain
     float flank;                         // the broad light on the flank turned to the sun
     Col flank_col;
-    float flank_behind;   // the sun is this far behind the cloud's face
-    float flank_billows;  // how much the billows' own slant turns it
-    float flank_inset;    // it lies this many pixels inside the edge
-    float swell_shade;    // the big billows darker beneath their heads
-    float lobe_behind;    // the sun stands this far behind the lobes, radians
-    float lobe_wrap;      // their light wraps this far round toward the shade
-    float lobe_light;     // and this much of it falls on the faces turned to the sun
-    Col lobe_col;         // warm: the light of the break and of its glow
-    float lobe_core;      // the shaded sides darker by this much
-    float lobe_deep;      // deep in the mass the light keeps this share
+    float flank_behind;                  // the sun is this far behind the cloud's face
+    float flank_billows;                 // how much the billows' own slant turns it
+    float flank_inset;                   // it lies this many pixels inside the edge
+    float swell_shade;                   // the big billows darker beneath their heads
+    float lobe_behind;                   // the sun stands this far behind the lobes, radians
+    float lobe_wrap;                     // their light wraps this far round toward the shade
+    float lobe_turn_from, lobe_turn_to;  // and turns to shade between these shares of that
+    float lobe_light;                    // and this much of it falls on the faces turned to the sun
+    Col lobe_col;                        // warm: the light of the break and of its glow
+    float lobe_core;                     // the shaded sides darker by this much
+    float lobe_deep;                     // deep in the mass the light keeps this share
     float lobe_flank_from, lobe_flank_to;  // and it is whole where the flank's light is this
     Col lobe_sky;          // the clear sky's cool light on the shaded sides turned up
     float lobe_base_dark;  // the base keeps only the rest of the lobes' light
@@ -957,8 +972,10 @@ constexpr StormLight STORM_LIGHT{
     .flank_inset = 30.0f,
     .swell_shade = 0.3f,
     .lobe_behind = 0.1f,
-    .lobe_wrap = 0.5f,
-    .lobe_light = 2.0f,
+    .lobe_wrap = 0.45f,
+    .lobe_turn_from = 0.1f,
+    .lobe_turn_to = 0.9f,
+    .lobe_light = 1.5f,
     .lobe_col = {1.0f, 0.55f, 0.30f},
     .lobe_core = 0.45f,
     .lobe_deep = 0.1f,
@@ -1098,7 +1115,7 @@ class Mass {
         // In some places the edge is crisp, in others it frays out softly; torn shreds are
         // thinner still.
         const float fe = p_.feather * lerp(1.0f, FORM.feather_vary, f.vary) *
-                         lerp(1.0f, FORM.wisp_soft, f.wisp) *
+                         lerp(1.0f, FORM.wisp_soft, f.wisp) * lerp(1.0f, FORM.end_soft, f.end) *
                          lerp(1.0f, FORM.base_soft, smooth(0.5f, 1.0f, f.belly) * ragged_base(u));
         const float soft = std::max(fe, 0.8f * grad);
         // Under the ragged base the cloud trails down into the rain in soft streaks.
@@ -1129,32 +1146,38 @@ class Mass {
         const float steady = std::max(grad, FORM.edge_slope);
         s.edge = grad > 0 ? std::max(0.0f, f.d) / steady : 1e3f;
         s.soft = soft / steady;
+        // The fine eddies that tear the edge would fold the body's surface into fibrous
+        // streaks: inside, its lumps and lobes are laid out by the broad swirls alone, and
+        // the fine texture, which the broad swirls would stretch into stripes, by neither.
+        const float inner = smooth(0.0f, FORM.fray_depth, f.d);
+        const float cx = lerp(f.px, f.qx, inner), cy = lerp(f.py, f.qy, inner);
+        const float tcx = lerp(f.px, u * ASPECT, inner), tcy = lerp(f.py, v, inner);
         // The lumps of the body: a height field of folded turbulence, rounded lumps between
         // creases, sloped where it rises; and on them a fine cauliflower texture.
         const float seed = float(p_.seed);
         const float k = p_.tear_scale * FORM.lump_scale, e = FORM.lump_step, sd = seed + 11;
         const auto lump = [&](float x, float y) { return std::abs(fbm(x * k, y * k, sd, 4)); };
-        const float h = lump(f.px, f.py);
-        s.sx = (lump(f.px + e, f.py) - h) / (e * k);
-        s.sy = (lump(f.px, f.py + e) - h) / (e * k);
+        const float h = lump(cx, cy);
+        s.sx = (lump(cx + e, cy) - h) / (e * k);
+        s.sy = (lump(cx, cy + e) - h) / (e * k);
         const float kt = FORM.texture_scale, et = FORM.texture_step;
         const auto cauli = [&](float x, float y) {
             return billows(x * kt, y * kt, seed + 31, FORM.texture_octaves);
         };
-        const float t = cauli(f.px, f.py);
+        const float t = cauli(tcx, tcy);
         s.texture = t;
-        s.tx = (cauli(f.px + et, f.py) - t) / (et * kt);
-        s.ty = (cauli(f.px, f.py + et) - t) / (et * kt);
+        s.tx = (cauli(tcx + et, tcy) - t) / (et * kt);
+        s.ty = (cauli(tcx, tcy + et) - t) / (et * kt);
         // The body's big swelling billows: rounded heads between soft creases.
         const float kw = FORM.swell_scale, ew = FORM.swell_step;
         const auto swell = [&](float x, float y) {
             const float n = fbm(x * kw, y * kw, seed + 61, FORM.swell_octaves);
             return 2 * std::sqrt(n * n + 0.04f);
         };
-        const float w0 = swell(f.px, f.py);
-        s.wx = (swell(f.px + ew, f.py) - w0) / (ew * kw);
-        s.wy = (swell(f.px, f.py + ew) - w0) / (ew * kw);
-        lobes(f.px, f.py, s);
+        const float w0 = swell(cx, cy);
+        s.wx = (swell(cx + ew, cy) - w0) / (ew * kw);
+        s.wy = (swell(cx, cy + ew) - w0) / (ew * kw);
+        lobes(cx, cy, s);
         return s;
     }
 
@@ -1255,7 +1278,10 @@ class Mass {
         {
             const float ce = std::cos(L.lobe_behind), se = std::sin(L.lobe_behind);
             const float facing = (s.ox * sx + s.oy * sy) / sd * ce - s.oz * se;
-            const float lit = clamp01((facing + L.lobe_wrap) / (1 + L.lobe_wrap)) * s.crease;
+            // Its light turns to shade over a narrow band, so each lit face stands out crisply.
+            const float lit = smooth(L.lobe_turn_from, L.lobe_turn_to,
+                                     (facing + L.lobe_wrap) / (1 + L.lobe_wrap)) *
+                              s.crease;
             // The rain-dark base hardly takes it: it stays a flat, dark underside.
             const float base = smooth(0.0f, 0.7f, s.belly) * ragged_base(u);
             const float depth =
@@ -1356,7 +1382,7 @@ class Mass {
         nz /= w0;
         const float n = std::sqrt(nx * nx + ny * ny + nz * nz) + 1e-5f;
         s.ox = nx / n, s.oy = ny / n, s.oz = nz / n;
-        s.crease = smooth(0.2f, 0.95f, n);
+        s.crease = smooth(0.35f, 0.9f, n);
     }
 
     // The mass's density at a point (> 0 inside) and the parts its light depends on.
@@ -1367,18 +1393,22 @@ class Mass {
         float nx, ny;  // the billows' slant
         float belly;   // 1 at the underside
         float px, py;  // the point, moved by the swirls
+        float qx, qy;  // and by the broad swirls alone
         float vary;    // 0 where the edge is crisp, 1 where it frays softly
         float wisp;    // 1 where only frays remain
+        float end;     // 1 where the mass has thinned away toward its end near the sun
     };
 
     Form form(float u, float v, int octaves) const {
         const float X = u * ASPECT, Y = v, seed = float(p_.seed);
         const float ws = FORM.warp_scale, es = FORM.eddy_scale;
+        const float end = 1 - smooth(p_.u0 - 0.02f, p_.u0 + FORM.end_fade, u);
+        const float calm = 1 - FORM.end_calm * end;
         const float wx = FORM.warp * fbm(X * ws, Y * ws, seed, 3);
         const float wy = FORM.warp * fbm(X * ws + 9.1f, Y * ws, seed + 3, 3);
         // Fine eddies tear the edges into curls and wisps.
-        const float ex = FORM.eddy * fbm(X * es, Y * es, seed + 5, 3);
-        const float ey = FORM.eddy * fbm(X * es + 4.4f, Y * es, seed + 6, 3);
+        const float ex = calm * FORM.eddy * fbm(X * es, Y * es, seed + 5, 3);
+        const float ey = calm * FORM.eddy * fbm(X * es + 4.4f, Y * es, seed + 6, 3);
         const float px = X + wx + ex, py = Y + wy + ey;
         // The solid body sits behind the billows above the lowest rows, so that no gap between
         // them shows the sky.
@@ -1422,7 +1452,7 @@ class Mass {
         const float level = base_line(px);
         d -= FORM.base_flatten * ragged_base(u) * std::max(0.0f, py - level) / p_.billow_max;
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
-        Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, 0, 0};
+        Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, X + wx, Y + wy, 0, 0, end};
         if (octaves < FORM.grain_octaves) return f;
         // About the edge, fine sheared turbulence frays it into shreds and small rounded
         // bumps break its outline; deep inside neither shows.
@@ -1434,7 +1464,8 @@ class Mass {
             fbm(px * fs * FORM.fray_stretch, py * fs, seed + 23, FORM.fray_octaves, 0.55f);
         const float cs = FORM.bump_scale;
         const float bumps = billows(px * cs, py * cs, seed + 29, 3);
-        const float amount = lerp(1.0f, FORM.fray_vary, f.vary) * (1 + FORM.fray_under * belly);
+        const float amount =
+            lerp(1.0f, FORM.fray_vary, f.vary) * (1 + FORM.fray_under * belly) * calm;
         // Along the underside the edge is torn downward into tongues of scud, not rounded.
         const float ss = FORM.scud_scale;
         const float scud = fbm(px * ss, py * ss * FORM.scud_stretch, seed + 47, 4, 0.6f);
@@ -2036,11 +2067,15 @@ Heads make_heads(const Crown& c) {
     out.big = head_chain(c, rng, [&] {
         const float grow = rng.chance(c.big) ? c.tower : 1.0f, t = rng.uniform();
         const float r = lerp(c.width_min, c.width_max, t * t) * grow;
+        const float rise = lerp(c.rise_min, c.rise_max, rng.uniform()) * grow * grow;
         // No head stands taller than it is wide: it would come to a point.
-        return Head{
-            0, r,
-            std::min(c.roundest * r, lerp(c.rise_min, c.rise_max, rng.uniform()) * grow * grow)};
+        return Head{0, r, std::min(c.roundest * r, rise)};
     });
+    // Groups of heads rise together toward a few high towers and sink between them, so the
+    // crown's top never runs level.
+    for (Head& h : out.big)
+        h.h = std::min(c.roundest * h.r,
+                       h.h * (1 + c.swell * fbm(h.x * c.swell_scale, 1.3f, float(c.seed) + 2, 2)));
     out.small = head_chain(c, rng, [&] {
         const float r = lerp(c.lobe_min, c.lobe_max, rng.uniform());
         return Head{0, r, r * c.lobe_rise * rng.uniform(0.6f, 1.0f)};
@@ -2067,9 +2102,11 @@ float crown_top(const Crown& c, const Heads& heads, float u) {
 }
 
 struct CrownPoint {
-    float cover;  // 1 inside the heads, where the cumulus stands in front of the deck
-    float rim;    // the sun's light along the outline
-    float shade;  // the heads' sides turned from the sun darker
+    float cover;   // 1 inside the heads, where the cumulus stands in front of the deck
+    float rim;     // the sun's light along the outline
+    float shade;   // the heads' sides turned from the sun darker
+    float away;    // and how far turned from it, for their cooler hue
+    float lining;  // the cool lining along the outline on the sides turned away
 };
 
 CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
@@ -2099,9 +2136,14 @@ CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
         clamp01(0.5f + 0.5f * std::min(1.0f, w0) * (nx * sx + ny * sy) / (w0 * sd));
     // Down toward their feet the heads merge into the body and their roundness fades.
     const float round =
-        smooth(-c.soft, c.model_px, in) * smooth(0.0f, 0.25f, (foot - v) / c.rise_min);
-    return {smooth(-c.soft, c.soft, in), near * (c.rim * turned * turned + c.lining),
-            1 - c.away_dark * round * (1 - turned)};
+        smooth(-c.soft, c.model_px, in) * smooth(-0.3f * c.foot_fade, c.foot_fade, foot - v);
+    const float away = round * (1 - turned);
+    // Where the heads have faded out toward the crown's ends its outline is only the line of
+    // their feet: no rim is drawn along it.
+    const float ends = smooth(c.u0, c.u0 + c.fade, u) * (1 - smooth(c.u1 - c.fade, c.u1, u));
+    const float edge = near * ends;
+    return {smooth(-c.soft, c.soft, in), edge * turned * (c.rim * turned + c.lining),
+            1 - c.away_dark * away, away, edge * (1 - turned) * c.lining};
 }
 
 }  // namespace
@@ -2201,13 +2243,14 @@ void paint_storm(Canvas& cv) {
         for (const Deck& d : DECKS) hidden = 1 - (1 - hidden) * (1 - deck_at(d, u, v).alpha);
         // Where no deck hides it and the heads' own light has faded out, the mass already
         // painted is what would be laid again.
-        const bool plain = p.shade > 0.999f && p.rim < 0.002f;
+        const bool plain = p.shade > 0.999f && p.rim + p.lining < 0.002f;
         if (hidden <= 0 && plain) return c;
         const Mass::Sample s = front.at(u, v);
         if (s.alpha <= 0) return c;
         const float fl = lerp_grid(flank, x, y);
-        const Col lit = front.shade(u, v, s, lerp_grid(light, x, y), fl) * p.shade +
-                        k.rim_col * (p.rim * std::sqrt(fl));
+        const Col lit = front.shade(u, v, s, lerp_grid(light, x, y), fl) * p.shade *
+                            mix(Col{1, 1, 1}, k.away_tint, p.away) +
+                        (k.rim_col * p.rim + k.lining_col * p.lining) * std::sqrt(fl);
         // Solid cloud stands wholly in front, even of the deck's faintest fringe, which glows;
         // a thin edge is laid again only as far as the deck had covered it.
         const float over =

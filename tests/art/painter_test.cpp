@@ -1538,5 +1538,39 @@ TEST_F(NearGrass, ItsLightLiesOnEdgesRatherThanOverFaces) {
     EXPECT_LT(faces, 0.4 * glints);
 }
 
+// The cumulus's crown of heads standing in front of the deck on the far right.
+class Crown : public Painting {
+  protected:
+    // Down each column from high in the deck, the first row of the crown's sunlit outline,
+    // as a screen fraction, or -1 where none is found.
+    static std::vector<double> tops(double u0, double u1, int step) {
+        std::vector<double> out;
+        for (int x = px(u0); x < px(u1); x += step) {
+            double top = -1;
+            for (int y = py(0.02); y < py(0.20); ++y)
+                if (luma(x, y) > 55) {
+                    top = double(y - MARGIN) / SCREEN_H;
+                    break;
+                }
+            out.push_back(top);
+        }
+        return out;
+    }
+};
+
+// Its heads rise in a hierarchy of towers, not an even row: along the far right, the highest
+// stands far above the usual height of the outline.
+TEST_F(Crown, RisesInTowersAboveTheUsualHeads) {
+    std::vector<double> found;
+    for (double t : tops(0.85, 0.985, 8))
+        if (t >= 0) found.push_back(t);
+    ASSERT_GT(found.size(), 15u) << "the crown's outline is lost";
+    std::sort(found.begin(), found.end());
+    const double highest = found.front(), usual = found[found.size() / 2];
+    RecordProperty("highest", std::to_string(highest));
+    RecordProperty("usual", std::to_string(usual));
+    EXPECT_GT(usual - highest, 0.025);
+}
+
 }  // namespace
 }  // namespace morrowfen
