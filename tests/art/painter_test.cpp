@@ -302,14 +302,18 @@ TEST_F(Painting, TheCumulusEdgeTurnedToTheSunCatchesABrightRim) {
 }
 
 // Where the overhead deck meets the cumulus near the top right no straight upright join runs
-// down: averaged down those rows, the step from column to column stays small everywhere.
+// down: in most of those rows the step from column to column stays small everywhere. The
+// median, not the mean, down each column: a join runs the whole height, while a tower's
+// rounded flank rising into the deck crosses any one column in a few rows only.
 TEST_F(Painting, NoUprightJoinWhereTheDeckMeetsTheCumulus) {
     double worst = 0;
     int at = 0;
+    std::vector<double> steps;
     for (int x = px(0.64); x < px(0.8); ++x) {
-        double step = 0;
-        for (int y = py(0.0); y < py(0.09); ++y) step += luma(x + 2, y) - luma(x - 2, y);
-        step = std::abs(step) / double(py(0.09) - py(0.0));
+        steps.clear();
+        for (int y = py(0.0); y < py(0.09); ++y) steps.push_back(luma(x + 2, y) - luma(x - 2, y));
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        const double step = std::abs(steps[steps.size() / 2]);
         if (step > worst) worst = step, at = x - MARGIN;
     }
     RecordProperty("worst_step", std::to_string(worst));
