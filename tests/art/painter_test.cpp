@@ -105,6 +105,20 @@ class Painting : public ::testing::Test {
             for (int x = px(u0); x < px(u1); x += 2, ++n) sum += luma(x, y);
         return sum / double(n);
     }
+    // Mean channels over a region of screen fractions, every other pixel each way.
+    struct Mean {
+        double r, g, b;
+    };
+    static Mean mean_rgb(double u0, double u1, double v0, double v1) {
+        Mean m{0, 0, 0};
+        long n = 0;
+        for (int y = py(v0); y < py(v1); y += 2)
+            for (int x = px(u0); x < px(u1); x += 2, ++n) {
+                const Rgba c = unpack(plate().at(x, y));
+                m.r += c.r, m.g += c.g, m.b += c.b;
+            }
+        return {m.r / double(n), m.g / double(n), m.b / double(n)};
+    }
     // Mean absolute luma difference between pixels `step` columns apart, over screen rows.
     static double detail(double v0, double v1, int step = 2) {
         double sum = 0;
@@ -355,13 +369,8 @@ TEST_F(Painting, TheCumulusBaseIsDarkerThanItsBody) {
 // greyed and cooled, against the warm clear sky at the same height nearer the sun.
 TEST_F(Painting, RainUnderTheCumulusCoolsTheSkyBehindIt) {
     const auto blue_over_red = [&](double u0, double u1) {
-        double r = 0, b = 0;
-        for (int y = py(0.31); y < py(0.37); y += 2)
-            for (int x = px(u0); x < px(u1); x += 2) {
-                const Rgba c = unpack(plate().at(x, y));
-                r += c.r, b += c.b;
-            }
-        return b / r;
+        const Mean m = mean_rgb(u0, u1, 0.31, 0.37);
+        return m.b / m.r;
     };
     const double rain = blue_over_red(0.77, 0.82), clear = blue_over_red(0.64, 0.70);
     RecordProperty("rain", std::to_string(rain));
@@ -549,14 +558,8 @@ TEST_F(Painting, NearButtesOnTheRightStandBelowTheHorizon) {
 // far darker than the sky beside them, a warm violet-brown: neither a pale blue-grey nor lit
 // gold from the front.
 TEST_F(Painting, NearButteFacesLieInWarmVioletShadow) {
-    double r = 0, g = 0, b = 0;
-    long n = 0;
-    for (int y = py(0.41); y < py(0.44); y += 2)
-        for (int x = px(0.86); x < px(0.90); x += 2, ++n) {
-            const Rgba c = unpack(plate().at(x, y));
-            r += c.r, g += c.g, b += c.b;
-        }
-    const double face = 0.2126 * r / n + 0.7152 * g / n + 0.0722 * b / n;
+    const auto [r, g, b] = mean_rgb(0.86, 0.90, 0.41, 0.44);
+    const double face = 0.2126 * r + 0.7152 * g + 0.0722 * b;
     const double sky = mean_luma(0.70, 0.74, 0.41, 0.44);
     RecordProperty("face", std::to_string(face));
     RecordProperty("blue_over_red", std::to_string(b / r));
@@ -1054,13 +1057,8 @@ TEST_F(Painting, HazeOverTheFarLandLiesInDriftsAtSeveralDepths) {
     EXPECT_GT(double(tops) / columns, 3.0);
 
     const auto warmth = [&](double u0, double u1) {
-        double r = 0, b = 0;
-        for (int y = py(0.47); y < py(0.50); y += 2)
-            for (int x = px(u0); x < px(u1); x += 2) {
-                const Rgba c = unpack(plate().at(x, y));
-                r += c.r, b += c.b;
-            }
-        return r / b;
+        const Mean m = mean_rgb(u0, u1, 0.47, 0.50);
+        return m.r / m.b;
     };
     const double near_sun = mean_luma(0.40, 0.52, 0.47, 0.49);
     const double away = mean_luma(0.26, 0.32, 0.47, 0.49);
@@ -1461,13 +1459,8 @@ TEST_F(Painting, TheDriftsBeforeTheSunRollRatherThanLieInLevelLayers) {
 // its edge: over rows of mist alone it is warmer and brighter than the mist farther off.
 TEST_F(Painting, TheMistTowardTheSunIsWarmerAndBrighterThanFarOff) {
     const auto warmth = [&](double u0, double u1) {
-        double r = 0, b = 0;
-        for (int y = py(0.47); y < py(0.49); y += 2)
-            for (int x = px(u0); x < px(u1); x += 2) {
-                const Rgba c = unpack(plate().at(x, y));
-                r += c.r, b += c.b;
-            }
-        return r / b;
+        const Mean m = mean_rgb(u0, u1, 0.47, 0.49);
+        return m.r / m.b;
     };
     const double near = warmth(0.40, 0.52), away = warmth(0.26, 0.32);
     RecordProperty("warmth", std::to_string(near) + " toward the sun, " + std::to_string(away));
