@@ -753,15 +753,17 @@ struct StormForm {
     float lobe_depth;      // billows stand out toward the eye by up to this share of their radius
     float lobe_sharpness;  // how sharply the nearest one's surface takes over, per screen height
     float lobe_texture;    // the fine texture's share in the lobes' surface
-    int knobs;             // smaller knobs standing out of each billow's face
-    float knob_min, knob_max;  // their radii, in the billow's
-    float knob_sunk;           // sunk into the face by this share of their radius
-    float knob_relief;         // and swelling this many radii out of it at their middles
-    float base_level;          // the flat base lies this many of the largest billows below
-    float base_flatten;        // the underside's line, and cuts off what hangs below it
-    float base_wander;         // that line wanders up and down by this many of the largest
-    float base_wander_scale;   // billows, at this many cycles per screen height
-    float melt;                // the base melts into the rain over this height, screen heights
+    float lobe_knots, lobe_knot_scale;  // their outlines wander this far, screen heights, at this
+                                        // many cycles per screen height
+    int knobs;                          // smaller knobs standing out of each billow's face
+    float knob_min, knob_max;           // their radii, in the billow's
+    float knob_sunk;                    // sunk into the face by this share of their radius
+    float knob_relief;                  // and swelling this many radii out of it at their middles
+    float base_level;                   // the flat base lies this many of the largest billows below
+    float base_flatten;                 // the underside's line, and cuts off what hangs below it
+    float base_wander;                  // that line wanders up and down by this many of the largest
+    float base_wander_scale;            // billows, at this many cycles per screen height
+    float melt;  // the base melts into the rain over this height, screen heights
     float melt_rag, melt_rag_across, melt_rag_up;  // in streaks hanging down, this much
 };
 
@@ -829,6 +831,8 @@ constexpr StormForm FORM{
     .lobe_depth = 0.6f,
     .lobe_sharpness = 60.0f,
     .lobe_texture = 0.03f,
+    .lobe_knots = 0.010f,
+    .lobe_knot_scale = 30.0f,
     .knobs = 6,
     .knob_min = 0.22f,
     .knob_max = 0.50f,
@@ -1187,7 +1191,10 @@ class Mass {
         const float w0 = swell(cx, cy);
         s.wx = (swell(cx + ew, cy) - w0) / (ew * kw);
         s.wy = (swell(cx, cy + ew) - w0) / (ew * kw);
-        lobes(cx, cy, s);
+        // The lobes' outlines are knotted, not drawn with a compass.
+        const float kk = FORM.lobe_knot_scale;
+        lobes(cx + FORM.lobe_knots * fbm(cx * kk, cy * kk, seed + 81, 3),
+              cy + FORM.lobe_knots * fbm(cx * kk, cy * kk, seed + 82, 3), s);
         return s;
     }
 
