@@ -393,6 +393,7 @@ struct Crown {
     float fray, fray_scale;      // the outline's fraying, screen heights and cycles per height
     float soft;                  // the outline fades over this many pixels
     float rim, rim_px;           // heads turned to the sun catch it this far in from the outline
+    float rim_from, rim_to;      // turned this far toward it (0.5 is side-on), the rim grows
     float model_px;              // and their roundness shows in full this far in
     float foot_fade;             // fading out over this far above their feet, screen heights
     float blend;                 // how softly overlapping heads meet, screen heights
@@ -429,9 +430,11 @@ constexpr Crown CROWN{
     .soft = 8.0f,
     .rim = 1.8f,
     .rim_px = 12.0f,
+    .rim_from = 0.55f,
+    .rim_to = 0.9f,
     .model_px = 30.0f,
     .foot_fade = 0.035f,
-    .blend = 0.006f,
+    .blend = 0.016f,
     .away_dark = 0.35f,
     .away_tint = {0.82f, 0.92f, 1.12f},
     .lining = 0.14f,
@@ -750,15 +753,17 @@ struct StormForm {
     float lobe_depth;      // billows stand out toward the eye by up to this share of their radius
     float lobe_sharpness;  // how sharply the nearest one's surface takes over, per screen height
     float lobe_texture;    // the fine texture's share in the lobes' surface
-    int knobs;             // smaller knobs standing out of each billow's face
-    float knob_min, knob_max;  // their radii, in the billow's
-    float knob_sunk;           // sunk into the face by this share of their radius
-    float knob_relief;         // and swelling this many radii out of it at their middles
-    float base_level;          // the flat base lies this many of the largest billows below
-    float base_flatten;        // the underside's line, and cuts off what hangs below it
-    float base_wander;         // that line wanders up and down by this many of the largest
-    float base_wander_scale;   // billows, at this many cycles per screen height
-    float melt;                // the base melts into the rain over this height, screen heights
+    float lobe_knots, lobe_knot_scale;  // their outlines wander this far, screen heights, at this
+                                        // many cycles per screen height
+    int knobs;                          // smaller knobs standing out of each billow's face
+    float knob_min, knob_max;           // their radii, in the billow's
+    float knob_sunk;                    // sunk into the face by this share of their radius
+    float knob_relief;                  // and swelling this many radii out of it at their middles
+    float base_level;                   // the flat base lies this many of the largest billows below
+    float base_flatten;                 // the underside's line, and cuts off what hangs below it
+    float base_wander;                  // that line wanders up and down by this many of the largest
+    float base_wander_scale;            // billows, at this many cycles per screen height
+    float melt;  // the base melts into the rain over this height, screen heights
     float melt_rag, melt_rag_across, melt_rag_up;  // in streaks hanging down, this much
 };
 
@@ -824,8 +829,10 @@ constexpr StormForm FORM{
     .swell_relief = 0.5f,
     .swell_octaves = 2,
     .lobe_depth = 0.6f,
-    .lobe_sharpness = 85.0f,
+    .lobe_sharpness = 60.0f,
     .lobe_texture = 0.03f,
+    .lobe_knots = 0.010f,
+    .lobe_knot_scale = 30.0f,
     .knobs = 6,
     .knob_min = 0.22f,
     .knob_max = 0.50f,
@@ -838,7 +845,7 @@ constexpr StormForm FORM{
     .melt = 0.030f,
     .melt_rag = 0.7f,
     .melt_rag_across = 22.0f,
-    .melt_rag_up = 3.0f,
+    .melt_rag_up = 10.0f,
 };
 
 // How the break lights the storm. The sun's light is marched through the masses toward the
@@ -902,8 +909,11 @@ struct StormLight {
     float lobe_core;                     // the shaded sides darker by this much
     float lobe_deep;                     // deep in the mass the light keeps this share
     float lobe_flank_from, lobe_flank_to;  // and it is whole where the flank's light is this
-    Col lobe_sky;          // the clear sky's cool light on the shaded sides turned up
-    float lobe_base_dark;  // the base keeps only the rest of the lobes' light
+    Col lobe_sky;                // the clear sky's cool light on the shaded sides turned up
+    float lobe_base_dark;        // the base keeps only the rest of the lobes' light
+    float crown_dim;             // the crown's tops under the deck lose this much of their light
+    float crown_from, crown_to;  // fading out of the deck's shade between these rows
+    float crown_sunward;         // but faces turned this far toward the sun keep theirs
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -963,7 +973,7 @@ constexpr StormLight STORM_LIGHT{
     .base_dark = 0.75f,
     .base_rim_dim = 0.95f,
     .base_rag_across = 16.0f,
-    .base_rag_up = 4.0f,
+    .base_rag_up = 10.0f,
     .base_grey = {0.018f, 0.019f, 0.026f},
     .flank = 0.4f,
     .flank_col = {0.85f, 0.52f, 0.28f},
@@ -983,6 +993,10 @@ constexpr StormLight STORM_LIGHT{
     .lobe_flank_to = 0.75f,
     .lobe_sky = {0.020f, 0.030f, 0.056f},
     .lobe_base_dark = 0.85f,
+    .crown_dim = 0.55f,
+    .crown_from = 0.06f,
+    .crown_to = 0.17f,
+    .crown_sunward = 0.45f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -1123,7 +1137,7 @@ class Mass {
         const float trail =
             ragged_base(u) * smooth(0.5f, 1.0f, f.belly) *
             smooth(-0.2f, 0.6f,
-                   fbm((f.px - f.py * RAIN.slant) * ts, f.py * ts * 0.12f, float(p_.seed) + 59, 3));
+                   fbm((f.px - f.py * RAIN.slant) * ts, f.py * ts * 0.35f, float(p_.seed) + 59, 3));
         // Torn shreds hanging free under the base would read as smoke: there only the trails
         // of rain reach down out of it.
         const float under = ragged_base(u) * smooth(0.5f, 1.0f, f.belly);
@@ -1177,7 +1191,10 @@ class Mass {
         const float w0 = swell(cx, cy);
         s.wx = (swell(cx + ew, cy) - w0) / (ew * kw);
         s.wy = (swell(cx, cy + ew) - w0) / (ew * kw);
-        lobes(cx, cy, s);
+        // The lobes' outlines are knotted, not drawn with a compass.
+        const float kk = FORM.lobe_knot_scale;
+        lobes(cx + FORM.lobe_knots * fbm(cx * kk, cy * kk, seed + 81, 3),
+              cy + FORM.lobe_knots * fbm(cx * kk, cy * kk, seed + 82, 3), s);
         return s;
     }
 
@@ -1332,6 +1349,15 @@ class Mass {
                     light * reach);
         // Under the base its torn scud and trails are dark with rain, lit by nothing.
         c = mix(c, L.base_grey, std::max(s.trail, base_low * s.wisp));
+        // The deck overhead shades the crown: its tops go dull and cool, and only the faces
+        // turned to the low sun keep their light.
+        {
+            const float sunward = smooth(0.0f, L.crown_sunward, (s.ox * sx + s.oy * sy) / sd);
+            const float under_deck = 1 - smooth(L.crown_from, L.crown_to, v);
+            const float upturned = 0.5f + 0.5f * clamp01(-s.oy - 0.5f * s.ny);
+            const float dim = L.crown_dim * under_deck * (1 - sunward) * upturned;
+            c = mix(c * (1 - dim), L.base_grey, 0.3f * dim);
+        }
         return mix(c, haze_at(u, v), p_.haze);
     }
 
@@ -2142,7 +2168,10 @@ CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
     // their feet: no rim is drawn along it.
     const float ends = smooth(c.u0, c.u0 + c.fade, u) * (1 - smooth(c.u1 - c.fade, c.u1, u));
     const float edge = near * ends;
-    return {smooth(-c.soft, c.soft, in), edge * turned * (c.rim * turned + c.lining),
+    // Under the deck with the sun low, only the sides turned well toward it catch its rim;
+    // the tops facing up and away stay dull.
+    const float sunlit = smooth(c.rim_from, c.rim_to, turned);
+    return {smooth(-c.soft, c.soft, in), edge * sunlit * (c.rim * sunlit + c.lining),
             1 - c.away_dark * away, away, edge * (1 - turned) * c.lining};
 }
 
@@ -2248,9 +2277,12 @@ void paint_storm(Canvas& cv) {
         const Mass::Sample s = front.at(u, v);
         if (s.alpha <= 0) return c;
         const float fl = lerp_grid(flank, x, y);
+        // The heads' rim and lining lie only where their outline is the cloud's own edge, not
+        // where the mass's frayed outline stands beyond them.
+        const float at_edge = std::exp(-std::max(0.0f, s.edge - 0.5f * s.soft) / k.rim_px);
         const Col lit = front.shade(u, v, s, lerp_grid(light, x, y), fl) * p.shade *
                             mix(Col{1, 1, 1}, k.away_tint, p.away) +
-                        (k.rim_col * p.rim + k.lining_col * p.lining) * std::sqrt(fl);
+                        (k.rim_col * p.rim + k.lining_col * p.lining) * std::sqrt(fl) * at_edge;
         // Solid cloud stands wholly in front, even of the deck's faintest fringe, which glows;
         // a thin edge is laid again only as far as the deck had covered it.
         const float over =

@@ -1538,14 +1538,14 @@ TEST_F(NearGrass, ItsLightLiesOnEdgesRatherThanOverFaces) {
 // The cumulus's crown of heads standing in front of the deck on the far right.
 class Crown : public Painting {
   protected:
-    // Down each column from high in the deck, the first row of the crown's sunlit outline,
-    // as a screen fraction, or -1 where none is found.
+    // Down each column from high in the deck, the first row of the crown's outline, where
+    // its body stands out from the darker deck, as a screen fraction, or -1 where none is.
     static std::vector<double> tops(double u0, double u1, int step) {
         std::vector<double> out;
         for (int x = px(u0); x < px(u1); x += step) {
             double top = -1;
             for (int y = py(0.02); y < py(0.20); ++y)
-                if (luma(x, y) > 55) {
+                if (luma(x, y) > 24) {
                     top = double(y - MARGIN) / SCREEN_H;
                     break;
                 }
@@ -1567,6 +1567,25 @@ TEST_F(Crown, RisesInTowersAboveTheUsualHeads) {
     RecordProperty("highest", std::to_string(highest));
     RecordProperty("usual", std::to_string(usual));
     EXPECT_GT(usual - highest, 0.025);
+}
+
+// The crown sits under the dark deck with the sun low at the left: no bright lining runs
+// along its tops. Down each column through the crown, the brightest of the outline is no
+// brighter than the body a little below it.
+TEST_F(Painting, TheCrownsTopsUnderTheDeckStayDull) {
+    int columns = 0, glowing = 0;
+    for (int x = px(0.78); x < px(0.985); x += 6) {
+        double top = 0;
+        for (int y = py(0.03); y < py(0.10); ++y) top = std::max(top, luma(x, y));
+        std::vector<double> body;
+        for (int y = py(0.11); y < py(0.16); ++y) body.push_back(luma(x, y));
+        std::nth_element(body.begin(), body.begin() + body.size() / 2, body.end());
+        ++columns;
+        glowing += top > 1.3 * body[body.size() / 2] + 4;
+    }
+    RecordProperty("columns", columns);
+    RecordProperty("glowing", glowing);
+    EXPECT_LT(glowing * 3, columns);
 }
 
 }  // namespace
