@@ -586,6 +586,7 @@ struct VeilBank {
     float rise;     // how high the mist stands above the crest, screen heights
     float density;  // its opacity where it lies thickest
     float patch;    // its thick stretches and gaps, cycles per screen width
+    float spill;    // how far its foot spreads over the ground before its crest, pixels (0: hidden)
     float seed;
 };
 
@@ -622,6 +623,8 @@ struct Veil {
     float crest_swells;            // the smaller swells on a crest, as a share of its roll
     float wisps;                   // how much thicker and thinner the mist lies within a drift
     float wisp_size;               // the size of those thick and thin places, drift rises
+    float spill_tongues;           // the tongues of a spilling foot, across a screen height
+    float spill_holes;             // the thin places it breaks into near its end, likewise
     float land_thin;        // thinner by this share before the mesas, which hide the air beyond
     float rain_haze;        // how much of the haze's light the rain in front of the land takes
     float rain_dark_thin;   // how much thinner it lies before rock darker than itself
@@ -645,7 +648,7 @@ constexpr Veil VEIL{
     .near_thin = 0.8f,
     .buttes_from = 0.68f,
     .buttes_to = 0.74f,
-    .crest_soft = 6.0f,
+    .crest_soft = 9.0f,
     .lumps = 0.15f,
     .heads = 7.0f,
     .head_floor = 0.45f,
@@ -664,6 +667,8 @@ constexpr Veil VEIL{
     .crest_swells = 0.6f,
     .wisps = 0.4f,
     .wisp_size = 0.8f,
+    .spill_tongues = 9.0f,
+    .spill_holes = 30.0f,
     .land_thin = 0.8f,
     .rain_haze = 0.12f,
     .rain_dark_thin = 0.9f,
@@ -675,27 +680,31 @@ constexpr Veil VEIL{
          .rise = 0.018f,
          .density = 0.70f,
          .patch = 2.6f,
+         .spill = 0,
          .seed = 101},
         {.crest = 0.4820f,
-         .roll = 0.0075f,
+         .roll = 0.0110f,
          .wave = 4.0f,
          .rise = 0.020f,
          .density = 0.70f,
          .patch = 2.2f,
+         .spill = 0,
          .seed = 111},
         {.crest = 0.4900f,
-         .roll = 0.0090f,
+         .roll = 0.0130f,
          .wave = 3.2f,
          .rise = 0.023f,
          .density = 0.75f,
          .patch = 1.8f,
+         .spill = 0,
          .seed = 121},
         {.crest = 0.4990f,
-         .roll = 0.0150f,
+         .roll = 0.0200f,
          .wave = 3.6f,
          .rise = 0.025f,
          .density = 0.70f,
          .patch = 2.2f,
+         .spill = 48.0f,
          .seed = 131},
     }},
 };
@@ -2386,14 +2395,33 @@ struct Mist {
 Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, float v) {
     if (d.stretch <= 0) return {0, 0, 0};
     const float soft = p.crest_soft / SCREEN_H;
-    // The crest's near face, a little darker than the mist beyond it.
-    const float face = smooth(d.crest - soft, d.crest + soft, v) *
-                       (1 - smooth(d.crest + 2 * soft, d.crest + 16 * soft, v));
-    if (v > d.crest + soft) return {0, 0, d.stretch * face};
+    // The crest's near face, a little darker than the mist beyond it; a foot spilling over
+    // the ground before the crest covers it.
+    const float face = b.spill > 0 ? 0.0f
+                                   : smooth(d.crest - soft, d.crest + soft, v) *
+                                         (1 - smooth(d.crest + 2 * soft, d.crest + 16 * soft, v));
+    float foot;
+    if (b.spill > 0) {
+        // The foot creeps out over the ground in uneven tongues and thins to nothing, in
+        // patches that let the grass show through well before its end.
+        const float reach =
+            b.spill / SCREEN_H *
+            (0.35f +
+             0.65f * smooth(-0.5f, 0.5f, fbm(u * ASPECT * p.spill_tongues, v * 40, b.seed + 7, 3)));
+        const float out = (v - d.crest) / reach;
+        if (out > 1) return {0, 0, 0};
+        const float holes =
+            smooth(-0.35f, 0.35f,
+                   fbm(u * ASPECT * p.spill_holes, v * p.spill_holes * 2.5f, b.seed + 9, 3) + 0.6f -
+                       1.4f * clamp01(out));
+        foot = (1 - smooth(-0.6f, 1.0f, out)) * (1 + (holes - 1) * smooth(-0.6f, 0.2f, out));
+    } else {
+        if (v > d.crest + soft) return {0, 0, d.stretch * face};
+        foot = smooth(d.crest + soft, d.crest - soft, v);
+    }
     // Over the crest the mist thins upward to its lumpy top.
-    const float up = (d.crest - v) / d.height;
+    const float up = std::max(0.0f, d.crest - v) / d.height;
     if (up > 1.1f) return {0, 0, 0};
-    const float foot = smooth(d.crest + soft, d.crest - soft, v);
     const float body = foot * (1 - smooth(p.top_from, 1.05f, up)) * (1 - p.pooled * clamp01(up));
     // Thicker and thinner places within it, rounded like the heads.
     const float size = p.wisp_size * b.rise;
@@ -2412,7 +2440,7 @@ void paint_veil(Canvas& cv) {
     for (int x = 0; x < W; ++x)
         for (std::size_t i = 0; i < p.banks.size(); ++i)
             drifts[std::size_t(x)][i] = drift_column(p, p.banks[i], u_at(x));
-    paint_rows(cv, p.centre - 3 * p.above, p.banks.back().crest + 0.04f, [&](int x, int y, Col c) {
+    paint_rows(cv, p.centre - 3 * p.above, p.banks.back().crest + 0.06f, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
         // The lower part of the rain falls in front of the mesas under the cell and softens
         // them, thinning out before it reaches the ground.

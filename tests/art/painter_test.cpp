@@ -1590,3 +1590,44 @@ TEST_F(Painting, TheCrownsTopsUnderTheDeckStayDull) {
 
 }  // namespace
 }  // namespace morrowfen
+
+namespace morrowfen {
+namespace {
+
+// The foot of the horizon fog melts into the field rather than ending on a line: down each
+// stretch of columns before the sun, below the fog's last bright rows no few rows take more
+// than a small share of the whole fall in light from the fog to the grass.
+TEST_F(Painting, TheFogsFootMeltsIntoTheFieldWithoutAnEdge) {
+    constexpr int ACROSS = 20, STEP = 4;
+    const int top = py(0.475), bottom = py(0.52);
+    std::vector<double> shares;
+    for (int x = px(0.36); x < px(0.60); x += 24) {
+        std::vector<double> down;
+        for (int y = top; y < bottom; ++y) {
+            double sum = 0;
+            for (int k = -ACROSS; k <= ACROSS; ++k) sum += luma(x + k, y);
+            down.push_back(sum / (2 * ACROSS + 1));
+        }
+        const auto [lo, hi] = std::minmax_element(down.begin(), down.end());
+        const double fall = *hi - *lo;
+        if (fall < 10) continue;  // no fog over this column to melt
+        // The foot begins below the lowest rows still near the fog's full light.
+        std::size_t foot = down.size();
+        while (foot > 0 && down[foot - 1] < *hi - 0.25 * fall) --foot;
+        double steepest = 0;
+        for (std::size_t i = foot; i + STEP < down.size(); ++i)
+            steepest = std::max(steepest, down[i] - down[i + STEP]);
+        shares.push_back(steepest / fall);
+    }
+    ASSERT_GT(shares.size(), 20u) << "no fog lies over the field before the sun";
+    std::sort(shares.begin(), shares.end());
+    const double usual = shares[shares.size() / 2];
+    const double worst = shares[shares.size() * 9 / 10];
+    RecordProperty("usual_share", std::to_string(usual));
+    RecordProperty("worst_share", std::to_string(worst));
+    EXPECT_LT(usual, 0.40);
+    EXPECT_LT(worst, 0.55);
+}
+
+}  // namespace
+}  // namespace morrowfen
