@@ -1634,7 +1634,10 @@ void add_domes(DomeSum& s, const DomeGrid& g, float a, float z, float fp, float 
             // A rounded profile that meets the deck without a rim: no hard arc at its edge.
             // Their slopes are kept whatever their depth, so that small ones are modelled too.
             const float deep = amount * rad / g.max_radius;
-            const float h = deep * q * q * (3 - 2 * q), dh = amount / g.depth * 6 * q * (1 - q);
+            // Their light turns as smoothly at the rim as the profile does: a slope that ended
+            // there abruptly would draw the rim as a crisp arc, stamping each dome as a disc.
+            const float h = deep * q * q * (3 - 2 * q),
+                        dh = amount / g.depth * 24 * q * q * (1 - q) * (1 - q);
             // Each adds nothing at its rim, so no step shows where one begins.
             const float w = std::exp(s.crease * h);
             s.sum += w - 1, s.sx += w * dh * dx, s.sz += w * dh * dz;
