@@ -69,6 +69,9 @@ constexpr float LUMP_STEP = 0.02f;    // in depth, to find the slope of a deck's
 constexpr float CREASE = 10.0f;       // how sharply neighbouring pouches part
 constexpr float DEEP_PX = 100.0f;     // this far inside a deck's edge its slope is not needed
 constexpr float LEVEL_ASPECT = 1.5f;  // how much flatter than round its broad patterns may look
+// The rim's pieces are this much longer along the edge than up into the deck, and it reaches
+// in at most this many times its usual width: taller pieces would stand up as streaks.
+constexpr float RIM_PIECES = 0.5f, RIM_WIDEST = 1.0f;
 
 // Rounded domes hanging from a deck's underside, on a jittered grid of its plane.
 struct DomeGrid {
@@ -1666,7 +1669,10 @@ void add_domes(DomeSum& s, const DomeGrid& g, float a, float z, float fp, float 
             // A rounded profile that meets the deck without a rim: no hard arc at its edge.
             // Their slopes are kept whatever their depth, so that small ones are modelled too.
             const float deep = amount * rad / g.max_radius;
-            const float h = deep * q * q * (3 - 2 * q), dh = amount / g.depth * 6 * q * (1 - q);
+            // Their light turns as smoothly at the rim as the profile does: a slope that ended
+            // there abruptly would draw the rim as a crisp arc, stamping each dome as a disc.
+            const float h = deep * q * q * (3 - 2 * q),
+                        dh = amount / g.depth * 24 * q * q * (1 - q) * (1 - q);
             // Each adds nothing at its rim, so no step shows where one begins.
             const float w = std::exp(s.crease * h);
             s.sum += w - 1, s.sx += w * dh * dx, s.sz += w * dh * dz;
@@ -1994,11 +2000,11 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     // lumps let the sun through as a broken silver-gold lining.
     // The rim is brightest and most broken nearest the sun, torn into pieces along the edge,
     // and lost farther off.
-    const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * 1.6f, vary);
+    const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * RIM_WIDEST, vary);
     const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
     const float rd = d / p.rim_radius, kt = p.rim_tear;
-    const float tear =
-        smooth(-0.05f, 0.3f, fbm_filtered(q.X * kt, q.L * kt * 0.5f, seed + 8, 3, q.lfp * kt));
+    const float tear = smooth(
+        -0.05f, 0.3f, fbm_filtered(q.X * kt * RIM_PIECES, q.L * kt, seed + 8, 3, q.lfp * kt));
     const float rim_sun = gauss(rd * rd);
     // Where it would flare brightest it saturates softly, so no hot spot burns like a flame.
     const float rim_glow = p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge;
