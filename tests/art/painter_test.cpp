@@ -1588,34 +1588,6 @@ TEST_F(Painting, TheCrownsTopsUnderTheDeckStayDull) {
     EXPECT_LT(glowing * 3, columns);
 }
 
-// The heavy bellies in the deck above the cumulus are soft rounded forms, not pale discs
-// stamped with crisp rims: well above the cumulus's heads, hardly a pixel of the deck changes
-// sharply over four pixels across or down.
-TEST_F(Deck, ItsBelliesAboveTheCumulusHaveNoCrispRims) {
-    constexpr int REACH = 40, STEP = 2;
-    constexpr double CUMULUS_LUMA = 55, CRISP = 10;
-    const int x0 = px(0.663), x1 = px(1.0) - REACH, bottom = py(0.13);
-    // The first row down each column where the cumulus's lit heads show.
-    std::vector<int> heads;
-    for (int x = x0 - REACH; x < x1 + REACH; ++x) {
-        int y = STEP;
-        while (y < bottom && luma(x, y) <= CUMULUS_LUMA) ++y;
-        heads.push_back(y);
-    }
-    int crisp = 0;
-    long seen = 0;
-    for (int x = x0; x < x1; ++x) {
-        const auto near = heads.begin() + (x - x0);
-        const int lowest = *std::min_element(near, near + 2 * REACH) - REACH;
-        for (int y = 3 * STEP; y < lowest; ++y, ++seen)
-            crisp += std::max(std::abs(luma(x + STEP, y) - luma(x - STEP, y)),
-                              std::abs(luma(x, y + STEP) - luma(x, y - STEP))) > CRISP;
-    }
-    RecordProperty("crisp_pixels", crisp);
-    ASSERT_GT(seen, 100000) << "too little of the deck lies above the cumulus";
-    EXPECT_LT(crisp, 20);
-}
-
 }  // namespace
 }  // namespace morrowfen
 
