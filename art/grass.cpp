@@ -231,8 +231,9 @@ constexpr ForegroundGrass FOREGROUND{
     .seed = 6413,
 };
 
-// A few stems far taller than the rest, rooted close to the viewer and rising dark into the
-// lit middle ground, each crowned by a head glowing against it.
+// A few stems taller than the rest, rooted close to the viewer and rising dark just above the
+// near grass, each crowned by a head glowing against the field; no higher, so that a head of
+// their size never stands among the far grass.
 struct EmergentStems {
     int count;
     float root_min, root_max;  // rows the roots lie in
@@ -247,12 +248,12 @@ constexpr EmergentStems EMERGENT{
     .count = 18,
     .root_min = 0.90f,
     .root_max = 1.06f,
-    .top_min = 0.56f,
-    .top_max = 0.76f,
+    .top_min = 0.68f,
+    .top_max = 0.78f,
     .width_min = 3.5f,
     .width_max = 6.0f,
-    .head_min = 1.6f,
-    .head_max = 2.6f,
+    .head_min = 1.2f,
+    .head_max = 2.0f,
     .pool_clear = 0.06f,
     .seed = 6415,
 };
