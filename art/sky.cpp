@@ -311,7 +311,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .torn_from = 0.05f,
      .torn_reach = 0.6f,
      .torn_thin = 0.22f,
-     .torn_clear = 0.7f,
+     .torn_clear = 0.95f,
      .torn_scale = 4.5f,
      .torn_stretch = 0.4f,
      .torn_radius = 0.3f,
