@@ -119,6 +119,22 @@ class Painting : public ::testing::Test {
             }
         return {m.r / double(n), m.g / double(n), m.b / double(n)};
     }
+    // Lit tops down column x from row v0 to v1: rows of a three-row mean that stand more than
+    // `rise` above both rows five away and are the brightest within five.
+    static int tops_down(int x, double v0, double v1, double rise) {
+        constexpr std::size_t SIDE = 5;
+        std::vector<double> down;
+        for (int y = py(v0); y < py(v1); ++y)
+            down.push_back((luma(x, y - 1) + luma(x, y) + luma(x, y + 1)) / 3);
+        int tops = 0;
+        for (std::size_t i = SIDE; i + SIDE < down.size(); ++i) {
+            bool top = down[i] - std::min(down[i - SIDE], down[i + SIDE]) > rise;
+            for (std::size_t j = i - SIDE; j <= i + SIDE && top; ++j)
+                if (down[j] > down[i]) top = false;
+            tops += top;
+        }
+        return tops;
+    }
     // Mean absolute luma difference between pixels `step` columns apart, over screen rows.
     static double detail(double v0, double v1, int step = 2) {
         double sum = 0;
@@ -630,20 +646,8 @@ TEST_F(Painting, TalusUnderTheNearButtesIsRocky) {
 // column it brightens and dims again more than once, instead of one smooth fade.
 TEST_F(Painting, DustAtTheFeetOfTheNearButtesLiesInLayers) {
     int peaks = 0, columns = 0;
-    for (int x = px(0.80); x < px(0.98); x += 7, ++columns) {
-        std::vector<double> down;
-        for (int y = py(0.472); y < py(0.500); ++y)
-            down.push_back((luma(x, y - 1) + luma(x, y) + luma(x, y + 1)) / 3);
-        constexpr std::size_t SIDE = 5;
-        constexpr double RISE = 0.8;
-        for (std::size_t i = SIDE; i + SIDE < down.size(); ++i) {
-            const double lo = std::min(down[i - SIDE], down[i + SIDE]);
-            bool top = down[i] - lo > RISE;
-            for (std::size_t j = i - SIDE; j <= i + SIDE && top; ++j)
-                if (down[j] > down[i]) top = false;
-            peaks += top;
-        }
-    }
+    for (int x = px(0.80); x < px(0.98); x += 7, ++columns)
+        peaks += tops_down(x, 0.472, 0.500, 0.8);
     RecordProperty("layer_tops_per_column", std::to_string(double(peaks) / columns));
     EXPECT_GT(double(peaks) / columns, 1.3);
 }
@@ -1040,19 +1044,7 @@ TEST_F(Painting, NearButteTopsCatchAWarmRimAgainstTheSky) {
 // the sun than away from it.
 TEST_F(Painting, HazeOverTheFarLandLiesInDriftsAtSeveralDepths) {
     int tops = 0, columns = 0;
-    for (int x = px(0.02); x < px(0.70); x += 7, ++columns) {
-        std::vector<double> down;
-        for (int y = py(0.466); y < py(0.506); ++y)
-            down.push_back((luma(x, y - 1) + luma(x, y) + luma(x, y + 1)) / 3);
-        constexpr std::size_t SIDE = 5;
-        constexpr double RISE = 1.0;
-        for (std::size_t i = SIDE; i + SIDE < down.size(); ++i) {
-            bool top = down[i] - std::min(down[i - SIDE], down[i + SIDE]) > RISE;
-            for (std::size_t j = i - SIDE; j <= i + SIDE && top; ++j)
-                if (down[j] > down[i]) top = false;
-            tops += top;
-        }
-    }
+    for (int x = px(0.02); x < px(0.70); x += 7, ++columns) tops += tops_down(x, 0.466, 0.506, 1.0);
     RecordProperty("drift_tops_per_column", std::to_string(double(tops) / columns));
     EXPECT_GT(double(tops) / columns, 3.0);
 
