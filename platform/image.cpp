@@ -74,15 +74,13 @@ void Image::index_alpha() {
     std::transform(pixels_.begin(), pixels_.end(), alpha.begin(),
                    [](std::uint32_t p) { return std::uint8_t(p >> 24); });
     index_ = AlphaIndex(w_, h_, alpha.data());
-    indexed_ = true;
 }
 
 void Image::drop_alpha() {
     touch();
     alpha_ = false;
     for (std::uint32_t& p : pixels_) p |= 0xff000000u;
-    indexed_ = false;
-    index_ = {};
+    index_.reset();
 }
 
 AlphaSprite::AlphaSprite(const Image& sprite)
@@ -126,7 +124,7 @@ Image scale(const Image& src, int w, int h) {
     // The filter smooths even at scale 1; a picture of the right size is kept as it is.
     if (w == src.width() && h == src.height()) {
         Image same = src;
-        if (same.has_alpha() && !same.indexed()) same.index_alpha();
+        if (same.has_alpha() && !same.alpha_index()) same.index_alpha();
         return same;
     }
     Image out(w, h, src.has_alpha());

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,8 +113,7 @@ class Image {
     // The sprite's alpha index (see AlphaIndex), built by index_alpha(); the pixels must not
     // change afterwards. Null until then.
     void index_alpha();
-    const AlphaIndex* alpha_index() const { return indexed_ ? &index_ : nullptr; }
-    bool indexed() const { return indexed_; }
+    const AlphaIndex* alpha_index() const { return index_ ? &*index_ : nullptr; }
     // Makes this an opaque image in place: alpha and its index dropped, colours kept.
     void drop_alpha();
 
@@ -122,8 +122,7 @@ class Image {
     mutable std::uint64_t generation_ = 0;  // 0: to be numbered when next asked
     bool alpha_ = false;
     std::vector<std::uint32_t> pixels_;
-    bool indexed_ = false;
-    AlphaIndex index_;
+    std::optional<AlphaIndex> index_;
 };
 
 // A sprite of one colour whose alpha alone varies, as the soft lights are: a quarter of the

@@ -119,7 +119,7 @@ TEST(Composite, AlphaIndexSkipsOnlyPixelsThatCannotChange) {
             sprite.at(x, y) = std::uint32_t((x * 7 + y * 3) % 60) << 24 | 0x00f0e0c0u;
     Image indexed = sprite;
     indexed.index_alpha();
-    ASSERT_TRUE(indexed.indexed());
+    ASSERT_NE(indexed.alpha_index(), nullptr);
     for (int opacity = 1; opacity <= 255; opacity += 3) {
         Image a = support::gradient(48, 40), b = a;
         composite(view_of(a), {0, 0, 48, 40}, sprite, -3, 5, opacity);
@@ -214,7 +214,7 @@ TEST(AlphaIndex, ThresholdsAboveTheStrongestAlphaFindNothing) {
     s.at(1, 1) = 0x05000000u;
     s.at(4, 2) = 0x40000000u;
     s.index_alpha();
-    ASSERT_TRUE(s.indexed());
+    ASSERT_NE(s.alpha_index(), nullptr);
     EXPECT_EQ(s.alpha_index()->span(0x40, 2), (std::pair{4, 5}));
     const auto top = s.alpha_index()->bounds(0x40);
     EXPECT_EQ((Rect{top.x, top.y, top.w, top.h}), (Rect{4, 2, 1, 1}));
@@ -224,7 +224,7 @@ TEST(AlphaIndex, ThresholdsAboveTheStrongestAlphaFindNothing) {
     }
     Image clear(4, 4, true, 0);
     clear.index_alpha();
-    EXPECT_TRUE(clear.indexed());
+    ASSERT_NE(clear.alpha_index(), nullptr);
     EXPECT_EQ(clear.alpha_index()->span(1, 0), (std::pair{0, 0}));
     EXPECT_EQ(clear.alpha_index()->bounds(1).h, 0);
 }
