@@ -57,6 +57,29 @@ float fbm_filtered(float x, float y, float seed, int octaves, float footprint, f
     return sum / norm * 1.6f;
 }
 
+FbmSplit fbm_filtered_split(float x, float y, float seed, int octaves, int broad,
+                            float footprint, float gain) {
+    float norm = 0, broad_norm = 0, a = 1;
+    for (int i = 0; i < octaves; ++i) {
+        norm += a;
+        if (i < broad) broad_norm += a;
+        a *= gain;
+    }
+    float sum = 0, broad_sum = 0, amp = 1, period = 1;
+    for (int i = 0; i < octaves; ++i) {
+        const float keep = smooth(2 * footprint, 4 * footprint, period);
+        if (keep <= 0) break;
+        sum += amp * keep * noise(x, y, seed + OCTAVE_SHIFT * i);
+        if (i < broad) broad_sum = sum;
+        const float nx = OCTAVE_COS * x - OCTAVE_SIN * y, ny = OCTAVE_SIN * x + OCTAVE_COS * y;
+        x = nx * LACUNARITY + 3.7f;
+        y = ny * LACUNARITY - 1.9f;
+        amp *= gain;
+        period /= LACUNARITY;
+    }
+    return {sum / norm * 1.6f, broad_sum / broad_norm * 1.6f};
+}
+
 float billows(float x, float y, float seed, int octaves) {
     float sum = 0, amp = 1, norm = 0;
     for (int i = 0; i < octaves; ++i) {

@@ -77,6 +77,13 @@ float fbm(float x, float y, float seed, int octaves, float gain = 0.5f);
 // The fractal sum with the octaves finer than `footprint` (the size of a pixel, in the noise's
 // units) faded out: for textures seen in steep perspective, where a pixel covers much of one.
 float fbm_filtered(float x, float y, float seed, int octaves, float footprint, float gain = 0.5f);
+// The same sum, and from the same noise the sum of its first `broad` octaves alone, each as
+// fbm_filtered would give it: one pass for a pattern whose broad part is also used apart.
+struct FbmSplit {
+    float all, broad;
+};
+FbmSplit fbm_filtered_split(float x, float y, float seed, int octaves, int broad,
+                            float footprint, float gain = 0.5f);
 // Rounded, cauliflower-like lumps: the fractal sum of folded noise.
 float billows(float x, float y, float seed, int octaves);
 // A fractal sum whose octaves keep their axes: for patterns that must stay aligned, such as

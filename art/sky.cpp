@@ -67,6 +67,7 @@ constexpr float RAGGED_GAIN = 0.56f;
 constexpr float NOISE_REACH = 1.7f;   // the fractal sums stay within this
 constexpr float LUMP_STEP = 0.02f;    // in depth, to find the slope of a deck's lumps
 constexpr float CREASE = 10.0f;       // how sharply neighbouring pouches part
+constexpr float DOME_TURN = 3.5f;     // how far a dome's light turns from its dark side to its lit
 constexpr float DEEP_PX = 100.0f;     // this far inside a deck's edge its slope is not needed
 constexpr float LEVEL_ASPECT = 1.5f;  // how much flatter than round its broad patterns may look
 // The rim's pieces are this much longer along the edge than up into the deck, and it reaches
@@ -110,6 +111,7 @@ struct Deck {
     float film;                       // bays cut up into it keep this much of a thin film
     float film_far;                   // and this much where it thins far off
     float film_reach;                 // over this depth inside its edge
+    float film_vary;                  // it reaches out this share more or less along the edge
     float film_below;                 // from this depth past its edge, between the lobes
     float bay_soft;                   // where its edge is this many times softer
     float film_whole;                 // and from this depth inside it, none
@@ -120,6 +122,7 @@ struct Deck {
     float feather_stretch;            // and this many times finer up and down
     float feather_soft;               // each fibre soft over this share of their reach
     float fringe_glow, fringe_tone;   // the fringe takes this much of the sky, dimmed to this
+    float fringe_lit;                 // but near the sun lit through, this much brighter than it
     float front_from, front_soft;     // from u here, where it crosses the cumulus, this much softer
     float front_clear;                // and its fringe this much less lit through by the sky
     float masses;                     // big masses of thicker and thinner cloud in its value
@@ -187,7 +190,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
-     .fray = 0.4f,
+     .fray = 0.2f,
      .ragged_far = 1.0f,
      .ragged_stretch = 1.6f,
      .ragged_aspect = 1.0f,
@@ -197,7 +200,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .gaps = 0.0f,
      .lump_scale = 1.0f,
      .lump_stretch = 1.2f,
-     .lump_relief = 0.9f,
+     .lump_relief = 0.3f,
      .lump_hang = 0.25f,
      .pouches = {.size = 0.38f,
                  .stretch = 1.0f,
@@ -218,6 +221,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .film = 0.75f,
      .film_far = 0.92f,
      .film_reach = 0.15f,
+     .film_vary = 0.8f,
      .film_below = 0.3f,
      .bay_soft = 3.0f,
      .film_whole = 1.5f,
@@ -225,10 +229,11 @@ constexpr std::array<Deck, 1> DECKS{{
      .dissolve = 4.0f,
      .feather = 30.0f,
      .feather_scale = 18.0f,
-     .feather_stretch = 3.0f,
+     .feather_stretch = 1.4f,
      .feather_soft = 0.7f,
-     .fringe_glow = 0.5f,
+     .fringe_glow = 0.85f,
      .fringe_tone = 0.85f,
+     .fringe_lit = 1.06f,
      .front_from = 0.66f,
      .front_soft = 8.0f,
      .front_clear = 0.85f,
@@ -303,7 +308,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .rim_peak = 0.6f,
      .rim_radius = 0.26f,
      .rim_tear = 4.0f,
-     .lining = 0.45f,
+     .lining = 0.3f,
      .lining_px = 8.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
@@ -1669,10 +1674,10 @@ void add_domes(DomeSum& s, const DomeGrid& g, float a, float z, float fp, float 
             // A rounded profile that meets the deck without a rim: no hard arc at its edge.
             // Their slopes are kept whatever their depth, so that small ones are modelled too.
             const float deep = amount * rad / g.max_radius;
-            // Their light turns as smoothly at the rim as the profile does: a slope that ended
-            // there abruptly would draw the rim as a crisp arc, stamping each dome as a disc.
-            const float h = deep * q * q * (3 - 2 * q),
-                        dh = amount / g.depth * 24 * q * q * (1 - q) * (1 - q);
+            // Their light turns across the whole dome, from its dark side to its lit one, and
+            // fades to nothing at the rim: a slope gathered in a ring would light only a thin
+            // crescent, and one ending abruptly would draw the rim as an arc.
+            const float h = deep * q * q * (3 - 2 * q), dh = amount / g.depth * DOME_TURN * q * q;
             // Each adds nothing at its rim, so no step shows where one begins.
             const float w = std::exp(s.crease * h);
             s.sum += w - 1, s.sx += w * dh * dx, s.sz += w * dh * dz;
@@ -1756,10 +1761,8 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // into flat teeth along the edge.
     const float zr = p.ragged_aspect * p.altitude / FOCAL;
     const float rz = drawn_out(q.Z, zr), rfp = q.fp * std::min(1.0f, zr / q.Z);
-    const float all = fbm_filtered(q.X * k * p.ragged_stretch, rz * k, seed, RAGGED_OCTAVES,
-                                   rfp * k, RAGGED_GAIN);
-    const float broad =
-        fbm_filtered(q.X * k * p.ragged_stretch, rz * k, seed, RAGGED_BROAD, rfp * k, RAGGED_GAIN);
+    const auto [all, broad] = fbm_filtered_split(q.X * k * p.ragged_stretch, rz * k, seed,
+                                                 RAGGED_OCTAVES, RAGGED_BROAD, rfp * k, RAGGED_GAIN);
     const float share = (1 - std::pow(RAGGED_GAIN, float(RAGGED_BROAD))) /
                         (1 - std::pow(RAGGED_GAIN, float(RAGGED_OCTAVES)));
     const float n = broad * share + p.fray * std::max(all - broad * share, -0.02f);
@@ -1817,7 +1820,8 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
 // A few torn wisps of the deck drifting out into the clear sky past its lobes near the sun:
 // thin enough for the sun to come through, so they glow at their edges and are only a
 // little duskier in their middles (dark middles read as specks from afar).
-DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
+DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, float ze,
+                       Col behind) {
     const float from = p.torn_from + 0.5f * belly_hang(p, ze), to = from + p.torn_reach;
     const float beyond = q.Z - ze;
     if (beyond < from || beyond > to) return {{}, 0};
@@ -1833,12 +1837,31 @@ DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, floa
     const float alpha = p.torn * smooth(-0.15f, 0.45f, dens) * band * near_sun;
     if (alpha <= 0) return {{}, 0};
     const StormLight& L = STORM_LIGHT;
-    const Col sky = haze_at(u, v);
     const float glow = 1 - smooth(0.0f, 0.4f, dens);
-    return {mix(mix(p.far, sky, p.torn_clear), sky * 1.1f + L.warm * 0.12f, glow), alpha};
+    return {mix(mix(p.far, behind, p.torn_clear), behind * 1.1f + L.warm * 0.12f, glow), alpha};
 }
 
-DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze);
+// How deep into the view a deck's far edge lies above screen column u.
+float edge_depth(const Deck& p, float u) {
+    const float ve = std::min(deck_edge(p, u), LIGHT.horizon - 0.02f);
+    return p.altitude / (LIGHT.horizon - ve);
+}
+
+// Whether a deck reaches a point at all: not below the horizon, nor so far past its edge that
+// even its longest lobes and fraying cannot.
+bool deck_reaches(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
+    if (v >= LIGHT.horizon - 0.01f) return false;
+    const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
+    return (q.Z - ze) * thin <= NOISE_REACH * (ragged(p, ze) + p.lump_hang) +
+                                    (p.dome_hang + belly_hang(p, ze)) * p.hang_most;
+}
+
+// The deck's colour and coverage at a point it reaches, from its form there and the change of
+// its density to the next pixel across and down, asked only near the edge; `behind`: what the
+// sky already holds there, which its thin fringe and shreds are lit through with.
+template <typename Slope>
+DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float ze,
+                      const DeckForm& m, Slope&& edge_slope, Col behind);
 
 // How far below their tops the deck's low bellies hang at u, screen fraction: a chain of
 // rounded arcs of varied width and depth along the deck's far edge, narrower and flatter
@@ -1859,25 +1882,61 @@ float low_bellies(const Deck& p, float u) {
     return drop * p.low_hang * span / -p.low_origin;
 }
 
-DeckSample deck_at(const Deck& p, float u, float v) {
-    if (v >= LIGHT.horizon - 0.01f) return {{}, 0};
-    const float ve = std::min(deck_edge(p, u), LIGHT.horizon - 0.02f);
-    const float ze = p.altitude / (LIGHT.horizon - ve);
-    const DeckPoint q = deck_point(p, u, v);
-    const DeckSample shred = deck_shreds(p, u, v, q, ze);
-    const DeckSample body = deck_body(p, u, v, q, ze);
+// The deck's body and its torn shreds together over a point it reaches.
+template <typename Slope>
+DeckSample deck_over(const Deck& p, float u, float v, const DeckPoint& q, float ze,
+                     const DeckForm& m, Slope&& edge_slope, Col behind) {
+    const DeckSample body = deck_shade(p, u, v, q, ze, m, edge_slope, behind);
+    const DeckSample shred = deck_shreds(p, u, v, q, ze, behind);
     if (shred.alpha <= 0) return body;
     const float a = body.alpha + shred.alpha * (1 - body.alpha);
     return {mix(shred.colour * shred.alpha, body.colour, body.alpha) * (1 / a), a};
 }
 
-DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float ze) {
+// A deck over one point of the sky, on its own.
+DeckSample deck_at(const Deck& p, float u, float v, Col behind) {
+    const float ze = edge_depth(p, u);
+    const DeckPoint q = deck_point(p, u, v);
+    if (!deck_reaches(p, u, v, q, ze)) return {{}, 0};
+    const DeckForm m = deck_form(p, u, q, ze);
+    const auto slope = [&] {
+        const float du = 1.0f / SCREEN_W, dv = 1.0f / SCREEN_H;
+        const float gx = deck_form(p, u + du, deck_point(p, u + du, v), ze).dens - m.dens;
+        const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze).dens - m.dens;
+        return std::sqrt(gx * gx + gy * gy) + 1e-6f;
+    };
+    return deck_over(p, u, v, q, ze, m, slope, behind);
+}
+
+// One row of a deck's forms, kept so that each pixel's slope comes from its neighbours' forms,
+// made once for their own pixels, rather than from two more of its own.
+struct DeckRow {
+    std::vector<DeckPoint> q;
+    std::vector<DeckForm> m;
+    std::vector<char> reached;
+
+    // Row y, and one pixel past its end.
+    void fill(const Deck& p, const std::vector<float>& ze, int y) {
+        q.resize(W + 1), m.resize(W + 1), reached.resize(W + 1);
+        const float v = v_at(y);
+        for (int x = 0; x <= W; ++x) {
+            const float u = u_at(x);
+            q[x] = deck_point(p, u, v);
+            reached[x] = deck_reaches(p, u, v, q[x], ze[x]);
+            if (reached[x]) m[x] = deck_form(p, u, q[x], ze[x]);
+        }
+    }
+    // The density at column x; past the deck's reach, made only now.
+    float dens(const Deck& p, const std::vector<float>& ze, int x) const {
+        return reached[x] ? m[x].dens : deck_form(p, u_at(x), q[x], ze[x]).dens;
+    }
+};
+
+template <typename Slope>
+DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float ze,
+                      const DeckForm& m, Slope&& edge_slope, Col behind) {
     const float broken = smooth(p.breakup_from, p.breakup_to, u);
     const float thin = lerp(1.0f, p.breakup, broken);
-    if ((q.Z - ze) * thin > NOISE_REACH * (ragged(p, ze) + p.lump_hang) +
-                                (p.dome_hang + belly_hang(p, ze)) * p.hang_most)
-        return {{}, 0};
-    const DeckForm m = deck_form(p, u, q, ze);
     // The rim and the lining are measured in pixels from the edge by the steady fall of the
     // deck's depth, not by the turbulence's slope, which flickers from pixel to pixel.
     const float edge_grad = q.fp * thin;
@@ -1885,20 +1944,16 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     // In some places along it the edge is thick and crisp, in others it thins and dissolves.
     const float ls = p.lining_scale, seed = float(p.seed);
     const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.L * ls, seed + 2, 3, q.lfp * ls);
-    const float dissolve = lerp(1.0f, p.dissolve, smooth(0.45f, 0.8f, vary));
+    const float dissolve = lerp(1.0f, p.dissolve, smooth(0.3f, 0.65f, vary));
     const float over_cumulus = smooth(p.front_from, p.front_from + 0.06f, u);
     const float front = lerp(1.0f, p.front_soft, over_cumulus);
     const float soft_px = lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp;
     // The edge is smoothed over at least a pixel, from the density's change to the next
     // pixel across and down: no stair steps however steeply the edge runs. Deep inside, far
     // from any edge, that change cannot matter.
-    float grad = 0;
-    if (m.dens < 3 * std::max(soft_px, p.feather * edge_grad) + DEEP_PX * edge_grad) {
-        const float du = 1.0f / SCREEN_W, dv = 1.0f / SCREEN_H;
-        const float gx = deck_form(p, u + du, deck_point(p, u + du, v), ze).dens - m.dens;
-        const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze).dens - m.dens;
-        grad = std::sqrt(gx * gx + gy * gy) + 1e-6f;
-    }
+    const float grad =
+        m.dens < 3 * std::max(soft_px, p.feather * edge_grad) + DEEP_PX * edge_grad ? edge_slope()
+                                                                                    : 0;
     const float soft = std::max(soft_px, 0.8f * grad);
     // Within that softness the edge is torn into fine fibres, so it feathers out rather than
     // blurring.
@@ -1915,10 +1970,12 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
     const float bay = smooth(0.0f, p.film_reach + p.film_below, -m.beyond * thin);
     const float fsoft = std::max(soft, p.feather_soft * tear_px) * lerp(1.0f, p.bay_soft, bay);
     // Where a bay reaches up into it a thin film of cloud remains, no hole to the clear sky.
-    // Deeper in, it is whole.
+    // Deeper in, it is whole. How far out it thins varies along the edge with the edge's own
+    // softness, so that its fading does not draw the edge's outline again lower down.
     // Over the cumulus the deck only thins away: a film there would grey it.
+    const float film_out = p.film_below * lerp(1 - p.film_vary, 1 + p.film_vary, vary);
     const float film = std::max({lerp(p.film, p.film_far, broken) * (1 - over_cumulus) *
-                                     smooth(-p.film_below, p.film_reach, -m.beyond * thin),
+                                     smooth(-film_out, p.film_reach, -m.beyond * thin),
                                  smooth(p.film_whole, 2 * p.film_whole, -m.beyond),
                                  smooth(p.film_px, 2 * p.film_px, -m.beyond / q.fp)});
     const float solid = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
@@ -2016,10 +2073,11 @@ DeckSample deck_body(const Deck& p, float u, float v, const DeckPoint& q, float 
         std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
     c = c + L.lining_col * (p.lining * trans * std::max(m.wisp, between) * pieces * tear *
                             lerp(near_sun * near_sun, 1.0f, rim_sun) * own_edge);
-    // The thin torn fringe is lit through from behind: it takes the glowing sky's colour.
+    // The thin torn fringe is lit through from behind: it takes the glowing sky's colour, and
+    // near the sun it is a little brighter than the sky.
     const float fringe = 1 - alpha;
     // Over the cumulus what lies behind it is cloud, not the glowing sky.
-    c = mix(c, haze_at(u, v) * p.fringe_tone,
+    c = mix(c, behind * lerp(p.fringe_tone, p.fringe_lit, rim_sun),
             p.fringe_glow * fringe * (1 - p.front_clear * over_cumulus));
     const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
     c = mix(c, haze_at(u, v), haze);
@@ -2262,13 +2320,40 @@ void paint_storm(Canvas& cv) {
     float deck_low = 0;
     for (const Deck& d : DECKS)
         deck_low = std::max(deck_low, *std::max_element(d.edge.begin(), d.edge.end()));
-    paint_rows(cv, -0.01f, std::min(LIGHT.horizon, deck_low + 0.06f), [&](int x, int y, Col c) {
-        const float u = u_at(x), v = v_at(y);
-        for (const Deck& d : DECKS) {
-            const DeckSample s = deck_at(d, u, v);
-            if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
+    // Each band of rows keeps the deck's forms for the row it paints and the next, from which
+    // the edge's slope at each pixel is found.
+    std::array<std::vector<float>, DECKS.size()> depths;
+    for (std::size_t d = 0; d < DECKS.size(); ++d)
+        for (int x = 0; x <= W; ++x) depths[d].push_back(edge_depth(DECKS[d], u_at(x)));
+    const int d0 = std::clamp(int(std::floor(y_at(-0.01f))), 0, H);
+    const int d1 = std::clamp(int(std::ceil(y_at(std::min(LIGHT.horizon, deck_low + 0.06f)))), 0, H);
+    parallel_rows(d0, d1, [&](int a, int b) {
+        std::array<DeckRow, DECKS.size()> row, next;
+        for (std::size_t d = 0; d < DECKS.size(); ++d) next[d].fill(DECKS[d], depths[d], a);
+        for (int y = a; y < b; ++y) {
+            for (std::size_t d = 0; d < DECKS.size(); ++d) {
+                std::swap(row[d], next[d]);
+                next[d].fill(DECKS[d], depths[d], y + 1);
+            }
+            const float v = v_at(y);
+            for (int x = 0; x < W; ++x) {
+                const float u = u_at(x);
+                Col& c = cv.at(x, y);
+                for (std::size_t d = 0; d < DECKS.size(); ++d) {
+                    const DeckRow& r = row[d];
+                    if (!r.reached[x]) continue;
+                    const Deck& p = DECKS[d];
+                    const auto slope = [&] {
+                        const float gx = r.dens(p, depths[d], x + 1) - r.m[x].dens;
+                        const float gy = next[d].dens(p, depths[d], x) - r.m[x].dens;
+                        return std::sqrt(gx * gx + gy * gy) + 1e-6f;
+                    };
+                    const DeckSample s =
+                        deck_over(p, u, v, r.q[x], depths[d][x], r.m[x], slope, c);
+                    if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
+                }
+            }
         }
-        return c;
     });
     // The nearest mass's heads rise in front of the deck's edge: there it is laid again over
     // the deck, as far as the deck had hidden it.
@@ -2284,7 +2369,7 @@ void paint_storm(Canvas& cv) {
         const CrownPoint p = crown_at(k, heads, u, v);
         if (p.cover <= 0) return c;
         float hidden = 0;
-        for (const Deck& d : DECKS) hidden = 1 - (1 - hidden) * (1 - deck_at(d, u, v).alpha);
+        for (const Deck& d : DECKS) hidden = 1 - (1 - hidden) * (1 - deck_at(d, u, v, c).alpha);
         // Where no deck hides it and the heads' own light has faded out, the mass already
         // painted is what would be laid again.
         const bool plain = p.shade > 0.999f && p.rim + p.lining < 0.002f;
