@@ -67,7 +67,7 @@ constexpr float RAGGED_GAIN = 0.56f;
 constexpr float NOISE_REACH = 1.7f;   // the fractal sums stay within this
 constexpr float LUMP_STEP = 0.02f;    // in depth, to find the slope of a deck's lumps
 constexpr float CREASE = 10.0f;       // how sharply neighbouring pouches part
-constexpr float DOME_TURN = 3.5f;     // how far a dome's light turns from its dark side to its lit
+constexpr float DOME_TURN = 2.5f;     // how far a dome's light turns from its dark side to its lit
 constexpr float DEEP_PX = 100.0f;     // this far inside a deck's edge its slope is not needed
 constexpr float LEVEL_ASPECT = 1.5f;  // how much flatter than round its broad patterns may look
 // The rim's pieces are this much longer along the edge than up into the deck, and it reaches
@@ -101,6 +101,7 @@ struct Deck {
     float lump_scale;                 // the underside's lumps, cycles per unit of the plane
     float lump_stretch;               // they are wider across than deep: < 1
     float lump_relief;                // how steeply they slope
+    float lump_side;                  // and this share of that far out to the sides
     float lump_hang;                  // how far they push the edge out into lobes
     DomeGrid pouches;                 // small rounded pouches hanging from it
     float dome_hang;                  // how far they push the edge out into scallops
@@ -200,7 +201,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .gaps = 0.0f,
      .lump_scale = 1.0f,
      .lump_stretch = 1.2f,
-     .lump_relief = 0.3f,
+     .lump_relief = 0.9f,
+     .lump_side = 0.2f,
      .lump_hang = 0.25f,
      .pouches = {.size = 0.38f,
                  .stretch = 1.0f,
@@ -2058,8 +2060,11 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float kl = p.lump_scale;
     const float fz = fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + LUMP_STEP) * kl, seed + 1, 4,
                                   TEXTURE_PX * q.fp * kl);
+    // Far out to the sides perspective draws their slopes out toward the vanishing point into
+    // diagonal streaks: there they are modelled more gently.
+    const float side = lerp(1.0f, p.lump_side, smooth(0.6f, 1.1f, std::abs(q.X / q.Z)));
     const float slope =
-        (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (LUMP_STEP * kl) * p.lump_relief;
+        (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (LUMP_STEP * kl) * p.lump_relief * side;
     // Heavy bellies hanging from the base, large overhead and shrinking with distance: dark and
     // thick in their middles, their sides turned to the break (the lower ones on screen, and
     // those toward the sun) catching its light. In broad patches they melt into soft cloud.
