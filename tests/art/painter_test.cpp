@@ -1623,3 +1623,58 @@ TEST_F(Painting, TheFogsFootMeltsIntoTheFieldWithoutAnEdge) {
 
 }  // namespace
 }  // namespace morrowfen
+
+namespace morrowfen {
+namespace {
+
+// Just under the deck's edge over the break the sky is simply sky, brightening down toward
+// the sun: in each column, below the edge, no broad stretch of rows is dimmed in a band that
+// follows the edge's outline, darker than the rows above it. (A running median over 21 rows
+// passes over thin threads of cloud, but not over a band some tens of rows deep.)
+TEST_F(Deck, TheSkyUnderItsEdgeIsNotDimmedInABandAlongIt) {
+    constexpr int FROM = 12, REACH = 200, HALF = 10;
+    std::vector<double> dips;
+    for (double u = 0.36; u < 0.62; u += 0.002) {
+        const std::vector<double> c = column(u, 0.02, 0.42);
+        const int edge = edge_row(c), last = std::min(int(c.size()) - HALF, edge + REACH);
+        double top = 0, dip = 0;
+        for (int i = edge + FROM; i < last; ++i) {
+            const double m = median({c.begin() + i - HALF, c.begin() + i + HALF + 1});
+            top = std::max(top, m);
+            dip = std::max(dip, top - m);
+        }
+        dips.push_back(dip);
+    }
+    std::sort(dips.begin(), dips.end());
+    const double worst = dips[dips.size() * 9 / 10];
+    RecordProperty("worst_dip", std::to_string(worst));
+    EXPECT_LT(worst, 7.0);
+}
+
+// The pouches hanging from the deck at the top left are rounded masses, lit broadly on their
+// lower sides, not drawn as thin bright crescents: few pixels there stand out as a thin
+// light line above and below.
+TEST_F(Deck, ItsPouchesAreLitBroadlyNotInThinCrescents) {
+    constexpr int SIDE = 14;
+    long thin = 0, n = 0;
+    for (int y = py(0.02); y < py(0.30); ++y)
+        for (int x = px(0.0); x < px(0.36); x += 2, ++n)
+            thin += luma(x, y) - std::max(luma(x, y - SIDE), luma(x, y + SIDE)) > 2.5;
+    RecordProperty("thin_light_share", std::to_string(double(thin) / double(n)));
+    EXPECT_LT(double(thin) / double(n), 0.028);
+}
+
+// Below the deck the break's sky is calm but not blurred: away from the sun's glow, thin
+// threads and small cloudlets give it some crisp detail, a clear change between pixels
+// two rows apart.
+TEST_F(Painting, TheBreaksSkyHoldsSomeCrispDetail) {
+    long crisp = 0, n = 0;
+    for (int y = py(0.20); y < py(0.29); ++y)
+        for (int x = px(0.36); x < px(0.66); x += 2, ++n)
+            crisp += std::abs(luma(x, y + 1) - luma(x, y - 1)) >= 4;
+    RecordProperty("crisp_share", std::to_string(double(crisp) / double(n)));
+    EXPECT_GT(double(crisp) / double(n), 0.008);
+}
+
+}  // namespace
+}  // namespace morrowfen
