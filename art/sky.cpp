@@ -1760,6 +1760,9 @@ struct DeckPoint {
     // `LEVEL_ASPECT` times flatter, and a pixel's size in it: broad patterns of the deck's
     // value laid on it stay round instead of combing into level streaks.
     float L, lfp;
+    // The distance across at that drawn-out depth: far off, a pattern laid on (LX, L) is
+    // neither squeezed nor sheared along the lines running to the vanishing point.
+    float LX;
 };
 
 // A depth that runs on as `Z` up to `z0` and beyond it ever more slowly, so that a texture
@@ -1774,7 +1777,8 @@ DeckPoint deck_point(const Deck& p, float u, float v) {
     const float Z = p.altitude / above, X = (u - LIGHT.u) * ASPECT * p.altitude / (above * FOCAL);
     const float fp = std::max(Z * Z / p.altitude, Z / FOCAL) / SCREEN_H;
     const float z0 = LEVEL_ASPECT * p.altitude / FOCAL;
-    return {X, Z, fp, drawn_out(Z, z0), fp * std::min(1.0f, z0 / Z)};
+    const float L = drawn_out(Z, z0);
+    return {X, Z, fp, L, fp * std::min(1.0f, z0 / Z), X / Z * L};
 }
 
 // How much the pouches' rows narrow with depth to keep their look far off.
@@ -1822,7 +1826,7 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // into flat teeth along the edge.
     const float zr = p.ragged_aspect * p.altitude / FOCAL;
     const float rz = drawn_out(q.Z, zr), rfp = q.fp * std::min(1.0f, zr / q.Z);
-    const auto [all, broad] = fbm_filtered_split(q.X * k * p.ragged_stretch, rz * k, seed,
+    const auto [all, broad] = fbm_filtered_split(q.X / q.Z * rz * k * p.ragged_stretch, rz * k, seed,
                                                  RAGGED_OCTAVES, RAGGED_BROAD, rfp * k, RAGGED_GAIN);
     const float share = (1 - std::pow(RAGGED_GAIN, float(RAGGED_BROAD))) /
                         (1 - std::pow(RAGGED_GAIN, float(RAGGED_OCTAVES)));
@@ -1837,7 +1841,7 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // hang below it, but none is left hanging on its own beyond it.
     const float a = q.X / q.Z;
     const float crowd =
-        fbm_filtered(q.X * p.clusters * 0.6f, q.L * p.clusters, seed + 9, 2, q.lfp * p.clusters);
+        fbm_filtered(q.LX * p.clusters * 0.6f, q.L * p.clusters, seed + 9, 2, q.lfp * p.clusters);
     DomeSum pouches{CREASE};
     add_domes(pouches, p.pouches, a, q.Z, q.fp, widen(p), crowd);
     const Dome dm = pouches.dome();
@@ -1891,7 +1895,7 @@ DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, floa
     if (near_sun < 0.02f) return {{}, 0};
     const float band = smooth(from, from + 0.1f, beyond) * (1 - smooth(to - 0.25f, to, beyond));
     const float k = p.torn_scale;
-    const float n = fbm_filtered(q.X * k * p.torn_stretch, q.L * k, float(p.seed) + 11, 3,
+    const float n = fbm_filtered(q.LX * k * p.torn_stretch, q.L * k, float(p.seed) + 11, 3,
                                  q.lfp * k, RAGGED_GAIN);
     // Thicker and more of them close to the edge that they were torn from.
     const float dens = n - p.torn_thin + 0.3f * (1 - smooth(from, to, beyond)) * near_sun;
@@ -2004,7 +2008,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float far = smooth(2.5f, p.far_depth, q.Z);
     // In some places along it the edge is thick and crisp, in others it thins and dissolves.
     const float ls = p.lining_scale, seed = float(p.seed);
-    const float vary = 0.5f + 0.5f * fbm_filtered(q.X * ls, q.L * ls, seed + 2, 3, q.lfp * ls);
+    const float vary = 0.5f + 0.5f * fbm_filtered(q.LX * ls, q.L * ls, seed + 2, 3, q.lfp * ls);
     const float dissolve = lerp(1.0f, p.dissolve, smooth(0.3f, 0.65f, vary));
     const float over_cumulus = smooth(p.front_from, p.front_from + 0.06f, u);
     const float front = lerp(1.0f, p.front_soft, over_cumulus);
@@ -2069,7 +2073,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // thick in their middles, their sides turned to the break (the lower ones on screen, and
     // those toward the sun) catching its light. In broad patches they melt into soft cloud.
     const Dome& bl = m.belly;
-    const float lost_n = fbm_filtered(q.X * 0.45f, q.L * 0.6f, seed + 6, 2, q.lfp * 0.6f);
+    const float lost_n = fbm_filtered(q.LX * 0.45f, q.L * 0.6f, seed + 6, 2, q.lfp * 0.6f);
     // Where the low bellies take over, the squeezed modelling of the deck above fades first.
     const float model = (1 - p.lost * smooth(-0.15f, 0.3f, lost_n)) * (1 - low);
     const float sun_side = -q.X / std::sqrt(q.X * q.X + 1);
@@ -2091,7 +2095,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float grain =
         fbm_filtered(u * ASPECT * kg, v * kg, seed + 3, 3, TEXTURE_PX * kg / SCREEN_H);
     // Big masses: the deck thicker and darker in some places than others.
-    const float mass = fbm_filtered(q.X * 0.35f, q.L * 0.5f, seed + 4, 3, q.lfp * 0.5f);
+    const float mass = fbm_filtered(q.LX * 0.35f, q.L * 0.5f, seed + 4, 3, q.lfp * 0.5f);
     Col c = mix(p.near, p.far, far) * (0.92f + 0.1f * fine * m.h) * (1 - 0.45f * toward_eye) *
             (1 + p.grain * grain) * (1 + p.masses * mass) * (1 - p.belly_dark * bh) *
             (1 + 0.5f * toward_break);
@@ -2125,7 +2129,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
     const float rd = d / p.rim_radius, kt = p.rim_tear;
     const float tear = smooth(
-        -0.05f, 0.3f, fbm_filtered(q.X * kt * RIM_PIECES, q.L * kt, seed + 8, 3, q.lfp * kt));
+        -0.05f, 0.3f, fbm_filtered(q.LX * kt * RIM_PIECES, q.L * kt, seed + 8, 3, q.lfp * kt));
     const float rim_sun = gauss(rd * rd);
     // Where it would flare brightest it saturates softly, so no hot spot burns like a flame.
     const float rim_glow = p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge;

@@ -1678,3 +1678,28 @@ TEST_F(Painting, TheBreaksSkyHoldsSomeCrispDetail) {
 
 }  // namespace
 }  // namespace morrowfen
+
+namespace morrowfen {
+namespace {
+
+// Far off on the left the deck's underside is not combed into streaks running toward the
+// vanishing point: there its value changes along those lines about as much as along their
+// mirror image about the level, as it would not if it were drawn out along them.
+TEST_F(Deck, FarOnTheLeftItIsNotCombedTowardTheVanishingPoint) {
+    constexpr double STEP = 8;
+    const double vx = px(art::LIGHT.u), vy = py(art::LIGHT.horizon);
+    double along = 0, mirrored = 0;
+    for (int y = py(0.255); y < py(0.305); y += 2)
+        for (int x = px(0.15); x < px(0.26); x += 2) {
+            const double dx = vx - x, dy = vy - y, len = std::hypot(dx, dy);
+            const double ax = STEP * dx / len, ay = STEP * dy / len;
+            const double l = luma(x, y);
+            along += std::abs(luma(int(x + ax), int(y + ay)) - l);
+            mirrored += std::abs(luma(int(x + ax), int(y - ay)) - l);
+        }
+    RecordProperty("mirrored_over_along", std::to_string(mirrored / along));
+    EXPECT_LT(mirrored / along, 1.1);
+}
+
+}  // namespace
+}  // namespace morrowfen
