@@ -619,6 +619,7 @@ struct Cloudlets {
     float lumps;           // how far the rounded lumps of their outline wander
     float edge_px;         // their outline is soft over about this many pixels
     float core_dusk;       // their thick middles this much darker than the sky
+    Col core_tint;         // and cooler, toward the deck's violet-grey
     float shine;           // the sun's light through their thin edges, near the sun
     float shine_radius;    // over this distance from the sun
     std::uint64_t seed;
@@ -637,7 +638,8 @@ constexpr Cloudlets CLOUDLETS{
     .clear_core = 0.10f,
     .lumps = 0.45f,
     .edge_px = 1.2f,
-    .core_dusk = 0.3f,
+    .core_dusk = 0.22f,
+    .core_tint = {0.93f, 0.92f, 1.0f},
     .shine = 0.4f,
     .shine_radius = 0.22f,
     .seed = 61,
@@ -2540,7 +2542,8 @@ DeckSample cloudlet_at(const Cloudlets& p, const Cloudlet& k, float x, float y, 
     const float facing = 0.5f + 0.5f * (sx * ox + sy * oy) /
                                     (std::sqrt(sx * sx + sy * sy) * std::hypot(ox, oy) + 1e-3f);
     const float thin = (1 - thick) * (1 - thick);
-    Col c = behind * (1 - p.core_dusk * thick * lerp(0.6f, 1.0f, smooth(-0.6f, 0.4f, oy))) +
+    const float dusk = p.core_dusk * thick * lerp(0.6f, 1.0f, smooth(-0.6f, 0.4f, oy));
+    Col c = behind * mix(Col{1, 1, 1}, p.core_tint, thick) * (1 - dusk) +
             LIGHT.sun * (p.shine * near * lerp(0.25f, 1.0f, thin) * lerp(0.5f, 1.0f, facing));
     c = {std::min(c.r, std::max(behind.r, WISP_CEILING)),
          std::min(c.g, std::max(behind.g, WISP_CEILING)),
