@@ -520,6 +520,7 @@ struct WispLayer {
     float warp;          // and how far broad swirls bend them
     float ridges;        // 0: soft banks; 1: thin streaks along the pattern's ridges
     float width;         // the share of the pattern it covers
+    float edge;          // and the share of that over which its edges fade: less is crisper
     float broken;        // how much of it is broken away in gaps
     float opacity;
     float shine;         // the sun's light through it, near the sun
@@ -541,6 +542,7 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .warp = 0.6f,
      .ridges = 0.2f,
      .width = 0.50f,
+     .edge = 0.6f,
      .broken = 0.55f,
      .opacity = 0.85f,
      .shine = 0.30f,
@@ -559,6 +561,7 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .warp = 0.9f,
      .ridges = 0.8f,
      .width = 0.22f,
+     .edge = 0.3f,
      .broken = 0.74f,
      .opacity = 0.75f,
      .shine = 0.45f,
@@ -577,6 +580,7 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .warp = 0.9f,
      .ridges = 1.0f,
      .width = 0.14f,
+     .edge = 0.3f,
      .broken = 0.74f,
      .opacity = 0.5f,
      .shine = 0.35f,
@@ -595,6 +599,7 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .warp = 1.3f,
      .ridges = 1.0f,
      .width = 0.10f,
+     .edge = 0.6f,
      .broken = 0.62f,
      .opacity = 0.3f,
      .shine = 0.45f,
@@ -641,7 +646,7 @@ constexpr Cloudlets CLOUDLETS{
     .core_dusk = 0.22f,
     .core_tint = {0.93f, 0.92f, 1.0f},
     .shine = 0.4f,
-    .shine_radius = 0.22f,
+    .shine_radius = 0.3f,
     .seed = 61,
 };
 // No lit wisp is brighter than this, linear: they never outshine the sun's own bloom.
@@ -2480,7 +2485,7 @@ float wisp_cover(const WispLayer& w, float u, float v) {
     const float n = fbm_filtered(lx + w.warp * swirl, lz, seed + 1, 4, fp);
     // Soft banks follow the pattern's highs, streaks its ridges.
     const float shape = lerp(n + 0.5f, 1 - std::abs(n), w.ridges);
-    const float body = smooth(1 - w.width, 1 - 0.4f * w.width, shape);
+    const float body = smooth(1 - w.width, 1 - (1 - w.edge) * w.width, shape);
     const float gaps =
         smooth(w.broken - 0.75f, w.broken - 0.25f,
                0.5f + 0.5f * fbm_filtered(lx * 1.3f, lz * 0.9f, seed + 2, 3, fp * 0.9f));
@@ -2542,7 +2547,10 @@ DeckSample cloudlet_at(const Cloudlets& p, const Cloudlet& k, float x, float y, 
     const float facing = 0.5f + 0.5f * (sx * ox + sy * oy) /
                                     (std::sqrt(sx * sx + sy * sy) * std::hypot(ox, oy) + 1e-3f);
     const float thin = (1 - thick) * (1 - thick);
-    const float dusk = p.core_dusk * thick * lerp(0.6f, 1.0f, smooth(-0.6f, 0.4f, oy));
+    // Away from the sun they stand only a little duskier than the sky: dark middles would read
+    // as specks from afar.
+    const float dusk =
+        p.core_dusk * thick * lerp(0.6f, 1.0f, smooth(-0.6f, 0.4f, oy)) * lerp(0.45f, 1.0f, near);
     Col c = behind * mix(Col{1, 1, 1}, p.core_tint, thick) * (1 - dusk) +
             LIGHT.sun * (p.shine * near * lerp(0.25f, 1.0f, thin) * lerp(0.5f, 1.0f, facing));
     c = {std::min(c.r, std::max(behind.r, WISP_CEILING)),
