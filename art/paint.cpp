@@ -57,8 +57,8 @@ float fbm_filtered(float x, float y, float seed, int octaves, float footprint, f
     return sum / norm * 1.6f;
 }
 
-FbmSplit fbm_filtered_split(float x, float y, float seed, int octaves, int broad,
-                            float footprint, float gain) {
+FbmSplit fbm_filtered_split(float x, float y, float seed, int octaves, int broad, float footprint,
+                            float gain) {
     float norm = 0, broad_norm = 0, a = 1;
     for (int i = 0; i < octaves; ++i) {
         norm += a;

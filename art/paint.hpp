@@ -82,8 +82,8 @@ float fbm_filtered(float x, float y, float seed, int octaves, float footprint, f
 struct FbmSplit {
     float all, broad;
 };
-FbmSplit fbm_filtered_split(float x, float y, float seed, int octaves, int broad,
-                            float footprint, float gain = 0.5f);
+FbmSplit fbm_filtered_split(float x, float y, float seed, int octaves, int broad, float footprint,
+                            float gain = 0.5f);
 // Rounded, cauliflower-like lumps: the fractal sum of folded noise.
 float billows(float x, float y, float seed, int octaves);
 // A fractal sum whose octaves keep their axes: for patterns that must stay aligned, such as

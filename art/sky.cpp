@@ -616,17 +616,17 @@ constexpr std::array<WispLayer, 4> WISPS{{
 // their thin edges shine and their cores stand a little duskier than the sky.
 struct Cloudlets {
     int count;
-    float u0, u1, v0, v1;  // where they may drift, screen fractions
-    float vanishing;       // the row where their layer would meet the eye's level
-    float size_px;         // the half-width of the nearest, in pixels
+    float u0, u1, v0, v1;       // where they may drift, screen fractions
+    float vanishing;            // the row where their layer would meet the eye's level
+    float size_px;              // the half-width of the nearest, in pixels
     float flat_near, flat_far;  // height over width, high up and low down
-    float clear_core;      // none stands within this distance of the sun
-    float lumps;           // how far the rounded lumps of their outline wander
-    float edge_px;         // their outline is soft over about this many pixels
-    float core_dusk;       // their thick middles this much darker than the sky
-    Col core_tint;         // and cooler, toward the deck's violet-grey
-    float shine;           // the sun's light through their thin edges, near the sun
-    float shine_radius;    // over this distance from the sun
+    float clear_core;           // none stands within this distance of the sun
+    float lumps;                // how far the rounded lumps of their outline wander
+    float edge_px;              // their outline is soft over about this many pixels
+    float core_dusk;            // their thick middles this much darker than the sky
+    Col core_tint;              // and cooler, toward the deck's violet-grey
+    float shine;                // the sun's light through their thin edges, near the sun
+    float shine_radius;         // over this distance from the sun
     std::uint64_t seed;
 };
 
@@ -1822,7 +1822,16 @@ struct DeckForm {
     float beyond;  // how far past the main edge, in depth
 };
 
-DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
+// How far the lobes hang along the edge above screen column u, as a share of their usual
+// hang: some stretches hang in deep lobes, others barely below it.
+float lobe_hang(const Deck& p, float u) {
+    const float a = (u - LIGHT.u) * ASPECT / FOCAL;
+    const float n = fbm_filtered(a * p.hang_scale, 0.0f, float(p.seed) + 13, 2, 0.0f);
+    return lerp(p.hang_least, p.hang_most, smooth(-0.3f, 0.3f, n));
+}
+
+// `hang`: lobe_hang above the point's column.
+DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, float hang) {
     const float broken = smooth(p.breakup_from, p.breakup_to, u);
     const float thin = lerp(1.0f, p.breakup, broken);
     const float seed = float(p.seed);
@@ -1833,8 +1842,9 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // into flat teeth along the edge.
     const float zr = p.ragged_aspect * p.altitude / FOCAL;
     const float rz = drawn_out(q.Z, zr), rfp = q.fp * std::min(1.0f, zr / q.Z);
-    const auto [all, broad] = fbm_filtered_split(q.X / q.Z * rz * k * p.ragged_stretch, rz * k, seed,
-                                                 RAGGED_OCTAVES, RAGGED_BROAD, rfp * k, RAGGED_GAIN);
+    const auto [all, broad] =
+        fbm_filtered_split(q.X / q.Z * rz * k * p.ragged_stretch, rz * k, seed, RAGGED_OCTAVES,
+                           RAGGED_BROAD, rfp * k, RAGGED_GAIN);
     const float share = (1 - std::pow(RAGGED_GAIN, float(RAGGED_BROAD))) /
                         (1 - std::pow(RAGGED_GAIN, float(RAGGED_OCTAVES)));
     const float n = broad * share + p.fray * std::max(all - broad * share, -0.02f);
@@ -1867,9 +1877,6 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
     // Far off, where perspective would squeeze the lobes into flat shingles, they hang less
     // and the edge rounds off into the sky instead.
     const float lobes = lerp(1.0f, p.far_lobes, smooth(p.flat_from, p.flat_to, ze));
-    // Along the edge some stretches hang in deep lobes, others barely below it.
-    const float hang_n = fbm_filtered(a * p.hang_scale, 0.0f, seed + 13, 2, 0.0f);
-    const float hang = lerp(p.hang_least, p.hang_most, smooth(-0.3f, 0.3f, hang_n));
     const float bhang = belly_hang(p, ze) * lobes * hang;
     const float wisp = smooth(0.0f, -0.22f - bhang, -beyond * thin);
     // Pouches only add: a crease between two would otherwise thin to a bright slit.
@@ -1892,8 +1899,7 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze) {
 // A few torn wisps of the deck drifting out into the clear sky past its lobes near the sun:
 // thin enough for the sun to come through, so they glow at their edges and are only a
 // little duskier in their middles (dark middles read as specks from afar).
-DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, float ze,
-                       Col behind) {
+DeckSample deck_shreds(const Deck& p, float u, float v, const DeckPoint& q, float ze, Col behind) {
     const float from = p.torn_from + 0.5f * belly_hang(p, ze), to = from + p.torn_reach;
     const float beyond = q.Z - ze;
     if (beyond < from || beyond > to) return {{}, 0};
@@ -1970,15 +1976,27 @@ DeckSample deck_at(const Deck& p, float u, float v, Col behind) {
     const float ze = edge_depth(p, u);
     const DeckPoint q = deck_point(p, u, v);
     if (!deck_reaches(p, u, v, q, ze)) return {{}, 0};
-    const DeckForm m = deck_form(p, u, q, ze);
+    const float hang = lobe_hang(p, u);
+    const DeckForm m = deck_form(p, u, q, ze, hang);
     const auto slope = [&] {
         const float du = 1.0f / SCREEN_W, dv = 1.0f / SCREEN_H;
-        const float gx = deck_form(p, u + du, deck_point(p, u + du, v), ze).dens - m.dens;
-        const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze).dens - m.dens;
+        const float gx =
+            deck_form(p, u + du, deck_point(p, u + du, v), ze, lobe_hang(p, u + du)).dens - m.dens;
+        const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze, hang).dens - m.dens;
         return std::sqrt(gx * gx + gy * gy) + 1e-6f;
     };
     return deck_over(p, u, v, q, ze, m, slope, behind);
 }
+
+// What a deck's edge is above each screen column, and one past the last: its depth and how
+// deep its lobes hang there.
+struct DeckColumns {
+    std::vector<float> ze, hang;
+    explicit DeckColumns(const Deck& p) {
+        for (int x = 0; x <= W; ++x)
+            ze.push_back(edge_depth(p, u_at(x))), hang.push_back(lobe_hang(p, u_at(x)));
+    }
+};
 
 // One row of a deck's forms, kept so that each pixel's slope comes from its neighbours' forms,
 // made once for their own pixels, rather than from two more of its own.
@@ -1988,19 +2006,19 @@ struct DeckRow {
     std::vector<char> reached;
 
     // Row y, and one pixel past its end.
-    void fill(const Deck& p, const std::vector<float>& ze, int y) {
+    void fill(const Deck& p, const DeckColumns& col, int y) {
         q.resize(W + 1), m.resize(W + 1), reached.resize(W + 1);
         const float v = v_at(y);
         for (int x = 0; x <= W; ++x) {
             const float u = u_at(x);
             q[x] = deck_point(p, u, v);
-            reached[x] = deck_reaches(p, u, v, q[x], ze[x]);
-            if (reached[x]) m[x] = deck_form(p, u, q[x], ze[x]);
+            reached[x] = deck_reaches(p, u, v, q[x], col.ze[x]);
+            if (reached[x]) m[x] = deck_form(p, u, q[x], col.ze[x], col.hang[x]);
         }
     }
     // The density at column x; past the deck's reach, made only now.
-    float dens(const Deck& p, const std::vector<float>& ze, int x) const {
-        return reached[x] ? m[x].dens : deck_form(p, u_at(x), q[x], ze[x]).dens;
+    float dens(const Deck& p, const DeckColumns& col, int x) const {
+        return reached[x] ? m[x].dens : deck_form(p, u_at(x), q[x], col.ze[x], col.hang[x]).dens;
     }
 };
 
@@ -2023,9 +2041,9 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // The edge is smoothed over at least a pixel, from the density's change to the next
     // pixel across and down: no stair steps however steeply the edge runs. Deep inside, far
     // from any edge, that change cannot matter.
-    const float grad =
-        m.dens < 3 * std::max(soft_px, p.feather * edge_grad) + DEEP_PX * edge_grad ? edge_slope()
-                                                                                    : 0;
+    const float grad = m.dens < 3 * std::max(soft_px, p.feather * edge_grad) + DEEP_PX * edge_grad
+                           ? edge_slope()
+                           : 0;
     const float soft = std::max(soft_px, 0.8f * grad);
     // Within that softness the edge is torn into fine fibres, so it feathers out rather than
     // blurring.
@@ -2397,18 +2415,18 @@ void paint_storm(Canvas& cv) {
         deck_low = std::max(deck_low, *std::max_element(d.edge.begin(), d.edge.end()));
     // Each band of rows keeps the deck's forms for the row it paints and the next, from which
     // the edge's slope at each pixel is found.
-    std::array<std::vector<float>, DECKS.size()> depths;
-    for (std::size_t d = 0; d < DECKS.size(); ++d)
-        for (int x = 0; x <= W; ++x) depths[d].push_back(edge_depth(DECKS[d], u_at(x)));
+    std::vector<DeckColumns> columns;
+    for (const Deck& d : DECKS) columns.emplace_back(d);
     const int d0 = std::clamp(int(std::floor(y_at(-0.01f))), 0, H);
-    const int d1 = std::clamp(int(std::ceil(y_at(std::min(LIGHT.horizon, deck_low + 0.06f)))), 0, H);
+    const int d1 =
+        std::clamp(int(std::ceil(y_at(std::min(LIGHT.horizon, deck_low + 0.06f)))), 0, H);
     parallel_rows(d0, d1, [&](int a, int b) {
         std::array<DeckRow, DECKS.size()> row, next;
-        for (std::size_t d = 0; d < DECKS.size(); ++d) next[d].fill(DECKS[d], depths[d], a);
+        for (std::size_t d = 0; d < DECKS.size(); ++d) next[d].fill(DECKS[d], columns[d], a);
         for (int y = a; y < b; ++y) {
             for (std::size_t d = 0; d < DECKS.size(); ++d) {
                 std::swap(row[d], next[d]);
-                next[d].fill(DECKS[d], depths[d], y + 1);
+                next[d].fill(DECKS[d], columns[d], y + 1);
             }
             const float v = v_at(y);
             for (int x = 0; x < W; ++x) {
@@ -2419,12 +2437,12 @@ void paint_storm(Canvas& cv) {
                     if (!r.reached[x]) continue;
                     const Deck& p = DECKS[d];
                     const auto slope = [&] {
-                        const float gx = r.dens(p, depths[d], x + 1) - r.m[x].dens;
-                        const float gy = next[d].dens(p, depths[d], x) - r.m[x].dens;
+                        const float gx = r.dens(p, columns[d], x + 1) - r.m[x].dens;
+                        const float gy = next[d].dens(p, columns[d], x) - r.m[x].dens;
                         return std::sqrt(gx * gx + gy * gy) + 1e-6f;
                     };
                     const DeckSample s =
-                        deck_over(p, u, v, r.q[x], depths[d][x], r.m[x], slope, c);
+                        deck_over(p, u, v, r.q[x], columns[d].ze[x], r.m[x], slope, c);
                     if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
                 }
             }
@@ -2512,8 +2530,8 @@ std::vector<Cloudlet> make_cloudlets(const Cloudlets& p) {
         } while (sun_distance(u, v) < p.clear_core);
         const float t = (v - p.v0) / (p.v1 - p.v0);
         const float w = p.size_px * (p.vanishing - v) / (p.vanishing - p.v0) * rng.uniform(0.4f, 1);
-        out.push_back({x_at(u), y_at(v), w, w * lerp(p.flat_near, p.flat_far, t),
-                       rng.uniform(0, 100)});
+        out.push_back(
+            {x_at(u), y_at(v), w, w * lerp(p.flat_near, p.flat_far, t), rng.uniform(0, 100)});
     }
     return out;
 }
