@@ -1094,6 +1094,22 @@ class Mass {
             for (int c = c0; c <= c1; ++c) columns_[c].push_back(int(i));
             lowest_ = std::max(lowest_, b.y + b.r + p.tear * 0.2f);
         }
+        // A column's lowest row: that of the billows reaching it, swirled in from either side.
+        // The body above them ends where they do.
+        const int swirl = int(std::ceil((FORM.warp + FORM.eddy) * NOISE_REACH / ASPECT / 1.6f *
+                                        COLUMNS)) + 1;
+        std::array<float, COLUMNS> own{};
+        for (int c = 0; c < COLUMNS; ++c) {
+            const float u = (float(c) / COLUMNS) * 1.6f - 0.3f, next = u + 1.6f / COLUMNS;
+            own[c] = std::max(underside(p, u), underside(p, next));
+            for (int i : columns_[c]) own[c] = std::max(own[c], billows_[i].y + billows_[i].r);
+        }
+        for (int c = 0; c < COLUMNS; ++c) {
+            float low = 0;
+            for (int k = std::max(0, c - swirl); k <= std::min(COLUMNS - 1, c + swirl); ++k)
+                low = std::max(low, own[k]);
+            column_lowest_[c] = low + p.tear * 0.2f;
+        }
         for (std::size_t i = 0; i < lobes_.size(); ++i) {
             const Lobe& l = lobes_[i];
             for (int c = column(l.x - l.r); c <= column(l.x + l.r); ++c)
@@ -1373,8 +1389,9 @@ class Mass {
         return mix(c, haze_at(u, v), p_.haze);
     }
 
-    // The lowest row the mass reaches, in screen heights.
+    // The lowest row the mass reaches, in screen heights: anywhere, and at column u.
     float lowest() const { return lowest_; }
+    float lowest(float u) const { return column_lowest_[column(u * ASPECT)]; }
 
     // The row of the flat base under the heavy cell at X (screen heights across), wandering so
     // that it never runs straight.
@@ -1524,6 +1541,7 @@ class Mass {
     std::vector<Billow> billows_;
     float lowest_ = 0;
     std::array<std::vector<int>, COLUMNS> columns_;
+    std::array<float, COLUMNS> column_lowest_{};
     std::vector<Lobe> lobes_;
     std::array<std::vector<int>, COLUMNS> lobe_columns_;
 };
@@ -2190,6 +2208,30 @@ CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
             1 - c.away_dark * away, away, edge * (1 - turned) * c.lining};
 }
 
+// What the nearest mass laid at a pixel, kept to be laid again over the deck.
+struct Laid {
+    float alpha = 0, edge = 0, soft = 0;
+    Col colour{0, 0, 0};
+};
+
+// The box of pixels over which the crown's heads may stand: rows v0 to v1, columns of its width.
+struct CrownBox {
+    float v0, v1;
+    int x0, x1, y0, y1;
+    CrownBox(const Crown& k, float top, float bottom)
+        : v0(top),
+          v1(bottom),
+          x0(std::clamp(int(std::floor(x_at(k.u0))), 0, W)),
+          x1(std::clamp(int(std::ceil(x_at(k.u1))) + 1, 0, W)),
+          y0(std::clamp(int(std::floor(y_at(top))), 0, H)),
+          y1(std::clamp(int(std::ceil(y_at(bottom))), 0, H)) {}
+    bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+    std::size_t index(int x, int y) const {
+        return std::size_t(y - y0) * std::size_t(x1 - x0) + std::size_t(x - x0);
+    }
+    std::size_t size() const { return std::size_t(std::max(0, y1 - y0)) * std::max(0, x1 - x0); }
+};
+
 }  // namespace
 
 void paint_storm(Canvas& cv) {
@@ -2242,6 +2284,19 @@ void paint_storm(Canvas& cv) {
         const float* g1 = g0 + gw;
         return (g0[0] * (1 - fx) + g0[1] * fx) * (1 - fy) + (g1[0] * (1 - fx) + g1[1] * fx) * fy;
     };
+    // The nearest mass's heads rise in front of the deck's edge, where it is laid again over
+    // the deck: what it lays there is kept from this pass, over the heads' box of pixels.
+    const Crown& k = CROWN;
+    const Heads heads = make_heads(k);
+    float k0 = 1;
+    for (int i = 0; i <= 64; ++i)
+        k0 = std::min(k0, crown_top(k, heads, lerp(k.u0, k.u1, i / 64.0f)) - 2 * k.fray);
+    const Mass& front = masses.back();
+    float deck_low = 0;
+    for (const Deck& d : DECKS)
+        deck_low = std::max(deck_low, *std::max_element(d.edge.begin(), d.edge.end()));
+    const CrownBox box(k, k0, std::min(deck_low + 0.06f, front.lowest()));
+    std::vector<Laid> kept(box.size());
     parallel_rows(0, y1, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             for (int x = 0; x < W; ++x) {
@@ -2250,18 +2305,19 @@ void paint_storm(Canvas& cv) {
                 // Far to near, each mass over what lies behind it.
                 Col& c = cv.at(x, y);
                 for (const Mass& m : masses) {
-                    if (v > m.lowest()) continue;
+                    if (v > m.lowest(u)) continue;
                     const Mass::Sample s = m.at(u, v);
-                    if (s.alpha > 0) c = mix(c, m.shade(u, v, s, l, fl), s.alpha);
+                    if (s.alpha <= 0) continue;
+                    const Col shaded = m.shade(u, v, s, l, fl);
+                    c = mix(c, shaded, s.alpha);
+                    if (&m == &front && box.holds(x, y))
+                        kept[box.index(x, y)] = {s.alpha, s.edge, s.soft, shaded};
                 }
             }
         }
     });
     // The decks overhead, far to near, over the masses: nearer than the cumulus's distant upper
     // body, they hide it, and their edges cross in front of it.
-    float deck_low = 0;
-    for (const Deck& d : DECKS)
-        deck_low = std::max(deck_low, *std::max_element(d.edge.begin(), d.edge.end()));
     paint_rows(cv, -0.01f, std::min(LIGHT.horizon, deck_low + 0.06f), [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
         for (const Deck& d : DECKS) {
@@ -2272,36 +2328,31 @@ void paint_storm(Canvas& cv) {
     });
     // The nearest mass's heads rise in front of the deck's edge: there it is laid again over
     // the deck, as far as the deck had hidden it.
-    const Crown& k = CROWN;
-    const Heads heads = make_heads(k);
-    float k0 = 1;
-    for (int i = 0; i <= 64; ++i)
-        k0 = std::min(k0, crown_top(k, heads, lerp(k.u0, k.u1, i / 64.0f)) - 2 * k.fray);
-    const Mass& front = masses.back();
-    paint_rows(cv, k0, std::min(deck_low + 0.06f, front.lowest()), [&](int x, int y, Col c) {
+    paint_rows(cv, box.v0, box.v1, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
-        if (u < k.u0 || u > k.u1) return c;
+        if (u < k.u0 || u > k.u1 || !box.holds(x, y)) return c;
         const CrownPoint p = crown_at(k, heads, u, v);
         if (p.cover <= 0) return c;
-        float hidden = 0;
-        for (const Deck& d : DECKS) hidden = 1 - (1 - hidden) * (1 - deck_at(d, u, v).alpha);
-        // Where no deck hides it and the heads' own light has faded out, the mass already
-        // painted is what would be laid again.
-        const bool plain = p.shade > 0.999f && p.rim + p.lining < 0.002f;
-        if (hidden <= 0 && plain) return c;
-        const Mass::Sample s = front.at(u, v);
+        const Laid& s = kept[box.index(x, y)];
         if (s.alpha <= 0) return c;
+        // Solid cloud stands wholly in front, even of the deck's faintest fringe, which glows;
+        // a thin edge is laid again only as far as the deck had covered it.
+        float over = 1;
+        if (s.alpha < 1) {
+            float hidden = 0;
+            for (const Deck& d : DECKS) hidden = 1 - (1 - hidden) * (1 - deck_at(d, u, v).alpha);
+            // Where no deck hides it and the heads' own light has faded out, the mass already
+            // painted is what would be laid again.
+            const bool plain = p.shade > 0.999f && p.rim + p.lining < 0.002f;
+            if (hidden <= 0 && plain) return c;
+            over = std::max(smooth(0.0f, 0.03f, hidden), smooth(FRONT_SOLID, 1.0f, s.alpha));
+        }
         const float fl = lerp_grid(flank, x, y);
         // The heads' rim and lining lie only where their outline is the cloud's own edge, not
         // where the mass's frayed outline stands beyond them.
         const float at_edge = std::exp(-std::max(0.0f, s.edge - 0.5f * s.soft) / k.rim_px);
-        const Col lit = front.shade(u, v, s, lerp_grid(light, x, y), fl) * p.shade *
-                            mix(Col{1, 1, 1}, k.away_tint, p.away) +
+        const Col lit = s.colour * p.shade * mix(Col{1, 1, 1}, k.away_tint, p.away) +
                         (k.rim_col * p.rim + k.lining_col * p.lining) * std::sqrt(fl) * at_edge;
-        // Solid cloud stands wholly in front, even of the deck's faintest fringe, which glows;
-        // a thin edge is laid again only as far as the deck had covered it.
-        const float over =
-            std::max(smooth(0.0f, 0.03f, hidden), smooth(FRONT_SOLID, 1.0f, s.alpha));
         return mix(c, lit, s.alpha * p.cover * over);
     });
 }
