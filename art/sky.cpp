@@ -369,8 +369,8 @@ constexpr std::array<CloudMass, 1> STORM{{
      .feather = 0.025f,
      .tear = 0.48f,
      .tear_scale = 2.8f,
-     .belly = {0.010f, 0.011f, 0.017f},
-     .body = {0.026f, 0.030f, 0.046f},
+     .belly = {0.011f, 0.009f, 0.013f},
+     .body = {0.034f, 0.027f, 0.040f},
      .bounce = 1.6f,
      .lining = 1.0f,
      .haze = 0.0f,
@@ -496,7 +496,7 @@ constexpr RainCurtain RAIN{
     .near_base = 1.2f,
     .opacity = 0.95f,
     .colour = {0.046f, 0.060f, 0.110f},
-    .base_colour = {0.026f, 0.029f, 0.040f},
+    .base_colour = {0.019f, 0.018f, 0.025f},
     .base_reach = 0.12f,
     .front_top = 0.355f,
     .front = 0.8f,
@@ -760,6 +760,8 @@ struct StormForm {
     float base_wisp_clear;        // and clearer still under the base
     float texture_scale, texture_step, texture_relief;  // the fine cauliflower texture
     int texture_octaves;
+    float detail_px;    // which fades inward from the outline over this many pixels
+    float detail_deep;  // and is gone this far inside, in density
     float swell_scale, swell_step, swell_relief;  // the body's big swelling billows
     int swell_octaves;
     float lobe_depth;      // billows stand out toward the eye by up to this share of their radius
@@ -771,6 +773,7 @@ struct StormForm {
     float knob_min, knob_max;           // their radii, in the billow's
     float knob_sunk;                    // sunk into the face by this share of their radius
     float knob_relief;                  // and swelling this many radii out of it at their middles
+    float knob_deep, knob_depth;        // keeping this share of it deeper than this, in density
     float base_level;                   // the flat base lies this many of the largest billows below
     float base_flatten;                 // the underside's line, and cuts off what hangs below it
     float base_wander;                  // that line wanders up and down by this many of the largest
@@ -836,12 +839,14 @@ constexpr StormForm FORM{
     .texture_step = 0.0012f,
     .texture_relief = 0.15f,
     .texture_octaves = 4,
+    .detail_px = 40.0f,
+    .detail_deep = 0.6f,
     .swell_scale = 6.0f,
     .swell_step = 0.003f,
     .swell_relief = 0.5f,
     .swell_octaves = 2,
     .lobe_depth = 0.6f,
-    .lobe_sharpness = 60.0f,
+    .lobe_sharpness = 40.0f,
     .lobe_texture = 0.03f,
     .lobe_knots = 0.010f,
     .lobe_knot_scale = 30.0f,
@@ -850,12 +855,14 @@ constexpr StormForm FORM{
     .knob_max = 0.50f,
     .knob_sunk = 0.5f,
     .knob_relief = 0.9f,
+    .knob_deep = 0.45f,
+    .knob_depth = 1.2f,
     .base_level = 0.1f,
     .base_flatten = 12.0f,
     .base_wander = 0.45f,
     .base_wander_scale = 3.5f,
     .melt = 0.030f,
-    .melt_rag = 0.7f,
+    .melt_rag = 1.0f,
     .melt_rag_across = 22.0f,
     .melt_rag_up = 10.0f,
 };
@@ -904,6 +911,7 @@ struct StormLight {
     float rolls, roll_across, roll_up;  // the underside's rolls, and their frequencies
     float base_flat;                    // the lowest billows lose this much of their own modelling
     float base_dark;                    // and darken by this much, raggedly
+    float base_unlit;                   // and lose this much of the break's light on their sides
     float base_rim_dim;                 // the rain-dark base keeps little of the rim
     float base_rag_across, base_rag_up;  // its streaks' frequencies, hanging down
     Col base_grey;                       // torn scud under the base, grey with rain
@@ -916,6 +924,8 @@ struct StormLight {
     float lobe_behind;                   // the sun stands this far behind the lobes, radians
     float lobe_wrap;                     // their light wraps this far round toward the shade
     float lobe_turn_from, lobe_turn_to;  // and turns to shade between these shares of that
+    float lobe_turn_soft;                // that span widened by this much at each end inside
+    float lobe_crease_soft;              // where its creases keep this much less of their shade
     float lobe_light;                    // and this much of it falls on the faces turned to the sun
     Col lobe_col;                        // warm: the light of the break and of its glow
     float lobe_core;                     // the shaded sides darker by this much
@@ -942,7 +952,7 @@ constexpr StormLight STORM_LIGHT{
     .reach_radius = 0.55f,
     .reach_floor = 0.25f,
     .warm = {0.70f, 0.30f, 0.12f},
-    .skylight = {0.024f, 0.032f, 0.052f},
+    .skylight = {0.030f, 0.026f, 0.044f},
     .lining_col = {1.30f, 1.00f, 0.66f},
     .lump_base = 0.42f,
     .lump_shade = 0.90f,
@@ -951,7 +961,7 @@ constexpr StormLight STORM_LIGHT{
     .belly_shade = 0.45f,
     .tops = 2.2f,
     .top_dark = 0.36f,
-    .top_cool = {0.80f, 0.90f, 1.18f},
+    .top_cool = {0.92f, 0.84f, 1.06f},
     .scatter = 0.045f,
     .lit_side = 0.26f,
     .bounce = 0.26f,
@@ -982,13 +992,14 @@ constexpr StormLight STORM_LIGHT{
     .roll_across = 3.0f,
     .roll_up = 28.0f,
     .base_flat = 0.9f,
-    .base_dark = 0.75f,
+    .base_dark = 0.82f,
+    .base_unlit = 0.8f,
     .base_rim_dim = 0.95f,
     .base_rag_across = 16.0f,
     .base_rag_up = 10.0f,
-    .base_grey = {0.018f, 0.019f, 0.026f},
+    .base_grey = {0.013f, 0.011f, 0.016f},
     .flank = 0.4f,
-    .flank_col = {0.85f, 0.52f, 0.28f},
+    .flank_col = {0.95f, 0.62f, 0.34f},
     .flank_behind = 0.5f,
     .flank_billows = 0.8f,
     .flank_inset = 30.0f,
@@ -997,14 +1008,16 @@ constexpr StormLight STORM_LIGHT{
     .lobe_wrap = 0.45f,
     .lobe_turn_from = 0.1f,
     .lobe_turn_to = 0.9f,
+    .lobe_turn_soft = 0.5f,
+    .lobe_crease_soft = 0.6f,
     .lobe_light = 1.5f,
-    .lobe_col = {1.0f, 0.55f, 0.30f},
+    .lobe_col = {1.0f, 0.60f, 0.28f},
     .lobe_core = 0.45f,
     .lobe_deep = 0.1f,
     .lobe_flank_from = 0.25f,
     .lobe_flank_to = 0.75f,
-    .lobe_sky = {0.020f, 0.030f, 0.056f},
-    .lobe_base_dark = 0.85f,
+    .lobe_sky = {0.028f, 0.026f, 0.048f},
+    .lobe_base_dark = 0.95f,
     .crown_dim = 0.55f,
     .crown_from = 0.06f,
     .crown_to = 0.17f,
@@ -1133,6 +1146,8 @@ class Mass {
         float wx, wy;      // the slope of the big swelling billows of the body
         float ox, oy, oz;  // the outward normal of the lobe nearest the eye
         float crease;      // 0 deep in the creases between lobes, 1 on their round faces
+        float detail;      // 1 at the outline, where the fine texture shows, 0 deep inside
+        float knobs;       // how strongly the billows' knobs stand out of their faces
     };
 
     // The mass at a point; `octaves` of turbulence (fewer for the light's march, which sees
@@ -1206,10 +1221,18 @@ class Mass {
         const auto cauli = [&](float x, float y) {
             return billows(x * kt, y * kt, seed + 31, FORM.texture_octaves);
         };
-        const float t = cauli(tcx, tcy);
-        s.texture = t;
-        s.tx = (cauli(tcx + et, tcy) - t) / (et * kt);
-        s.ty = (cauli(tcx, tcy + et) - t) / (et * kt);
+        // A sunlit cumulus is smooth inside, shaded in broad volumes: its small bumps show
+        // only about its outline.
+        s.detail = std::exp(-s.edge / FORM.detail_px) *
+                   (1 - smooth(0.5f * FORM.detail_deep, FORM.detail_deep, f.d));
+        s.knobs = lerp(FORM.knob_deep, 1.0f, 1 - smooth(0.0f, FORM.knob_depth, f.d));
+        s.texture = 1;
+        if (s.detail > 1e-3f) {
+            const float t = cauli(tcx, tcy);
+            s.texture = lerp(1.0f, t, s.detail);
+            s.tx = s.detail * (cauli(tcx + et, tcy) - t) / (et * kt);
+            s.ty = s.detail * (cauli(tcx, tcy + et) - t) / (et * kt);
+        }
         // The body's big swelling billows: rounded heads between soft creases.
         const float kw = FORM.swell_scale, ew = FORM.swell_step;
         const auto swell = [&](float x, float y) {
@@ -1295,10 +1318,12 @@ class Mass {
         const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
                              (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit) *
                              (1 - L.base_dark * base_low);
+        // The rain-dark base is lit by neither: it hangs flat and dark over the rain.
         c = c +
             L.warm *
-                (bounce + L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
-                 L.scatter * near_sun * near_sun) *
+                (bounce + (L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
+                           L.scatter * near_sun * near_sun) *
+                              (1 - L.base_unlit * base_low)) *
                 lerp(1 - 0.5f * L.texture_bounce, 1 + 0.5f * L.texture_bounce, tex_lit) *
                 (1 + L.rolls * s.belly * rolls);
         // The flank turned to the sun is lit broadly, fading into the shadowed core: each big
@@ -1324,9 +1349,12 @@ class Mass {
             const float ce = std::cos(L.lobe_behind), se = std::sin(L.lobe_behind);
             const float facing = (s.ox * sx + s.oy * sy) / sd * ce - s.oz * se;
             // Its light turns to shade over a narrow band, so each lit face stands out crisply.
-            const float lit = smooth(L.lobe_turn_from, L.lobe_turn_to,
+            // Deep inside, away from the outline, it turns broadly: no lobe is outlined there.
+            const float turn = 1 - s.detail;
+            const float lit = smooth(L.lobe_turn_from - L.lobe_turn_soft * turn,
+                                     L.lobe_turn_to + L.lobe_turn_soft * turn,
                                      (facing + L.lobe_wrap) / (1 + L.lobe_wrap)) *
-                              s.crease;
+                              lerp(s.crease, 1.0f, L.lobe_crease_soft * turn);
             // The rain-dark base hardly takes it: it stays a flat, dark underside.
             const float base = smooth(0.0f, 0.7f, s.belly) * ragged_base(u);
             const float depth =
@@ -1417,7 +1445,7 @@ class Mass {
             const Lobe& b = lobes_[i];
             const float dx = (px - b.x) / b.r, dy = (py - b.y) / b.r;
             const float q2 = dx * dx + dy * dy;
-            if (q2 >= 1) continue;
+            if (q2 >= 1 || (b.knob && s.knobs <= 0)) continue;
             // A billow's face stands out from its rim like half an egg, some farther than
             // others, so that the surface stays whole where one face's edge crosses another;
             // a knob swells gently out of the face beneath it.
@@ -1428,7 +1456,9 @@ class Mass {
             } else {
                 h = std::sqrt(1 - q2), gx = c * dx, gy = c * dy, gz = h;
             }
-            const float w = std::exp(k * (b.base + b.r * c * h)) * smooth(0.0f, 0.3f, h);
+            // The knobs stand out only about the outline: deep inside the faces are broad.
+            const float w = std::exp(k * (b.base + b.r * c * h)) * smooth(0.0f, 0.3f, h) *
+                            (b.knob ? s.knobs : 1.0f);
             const float l = w / std::sqrt(gx * gx + gy * gy + gz * gz);
             w0 += w, nx += l * gx, ny += l * gy, nz += l * gz;
         }
