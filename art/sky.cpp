@@ -1176,22 +1176,25 @@ class Mass {
                          lerp(1.0f, FORM.base_soft, smooth(0.5f, 1.0f, f.belly) * ragged_base(u));
         const float soft = std::max(fe, 0.8f * grad);
         // Under the ragged base the cloud trails down into the rain in soft streaks.
-        const float ts = FORM.trail_scale;
-        const float trail =
-            ragged_base(u) * smooth(0.5f, 1.0f, f.belly) *
-            smooth(-0.2f, 0.6f,
-                   fbm((f.px - f.py * RAIN.slant) * ts, f.py * ts * 0.35f, float(p_.seed) + 59, 3));
         // Torn shreds hanging free under the base would read as smoke: there only the trails
         // of rain reach down out of it.
-        const float under = ragged_base(u) * smooth(0.5f, 1.0f, f.belly);
+        const float flat = ragged_base(u), under = flat * smooth(0.5f, 1.0f, f.belly);
+        const float ts = FORM.trail_scale;
+        const float trail = under > 0
+                                ? under * smooth(-0.2f, 0.6f,
+                                                 fbm((f.px - f.py * RAIN.slant) * ts,
+                                                     f.py * ts * 0.35f, float(p_.seed) + 59, 3))
+                                : 0.0f;
         // Above the flat base the cloud thins into the rain in soft streaks hanging down,
         // rather than ending on a cut edge.
-        const float rag =
-            FORM.melt_rag * FORM.melt *
-            fbm(f.px * FORM.melt_rag_across, f.py * FORM.melt_rag_up, float(p_.seed) + 73, 3);
-        const float level = base_line(f.px);
-        const float melt =
-            ragged_base(u) * smooth(level - FORM.melt, level + 0.2f * FORM.melt, f.py + rag);
+        float melt = 0;
+        if (flat > 0) {
+            const float rag =
+                FORM.melt_rag * FORM.melt *
+                fbm(f.px * FORM.melt_rag_across, f.py * FORM.melt_rag_up, float(p_.seed) + 73, 3);
+            const float level = base_line(f.px);
+            melt = flat * smooth(level - FORM.melt, level + 0.2f * FORM.melt, f.py + rag);
+        }
         s.alpha = smooth(-soft * (1 + FORM.trail * trail), soft, f.d) *
                   (1 - lerp(FORM.wisp_clear, FORM.base_wisp_clear, under) * f.wisp) * (1 - melt);
         if (s.alpha <= 0) return s;
@@ -1275,8 +1278,9 @@ class Mass {
         // hardly show in its light, which hangs in dark streaks instead.
         const float base_low = smooth(0.2f, 0.9f, s.belly) * ragged_base(u);
         const float modelled = settled * (1 - L.base_flat * base_low);
-        const float rag =
-            fbm(u * ASPECT * L.base_rag_across, v * L.base_rag_up, float(p_.seed) + 53, 3);
+        const float rag = base_low > 0 ? fbm(u * ASPECT * L.base_rag_across, v * L.base_rag_up,
+                                             float(p_.seed) + 53, 3)
+                                       : 0.0f;
         const float toward = lerp(0.5f, clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f)), modelled);
         const float inside = lerp(0.5f, smooth(L.inside_from, L.inside_to, q), modelled) *
                              (1 - 0.7f * (1 - L.base_flat * base_low) * smooth(0.9f, 1.0f, q));
@@ -1293,7 +1297,9 @@ class Mass {
         const float tex_above = clamp01(0.5f - 0.7f * tny);
         const float tex_lit = clamp01(0.5f + 0.7f * (tnx * bx + tny * by));
         // Its underside, like the deck's, lies in soft rolls across the view.
-        const float rolls = fbm(u * ASPECT * L.roll_across, v * L.roll_up, float(p_.seed) + 43, 3);
+        const float rolls =
+            s.belly > 0 ? fbm(u * ASPECT * L.roll_across, v * L.roll_up, float(p_.seed) + 43, 3)
+                        : 0.0f;
         Col c = mix(p_.body, p_.belly, s.belly) * (1 + L.rolls * s.belly * rolls);
         c = c * (L.lump_base + L.lump_shade * from_above) *
             (L.grain_base + L.grain_shade * s.grain) *
@@ -1392,8 +1398,10 @@ class Mass {
         const float thin = 1 - smooth(-0.35f, 0.05f, s.core);
         const float ls = L.lining_scale;
         const float pieces =
-            smooth(L.lining_gaps - 0.5f, L.lining_gaps,
-                   0.5f + 0.5f * fbm(u * ASPECT * ls, v * ls, float(p_.seed) + 13, 3));
+            s.alpha < 1 && thin > 0
+                ? smooth(L.lining_gaps - 0.5f, L.lining_gaps,
+                         0.5f + 0.5f * fbm(u * ASPECT * ls, v * ls, float(p_.seed) + 13, 3))
+                : 0.0f;
         // The ragged base is thick with rain: no light comes through its trails.
         c = c + glow * (L.lining * p_.lining * (1 - s.alpha) * thin * pieces * near_sun * near_sun *
                         light * (1 - base_low));
@@ -1534,8 +1542,9 @@ class Mass {
         float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut +
                   FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
         // Under the heavy cell the bellies are cut off along a nearly level line: a flat base.
-        const float level = base_line(px);
-        d -= FORM.base_flatten * ragged_base(u) * std::max(0.0f, py - level) / p_.billow_max;
+        const float flat = ragged_base(u);
+        if (flat > 0)
+            d -= FORM.base_flatten * flat * std::max(0.0f, py - base_line(px)) / p_.billow_max;
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
         Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, X + wx, Y + wy, 0, 0, end};
         if (octaves < FORM.grain_octaves) return f;
