@@ -1667,5 +1667,29 @@ TEST_F(Painting, TheCumulusIsSmoothInsideWithItsDetailAtTheSunlitOutline) {
     EXPECT_LT(inside * 15, outline);
 }
 
+// Its base over the rain is a dark underside, unlit by the break: above its melting lower edge
+// no lumps catch the warm light, so that even its brightest tenth stays darker than the body's
+// middle value higher up.
+TEST_F(Painting, TheCumulusBaseHangsDarkAndUnlitOverTheRain) {
+    std::vector<double> base, body;
+    for (int x = px(0.84); x < px(0.99); x += 4) {
+        // Up from the open sky under it to where the cloud has darkened it to half.
+        int y = py(0.37);
+        const double sky = luma(x, y);
+        while (y > py(0.2) && luma(x, y) >= 0.5 * sky) --y;
+        ASSERT_GT(y, py(0.2)) << "no lower edge at screen column " << x - MARGIN;
+        for (int k = 60; k < 160; k += 4) base.push_back(luma(x, y - k));
+    }
+    for (int y = py(0.13); y < py(0.22); y += 4)
+        for (int x = px(0.87); x < px(0.97); x += 4) body.push_back(luma(x, y));
+    std::sort(base.begin(), base.end());
+    std::sort(body.begin(), body.end());
+    const double brightest = base[base.size() * 9 / 10], middle = body[body.size() / 2];
+    RecordProperty("base_brightest_tenth", std::to_string(brightest));
+    RecordProperty("base_middle", std::to_string(base[base.size() / 2]));
+    RecordProperty("body_middle", std::to_string(middle));
+    EXPECT_LT(brightest, middle);
+}
+
 }  // namespace
 }  // namespace morrowfen
