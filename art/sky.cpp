@@ -1453,7 +1453,7 @@ class Mass {
             const Lobe& b = lobes_[i];
             const float dx = (px - b.x) / b.r, dy = (py - b.y) / b.r;
             const float q2 = dx * dx + dy * dy;
-            if (q2 >= 1 || (b.knob && s.knobs <= 0)) continue;
+            if (q2 >= 1) continue;
             // A billow's face stands out from its rim like half an egg, some farther than
             // others, so that the surface stays whole where one face's edge crosses another;
             // a knob swells gently out of the face beneath it.
@@ -1464,7 +1464,7 @@ class Mass {
             } else {
                 h = std::sqrt(1 - q2), gx = c * dx, gy = c * dy, gz = h;
             }
-            // The knobs stand out only about the outline: deep inside the faces are broad.
+            // The knobs stand out most about the outline: deeper in, the faces are broader.
             const float w = std::exp(k * (b.base + b.r * c * h)) * smooth(0.0f, 0.3f, h) *
                             (b.knob ? s.knobs : 1.0f);
             const float l = w / std::sqrt(gx * gx + gy * gy + gz * gz);
