@@ -376,8 +376,8 @@ constexpr std::array<CloudMass, 1> STORM{{
      .feather = 0.025f,
      .tear = 0.48f,
      .tear_scale = 2.8f,
-     .belly = {0.010f, 0.011f, 0.017f},
-     .body = {0.026f, 0.030f, 0.046f},
+     .belly = {0.011f, 0.009f, 0.013f},
+     .body = {0.034f, 0.027f, 0.040f},
      .bounce = 1.6f,
      .lining = 1.0f,
      .haze = 0.0f,
@@ -500,11 +500,11 @@ constexpr RainCurtain RAIN{
     .shaft_along = 2.5f,
     .shaft_width = 0.4f,
     .shafts = 0.3f,
-    .near_base = 1.2f,
+    .near_base = 1.5f,
     .opacity = 0.95f,
     .colour = {0.046f, 0.060f, 0.110f},
-    .base_colour = {0.026f, 0.029f, 0.040f},
-    .base_reach = 0.12f,
+    .base_colour = {0.019f, 0.018f, 0.025f},
+    .base_reach = 0.16f,
     .front_top = 0.355f,
     .front = 0.8f,
 };
@@ -833,6 +833,8 @@ struct StormForm {
     float base_wisp_clear;        // and clearer still under the base
     float texture_scale, texture_step, texture_relief;  // the fine cauliflower texture
     int texture_octaves;
+    float detail_px;    // which fades inward from the outline over this many pixels
+    float detail_deep;  // and is gone this far inside, in density
     float swell_scale, swell_step, swell_relief;  // the body's big swelling billows
     int swell_octaves;
     float lobe_depth;      // billows stand out toward the eye by up to this share of their radius
@@ -844,6 +846,7 @@ struct StormForm {
     float knob_min, knob_max;           // their radii, in the billow's
     float knob_sunk;                    // sunk into the face by this share of their radius
     float knob_relief;                  // and swelling this many radii out of it at their middles
+    float knob_deep, knob_depth;        // keeping this share of it deeper than this, in density
     float base_level;                   // the flat base lies this many of the largest billows below
     float base_flatten;                 // the underside's line, and cuts off what hangs below it
     float base_wander;                  // that line wanders up and down by this many of the largest
@@ -894,7 +897,7 @@ constexpr StormForm FORM{
     .fray_depth = 0.5f,
     .bumps = 0.30f,
     .bump_scale = 30.0f,
-    .bumps_under = 0.8f,
+    .bumps_under = 1.0f,
     .scud = 1.0f,
     .scud_scale = 14.0f,
     .scud_stretch = 0.7f,
@@ -909,12 +912,14 @@ constexpr StormForm FORM{
     .texture_step = 0.0012f,
     .texture_relief = 0.15f,
     .texture_octaves = 4,
+    .detail_px = 40.0f,
+    .detail_deep = 0.6f,
     .swell_scale = 6.0f,
     .swell_step = 0.003f,
     .swell_relief = 0.5f,
     .swell_octaves = 2,
     .lobe_depth = 0.6f,
-    .lobe_sharpness = 60.0f,
+    .lobe_sharpness = 40.0f,
     .lobe_texture = 0.03f,
     .lobe_knots = 0.010f,
     .lobe_knot_scale = 30.0f,
@@ -923,12 +928,14 @@ constexpr StormForm FORM{
     .knob_max = 0.50f,
     .knob_sunk = 0.5f,
     .knob_relief = 0.9f,
+    .knob_deep = 0.45f,
+    .knob_depth = 1.2f,
     .base_level = 0.1f,
     .base_flatten = 12.0f,
     .base_wander = 0.45f,
     .base_wander_scale = 3.5f,
     .melt = 0.030f,
-    .melt_rag = 0.7f,
+    .melt_rag = 1.0f,
     .melt_rag_across = 22.0f,
     .melt_rag_up = 10.0f,
 };
@@ -977,6 +984,7 @@ struct StormLight {
     float rolls, roll_across, roll_up;  // the underside's rolls, and their frequencies
     float base_flat;                    // the lowest billows lose this much of their own modelling
     float base_dark;                    // and darken by this much, raggedly
+    float base_unlit;                   // and lose this much of the break's light on their sides
     float base_rim_dim;                 // the rain-dark base keeps little of the rim
     float base_rag_across, base_rag_up;  // its streaks' frequencies, hanging down
     Col base_grey;                       // torn scud under the base, grey with rain
@@ -989,6 +997,8 @@ struct StormLight {
     float lobe_behind;                   // the sun stands this far behind the lobes, radians
     float lobe_wrap;                     // their light wraps this far round toward the shade
     float lobe_turn_from, lobe_turn_to;  // and turns to shade between these shares of that
+    float lobe_turn_soft;                // that span widened by this much at each end inside
+    float lobe_crease_soft;              // where its creases keep this much less of their shade
     float lobe_light;                    // and this much of it falls on the faces turned to the sun
     Col lobe_col;                        // warm: the light of the break and of its glow
     float lobe_core;                     // the shaded sides darker by this much
@@ -1015,7 +1025,7 @@ constexpr StormLight STORM_LIGHT{
     .reach_radius = 0.55f,
     .reach_floor = 0.25f,
     .warm = {0.70f, 0.30f, 0.12f},
-    .skylight = {0.024f, 0.032f, 0.052f},
+    .skylight = {0.030f, 0.026f, 0.044f},
     .lining_col = {1.30f, 1.00f, 0.66f},
     .lump_base = 0.42f,
     .lump_shade = 0.90f,
@@ -1024,7 +1034,7 @@ constexpr StormLight STORM_LIGHT{
     .belly_shade = 0.45f,
     .tops = 2.2f,
     .top_dark = 0.36f,
-    .top_cool = {0.80f, 0.90f, 1.18f},
+    .top_cool = {0.92f, 0.84f, 1.06f},
     .scatter = 0.045f,
     .lit_side = 0.26f,
     .bounce = 0.26f,
@@ -1055,13 +1065,14 @@ constexpr StormLight STORM_LIGHT{
     .roll_across = 3.0f,
     .roll_up = 28.0f,
     .base_flat = 0.9f,
-    .base_dark = 0.75f,
+    .base_dark = 0.82f,
+    .base_unlit = 1.0f,
     .base_rim_dim = 0.95f,
     .base_rag_across = 16.0f,
     .base_rag_up = 10.0f,
-    .base_grey = {0.018f, 0.019f, 0.026f},
+    .base_grey = {0.013f, 0.011f, 0.016f},
     .flank = 0.4f,
-    .flank_col = {0.85f, 0.52f, 0.28f},
+    .flank_col = {1.0f, 0.62f, 0.28f},
     .flank_behind = 0.5f,
     .flank_billows = 0.8f,
     .flank_inset = 30.0f,
@@ -1070,14 +1081,16 @@ constexpr StormLight STORM_LIGHT{
     .lobe_wrap = 0.45f,
     .lobe_turn_from = 0.1f,
     .lobe_turn_to = 0.9f,
+    .lobe_turn_soft = 0.5f,
+    .lobe_crease_soft = 0.6f,
     .lobe_light = 1.5f,
-    .lobe_col = {1.0f, 0.55f, 0.30f},
+    .lobe_col = {1.0f, 0.58f, 0.22f},
     .lobe_core = 0.45f,
     .lobe_deep = 0.1f,
     .lobe_flank_from = 0.25f,
     .lobe_flank_to = 0.75f,
-    .lobe_sky = {0.020f, 0.030f, 0.056f},
-    .lobe_base_dark = 0.85f,
+    .lobe_sky = {0.028f, 0.026f, 0.048f},
+    .lobe_base_dark = 1.0f,
     .crown_dim = 0.55f,
     .crown_from = 0.06f,
     .crown_to = 0.17f,
@@ -1167,6 +1180,22 @@ class Mass {
             for (int c = c0; c <= c1; ++c) columns_[c].push_back(int(i));
             lowest_ = std::max(lowest_, b.y + b.r + p.tear * 0.2f);
         }
+        // A column's lowest row: that of the billows reaching it, swirled in from either side.
+        // The body above them ends where they do.
+        const int swirl = int(std::ceil((FORM.warp + FORM.eddy) * NOISE_REACH / ASPECT / 1.6f *
+                                        COLUMNS)) + 1;
+        std::array<float, COLUMNS> own{};
+        for (int c = 0; c < COLUMNS; ++c) {
+            const float u = (float(c) / COLUMNS) * 1.6f - 0.3f, next = u + 1.6f / COLUMNS;
+            own[c] = std::max(underside(p, u), underside(p, next));
+            for (int i : columns_[c]) own[c] = std::max(own[c], billows_[i].y + billows_[i].r);
+        }
+        for (int c = 0; c < COLUMNS; ++c) {
+            float low = 0;
+            for (int k = std::max(0, c - swirl); k <= std::min(COLUMNS - 1, c + swirl); ++k)
+                low = std::max(low, own[k]);
+            column_lowest_[c] = low + p.tear * 0.2f;
+        }
         for (std::size_t i = 0; i < lobes_.size(); ++i) {
             const Lobe& l = lobes_[i];
             for (int c = column(l.x - l.r); c <= column(l.x + l.r); ++c)
@@ -1190,6 +1219,8 @@ class Mass {
         float wx, wy;      // the slope of the big swelling billows of the body
         float ox, oy, oz;  // the outward normal of the lobe nearest the eye
         float crease;      // 0 deep in the creases between lobes, 1 on their round faces
+        float detail;      // 1 at the outline, where the fine texture shows, 0 deep inside
+        float knobs;       // how strongly the billows' knobs stand out of their faces
     };
 
     // The mass at a point; `octaves` of turbulence (fewer for the light's march, which sees
@@ -1218,22 +1249,25 @@ class Mass {
                          lerp(1.0f, FORM.base_soft, smooth(0.5f, 1.0f, f.belly) * ragged_base(u));
         const float soft = std::max(fe, 0.8f * grad);
         // Under the ragged base the cloud trails down into the rain in soft streaks.
-        const float ts = FORM.trail_scale;
-        const float trail =
-            ragged_base(u) * smooth(0.5f, 1.0f, f.belly) *
-            smooth(-0.2f, 0.6f,
-                   fbm((f.px - f.py * RAIN.slant) * ts, f.py * ts * 0.35f, float(p_.seed) + 59, 3));
         // Torn shreds hanging free under the base would read as smoke: there only the trails
         // of rain reach down out of it.
-        const float under = ragged_base(u) * smooth(0.5f, 1.0f, f.belly);
+        const float flat = ragged_base(u), under = flat * smooth(0.5f, 1.0f, f.belly);
+        const float ts = FORM.trail_scale;
+        const float trail = under > 0
+                                ? under * smooth(-0.2f, 0.6f,
+                                                 fbm((f.px - f.py * RAIN.slant) * ts,
+                                                     f.py * ts * 0.35f, float(p_.seed) + 59, 3))
+                                : 0.0f;
         // Above the flat base the cloud thins into the rain in soft streaks hanging down,
         // rather than ending on a cut edge.
-        const float rag =
-            FORM.melt_rag * FORM.melt *
-            fbm(f.px * FORM.melt_rag_across, f.py * FORM.melt_rag_up, float(p_.seed) + 73, 3);
-        const float level = base_line(f.px);
-        const float melt =
-            ragged_base(u) * smooth(level - FORM.melt, level + 0.2f * FORM.melt, f.py + rag);
+        float melt = 0;
+        if (flat > 0) {
+            const float rag =
+                FORM.melt_rag * FORM.melt *
+                fbm(f.px * FORM.melt_rag_across, f.py * FORM.melt_rag_up, float(p_.seed) + 73, 3);
+            const float level = base_line(f.px);
+            melt = flat * smooth(level - FORM.melt, level + 0.2f * FORM.melt, f.py + rag);
+        }
         s.alpha = smooth(-soft * (1 + FORM.trail * trail), soft, f.d) *
                   (1 - lerp(FORM.wisp_clear, FORM.base_wisp_clear, under) * f.wisp) * (1 - melt);
         if (s.alpha <= 0) return s;
@@ -1263,10 +1297,18 @@ class Mass {
         const auto cauli = [&](float x, float y) {
             return billows(x * kt, y * kt, seed + 31, FORM.texture_octaves);
         };
-        const float t = cauli(tcx, tcy);
-        s.texture = t;
-        s.tx = (cauli(tcx + et, tcy) - t) / (et * kt);
-        s.ty = (cauli(tcx, tcy + et) - t) / (et * kt);
+        // A sunlit cumulus is smooth inside, shaded in broad volumes: its small bumps show
+        // only about its outline.
+        s.detail = std::exp(-s.edge / FORM.detail_px) *
+                   (1 - smooth(0.5f * FORM.detail_deep, FORM.detail_deep, f.d));
+        s.knobs = lerp(FORM.knob_deep, 1.0f, 1 - smooth(0.0f, FORM.knob_depth, f.d));
+        s.texture = 1;
+        if (s.detail > 1e-3f) {
+            const float t = cauli(tcx, tcy);
+            s.texture = lerp(1.0f, t, s.detail);
+            s.tx = s.detail * (cauli(tcx + et, tcy) - t) / (et * kt);
+            s.ty = s.detail * (cauli(tcx, tcy + et) - t) / (et * kt);
+        }
         // The body's big swelling billows: rounded heads between soft creases.
         const float kw = FORM.swell_scale, ew = FORM.swell_step;
         const auto swell = [&](float x, float y) {
@@ -1309,8 +1351,9 @@ class Mass {
         // hardly show in its light, which hangs in dark streaks instead.
         const float base_low = smooth(0.2f, 0.9f, s.belly) * ragged_base(u);
         const float modelled = settled * (1 - L.base_flat * base_low);
-        const float rag =
-            fbm(u * ASPECT * L.base_rag_across, v * L.base_rag_up, float(p_.seed) + 53, 3);
+        const float rag = base_low > 0 ? fbm(u * ASPECT * L.base_rag_across, v * L.base_rag_up,
+                                             float(p_.seed) + 53, 3)
+                                       : 0.0f;
         const float toward = lerp(0.5f, clamp01((s.nx * bx + s.ny * by) / (q + 1e-4f)), modelled);
         const float inside = lerp(0.5f, smooth(L.inside_from, L.inside_to, q), modelled) *
                              (1 - 0.7f * (1 - L.base_flat * base_low) * smooth(0.9f, 1.0f, q));
@@ -1327,7 +1370,9 @@ class Mass {
         const float tex_above = clamp01(0.5f - 0.7f * tny);
         const float tex_lit = clamp01(0.5f + 0.7f * (tnx * bx + tny * by));
         // Its underside, like the deck's, lies in soft rolls across the view.
-        const float rolls = fbm(u * ASPECT * L.roll_across, v * L.roll_up, float(p_.seed) + 43, 3);
+        const float rolls =
+            s.belly > 0 ? fbm(u * ASPECT * L.roll_across, v * L.roll_up, float(p_.seed) + 43, 3)
+                        : 0.0f;
         Col c = mix(p_.body, p_.belly, s.belly) * (1 + L.rolls * s.belly * rolls);
         c = c * (L.lump_base + L.lump_shade * from_above) *
             (L.grain_base + L.grain_shade * s.grain) *
@@ -1352,10 +1397,12 @@ class Mass {
         const float bounce = L.bounce * p_.bounce * reach * lerp(L.shade_floor, 1, light) *
                              (0.65f * toward * inside * facing_down * patchy + 0.35f * lump_lit) *
                              (1 - L.base_dark * base_low);
+        // The rain-dark base is lit by neither: it hangs flat and dark over the rain.
         c = c +
             L.warm *
-                (bounce + L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
-                 L.scatter * near_sun * near_sun) *
+                (bounce + (L.lit_side * light * light * reach * patchy * (0.4f + 0.6f * lump_lit) +
+                           L.scatter * near_sun * near_sun) *
+                              (1 - L.base_unlit * base_low)) *
                 lerp(1 - 0.5f * L.texture_bounce, 1 + 0.5f * L.texture_bounce, tex_lit) *
                 (1 + L.rolls * s.belly * rolls);
         // The flank turned to the sun is lit broadly, fading into the shadowed core: each big
@@ -1381,9 +1428,12 @@ class Mass {
             const float ce = std::cos(L.lobe_behind), se = std::sin(L.lobe_behind);
             const float facing = (s.ox * sx + s.oy * sy) / sd * ce - s.oz * se;
             // Its light turns to shade over a narrow band, so each lit face stands out crisply.
-            const float lit = smooth(L.lobe_turn_from, L.lobe_turn_to,
+            // Deep inside, away from the outline, it turns broadly: no lobe is outlined there.
+            const float turn = 1 - s.detail;
+            const float lit = smooth(L.lobe_turn_from - L.lobe_turn_soft * turn,
+                                     L.lobe_turn_to + L.lobe_turn_soft * turn,
                                      (facing + L.lobe_wrap) / (1 + L.lobe_wrap)) *
-                              s.crease;
+                              lerp(s.crease, 1.0f, L.lobe_crease_soft * turn);
             // The rain-dark base hardly takes it: it stays a flat, dark underside.
             const float base = smooth(0.0f, 0.7f, s.belly) * ragged_base(u);
             const float depth =
@@ -1421,8 +1471,10 @@ class Mass {
         const float thin = 1 - smooth(-0.35f, 0.05f, s.core);
         const float ls = L.lining_scale;
         const float pieces =
-            smooth(L.lining_gaps - 0.5f, L.lining_gaps,
-                   0.5f + 0.5f * fbm(u * ASPECT * ls, v * ls, float(p_.seed) + 13, 3));
+            s.alpha < 1 && thin > 0
+                ? smooth(L.lining_gaps - 0.5f, L.lining_gaps,
+                         0.5f + 0.5f * fbm(u * ASPECT * ls, v * ls, float(p_.seed) + 13, 3))
+                : 0.0f;
         // The ragged base is thick with rain: no light comes through its trails.
         c = c + glow * (L.lining * p_.lining * (1 - s.alpha) * thin * pieces * near_sun * near_sun *
                         light * (1 - base_low));
@@ -1446,8 +1498,9 @@ class Mass {
         return mix(c, haze_at(u, v), p_.haze);
     }
 
-    // The lowest row the mass reaches, in screen heights.
+    // The lowest row the mass reaches, in screen heights: anywhere, and at column u.
     float lowest() const { return lowest_; }
+    float lowest(float u) const { return column_lowest_[column(u * ASPECT)]; }
 
     // The row of the flat base under the heavy cell at X (screen heights across), wandering so
     // that it never runs straight.
@@ -1484,7 +1537,9 @@ class Mass {
             } else {
                 h = std::sqrt(1 - q2), gx = c * dx, gy = c * dy, gz = h;
             }
-            const float w = std::exp(k * (b.base + b.r * c * h)) * smooth(0.0f, 0.3f, h);
+            // The knobs stand out most about the outline: deeper in, the faces are broader.
+            const float w = std::exp(k * (b.base + b.r * c * h)) * smooth(0.0f, 0.3f, h) *
+                            (b.knob ? s.knobs : 1.0f);
             const float l = w / std::sqrt(gx * gx + gy * gy + gz * gz);
             w0 += w, nx += l * gx, ny += l * gy, nz += l * gz;
         }
@@ -1560,8 +1615,9 @@ class Mass {
         float d = core + p_.tear * grain * (2 - ends) - (1 - ends) * FORM.end_cut +
                   FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
         // Under the heavy cell the bellies are cut off along a nearly level line: a flat base.
-        const float level = base_line(px);
-        d -= FORM.base_flatten * ragged_base(u) * std::max(0.0f, py - level) / p_.billow_max;
+        const float flat = ragged_base(u);
+        if (flat > 0)
+            d -= FORM.base_flatten * flat * std::max(0.0f, py - base_line(px)) / p_.billow_max;
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
         Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, X + wx, Y + wy, 0, 0, end};
         if (octaves < FORM.grain_octaves) return f;
@@ -1597,6 +1653,7 @@ class Mass {
     std::vector<Billow> billows_;
     float lowest_ = 0;
     std::array<std::vector<int>, COLUMNS> columns_;
+    std::array<float, COLUMNS> column_lowest_{};
     std::vector<Lobe> lobes_;
     std::array<std::vector<int>, COLUMNS> lobe_columns_;
 };
@@ -2341,6 +2398,30 @@ CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
             1 - c.away_dark * away, away, edge * (1 - turned) * c.lining};
 }
 
+// What the nearest mass laid at a pixel, kept to be laid again over the deck.
+struct Laid {
+    float alpha = 0, edge = 0, soft = 0;
+    Col colour{0, 0, 0};
+};
+
+// The box of pixels over which the crown's heads may stand: rows v0 to v1, columns of its width.
+struct CrownBox {
+    float v0, v1;
+    int x0, x1, y0, y1;
+    CrownBox(const Crown& k, float top, float bottom)
+        : v0(top),
+          v1(bottom),
+          x0(std::clamp(int(std::floor(x_at(k.u0))), 0, W)),
+          x1(std::clamp(int(std::ceil(x_at(k.u1))) + 1, 0, W)),
+          y0(std::clamp(int(std::floor(y_at(top))), 0, H)),
+          y1(std::clamp(int(std::ceil(y_at(bottom))), 0, H)) {}
+    bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+    std::size_t index(int x, int y) const {
+        return std::size_t(y - y0) * std::size_t(x1 - x0) + std::size_t(x - x0);
+    }
+    std::size_t size() const { return std::size_t(std::max(0, y1 - y0)) * std::max(0, x1 - x0); }
+};
+
 }  // namespace
 
 void paint_storm(Canvas& cv) {
@@ -2393,6 +2474,19 @@ void paint_storm(Canvas& cv) {
         const float* g1 = g0 + gw;
         return (g0[0] * (1 - fx) + g0[1] * fx) * (1 - fy) + (g1[0] * (1 - fx) + g1[1] * fx) * fy;
     };
+    // The nearest mass's heads rise in front of the deck's edge, where it is laid again over
+    // the deck: what it lays there is kept from this pass, over the heads' box of pixels.
+    const Crown& k = CROWN;
+    const Heads heads = make_heads(k);
+    float k0 = 1;
+    for (int i = 0; i <= 64; ++i)
+        k0 = std::min(k0, crown_top(k, heads, lerp(k.u0, k.u1, i / 64.0f)) - 2 * k.fray);
+    const Mass& front = masses.back();
+    float deck_low = 0;
+    for (const Deck& d : DECKS)
+        deck_low = std::max(deck_low, *std::max_element(d.edge.begin(), d.edge.end()));
+    const CrownBox box(k, k0, std::min(deck_low + 0.06f, front.lowest()));
+    std::vector<Laid> kept(box.size());
     parallel_rows(0, y1, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             for (int x = 0; x < W; ++x) {
@@ -2401,18 +2495,19 @@ void paint_storm(Canvas& cv) {
                 // Far to near, each mass over what lies behind it.
                 Col& c = cv.at(x, y);
                 for (const Mass& m : masses) {
-                    if (v > m.lowest()) continue;
+                    if (v > m.lowest(u)) continue;
                     const Mass::Sample s = m.at(u, v);
-                    if (s.alpha > 0) c = mix(c, m.shade(u, v, s, l, fl), s.alpha);
+                    if (s.alpha <= 0) continue;
+                    const Col shaded = m.shade(u, v, s, l, fl);
+                    c = mix(c, shaded, s.alpha);
+                    if (&m == &front && box.holds(x, y))
+                        kept[box.index(x, y)] = {s.alpha, s.edge, s.soft, shaded};
                 }
             }
         }
     });
     // The decks overhead, far to near, over the masses: nearer than the cumulus's distant upper
     // body, they hide it, and their edges cross in front of it.
-    float deck_low = 0;
-    for (const Deck& d : DECKS)
-        deck_low = std::max(deck_low, *std::max_element(d.edge.begin(), d.edge.end()));
     // Each band of rows keeps the deck's forms for the row it paints and the next, from which
     // the edge's slope at each pixel is found.
     std::vector<DeckColumns> columns;
@@ -2450,36 +2545,32 @@ void paint_storm(Canvas& cv) {
     });
     // The nearest mass's heads rise in front of the deck's edge: there it is laid again over
     // the deck, as far as the deck had hidden it.
-    const Crown& k = CROWN;
-    const Heads heads = make_heads(k);
-    float k0 = 1;
-    for (int i = 0; i <= 64; ++i)
-        k0 = std::min(k0, crown_top(k, heads, lerp(k.u0, k.u1, i / 64.0f)) - 2 * k.fray);
-    const Mass& front = masses.back();
-    paint_rows(cv, k0, std::min(deck_low + 0.06f, front.lowest()), [&](int x, int y, Col c) {
+    paint_rows(cv, box.v0, box.v1, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
-        if (u < k.u0 || u > k.u1) return c;
+        if (u < k.u0 || u > k.u1 || !box.holds(x, y)) return c;
         const CrownPoint p = crown_at(k, heads, u, v);
         if (p.cover <= 0) return c;
-        float hidden = 0;
-        for (const Deck& d : DECKS) hidden = 1 - (1 - hidden) * (1 - deck_at(d, u, v, c).alpha);
-        // Where no deck hides it and the heads' own light has faded out, the mass already
-        // painted is what would be laid again.
-        const bool plain = p.shade > 0.999f && p.rim + p.lining < 0.002f;
-        if (hidden <= 0 && plain) return c;
-        const Mass::Sample s = front.at(u, v);
+        const Laid& s = kept[box.index(x, y)];
         if (s.alpha <= 0) return c;
+        // Solid cloud stands wholly in front, even of the deck's faintest fringe, which glows;
+        // a thin edge is laid again only as far as the deck had covered it.
+        float over = 1;
+        if (s.alpha < 1) {
+            float hidden = 0;
+            for (const Deck& d : DECKS)
+                hidden = 1 - (1 - hidden) * (1 - deck_at(d, u, v, c).alpha);
+            // Where no deck hides it and the heads' own light has faded out, the mass already
+            // painted is what would be laid again.
+            const bool plain = p.shade > 0.999f && p.rim + p.lining < 0.002f;
+            if (hidden <= 0 && plain) return c;
+            over = std::max(smooth(0.0f, 0.03f, hidden), smooth(FRONT_SOLID, 1.0f, s.alpha));
+        }
         const float fl = lerp_grid(flank, x, y);
         // The heads' rim and lining lie only where their outline is the cloud's own edge, not
         // where the mass's frayed outline stands beyond them.
         const float at_edge = std::exp(-std::max(0.0f, s.edge - 0.5f * s.soft) / k.rim_px);
-        const Col lit = front.shade(u, v, s, lerp_grid(light, x, y), fl) * p.shade *
-                            mix(Col{1, 1, 1}, k.away_tint, p.away) +
+        const Col lit = s.colour * p.shade * mix(Col{1, 1, 1}, k.away_tint, p.away) +
                         (k.rim_col * p.rim + k.lining_col * p.lining) * std::sqrt(fl) * at_edge;
-        // Solid cloud stands wholly in front, even of the deck's faintest fringe, which glows;
-        // a thin edge is laid again only as far as the deck had covered it.
-        const float over =
-            std::max(smooth(0.0f, 0.03f, hidden), smooth(FRONT_SOLID, 1.0f, s.alpha));
         return mix(c, lit, s.alpha * p.cover * over);
     });
 }

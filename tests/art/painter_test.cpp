@@ -1317,24 +1317,27 @@ TEST_F(Painting, TheCumulusBaseWandersAndMeltsIntoTheRain) {
     EXPECT_GT(melt / n, 0.01 * SCREEN_H);
 }
 
-// Its shaded body beyond the sunlit flank is cool, lit by the sky, not a muddy brown: bluer
-// than it is red on the whole, its darkest tenth not sunk to near black, and still with a
-// good range of value between its lit lobes and its shade.
-TEST_F(Painting, TheCumulusShadedBodyIsCoolAndLitBySkyNotMuddy) {
-    double red = 0, blue = 0;
+// Its shaded body beyond the sunlit flank lies in the storm's own dusky violet, lit by the
+// sky, neither a slate blue apart from the deck overhead nor a muddy brown: its balance of
+// blue and of green to red is near the deck's, its darkest tenth not sunk to near black, and
+// it keeps a good range of value between its lit lobes and its shade.
+TEST_F(Painting, TheCumulusShadedBodyIsInTheDecksDuskyVioletAndNotMuddy) {
     std::vector<double> values;
     for (int y = py(0.14); y < py(0.30); y += 3)
-        for (int x = px(0.80); x < px(0.97); x += 3) {
-            const Rgba c = unpack(plate().at(x, y));
-            red += c.r, blue += c.b;
-            values.push_back(luma(x, y));
-        }
+        for (int x = px(0.80); x < px(0.97); x += 3) values.push_back(luma(x, y));
     std::sort(values.begin(), values.end());
     const double dark = values[values.size() / 10], light = values[values.size() * 9 / 10];
-    RecordProperty("blue_over_red", std::to_string(blue / red));
+    const Mean body = mean_rgb(0.80, 0.97, 0.14, 0.30), deck = mean_rgb(0.45, 0.62, 0.0, 0.05);
+    const double blue = body.b / body.r, deck_blue = deck.b / deck.r;
+    const double green = body.g / body.r, deck_green = deck.g / deck.r;
+    RecordProperty("blue_over_red", std::to_string(blue));
+    RecordProperty("deck_blue_over_red", std::to_string(deck_blue));
+    RecordProperty("green_over_red", std::to_string(green));
+    RecordProperty("deck_green_over_red", std::to_string(deck_green));
     RecordProperty("darkest_tenth", std::to_string(dark));
     RecordProperty("lightest_tenth", std::to_string(light));
-    EXPECT_GT(blue, 1.05 * red);
+    EXPECT_NEAR(blue, deck_blue, 0.15);
+    EXPECT_LT(green, deck_green + 0.15);
     EXPECT_GT(dark, 21.0);
     EXPECT_GT(light - dark, 25.0);
 }
@@ -1619,6 +1622,73 @@ TEST_F(Painting, TheFogsFootMeltsIntoTheFieldWithoutAnEdge) {
     RecordProperty("worst_share", std::to_string(worst));
     EXPECT_LT(usual, 0.40);
     EXPECT_LT(worst, 0.55);
+}
+
+// The cumulus is modelled in broad soft volumes, not wrinkled all over: deep in its body, well
+// inside the outline, the small texture left is a small share of its value and much less than
+// along its sunlit outline, where the light grazes its small bumps.
+TEST_F(Painting, TheCumulusIsSmoothInsideWithItsDetailAtTheSunlitOutline) {
+    constexpr int STEP = 8;
+    // Softened over a few pixels, so that the dither does not count.
+    const auto soft = [&](int x, int y) {
+        double sum = 0;
+        for (int dy = -2; dy <= 2; dy += 2)
+            for (int dx = -2; dx <= 2; dx += 2) sum += luma(x + dx, y + dy);
+        return sum / 9;
+    };
+    // Each point's departure from the mean of the four points STEP away: wrinkles a few
+    // pixels across.
+    const auto fine = [&](int x, int y) {
+        const double around =
+            soft(x - STEP, y) + soft(x + STEP, y) + soft(x, y - STEP) + soft(x, y + STEP);
+        return std::abs(soft(x, y) - around / 4);
+    };
+    double inside = 0, inside_value = 0, outline = 0;
+    long n = 0, m = 0;
+    for (int y = py(0.16); y < py(0.24); y += 4)
+        for (int x = px(0.86); x < px(0.95); x += 4, ++n) {
+            inside += fine(x, y);
+            inside_value += luma(x, y);
+        }
+    // Along the lower left outline, turned to the sun: from the open sky rightward to where the
+    // cloud first departs from it, then the band just inside.
+    for (double v = 0.16; v < 0.26; v += 0.004) {
+        const int y = py(v);
+        int x = px(0.62);
+        const double sky = luma(x, y);
+        while (x < px(0.9) && std::abs(luma(x, y) - sky) < 0.3 * sky) ++x;
+        for (int k = 0; k < 40; k += 4, ++m) outline += fine(x + k, y);
+    }
+    inside /= double(n), inside_value /= double(n), outline /= double(m);
+    RecordProperty("inside", std::to_string(inside));
+    RecordProperty("inside_value", std::to_string(inside_value));
+    RecordProperty("outline", std::to_string(outline));
+    EXPECT_LT(inside, 0.011 * inside_value);
+    EXPECT_LT(inside * 15, outline);
+}
+
+// Its base over the rain is a dark underside, unlit by the break: above its melting lower edge
+// no lumps catch the warm light, so that even its brightest tenth stays darker than the body's
+// middle value higher up.
+TEST_F(Painting, TheCumulusBaseHangsDarkAndUnlitOverTheRain) {
+    std::vector<double> base, body;
+    for (int x = px(0.84); x < px(0.99); x += 4) {
+        // Up from the open sky under it to where the cloud has darkened it to half.
+        int y = py(0.37);
+        const double sky = luma(x, y);
+        while (y > py(0.2) && luma(x, y) >= 0.5 * sky) --y;
+        ASSERT_GT(y, py(0.2)) << "no lower edge at screen column " << x - MARGIN;
+        for (int k = 60; k < 160; k += 4) base.push_back(luma(x, y - k));
+    }
+    for (int y = py(0.13); y < py(0.22); y += 4)
+        for (int x = px(0.87); x < px(0.97); x += 4) body.push_back(luma(x, y));
+    std::sort(base.begin(), base.end());
+    std::sort(body.begin(), body.end());
+    const double brightest = base[base.size() * 9 / 10], middle = body[body.size() / 2];
+    RecordProperty("base_brightest_tenth", std::to_string(brightest));
+    RecordProperty("base_middle", std::to_string(base[base.size() / 2]));
+    RecordProperty("body_middle", std::to_string(middle));
+    EXPECT_LT(brightest, middle);
 }
 
 }  // namespace
