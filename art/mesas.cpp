@@ -452,7 +452,13 @@ struct Scatter {
 
 struct TalusParams {
     float concave;      // how much lighter the flat lower talus is than the steep upper
-    float scree;        // the fine streaks down the fall lines
+    float scree;        // how much lighter or darker a streak of scree down a fall line is
+    float streak_cell;  // the streaks' spacing across the slope, in grains, about
+    float streak_chance;               // the share of those places that hold one
+    float streak_width;                // its largest half width, in grains
+    float streak_short, streak_long;   // its length, in talus heights
+    float facet;          // how much lighter and darker the broad facets of the slope are
+    float facet_spacing;  // and how wide they are, in gully spacings
     float gully_crowd;  // how unevenly the gullies are spaced, in gully spacings
     float lopsided;     // how much farther the debris spreads on one side than the other
     float slope_turn;   // how much lighter a slope turned to the sun is than one turned away
@@ -472,6 +478,13 @@ struct TalusParams {
 constexpr TalusParams TALUS{
     .concave = 0.6f,
     .scree = 0.6f,
+    .streak_cell = 4.0f,
+    .streak_chance = 0.5f,
+    .streak_width = 0.45f,
+    .streak_short = 0.2f,
+    .streak_long = 0.75f,
+    .facet = 0.3f,
+    .facet_spacing = 1.6f,
     .gully_crowd = 0.6f,
     .lopsided = 0.35f,
     .slope_turn = 0.2f,
@@ -526,6 +539,19 @@ struct LandShares {
     }
 };
 LandShares land_shares;
+
+// The sky as it was painted before any rank, over the same rows: the air a rank's rock is
+// held no paler than. Measured against the sky alone, not against a farther rank already
+// painted there, so no farther silhouette shows through a nearer one as a ghost.
+struct SkyBehind {
+    int y0 = 0, y1 = 0;
+    std::vector<Col> px;
+    Col at(int x, int y, Col fallback) const {
+        if (y < y0 || y >= y1) return fallback;
+        return px[std::size_t(y - y0) * W + std::size_t(x)];
+    }
+};
+SkyBehind sky_behind_land;
 
 // Over what share of its talus's height above the swell a debris apron runs out into the
 // plain, and over at least so many pixels.
@@ -944,6 +970,32 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fa
     return best > 0 ? mix(col, stone, best * down) : col;
 }
 
+// The streaks of scree down a talus at `q` across its fall lines, `fall` pixels down from its
+// top: each cell across may hold one, of its own width, start and length, tapering and
+// fading as it runs down; lighter or darker than the slope (-1 to 1, 0 between them).
+float scree_streaks(float grain, float talus, float q, float fall, float seed) {
+    const float cell = TALUS.streak_cell * grain;
+    const float gq = q / cell;
+    const int i0 = int(std::floor(gq));
+    float out = 0;
+    for (int i = i0 - 1; i <= i0 + 1; ++i) {
+        Rng g(std::uint64_t(std::int64_t(i) * 2654435761LL) + std::uint64_t(seed * 977.0f));
+        if (!g.chance(TALUS.streak_chance)) continue;
+        const float at = float(i) + g.uniform(0.1f, 0.9f);
+        const float start = talus * g.uniform(0.0f, 0.25f);
+        const float length = talus * g.uniform(TALUS.streak_short, TALUS.streak_long);
+        const float t = (fall - start) / length;
+        if (t < 0 || t > 1) continue;
+        // Widest just under its head, narrowing to a thread where it runs out.
+        const float half = TALUS.streak_width * grain * g.uniform(0.5f, 1.0f) *
+                           (1 - 0.8f * t) / cell;
+        const float d = (gq - at) / std::max(half, 0.5f / cell);
+        const float tone = g.chance(0.6f) ? -1.0f : 0.7f;
+        out += tone * gauss(d * d) * smooth(0.0f, 0.08f, t) * (1 - t * t);
+    }
+    return std::clamp(out, -1.0f, 1.0f);
+}
+
 // Debris: gullies running down the fall lines, which fan out past the cliff's ends, their
 // floors dark and their ribs a little paler; darker under the cliff that shades it.
 Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) {
@@ -993,12 +1045,12 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float near = clamp01(r.grain / RANKS.back().grain);
     col = col *
           (1 + TALUS.concave * near * (smooth(0.2f * s.talus(), 0.9f * s.talus(), fall) - 0.5f));
-    // They lie in patches, short and broken, not combed down the whole slope.
-    const float scree = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 9.0f), sd + 19, 3) +
-                        fbm_aligned(q / (r.grain * 2.5f), e / (r.grain * 20.0f), sd + 20, 2);
-    const float patches =
-        smooth(-0.45f, 0.3f, fbm(fx / (r.grain * 14.0f), e / (r.grain * 6.0f), sd + 24, 2));
-    col = col * (1 + TALUS.scree * near * fade * (0.35f + 0.65f * patches) * scree);
+    // A few streaks of fresh scree, each run down from under a chute and tapering out: the
+    // slope between them lies in broad facets, lit and shaded.
+    col = col * (1 + TALUS.scree * near * fade * scree_streaks(r.grain, s.talus(), q, fall, sd));
+    const float facet =
+        fbm_aligned(q / (TALUS.facet_spacing * spacing), e / (2.0f * stretch), sd + 25, 2);
+    col = col * (1 + TALUS.facet * near * fade * std::clamp(2.0f * facet, -1.0f, 1.0f));
     // The slopes turned to the sun are lighter, those turned from it darker, and the ones
     // turned to it catch it along their crests.
     const float turned = std::clamp(-float(sun_side) * c.slope * 1.5f, -1.0f, 1.0f);
@@ -1243,8 +1295,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
                               ROCK.air_cool_share * (1 - gauss(du * du)));
         // Under the storm the air behind is darker than the haze: no rock stands out paler
         // than the sky it is seen against.
-        const Col air_col{std::min(hazed.r, under.r), std::min(hazed.g, under.g),
-                          std::min(hazed.b, under.b)};
+        const Col sky = sky_behind_land.at(x, y, under);
+        const Col air_col{std::min(hazed.r, sky.r), std::min(hazed.g, sky.g),
+                          std::min(hazed.b, sky.b)};
         // Under the heavy storm at the right edge the light is poorer: rock and air darker.
         const float storm = 1 - STORM_DARK * smooth(STORM_FROM, STORM_TO, u);
         col = mix(mix(col, air_col, air) * storm, dust_col, dust);
@@ -1345,6 +1398,9 @@ void paint_mesas(Canvas& cv) {
     land_shares.y0 = std::clamp(int(std::floor(y_at(LAND_V0))), 0, H);
     land_shares.y1 = std::clamp(int(std::ceil(y_at(LAND_V1))), 0, H);
     land_shares.share.assign(std::size_t(land_shares.y1 - land_shares.y0) * W, {});
+    sky_behind_land.y0 = land_shares.y0, sky_behind_land.y1 = land_shares.y1;
+    sky_behind_land.px.assign(cv.px.begin() + std::ptrdiff_t(land_shares.y0) * W,
+                              cv.px.begin() + std::ptrdiff_t(land_shares.y1) * W);
     for (const Rank& r : RANKS) paint_rank(cv, r);
 }
 

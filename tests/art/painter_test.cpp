@@ -1623,3 +1623,20 @@ TEST_F(Painting, TheFogsFootMeltsIntoTheFieldWithoutAnEdge) {
 
 }  // namespace
 }  // namespace morrowfen
+
+namespace morrowfen {
+namespace {
+
+// The rear mesa at the right is rock all through, seen against the sky: the farther mesa
+// hidden behind it leaves no trace. Across its face, just inside and just outside where the
+// hidden one's end stands behind it, the mean value is the same within a small margin.
+TEST_F(Painting, NoFartherMesaShowsThroughTheRearMesaAtTheRight) {
+    const double inside = mean_luma(0.944, 0.952, 0.436, 0.445);
+    const double outside = mean_luma(0.957, 0.965, 0.436, 0.445);
+    RecordProperty("inside", std::to_string(inside));
+    RecordProperty("outside", std::to_string(outside));
+    EXPECT_LT(std::abs(inside - outside), 0.08 * outside);
+}
+
+}  // namespace
+}  // namespace morrowfen
