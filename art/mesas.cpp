@@ -203,7 +203,7 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .rise = 0.0045f},
     {.foot = 0.477f,
      .haze = 0.34f,
-     .swell = 0.007f,
+     .swell = 0.0085f,
      .grain = 6,
      .shade = {0.070f, 0.048f, 0.062f},
      .lit = {0.60f, 0.33f, 0.17f},
@@ -232,12 +232,12 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .seed = 47,
      .forms = NEAR_MIDDLE},
     {.foot = 0.500f,
-     .haze = 0.05f,
+     .haze = 0.09f,
      .swell = 0.008f,
      .grain = 13,
-     .shade = {0.026f, 0.015f, 0.022f},
+     .shade = {0.031f, 0.019f, 0.026f},
      .lit = {0.55f, 0.27f, 0.11f},
-     .debris = {0.024f, 0.017f, 0.021f},
+     .debris = {0.029f, 0.021f, 0.025f},
      .dust = 0.006f,
      .seed = 53,
      .forms = NEAR},
@@ -317,6 +317,7 @@ struct RockParams {
     float groove;            // the grooves worn down the beds, deepest in the soft ones
     Col near_shadow;         // the nearer faces turned to us, in the shadow of their backlight
     float near_clear;        // how much less haze lies over the nearest faces than their rank's
+    float foot_warm;         // how much warmer the air over a landform's foot is: lit dust
 };
 
 constexpr RockParams ROCK{
@@ -391,7 +392,8 @@ constexpr RockParams ROCK{
     .mottle = 0.14f,
     .groove = 0.08f,
     .near_shadow = {0.95f, 0.86f, 0.95f},
-    .near_clear = 0.3f,
+    .near_clear = 0.12f,
+    .foot_warm = 0.25f,
 };
 
 // The dust over the far plain: drifts along the feet with clear gaps between them.
@@ -457,6 +459,7 @@ struct TalusParams {
     float streak_chance;               // the share of those places that hold one
     float streak_width;                // its largest half width, in grains
     float streak_short, streak_long;   // its length, in talus heights
+    float far_scree;      // the fine grain of scree on the farther ranks' talus
     float facet;          // how much lighter and darker the broad facets of the slope are
     float facet_spacing;  // and how wide they are, in gully spacings
     float gully_crowd;  // how unevenly the gullies are spaced, in gully spacings
@@ -483,6 +486,7 @@ constexpr TalusParams TALUS{
     .streak_width = 0.45f,
     .streak_short = 0.2f,
     .streak_long = 0.75f,
+    .far_scree = 1.2f,
     .facet = 0.3f,
     .facet_spacing = 1.6f,
     .gully_crowd = 0.6f,
@@ -562,6 +566,10 @@ constexpr float STORM_DARK = 0.5f, STORM_FROM = 0.9f, STORM_TO = 0.99f;
 constexpr float SKIRT_BAND = 2.0f;
 // Over the last pixels of its height an apron's debris fades into the plain.
 constexpr float APRON_END_PX = 4.0f;
+
+// How much the crests of the nearer ranks' swells melt into the land behind, at most, and
+// over how many pixels below the crest.
+constexpr float CREST_MELT = 0.9f, CREST_MELT_PX = 14.0f;
 
 // How rounded the buttresses' crests are: a crest is never a ruled line of light.
 constexpr float CREST_ROUND = 0.12f;
@@ -1048,6 +1056,15 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     // A few streaks of fresh scree, each run down from under a chute and tapering out: the
     // slope between them lies in broad facets, lit and shaded.
     col = col * (1 + TALUS.scree * near * fade * scree_streaks(r.grain, s.talus(), q, fall, sd));
+    // Farther off the many streaks merge into a fine grain down the slope, in broken patches;
+    // the nearest rank is close enough to show each streak, so it has none of it.
+    const float far_grain = near * (1 - near * near) * (1 - near * near);
+    if (far_grain > 0) {
+        const float fine = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 9.0f), sd + 19, 3);
+        const float patches =
+            smooth(-0.45f, 0.3f, fbm(fx / (r.grain * 14.0f), e / (r.grain * 6.0f), sd + 24, 2));
+        col = col * (1 + TALUS.far_scree * far_grain * fade * (0.35f + 0.65f * patches) * fine);
+    }
     const float facet =
         fbm_aligned(q / (TALUS.facet_spacing * spacing), e / (2.0f * stretch), sd + 25, 2);
     col = col * (1 + TALUS.facet * near * fade * std::clamp(2.0f * facet, -1.0f, 1.0f));
@@ -1291,8 +1308,11 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // The air over distant rock in its own shadow is a dusky violet-brown, cooler away
         // from the sun.
         const Col dust_col = dust_at(u, v);
-        const Col hazed = mix(dust_col * ROCK.air_dusk, ROCK.air_cool,
-                              ROCK.air_cool_share * (1 - gauss(du * du)));
+        const Col dusk = mix(dust_col * ROCK.air_dusk, ROCK.air_cool,
+                             ROCK.air_cool_share * (1 - gauss(du * du)));
+        // Low over the plain the air holds the dust lit from behind, warmer than the air
+        // higher up: the feet melt into it.
+        const Col hazed = mix(dusk, dust_col, ROCK.foot_warm * (1 - smooth(0.0f, 0.45f, up)));
         // Under the storm the air behind is darker than the haze: no rock stands out paler
         // than the sky it is seen against.
         const Col sky = sky_behind_land.at(x, y, under);
@@ -1308,11 +1328,16 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float bare_w = (1 - own) * (1 - clamp01(d_body + 0.5f));
         if (bare_w > 0) {
             Col plain = plain_at(u, v, c, e, near);
-            // The farthest crest is lost in the haze in places, melting into the sky.
-            if (&r == &RANKS.front()) {
-                const float lost = smooth(-0.15f, 0.35f, fbm(u * 6.0f, 9.5f, 73, 3));
-                plain =
-                    mix(plain, under, (0.5f + 0.45f * lost) * smooth(-16.0f, 0.0f, e - c.swell));
+            // The farthest crest is lost in the haze in places, melting into the sky; the
+            // nearer crests melt less and less into the land behind them, each in its own
+            // places, so no swell's crest runs on as one ruled line.
+            const bool farthest = &r == &RANKS.front();
+            const float melt = farthest ? 1.0f : CREST_MELT * (1 - near);
+            if (melt > 0) {
+                const float lost = smooth(-0.15f, 0.35f, fbm(u * 6.0f, 9.5f, 73 + float(r.seed), 3));
+                const float reach = farthest ? 16.0f : CREST_MELT_PX * (0.4f + 0.6f * lost);
+                plain = mix(plain, under,
+                            melt * (0.5f + 0.45f * lost) * smooth(-reach, 0.0f, e - c.swell));
             }
             col = mix(col, plain, bare_w);
         }
