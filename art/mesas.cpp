@@ -571,6 +571,23 @@ constexpr float APRON_END_PX = 4.0f;
 // over how many pixels below the crest.
 constexpr float CREST_MELT = 0.9f, CREST_MELT_PX = 14.0f;
 
+// How the width of the lit ledge along a top varies, as shares of the rim's width.
+struct RimLedge {
+    float thin, thick;  // its width in the thin and the thick stretches
+    float ledge_px;     // how long those stretches are, about, in pixels
+    float spur;         // how much wider it is on a spur
+    int spur_px;        // a spur stands above the top this many pixels to either side
+    float spur_rise;    // by this many pixels, to count fully
+    float far_end;      // its width at the end turned from the sun
+};
+constexpr RimLedge RIM{.thin = 0.45f,
+                       .thick = 2.6f,
+                       .ledge_px = 22.0f,
+                       .spur = 0.8f,
+                       .spur_px = 14,
+                       .spur_rise = 3.0f,
+                       .far_end = 0.55f};
+
 // How rounded the buttresses' crests are: a crest is never a ruled line of light.
 constexpr float CREST_ROUND = 0.12f;
 
@@ -1147,13 +1164,21 @@ float rim_light(const Shape& s, int x, float e, float near_rank) {
     const float to_edge = s.edge_at(e, sun_side) - (float(x) + 0.5f - s.cx()) * float(sun_side);
     // Brightest a pixel inside the edge, so that it reads as a line of light and not as a
     // soft edge.
-    const float w2 = ROCK.rim_px * ROCK.rim_px;
-    const float rb = s.top_at(x) - e - 0.8f, re = to_edge - 0.8f;
-    const float top = gauss(rb * rb / w2), side = gauss(re * re / w2);
-    const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, s.form().seed, 14, 2));
     // Along the top it is strongest toward the sunward end and where the top dips toward the
     // sun, turning to it; it is lost where the top turns away.
     const float along = clamp01(0.5f + 0.5f * s.across(float(x) + 0.5f) * float(sun_side));
+    // The caprock's lit ledge is of uneven width: thick in stretches and on the spurs that
+    // stand out above the top beside them, thin in others and toward the far end.
+    const float ledge = 0.5f + 0.5f * fbm(float(x) / RIM.ledge_px, s.form().seed, 16, 2);
+    const float spur = clamp01(
+        (s.top_at(x) - 0.5f * (s.top_at(x - RIM.spur_px) + s.top_at(x + RIM.spur_px))) /
+        RIM.spur_rise);
+    const float wide_by = lerp(RIM.thin, RIM.thick, smooth(0.3f, 0.7f, ledge)) * (1 + RIM.spur * spur) *
+                          lerp(RIM.far_end, 1.0f, along);
+    const float w2 = ROCK.rim_px * ROCK.rim_px;
+    const float rb = s.top_at(x) - e - 0.8f * wide_by, re = to_edge - 0.8f;
+    const float top = gauss(rb * rb / (w2 * wide_by * wide_by)), side = gauss(re * re / w2);
+    const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, s.form().seed, 14, 2));
     const float dip = (s.top_at(x - sun_side * 2) - s.top_at(x + sun_side * 2)) * 0.25f;
     const float turned =
         clamp01(lerp(ROCK.rim_away, 1.0f, smooth(0.3f, 0.95f, along)) + ROCK.rim_dip * dip);

@@ -1655,5 +1655,17 @@ TEST_F(Painting, TalusUnderTheNearMesaHasAFewStreaksNotAComb) {
     EXPECT_GE(swings(2.0), 3);
 }
 
+// The nearest big mesa on the right stands in the air of its distance like the rest: its face
+// is darker than that of the rear mesa beside it, being nearer, but not by a step that would
+// set it apart from its neighbours as if pasted on.
+TEST_F(Painting, TheNearestMesaSitsInTheAirOfItsDistance) {
+    const double nearest = mean_luma(0.85, 0.90, 0.41, 0.44);
+    const double rear = mean_luma(0.955, 0.968, 0.425, 0.445);
+    RecordProperty("nearest", std::to_string(nearest));
+    RecordProperty("rear", std::to_string(rear));
+    EXPECT_LT(nearest, rear);
+    EXPECT_GT(nearest, 0.78 * rear);
+}
+
 }  // namespace
 }  // namespace morrowfen
