@@ -1667,5 +1667,29 @@ TEST_F(Painting, TheNearestMesaSitsInTheAirOfItsDistance) {
     EXPECT_GT(nearest, 0.78 * rear);
 }
 
+// Before the sun the haze over the far land lies in drifts at different rows in different
+// places, not in ribbons stacked across the view: the mean of each row over the open middle
+// stands out little from the rows a few pixels above and below it.
+TEST_F(Painting, TheHorizonFogIsNoStackOfRibbons) {
+    constexpr int APART = 6;
+    std::vector<double> rows;
+    for (int y = py(0.455); y < py(0.51); ++y) {
+        double sum = 0;
+        int n = 0;
+        for (int x = px(0.25); x < px(0.52); x += 2, ++n) sum += luma(x, y);
+        rows.push_back(sum / n);
+    }
+    double banding = 0, worst = 0;
+    for (std::size_t i = APART; i + APART < rows.size(); ++i) {
+        const double off = std::abs(rows[i] - 0.5 * (rows[i - APART] + rows[i + APART]));
+        banding += off, worst = std::max(worst, off);
+    }
+    banding /= double(rows.size() - 2 * APART);
+    RecordProperty("banding", std::to_string(banding));
+    RecordProperty("worst", std::to_string(worst));
+    EXPECT_LT(banding, 1.8);
+    EXPECT_LT(worst, 5.0);
+}
+
 }  // namespace
 }  // namespace morrowfen
