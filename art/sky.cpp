@@ -679,7 +679,7 @@ constexpr Veil VEIL{
     .mist_glow = 0.30f,
     .top_glow = 0.6f,
     .top_sky = 0.5f,
-    .crest_shade = 0.22f,
+    .crest_shade = 0.16f,
     .face_under = 0.6f,
     .crest_swells = 0.6f,
     .wisps = 0.4f,
