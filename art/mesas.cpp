@@ -456,10 +456,10 @@ struct TalusParams {
     float concave;      // how much lighter the flat lower talus is than the steep upper
     float scree;        // how much lighter or darker a streak of scree down a fall line is
     float streak_cell;  // the streaks' spacing across the slope, in grains, about
-    float streak_chance;               // the share of those places that hold one
-    float streak_width;                // its largest half width, in grains
-    float streak_short, streak_long;   // its length, in talus heights
-    float far_scree;      // the fine grain of scree on the farther ranks' talus
+    float streak_chance;              // the share of those places that hold one
+    float streak_width;               // its largest half width, in grains
+    float streak_short, streak_long;  // its length, in talus heights
+    float far_scree;                  // the fine grain of scree on the farther ranks' talus
     float facet;          // how much lighter and darker the broad facets of the slope are
     float facet_spacing;  // and how wide they are, in gully spacings
     float gully_crowd;  // how unevenly the gullies are spaced, in gully spacings
@@ -1012,8 +1012,8 @@ float scree_streaks(float grain, float talus, float q, float fall, float seed) {
         const float t = (fall - start) / length;
         if (t < 0 || t > 1) continue;
         // Widest just under its head, narrowing to a thread where it runs out.
-        const float half = TALUS.streak_width * grain * g.uniform(0.5f, 1.0f) *
-                           (1 - 0.8f * t) / cell;
+        const float half =
+            TALUS.streak_width * grain * g.uniform(0.5f, 1.0f) * (1 - 0.8f * t) / cell;
         const float d = (gq - at) / std::max(half, 0.5f / cell);
         const float tone = g.chance(0.6f) ? -1.0f : 0.7f;
         out += tone * gauss(d * d) * smooth(0.0f, 0.08f, t) * (1 - t * t);
@@ -1170,11 +1170,11 @@ float rim_light(const Shape& s, int x, float e, float near_rank) {
     // The caprock's lit ledge is of uneven width: thick in stretches and on the spurs that
     // stand out above the top beside them, thin in others and toward the far end.
     const float ledge = 0.5f + 0.5f * fbm(float(x) / RIM.ledge_px, s.form().seed, 16, 2);
-    const float spur = clamp01(
-        (s.top_at(x) - 0.5f * (s.top_at(x - RIM.spur_px) + s.top_at(x + RIM.spur_px))) /
-        RIM.spur_rise);
-    const float wide_by = lerp(RIM.thin, RIM.thick, smooth(0.3f, 0.7f, ledge)) * (1 + RIM.spur * spur) *
-                          lerp(RIM.far_end, 1.0f, along);
+    const float spur =
+        clamp01((s.top_at(x) - 0.5f * (s.top_at(x - RIM.spur_px) + s.top_at(x + RIM.spur_px))) /
+                RIM.spur_rise);
+    const float wide_by = lerp(RIM.thin, RIM.thick, smooth(0.3f, 0.7f, ledge)) *
+                          (1 + RIM.spur * spur) * lerp(RIM.far_end, 1.0f, along);
     const float w2 = ROCK.rim_px * ROCK.rim_px;
     const float rb = s.top_at(x) - e - 0.8f * wide_by, re = to_edge - 0.8f;
     const float top = gauss(rb * rb / (w2 * wide_by * wide_by)), side = gauss(re * re / w2);
@@ -1359,7 +1359,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const bool farthest = &r == &RANKS.front();
             const float melt = farthest ? 1.0f : CREST_MELT * (1 - near);
             if (melt > 0) {
-                const float lost = smooth(-0.15f, 0.35f, fbm(u * 6.0f, 9.5f, 73 + float(r.seed), 3));
+                const float lost =
+                    smooth(-0.15f, 0.35f, fbm(u * 6.0f, 9.5f, 73 + float(r.seed), 3));
                 const float reach = farthest ? 16.0f : CREST_MELT_PX * (0.4f + 0.6f * lost);
                 plain = mix(plain, under,
                             melt * (0.5f + 0.45f * lost) * smooth(-reach, 0.0f, e - c.swell));

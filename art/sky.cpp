@@ -2404,8 +2404,9 @@ DriftColumn drift_column(const Veil& p, const VeilBank& b, float u) {
     const float lumps = 1 + p.lumps * fbm(u * b.wave * 7, 2.5f, b.seed + 2, 2);
     // Its top stands high in some stretches and lies low in others, each drift its own way,
     // so no two drifts' tops run level together.
-    const float rise = lerp(p.rise_low, p.rise_high,
-                            smooth(-0.5f, 0.5f, fbm(u * b.wave * p.rise_wave, 8.5f, b.seed + 8, 2)));
+    const float rise =
+        lerp(p.rise_low, p.rise_high,
+             smooth(-0.5f, 0.5f, fbm(u * b.wave * p.rise_wave, 8.5f, b.seed + 8, 2)));
     const float height = b.rise * rise * drift_heads(p, b, u) * lumps;
     // The crest's shade is lost where the light catches its near face.
     const float shade =
@@ -2460,8 +2461,7 @@ Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, fl
     const float wisps = 1 - p.wisps + p.wisps * billow;
     const float eaten = up * (1 + p.top_break * (0.5f - billow));
     if (eaten > GONE) return {0, 0, 0};
-    const float body =
-        foot * (1 - smooth(p.top_from, 1.05f, eaten)) * (1 - p.pooled * clamp01(up));
+    const float body = foot * (1 - smooth(p.top_from, 1.05f, eaten)) * (1 - p.pooled * clamp01(up));
     const float t = (eaten - 0.8f) / 0.15f;
     return {b.density * d.stretch * body * wisps, d.stretch * foot * gauss(t * t), faced * face};
 }
