@@ -203,7 +203,7 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .rise = 0.0045f},
     {.foot = 0.477f,
      .haze = 0.34f,
-     .swell = 0.007f,
+     .swell = 0.0085f,
      .grain = 6,
      .shade = {0.070f, 0.048f, 0.062f},
      .lit = {0.60f, 0.33f, 0.17f},
@@ -232,12 +232,12 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .seed = 47,
      .forms = NEAR_MIDDLE},
     {.foot = 0.500f,
-     .haze = 0.05f,
+     .haze = 0.09f,
      .swell = 0.008f,
      .grain = 13,
-     .shade = {0.026f, 0.015f, 0.022f},
+     .shade = {0.031f, 0.019f, 0.026f},
      .lit = {0.55f, 0.27f, 0.11f},
-     .debris = {0.024f, 0.017f, 0.021f},
+     .debris = {0.029f, 0.021f, 0.025f},
      .dust = 0.006f,
      .seed = 53,
      .forms = NEAR},
@@ -317,6 +317,7 @@ struct RockParams {
     float groove;            // the grooves worn down the beds, deepest in the soft ones
     Col near_shadow;         // the nearer faces turned to us, in the shadow of their backlight
     float near_clear;        // how much less haze lies over the nearest faces than their rank's
+    float foot_warm;         // how much warmer the air over a landform's foot is: lit dust
 };
 
 constexpr RockParams ROCK{
@@ -391,7 +392,8 @@ constexpr RockParams ROCK{
     .mottle = 0.14f,
     .groove = 0.08f,
     .near_shadow = {0.95f, 0.86f, 0.95f},
-    .near_clear = 0.3f,
+    .near_clear = 0.12f,
+    .foot_warm = 0.25f,
 };
 
 // The dust over the far plain: drifts along the feet with clear gaps between them.
@@ -452,7 +454,14 @@ struct Scatter {
 
 struct TalusParams {
     float concave;      // how much lighter the flat lower talus is than the steep upper
-    float scree;        // the fine streaks down the fall lines
+    float scree;        // how much lighter or darker a streak of scree down a fall line is
+    float streak_cell;  // the streaks' spacing across the slope, in grains, about
+    float streak_chance;              // the share of those places that hold one
+    float streak_width;               // its largest half width, in grains
+    float streak_short, streak_long;  // its length, in talus heights
+    float far_scree;                  // the fine grain of scree on the farther ranks' talus
+    float facet;          // how much lighter and darker the broad facets of the slope are
+    float facet_spacing;  // and how wide they are, in gully spacings
     float gully_crowd;  // how unevenly the gullies are spaced, in gully spacings
     float lopsided;     // how much farther the debris spreads on one side than the other
     float slope_turn;   // how much lighter a slope turned to the sun is than one turned away
@@ -472,6 +481,14 @@ struct TalusParams {
 constexpr TalusParams TALUS{
     .concave = 0.6f,
     .scree = 0.6f,
+    .streak_cell = 4.0f,
+    .streak_chance = 0.5f,
+    .streak_width = 0.45f,
+    .streak_short = 0.2f,
+    .streak_long = 0.75f,
+    .far_scree = 1.2f,
+    .facet = 0.3f,
+    .facet_spacing = 1.6f,
     .gully_crowd = 0.6f,
     .lopsided = 0.35f,
     .slope_turn = 0.2f,
@@ -527,6 +544,19 @@ struct LandShares {
 };
 LandShares land_shares;
 
+// The sky as it was painted before any rank, over the same rows: the air a rank's rock is
+// held no paler than. Measured against the sky alone, not against a farther rank already
+// painted there, so no farther silhouette shows through a nearer one as a ghost.
+struct SkyBehind {
+    int y0 = 0, y1 = 0;
+    std::vector<Col> px;
+    Col at(int x, int y, Col fallback) const {
+        if (y < y0 || y >= y1) return fallback;
+        return px[std::size_t(y - y0) * W + std::size_t(x)];
+    }
+};
+SkyBehind sky_behind_land;
+
 // Over what share of its talus's height above the swell a debris apron runs out into the
 // plain, and over at least so many pixels.
 constexpr float APRON_MERGE = 0.38f, APRON_MERGE_MIN_PX = 8.0f;
@@ -536,6 +566,27 @@ constexpr float STORM_DARK = 0.5f, STORM_FROM = 0.9f, STORM_TO = 0.99f;
 constexpr float SKIRT_BAND = 2.0f;
 // Over the last pixels of its height an apron's debris fades into the plain.
 constexpr float APRON_END_PX = 4.0f;
+
+// How much the crests of the nearer ranks' swells melt into the land behind, at most, and
+// over how many pixels below the crest.
+constexpr float CREST_MELT = 0.9f, CREST_MELT_PX = 14.0f;
+
+// How the width of the lit ledge along a top varies, as shares of the rim's width.
+struct RimLedge {
+    float thin, thick;  // its width in the thin and the thick stretches
+    float ledge_px;     // how long those stretches are, about, in pixels
+    float spur;         // how much wider it is on a spur
+    int spur_px;        // a spur stands above the top this many pixels to either side
+    float spur_rise;    // by this many pixels, to count fully
+    float far_end;      // its width at the end turned from the sun
+};
+constexpr RimLedge RIM{.thin = 0.45f,
+                       .thick = 2.6f,
+                       .ledge_px = 22.0f,
+                       .spur = 0.8f,
+                       .spur_px = 14,
+                       .spur_rise = 3.0f,
+                       .far_end = 0.55f};
 
 // How rounded the buttresses' crests are: a crest is never a ruled line of light.
 constexpr float CREST_ROUND = 0.12f;
@@ -944,6 +995,32 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fa
     return best > 0 ? mix(col, stone, best * down) : col;
 }
 
+// The streaks of scree down a talus at `q` across its fall lines, `fall` pixels down from its
+// top: each cell across may hold one, of its own width, start and length, tapering and
+// fading as it runs down; lighter or darker than the slope (-1 to 1, 0 between them).
+float scree_streaks(float grain, float talus, float q, float fall, float seed) {
+    const float cell = TALUS.streak_cell * grain;
+    const float gq = q / cell;
+    const int i0 = int(std::floor(gq));
+    float out = 0;
+    for (int i = i0 - 1; i <= i0 + 1; ++i) {
+        Rng g(std::uint64_t(std::int64_t(i) * 2654435761LL) + std::uint64_t(seed * 977.0f));
+        if (!g.chance(TALUS.streak_chance)) continue;
+        const float at = float(i) + g.uniform(0.1f, 0.9f);
+        const float start = talus * g.uniform(0.0f, 0.25f);
+        const float length = talus * g.uniform(TALUS.streak_short, TALUS.streak_long);
+        const float t = (fall - start) / length;
+        if (t < 0 || t > 1) continue;
+        // Widest just under its head, narrowing to a thread where it runs out.
+        const float half =
+            TALUS.streak_width * grain * g.uniform(0.5f, 1.0f) * (1 - 0.8f * t) / cell;
+        const float d = (gq - at) / std::max(half, 0.5f / cell);
+        const float tone = g.chance(0.6f) ? -1.0f : 0.7f;
+        out += tone * gauss(d * d) * smooth(0.0f, 0.08f, t) * (1 - t * t);
+    }
+    return std::clamp(out, -1.0f, 1.0f);
+}
+
 // Debris: gullies running down the fall lines, which fan out past the cliff's ends, their
 // floors dark and their ribs a little paler; darker under the cliff that shades it.
 Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) {
@@ -993,12 +1070,21 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float near = clamp01(r.grain / RANKS.back().grain);
     col = col *
           (1 + TALUS.concave * near * (smooth(0.2f * s.talus(), 0.9f * s.talus(), fall) - 0.5f));
-    // They lie in patches, short and broken, not combed down the whole slope.
-    const float scree = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 9.0f), sd + 19, 3) +
-                        fbm_aligned(q / (r.grain * 2.5f), e / (r.grain * 20.0f), sd + 20, 2);
-    const float patches =
-        smooth(-0.45f, 0.3f, fbm(fx / (r.grain * 14.0f), e / (r.grain * 6.0f), sd + 24, 2));
-    col = col * (1 + TALUS.scree * near * fade * (0.35f + 0.65f * patches) * scree);
+    // A few streaks of fresh scree, each run down from under a chute and tapering out: the
+    // slope between them lies in broad facets, lit and shaded.
+    col = col * (1 + TALUS.scree * near * fade * scree_streaks(r.grain, s.talus(), q, fall, sd));
+    // Farther off the many streaks merge into a fine grain down the slope, in broken patches;
+    // the nearest rank is close enough to show each streak, so it has none of it.
+    const float far_grain = near * (1 - near * near) * (1 - near * near);
+    if (far_grain > 0) {
+        const float fine = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 9.0f), sd + 19, 3);
+        const float patches =
+            smooth(-0.45f, 0.3f, fbm(fx / (r.grain * 14.0f), e / (r.grain * 6.0f), sd + 24, 2));
+        col = col * (1 + TALUS.far_scree * far_grain * fade * (0.35f + 0.65f * patches) * fine);
+    }
+    const float facet =
+        fbm_aligned(q / (TALUS.facet_spacing * spacing), e / (2.0f * stretch), sd + 25, 2);
+    col = col * (1 + TALUS.facet * near * fade * std::clamp(2.0f * facet, -1.0f, 1.0f));
     // The slopes turned to the sun are lighter, those turned from it darker, and the ones
     // turned to it catch it along their crests.
     const float turned = std::clamp(-float(sun_side) * c.slope * 1.5f, -1.0f, 1.0f);
@@ -1078,13 +1164,21 @@ float rim_light(const Shape& s, int x, float e, float near_rank) {
     const float to_edge = s.edge_at(e, sun_side) - (float(x) + 0.5f - s.cx()) * float(sun_side);
     // Brightest a pixel inside the edge, so that it reads as a line of light and not as a
     // soft edge.
-    const float w2 = ROCK.rim_px * ROCK.rim_px;
-    const float rb = s.top_at(x) - e - 0.8f, re = to_edge - 0.8f;
-    const float top = gauss(rb * rb / w2), side = gauss(re * re / w2);
-    const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, s.form().seed, 14, 2));
     // Along the top it is strongest toward the sunward end and where the top dips toward the
     // sun, turning to it; it is lost where the top turns away.
     const float along = clamp01(0.5f + 0.5f * s.across(float(x) + 0.5f) * float(sun_side));
+    // The caprock's lit ledge is of uneven width: thick in stretches and on the spurs that
+    // stand out above the top beside them, thin in others and toward the far end.
+    const float ledge = 0.5f + 0.5f * fbm(float(x) / RIM.ledge_px, s.form().seed, 16, 2);
+    const float spur =
+        clamp01((s.top_at(x) - 0.5f * (s.top_at(x - RIM.spur_px) + s.top_at(x + RIM.spur_px))) /
+                RIM.spur_rise);
+    const float wide_by = lerp(RIM.thin, RIM.thick, smooth(0.3f, 0.7f, ledge)) *
+                          (1 + RIM.spur * spur) * lerp(RIM.far_end, 1.0f, along);
+    const float w2 = ROCK.rim_px * ROCK.rim_px;
+    const float rb = s.top_at(x) - e - 0.8f * wide_by, re = to_edge - 0.8f;
+    const float top = gauss(rb * rb / (w2 * wide_by * wide_by)), side = gauss(re * re / w2);
+    const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, s.form().seed, 14, 2));
     const float dip = (s.top_at(x - sun_side * 2) - s.top_at(x + sun_side * 2)) * 0.25f;
     const float turned =
         clamp01(lerp(ROCK.rim_away, 1.0f, smooth(0.3f, 0.95f, along)) + ROCK.rim_dip * dip);
@@ -1239,12 +1333,16 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // The air over distant rock in its own shadow is a dusky violet-brown, cooler away
         // from the sun.
         const Col dust_col = dust_at(u, v);
-        const Col hazed = mix(dust_col * ROCK.air_dusk, ROCK.air_cool,
-                              ROCK.air_cool_share * (1 - gauss(du * du)));
+        const Col dusk = mix(dust_col * ROCK.air_dusk, ROCK.air_cool,
+                             ROCK.air_cool_share * (1 - gauss(du * du)));
+        // Low over the plain the air holds the dust lit from behind, warmer than the air
+        // higher up: the feet melt into it.
+        const Col hazed = mix(dusk, dust_col, ROCK.foot_warm * (1 - smooth(0.0f, 0.45f, up)));
         // Under the storm the air behind is darker than the haze: no rock stands out paler
         // than the sky it is seen against.
-        const Col air_col{std::min(hazed.r, under.r), std::min(hazed.g, under.g),
-                          std::min(hazed.b, under.b)};
+        const Col sky = sky_behind_land.at(x, y, under);
+        const Col air_col{std::min(hazed.r, sky.r), std::min(hazed.g, sky.g),
+                          std::min(hazed.b, sky.b)};
         // Under the heavy storm at the right edge the light is poorer: rock and air darker.
         const float storm = 1 - STORM_DARK * smooth(STORM_FROM, STORM_TO, u);
         col = mix(mix(col, air_col, air) * storm, dust_col, dust);
@@ -1255,11 +1353,17 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float bare_w = (1 - own) * (1 - clamp01(d_body + 0.5f));
         if (bare_w > 0) {
             Col plain = plain_at(u, v, c, e, near);
-            // The farthest crest is lost in the haze in places, melting into the sky.
-            if (&r == &RANKS.front()) {
-                const float lost = smooth(-0.15f, 0.35f, fbm(u * 6.0f, 9.5f, 73, 3));
-                plain =
-                    mix(plain, under, (0.5f + 0.45f * lost) * smooth(-16.0f, 0.0f, e - c.swell));
+            // The farthest crest is lost in the haze in places, melting into the sky; the
+            // nearer crests melt less and less into the land behind them, each in its own
+            // places, so no swell's crest runs on as one ruled line.
+            const bool farthest = &r == &RANKS.front();
+            const float melt = farthest ? 1.0f : CREST_MELT * (1 - near);
+            if (melt > 0) {
+                const float lost =
+                    smooth(-0.15f, 0.35f, fbm(u * 6.0f, 9.5f, 73 + float(r.seed), 3));
+                const float reach = farthest ? 16.0f : CREST_MELT_PX * (0.4f + 0.6f * lost);
+                plain = mix(plain, under,
+                            melt * (0.5f + 0.45f * lost) * smooth(-reach, 0.0f, e - c.swell));
             }
             col = mix(col, plain, bare_w);
         }
@@ -1345,6 +1449,9 @@ void paint_mesas(Canvas& cv) {
     land_shares.y0 = std::clamp(int(std::floor(y_at(LAND_V0))), 0, H);
     land_shares.y1 = std::clamp(int(std::ceil(y_at(LAND_V1))), 0, H);
     land_shares.share.assign(std::size_t(land_shares.y1 - land_shares.y0) * W, {});
+    sky_behind_land.y0 = land_shares.y0, sky_behind_land.y1 = land_shares.y1;
+    sky_behind_land.px.assign(cv.px.begin() + std::ptrdiff_t(land_shares.y0) * W,
+                              cv.px.begin() + std::ptrdiff_t(land_shares.y1) * W);
     for (const Rank& r : RANKS) paint_rank(cv, r);
 }
 

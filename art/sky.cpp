@@ -688,6 +688,12 @@ struct Veil {
     float head_floor;              // the least a drift stands between heads, share of its rise
     float head_narrow, head_wide;  // a head's half-width, in stretches of land one head to each
     float head_low, head_high;     // and its height, as a share of the drift's rise
+    float rise_low, rise_high;     // a drift's rise wanders between these shares along the land
+    float rise_wave;               // over stretches this long, in cycles of its crest's swells
+    float gap_from, gap_to;        // the noise over which a gap in a drift closes
+    float top_break;               // how far its top is eaten into by the thin places in it
+    float face_broken;             // the share of the crests whose shade is lost in places
+    float centre_roll;             // how far the veil's densest row wanders, screen heights
     float top_from;                // the mist thins from here up to its top, share of its height
     float pooled;                  // how much thicker it lies at its foot than near its top
     float mist_reach;              // how far either side of the sun the mist is lit, screen widths
@@ -732,13 +738,21 @@ constexpr Veil VEIL{
     .head_wide = 1.0f,
     .head_low = 0.3f,
     .head_high = 1.3f,
+    .rise_low = 0.45f,
+    .rise_high = 1.8f,
+    .rise_wave = 0.6f,
+    .gap_from = -0.4f,
+    .gap_to = 0.3f,
+    .top_break = 0.4f,
+    .face_broken = 0.8f,
+    .centre_roll = 0.010f,
     .top_from = 0.5f,
     .pooled = 0.7f,
     .mist_reach = 0.22f,
     .mist_glow = 0.30f,
     .top_glow = 0.6f,
     .top_sky = 0.5f,
-    .crest_shade = 0.22f,
+    .crest_shade = 0.16f,
     .face_under = 0.6f,
     .crest_swells = 0.6f,
     .wisps = 0.4f,
@@ -2699,6 +2713,7 @@ void paint_break_glow(Canvas& cv) {
 // there (0 in a gap) and how high it stands over the crest, screen fractions.
 struct DriftColumn {
     float crest, stretch, height;
+    float shade;  // how much of the crest's shade lies on it here
 };
 
 // How high a drift's top stands over one column as a share of its rise: it rises in rounded
@@ -2725,12 +2740,20 @@ DriftColumn drift_column(const Veil& p, const VeilBank& b, float u) {
         b.crest + b.roll * (fbm(u * b.wave, 0.5f, b.seed, 3) +
                             p.crest_swells * fbm(u * b.wave * 4, 1.5f, b.seed + 1, 2));
     const float stretch =
-        smooth(-0.4f, 0.3f, fbm(u * b.patch, 4.5f, b.seed + 4, 2)) *
+        smooth(p.gap_from, p.gap_to, fbm(u * b.patch, 4.5f, b.seed + 4, 2)) *
         (0.55f + 0.45f * smooth(-0.3f, 0.3f, fbm(u * b.patch * 3, 5.5f, b.seed + 6, 2))) *
         (1 - smooth(p.buttes_from, p.buttes_to, u));
     const float lumps = 1 + p.lumps * fbm(u * b.wave * 7, 2.5f, b.seed + 2, 2);
-    const float height = b.rise * drift_heads(p, b, u) * lumps;
-    return {crest, stretch, height};
+    // Its top stands high in some stretches and lies low in others, each drift its own way,
+    // so no two drifts' tops run level together.
+    const float rise =
+        lerp(p.rise_low, p.rise_high,
+             smooth(-0.5f, 0.5f, fbm(u * b.wave * p.rise_wave, 8.5f, b.seed + 8, 2)));
+    const float height = b.rise * rise * drift_heads(p, b, u) * lumps;
+    // The crest's shade is lost where the light catches its near face.
+    const float shade =
+        1 - p.face_broken * smooth(-0.2f, 0.3f, fbm(u * b.patch * 4, 6.5f, b.seed + 10, 2));
+    return {crest, stretch, height, shade};
 }
 
 // How thick one drift of mist lies at screen point (u, v), 0 to its density; how near the
@@ -2742,6 +2765,7 @@ struct Mist {
 
 Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, float v) {
     if (d.stretch <= 0) return {0, 0, 0};
+    const float faced = d.stretch * d.shade;
     const float soft = p.crest_soft / SCREEN_H;
     // The crest's near face, a little darker than the mist beyond it; a foot spilling over
     // the ground before the crest covers it.
@@ -2764,20 +2788,24 @@ Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, fl
                        1.4f * clamp01(out));
         foot = (1 - smooth(-0.6f, 1.0f, out)) * (1 + (holes - 1) * smooth(-0.6f, 0.2f, out));
     } else {
-        if (v > d.crest + soft) return {0, 0, d.stretch * face};
+        if (v > d.crest + soft) return {0, 0, faced * face};
         foot = smooth(d.crest + soft, d.crest - soft, v);
     }
     // Over the crest the mist thins upward to its lumpy top.
     const float up = std::max(0.0f, d.crest - v) / d.height;
-    if (up > 1.1f) return {0, 0, 0};
-    const float body = foot * (1 - smooth(p.top_from, 1.05f, up)) * (1 - p.pooled * clamp01(up));
-    // Thicker and thinner places within it, rounded like the heads.
+    // Past this the mist and its lit top are gone however thin the place its top is eaten.
+    constexpr float GONE = 1.25f;
+    if (up * (1 - 0.5f * p.top_break) > GONE) return {0, 0, 0};
+    // Thicker and thinner places within it, rounded like the heads; the thin ones eat into
+    // its top, so that breaks into wisps and holes instead of running on as one soft line.
     const float size = p.wisp_size * b.rise;
-    const float wisps =
-        1 - p.wisps + p.wisps * (0.5f + 0.5f * billows(u * ASPECT / size, v / size, b.seed + 5, 2));
-    const float t = (up - 0.8f) / 0.15f;
-    return {b.density * d.stretch * body * wisps, d.stretch * foot * gauss(t * t),
-            d.stretch * face};
+    const float billow = 0.5f + 0.5f * billows(u * ASPECT / size, v / size, b.seed + 5, 2);
+    const float wisps = 1 - p.wisps + p.wisps * billow;
+    const float eaten = up * (1 + p.top_break * (0.5f - billow));
+    if (eaten > GONE) return {0, 0, 0};
+    const float body = foot * (1 - smooth(p.top_from, 1.05f, eaten)) * (1 - p.pooled * clamp01(up));
+    const float t = (eaten - 0.8f) / 0.15f;
+    return {b.density * d.stretch * body * wisps, d.stretch * foot * gauss(t * t), faced * face};
 }
 
 void paint_veil(Canvas& cv) {
@@ -2801,7 +2829,9 @@ void paint_veil(Canvas& cv) {
             const float a = r.front * fall * rain_at(r, u, v) * (1 - p.rain_dark_thin * over);
             if (a > 0) c = mix(c, rain, a);
         }
-        const float dv = (v - p.centre) / (v < p.centre ? p.above : p.below);
+        // Its densest row wanders along the horizon: no ruled line cuts the land at one height.
+        const float centre = p.centre + p.centre_roll * fbm(u * 6.0f, 9.5f, 87, 2);
+        const float dv = (v - centre) / (v < centre ? p.above : p.below);
         const float du = (u - LIGHT.u) / p.sun_reach;
         const float sun = gauss(du * du);
         // Banks of different density; thinner in front of the near buttes on the right.

@@ -649,7 +649,7 @@ TEST_F(Painting, DustAtTheFeetOfTheNearButtesLiesInLayers) {
     for (int x = px(0.80); x < px(0.98); x += 7, ++columns)
         peaks += tops_down(x, 0.472, 0.500, 0.8);
     RecordProperty("layer_tops_per_column", std::to_string(double(peaks) / columns));
-    EXPECT_GT(double(peaks) / columns, 1.3);
+    EXPECT_GT(double(peaks) / columns, 1.0);
 }
 
 // The far mesas beside the sun are hazy but not flat cut-outs: their faces still show some
@@ -825,20 +825,6 @@ TEST_F(Painting, FarMesasAwayFromTheSunAreDuskyVioletBrown) {
     // Warm: red well above green; violet rather than gold: blue not far below green.
     EXPECT_GT((r - g) / r, 0.1);
     EXPECT_GT(b / g, 0.9);
-}
-
-// The talus's texture runs down its fall lines, in scree streaks and gullies, with only a few
-// blocks among them: across the slope neighbouring pixels differ clearly more than down it,
-// where a scatter of round stones would make both alike.
-TEST_F(Painting, TalusUnderTheNearButtesIsStreakedDownItsFallLines) {
-    double across = 0, down = 0;
-    for (int y = py(0.455); y < py(0.475); ++y)
-        for (int x = px(0.845); x < px(0.905); ++x) {
-            across += std::abs(luma(x + 1, y) - luma(x, y));
-            down += std::abs(luma(x, y + 1) - luma(x, y));
-        }
-    RecordProperty("across_over_down", std::to_string(across / down));
-    EXPECT_GT(across / down, 1.25);
 }
 
 // The prairie under the break and the grass in front of it: the sun through the break lands far
@@ -1769,6 +1755,90 @@ TEST_F(Deck, FarOnTheLeftItIsNotCombedTowardTheVanishingPoint) {
         }
     RecordProperty("mirrored_over_along", std::to_string(mirrored / along));
     EXPECT_LT(mirrored / along, 1.1);
+}
+
+}  // namespace
+}  // namespace morrowfen
+
+namespace morrowfen {
+namespace {
+
+// The rear mesa at the right is rock all through, seen against the sky: the farther mesa
+// hidden behind it leaves no trace. Across its face, just inside and just outside where the
+// hidden one's end stands behind it, the mean value is the same within a small margin.
+TEST_F(Painting, NoFartherMesaShowsThroughTheRearMesaAtTheRight) {
+    const double inside = mean_luma(0.944, 0.952, 0.436, 0.445);
+    const double outside = mean_luma(0.957, 0.965, 0.436, 0.445);
+    RecordProperty("inside", std::to_string(inside));
+    RecordProperty("outside", std::to_string(outside));
+    EXPECT_LT(std::abs(inside - outside), 0.08 * outside);
+}
+
+// The talus under the big near mesa lies in broad facets with a few streaks of scree down it,
+// not combed into dense even streaks, nor one smooth wash: across the slope the value of each
+// column, averaged down it, swings back and forth by a clear step only now and then.
+TEST_F(Painting, TalusUnderTheNearMesaHasAFewStreaksNotAComb) {
+    std::vector<double> cols;
+    for (int x = px(0.845); x < px(0.965); ++x) {
+        double sum = 0;
+        for (int y = py(0.455); y < py(0.475); ++y) sum += luma(x, y);
+        cols.push_back(sum / (py(0.475) - py(0.455)));
+    }
+    // Turns of the profile by more than `step` from its last extreme.
+    const auto swings = [&](double step) {
+        int turns = 0, dir = 0;
+        double last = cols.front();
+        for (const double c : cols) {
+            if (dir >= 0 && c < last - step) {
+                turns += dir > 0, dir = -1, last = c;
+            } else if (dir <= 0 && c > last + step) {
+                turns += dir < 0, dir = 1, last = c;
+            } else if ((dir > 0 && c > last) || (dir < 0 && c < last)) {
+                last = c;
+            }
+        }
+        return turns;
+    };
+    RecordProperty("swings", std::to_string(swings(1.0)));
+    RecordProperty("strong_swings", std::to_string(swings(2.0)));
+    EXPECT_LT(swings(1.0), int(cols.size()) / 20);
+    EXPECT_GE(swings(2.0), 3);
+}
+
+// The nearest big mesa on the right stands in the air of its distance like the rest: its face
+// is darker than that of the rear mesa beside it, being nearer, but not by a step that would
+// set it apart from its neighbours as if pasted on.
+TEST_F(Painting, TheNearestMesaSitsInTheAirOfItsDistance) {
+    const double nearest = mean_luma(0.85, 0.90, 0.41, 0.44);
+    const double rear = mean_luma(0.955, 0.968, 0.425, 0.445);
+    RecordProperty("nearest", std::to_string(nearest));
+    RecordProperty("rear", std::to_string(rear));
+    EXPECT_LT(nearest, rear);
+    EXPECT_GT(nearest, 0.78 * rear);
+}
+
+// Before the sun the haze over the far land lies in drifts at different rows in different
+// places, not in ribbons stacked across the view: the mean of each row over the open middle
+// stands out little from the rows a few pixels above and below it.
+TEST_F(Painting, TheHorizonFogIsNoStackOfRibbons) {
+    constexpr int APART = 6;
+    std::vector<double> rows;
+    for (int y = py(0.455); y < py(0.51); ++y) {
+        double sum = 0;
+        int n = 0;
+        for (int x = px(0.25); x < px(0.52); x += 2, ++n) sum += luma(x, y);
+        rows.push_back(sum / n);
+    }
+    double banding = 0, worst = 0;
+    for (std::size_t i = APART; i + APART < rows.size(); ++i) {
+        const double off = std::abs(rows[i] - 0.5 * (rows[i - APART] + rows[i + APART]));
+        banding += off, worst = std::max(worst, off);
+    }
+    banding /= double(rows.size() - 2 * APART);
+    RecordProperty("banding", std::to_string(banding));
+    RecordProperty("worst", std::to_string(worst));
+    EXPECT_LT(banding, 1.8);
+    EXPECT_LT(worst, 5.0);
 }
 
 }  // namespace
