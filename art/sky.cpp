@@ -611,44 +611,6 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .seed = 53},
 }};
 
-// A few small, sharp-edged cloudlets drifting in the break at different depths: larger and
-// rounder high up, nearer the eye, smaller and flatter low down, far off. Backlit by the sun,
-// their thin edges shine and their cores stand a little duskier than the sky.
-struct Cloudlets {
-    int count;
-    float u0, u1, v0, v1;       // where they may drift, screen fractions
-    float vanishing;            // the row where their layer would meet the eye's level
-    float size_px;              // the half-width of the nearest, in pixels
-    float flat_near, flat_far;  // height over width, high up and low down
-    float clear_core;           // none stands within this distance of the sun
-    float lumps;                // how far the rounded lumps of their outline wander
-    float edge_px;              // their outline is soft over about this many pixels
-    float core_dusk;            // their thick middles this much darker than the sky
-    Col core_tint;              // and cooler, toward the deck's violet-grey
-    float shine;                // the sun's light through their thin edges, near the sun
-    float shine_radius;         // over this distance from the sun
-    std::uint64_t seed;
-};
-
-constexpr Cloudlets CLOUDLETS{
-    .count = 10,
-    .u0 = 0.24f,
-    .u1 = 0.70f,
-    .v0 = 0.15f,
-    .v1 = 0.42f,
-    .vanishing = 0.56f,
-    .size_px = 150.0f,
-    .flat_near = 0.55f,
-    .flat_far = 0.3f,
-    .clear_core = 0.10f,
-    .lumps = 0.45f,
-    .edge_px = 1.2f,
-    .core_dusk = 0.22f,
-    .core_tint = {0.93f, 0.92f, 1.0f},
-    .shine = 0.4f,
-    .shine_radius = 0.3f,
-    .seed = 61,
-};
 // No lit wisp is brighter than this, linear: they never outshine the sun's own bloom.
 constexpr float WISP_CEILING = 0.80f;
 
@@ -2615,77 +2577,9 @@ float wisp_cover(const WispLayer& w, float u, float v) {
     return w.opacity * body * gaps * band * reach;
 }
 
-constexpr int CLOUDLET_HEADS = 6;  // the round heads each cloudlet is built of
-
-// One cloudlet: its middle and half-size on the screen, in pixels, and its noise's seed.
-struct Cloudlet {
-    float x, y, w, h, seed;
-};
-
-std::vector<Cloudlet> make_cloudlets(const Cloudlets& p) {
-    Rng rng(p.seed);
-    std::vector<Cloudlet> out;
-    for (int i = 0; i < p.count; ++i) {
-        // Evenly strewn over their layer, so more crowd low down, where it recedes; none
-        // stands in front of the sun's glow.
-        float u = 0, v = 0;
-        do {
-            u = rng.uniform(p.u0, p.u1);
-            v = lerp(p.v0, p.v1, std::pow(rng.uniform(), 0.7f));
-        } while (sun_distance(u, v) < p.clear_core);
-        const float t = (v - p.v0) / (p.v1 - p.v0);
-        const float w = p.size_px * (p.vanishing - v) / (p.vanishing - p.v0) * rng.uniform(0.4f, 1);
-        out.push_back(
-            {x_at(u), y_at(v), w, w * lerp(p.flat_near, p.flat_far, t), rng.uniform(0, 100)});
-    }
-    return out;
-}
-
-// A cloudlet's colour over `behind` and how much of it covers pixel (x, y).
-DeckSample cloudlet_at(const Cloudlets& p, const Cloudlet& k, float x, float y, Col behind) {
-    const float ox = (x - k.x) / k.w, oy = (y - k.y) / k.h;
-    const float reach = 1 + p.lumps;
-    if (std::abs(ox) > reach || std::abs(oy) > reach) return {{}, 0};
-    // A few round heads of varied size side by side, lumpy on top over a flatter base.
-    Rng r(std::uint64_t(k.seed * 1000));
-    float dens = -1;
-    for (int i = 0; i < CLOUDLET_HEADS; ++i) {
-        const float cx = r.uniform(-0.55f, 0.55f), cy = r.uniform(-0.2f, 0.25f);
-        const float rad = r.uniform(0.3f, 0.7f);
-        const float dx = (ox - cx) * k.w / (1.4f * rad * k.h), dy = (oy - cy) / rad;
-        dens = std::max(dens, 1 - dx * dx - dy * dy);
-    }
-    dens = std::min(dens, (0.45f - oy) * 2);
-    const float ks = 1.6f / k.h;
-    const float n = fbm_filtered((x - k.x) * ks, (y - k.y) * ks, k.seed, 5, ks);
-    dens += p.lumps * n * (oy < 0 ? 1.0f : 0.35f);
-    const float edge = p.edge_px * 2.5f / k.h;
-    const float alpha = smooth(-edge, edge, dens);
-    if (alpha <= 0) return {{}, 0};
-    const float u = u_at(int(x)), v = v_at(int(y));
-    const float d = sun_distance(u, v), near = gauss(d * d / (p.shine_radius * p.shine_radius));
-    // Lit through from behind: the thin edge glows, brightest on the side toward the sun.
-    const float thick = smooth(0.0f, 0.7f, dens + 0.25f * n);
-    const float sx = x_at(LIGHT.u) - x, sy = y_at(LIGHT.v) - y;
-    const float facing = 0.5f + 0.5f * (sx * ox + sy * oy) /
-                                    (std::sqrt(sx * sx + sy * sy) * std::hypot(ox, oy) + 1e-3f);
-    const float thin = (1 - thick) * (1 - thick);
-    // Away from the sun they stand only a little duskier than the sky: dark middles would read
-    // as specks from afar.
-    const float dusk =
-        p.core_dusk * thick * lerp(0.6f, 1.0f, smooth(-0.6f, 0.4f, oy)) * lerp(0.45f, 1.0f, near);
-    Col c = behind * mix(Col{1, 1, 1}, p.core_tint, thick) * (1 - dusk) +
-            LIGHT.sun * (p.shine * near * lerp(0.25f, 1.0f, thin) * lerp(0.5f, 1.0f, facing));
-    c = {std::min(c.r, std::max(behind.r, WISP_CEILING)),
-         std::min(c.g, std::max(behind.g, WISP_CEILING)),
-         std::min(c.b, std::max(behind.b, WISP_CEILING))};
-    return {c, alpha};
-}
-
 }  // namespace
 
 void paint_break_glow(Canvas& cv) {
-    const std::vector<Cloudlet> cloudlets = make_cloudlets(CLOUDLETS);
     paint_rows(cv, -0.01f, SKY_BOTTOM, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
         const float d = sun_distance(u, v);
@@ -2700,10 +2594,6 @@ void paint_break_glow(Canvas& cv) {
                      std::min(shine.g, std::max(c.g, WISP_CEILING)),
                      std::min(shine.b, std::max(c.b, WISP_CEILING))};
             c = mix(c, shine, a);
-        }
-        for (const Cloudlet& k : cloudlets) {
-            const DeckSample s = cloudlet_at(CLOUDLETS, k, x + 0.5f, y + 0.5f, c);
-            if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
         }
         return c;
     });

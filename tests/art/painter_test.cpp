@@ -1721,8 +1721,7 @@ TEST_F(Deck, ItsPouchesAreLitBroadlyNotInThinCrescents) {
 }
 
 // Below the deck the break's sky is calm but not blurred: away from the sun's glow, thin
-// threads and small cloudlets give it some crisp detail, a clear change between pixels
-// two rows apart.
+// threads of cirrus give it some crisp detail, a clear change between pixels two rows apart.
 TEST_F(Painting, TheBreaksSkyHoldsSomeCrispDetail) {
     long crisp = 0, n = 0;
     for (int y = py(0.20); y < py(0.29); ++y)
