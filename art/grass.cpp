@@ -315,7 +315,7 @@ constexpr NearTussocks NEAR{
     .stalk_leaves = 0.3f,
     .stalk_edge = 0.7f,
     .stalk_edge_floor = 0.2f,
-    .stalk_warmth = 0.65f,
+    .stalk_warmth = 0.8f,
     .stalk_lit = 0.35f,
     .seed = 6416,
 };
@@ -566,10 +566,10 @@ struct StalkHue {
     float share;
 };
 constexpr std::array<StalkHue, 5> SHADOW_HUES{{
-    {.col = {0.064f, 0.043f, 0.020f}, .share = 0.26f},
-    {.col = {0.076f, 0.026f, 0.010f}, .share = 0.24f},
-    {.col = {0.040f, 0.037f, 0.016f}, .share = 0.22f},
-    {.col = {0.034f, 0.020f, 0.010f}, .share = 0.14f},
+    {.col = {0.064f, 0.043f, 0.020f}, .share = 0.24f},
+    {.col = {0.076f, 0.026f, 0.010f}, .share = 0.20f},
+    {.col = {0.040f, 0.037f, 0.016f}, .share = 0.32f},
+    {.col = {0.034f, 0.020f, 0.010f}, .share = 0.10f},
     {.col = {0.030f, 0.028f, 0.026f}, .share = 0.14f},
 }};
 constexpr float HUE_PATCHES = 0.45f;     // how far the hues gather in patches rather than mix
@@ -583,10 +583,11 @@ constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about t
 constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.03f;  // the tangle seen between near tussocks
 // The open sky above lights the shaded sides of the near blades a little, coolly.
 constexpr Col SKY_BOUNCE{0.003f, 0.005f, 0.008f};
-// Out of focus, a stalk's hue spreads over its whole width, so the nearest take a warm dusky
-// olive-brown, backlit, rather than a cool grey that would read as a smear across the view:
-// the blurred near grass by up to this share, the big stalks and the near heads' by theirs.
-constexpr Col NEAR_STALK{0.040f, 0.041f, 0.016f};
+// Out of focus, a stalk's hue spreads over its whole width, so the nearest take warm hues,
+// backlit, rather than a cool grey that would read as a smear across the view: the blurred
+// near grass and the near heads' stalks a dusky olive by up to this share, and the big stalks
+// nearest of all, which stand against the red-brown mass, a deeper brown.
+constexpr Col NEAR_STALK{0.040f, 0.041f, 0.016f}, BIG_STALK{0.064f, 0.030f, 0.009f};
 constexpr float BLURRED_WARMTH = 0.6f;
 // How bright a head's body and hairs, and a blade's edge, glow with the sun straight through.
 constexpr float BODY_GLOW = 0.55f, HAIR_GLOW = 1.55f, EDGE_GLOW = 1.6f;
@@ -1145,8 +1146,8 @@ void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
         const float light = contre_jour(u, top);
         const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
         // Most dark, some of them lit through toward the top, translucent straw.
-        const Col dark = mix(stalk_hue(rng.uniform(), u, top), NEAR_STALK, p.stalk_warmth) *
-                         rng.uniform(0.6f, 1.0f);
+        const Col dark = mix(stalk_hue(rng.uniform(), u, top), BIG_STALK, p.stalk_warmth) *
+                         rng.uniform(0.45f, 0.85f);
         const float through = rng.chance(p.stalk_lit) ? rng.uniform(0.15f, 0.45f) * light : 0.0f;
         const Col upper = mix(mix(dark, ground * 0.3f, 0.15f), f.gold * 0.6f, through);
         // Some are leaves arching over rather than stalks standing up.
