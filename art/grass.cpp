@@ -315,7 +315,7 @@ constexpr NearTussocks NEAR{
     .stalk_leaves = 0.3f,
     .stalk_edge = 0.7f,
     .stalk_edge_floor = 0.2f,
-    .stalk_warmth = 0.8f,
+    .stalk_warmth = 0.4f,
     .stalk_lit = 0.35f,
     .seed = 6416,
 };
@@ -465,7 +465,7 @@ constexpr float DIP_SCALE = 22.0f, DIP_DEPTH = 0.45f;
 // grass open and the field shows through.
 struct Stands {
     float scale;                 // cycles a width
-    float seed;
+    float seed;                  // of its noise
     float tall_from, tall_full;  // the rhythm's values over which a stand rises
     float growth;                // its blades grow taller by up to this share
     float middle_growth;         // under the open middle, where the pools show, only this share,
@@ -566,9 +566,9 @@ struct StalkHue {
     float share;
 };
 constexpr std::array<StalkHue, 5> SHADOW_HUES{{
-    {.col = {0.064f, 0.043f, 0.020f}, .share = 0.24f},
-    {.col = {0.076f, 0.026f, 0.010f}, .share = 0.20f},
-    {.col = {0.040f, 0.037f, 0.016f}, .share = 0.32f},
+    {.col = {0.064f, 0.043f, 0.020f}, .share = 0.18f},
+    {.col = {0.076f, 0.026f, 0.010f}, .share = 0.22f},
+    {.col = {0.040f, 0.037f, 0.016f}, .share = 0.36f},
     {.col = {0.034f, 0.020f, 0.010f}, .share = 0.10f},
     {.col = {0.030f, 0.028f, 0.026f}, .share = 0.14f},
 }};
@@ -583,12 +583,11 @@ constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about t
 constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.03f;  // the tangle seen between near tussocks
 // The open sky above lights the shaded sides of the near blades a little, coolly.
 constexpr Col SKY_BOUNCE{0.003f, 0.005f, 0.008f};
-// Out of focus, a stalk's hue spreads over its whole width, so the nearest take warm hues,
-// backlit, rather than a cool grey that would read as a smear across the view: the blurred
-// near grass and the near heads' stalks a dusky olive by up to this share, and the big stalks
-// nearest of all, which stand against the red-brown mass, a deeper brown.
-constexpr Col NEAR_STALK{0.040f, 0.041f, 0.016f}, BIG_STALK{0.064f, 0.030f, 0.009f};
-constexpr float BLURRED_WARMTH = 0.6f;
+// Out of focus, a stalk's hue spreads over its whole width, so the nearest are never cool
+// grey, which would read as a smear across the view: the blurred near grass and the near
+// heads' stalks turn their cool hues to a dusky olive, and the big stalks nearest of all,
+// which stand against the red-brown mass, take a deeper brown by this share.
+constexpr Col NEAR_STALK{0.029f, 0.030f, 0.012f}, BIG_STALK{0.064f, 0.030f, 0.009f};
 // How bright a head's body and hairs, and a blade's edge, glow with the sun straight through.
 constexpr float BODY_GLOW = 0.55f, HAIR_GLOW = 1.55f, EDGE_GLOW = 1.6f;
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
@@ -708,6 +707,12 @@ Col stalk_hue(float pick, float u, float v) {
         at -= h.share;
     }
     return SHADOW_HUES.back().col;
+}
+
+// A shadow hue seen out of focus by `blur` (0 sharp to 1): the cooler it is, its blue nearer
+// its red, the further it turns to the warm near olive.
+Col blurred_hue(Col hue, float blur) {
+    return mix(hue, NEAR_STALK, blur * smooth(0.5f, 0.85f, hue.b / hue.r));
 }
 
 // A lit seed head's colour, from a uniform pick.
@@ -1106,7 +1111,7 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
         const Pt root{x_at(u), y_at(rng.uniform(p.root_min, p.root_max))};
         const float blur = rng.uniform(p.blur_min, p.blur_max);
         const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
-        const Col hue = mix(stalk_hue(rng.uniform(), u, top), NEAR_STALK, BLURRED_WARMTH);
+        const Col hue = blurred_hue(stalk_hue(rng.uniform(), u, top), 1);
         const Col upper = mix(hue, ground * f.tip_shade, 0.5f) * rng.uniform(0.8f, 1.6f);
         const std::size_t from = out.size();
         const Blade b =
@@ -1146,8 +1151,9 @@ void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
         const float light = contre_jour(u, top);
         const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
         // Most dark, some of them lit through toward the top, translucent straw.
-        const Col dark = mix(stalk_hue(rng.uniform(), u, top), BIG_STALK, p.stalk_warmth) *
-                         rng.uniform(0.45f, 0.85f);
+        const Col dark =
+            mix(blurred_hue(stalk_hue(rng.uniform(), u, top), 1), BIG_STALK, p.stalk_warmth) *
+            rng.uniform(0.45f, 0.85f);
         const float through = rng.chance(p.stalk_lit) ? rng.uniform(0.15f, 0.45f) * light : 0.0f;
         const Col upper = mix(mix(dark, ground * 0.3f, 0.15f), f.gold * 0.6f, through);
         // Some are leaves arching over rather than stalks standing up.
@@ -1355,12 +1361,11 @@ void paint_foreground_grass(Canvas& cv) {
         // part lit from behind: gold where the light comes through, brightest under the break.
         // Straw, russet, olive, umber and cool stalks, in patches: all dark in the storm's shadow.
         const float pick = rng.uniform();
-        const Col hue =
-            mix(stalk_hue(r.hue < 0 ? pick : lerp(r.hue, pick, TUSSOCK_MIX), r.u, r.v), NEAR_STALK,
-                BLURRED_WARMTH * deep);
+        const Col hue = blurred_hue(
+            stalk_hue(r.hue < 0 ? pick : lerp(r.hue, pick, TUSSOCK_MIX), r.u, r.v), deep);
         const Col stalk = mix(mix(ground * 0.45f, hue, 0.75f + 0.2f * near) * (0.55f + 0.8f * r5),
                               ground * 0.4f, layer) +
-                          SKY_BOUNCE * ((1 - light) * (1 - deep));
+                          SKY_BOUNCE * (1 - light);
         const Col tip = mix(mix(ground * p.tip_shade, p.gold * 0.5f, p.tip_glow * light) * value,
                             ground * 0.65f, layer) *
                         mix(Col{1, 1, 1}, hue * (1 / luma(hue)), TIP_TINT * (1 - light));

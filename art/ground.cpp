@@ -441,8 +441,8 @@ float swathe_at(float u, float v) {
     const float cloud = cloud_shadow(on_ground(u, v), w.shadow_scale, w.shadow_stretch, 149) +
                         w.shadow_storm * (u - LIGHT.u);
     // Far off, where a shadow would thin to a ruled line, they fade and the light lies whole.
-    const float shaded = 1 - w.shadows * smooth(w.v_far + 0.03f, w.v_far + 0.08f, v) *
-                                 smooth(-0.1f, 0.6f, cloud);
+    const float shaded =
+        1 - w.shadows * smooth(w.v_far + 0.03f, w.v_far + 0.08f, v) * smooth(-0.1f, 0.6f, cloud);
     return lerp(w.far_gain, w.near_gain, t) * across * along * shaded;
 }
 
@@ -530,8 +530,7 @@ float sunlight_on_ground(float u, float v) {
     const float clouds = cloud_shadow(g, q.shadow_scale, q.shadow_stretch, 151);
     // Under the heavy storm on the right few gaps let the sun through.
     const float storm = q.storm_closing * smooth(q.storm_from + 0.16f, q.storm_to, u);
-    return smooth(q.sun_from, q.sun_to,
-                  patch_opening(u, v) + q.shadow_clouds * clouds - storm);
+    return smooth(q.sun_from, q.sun_to, patch_opening(u, v) + q.shadow_clouds * clouds - storm);
 }
 
 void paint_ground(Canvas& cv) {
