@@ -280,6 +280,8 @@ struct NearTussocks {
     float stalk_soft;                                // their blur, pixels
     float stalk_leaves;                              // the share arching over as leaves
     float stalk_edge;                                // how bright their edge to the sun
+    float stalk_edge_floor;                          // and how much of it in the shade
+    float stalk_warmth;                              // how far they take the warm near hue
     float stalk_lit;                                 // the share lit through toward the top
     std::uint64_t seed;
 };
@@ -301,17 +303,19 @@ constexpr NearTussocks NEAR{
     .gap_light = 0.55f,
     .fewer = 0.5f,
     .wider = 1.2f,
-    .blur = 2.5f,
+    .blur = 3.6f,
     .bottom = 1.05f,
     .stalks = 50,
     .stalk_root = 1.06f,
     .stalk_top_min = 0.80f,
     .stalk_top_max = 0.93f,
     .stalk_width_min = 12.0f,
-    .stalk_width_max = 34.0f,
-    .stalk_soft = 7.0f,
+    .stalk_width_max = 32.0f,
+    .stalk_soft = 10.0f,
     .stalk_leaves = 0.3f,
     .stalk_edge = 0.7f,
+    .stalk_edge_floor = 0.2f,
+    .stalk_warmth = 0.4f,
     .stalk_lit = 0.35f,
     .seed = 6416,
 };
@@ -456,6 +460,37 @@ constexpr float CLUMP_WANDER = 0.3f;  // and how much that wanders
 // cycles a width, and the most it lowers the blades there.
 constexpr float DIP_SCALE = 22.0f, DIP_DEPTH = 0.45f;
 
+// Along the width the foreground grows in a rhythm of its own: stands that rise higher against
+// the field beyond, lower stretches between, thinner there, so that the farther rows of near
+// grass open and the field shows through.
+struct Stands {
+    float scale;                 // cycles a width
+    float seed;                  // of its noise
+    float tall_from, tall_full;  // the rhythm's values over which a stand rises
+    float growth;                // its blades grow taller by up to this share
+    float middle_growth;         // under the open middle, where the pools show, only this share,
+    float wing_growth;           // and in the wings, already tall, this share
+    float low_from, low_full;    // the values over which a stretch lowers
+    float lowering;              // its blades shorter by up to this share
+    float thinning;              // and up to this share of its farther blades missing,
+    float open_to;               // the gap reaching from the tall grass's far edge to this row
+};
+
+constexpr Stands STANDS{
+    .scale = 6.5f,
+    .seed = 6419,
+    .tall_from = 0.05f,
+    .tall_full = 0.40f,
+    .growth = 0.6f,
+    .middle_growth = 0.25f,
+    .wing_growth = 0.0f,
+    .low_from = 0.0f,
+    .low_full = 0.35f,
+    .lowering = 0.45f,
+    .thinning = 0.6f,
+    .open_to = 0.95f,
+};
+
 // Toward the sides the near grass stands taller than in the middle, framing the lit field like
 // wings: its top edge rises in tufts of different heights, the nearer over the farther, while
 // the middle stays low and the lit pools show clear above it.
@@ -531,10 +566,10 @@ struct StalkHue {
     float share;
 };
 constexpr std::array<StalkHue, 5> SHADOW_HUES{{
-    {.col = {0.064f, 0.043f, 0.020f}, .share = 0.26f},
-    {.col = {0.076f, 0.026f, 0.010f}, .share = 0.24f},
-    {.col = {0.040f, 0.037f, 0.016f}, .share = 0.22f},
-    {.col = {0.034f, 0.020f, 0.010f}, .share = 0.14f},
+    {.col = {0.064f, 0.043f, 0.020f}, .share = 0.18f},
+    {.col = {0.076f, 0.026f, 0.010f}, .share = 0.22f},
+    {.col = {0.040f, 0.037f, 0.016f}, .share = 0.36f},
+    {.col = {0.034f, 0.020f, 0.010f}, .share = 0.10f},
     {.col = {0.030f, 0.028f, 0.026f}, .share = 0.14f},
 }};
 constexpr float HUE_PATCHES = 0.45f;     // how far the hues gather in patches rather than mix
@@ -548,6 +583,11 @@ constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about t
 constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.03f;  // the tangle seen between near tussocks
 // The open sky above lights the shaded sides of the near blades a little, coolly.
 constexpr Col SKY_BOUNCE{0.003f, 0.005f, 0.008f};
+// Out of focus, a stalk's hue spreads over its whole width, so the nearest are never cool
+// grey, which would read as a smear across the view: the blurred near grass and the near
+// heads' stalks turn their cool hues to a dusky olive, and the big stalks nearest of all,
+// which stand against the red-brown mass, take a deeper brown by this share.
+constexpr Col NEAR_STALK{0.029f, 0.030f, 0.012f}, BIG_STALK{0.064f, 0.030f, 0.009f};
 // How bright a head's body and hairs, and a blade's edge, glow with the sun straight through.
 constexpr float BODY_GLOW = 0.55f, HAIR_GLOW = 1.55f, EDGE_GLOW = 1.6f;
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width
@@ -555,6 +595,9 @@ constexpr float TOPS_FLOOR = 0.28f;       // the light that reaches its tops out
 // The near grass seen straight toward the sun glows more: over this many screen widths either
 // side of the sun's column, by this share.
 constexpr float TOWARD_SUN = 0.4f, TOWARD_SHARE = 0.35f;
+// Heads gather where the light reaches most, below the sun: within about this many screen
+// widths of its column they are up to so many times more common.
+constexpr float HEADS_REACH = 0.10f, HEADS_TOWARD = 0.7f;
 // A blade's tip catches the light that lands this many of its lengths nearer, by this share.
 constexpr float TIP_CATCH = 0.6f, TIP_CATCH_SHARE = 0.7f;
 constexpr float BOW_AGAINST = 0.35f;  // the share of long blades bowing against the wind
@@ -666,6 +709,12 @@ Col stalk_hue(float pick, float u, float v) {
     return SHADOW_HUES.back().col;
 }
 
+// A shadow hue seen out of focus by `blur` (0 sharp to 1): the cooler it is, its blue nearer
+// its red, the further it turns to the warm near olive.
+Col blurred_hue(Col hue, float blur) {
+    return mix(hue, NEAR_STALK, blur * smooth(0.5f, 0.85f, hue.b / hue.r));
+}
+
 // A lit seed head's colour, from a uniform pick.
 Col lit_hue(float pick) {
     for (const HeadHue& h : LIT_HUES) {
@@ -715,6 +764,20 @@ float wing(float u) {
         std::max(smooth(w.left_end, w.left_full, u), smooth(w.right_end, w.right_full, u));
     const float tufts = smooth(-0.5f, 0.5f, fbm(u * w.tuft_scale, 4.5f, 83, 2));
     return side * (1 - w.tuft_depth + w.tuft_depth * tufts);
+}
+
+// The foreground's rhythm at column u: how far a stand rises there (0 to 1) and how far a
+// lower stretch sinks (0 to 1); at most one of them is above 0.
+struct Rhythm {
+    float tall, low;
+};
+Rhythm rhythm(float u) {
+    const Stands& s = STANDS;
+    const float f = fbm(u * s.scale, 9.5f, s.seed, 3);
+    const float middle = smooth(0.33f, 0.40f, u) * smooth(0.62f, 0.55f, u);
+    return {smooth(s.tall_from, s.tall_full, f) * lerp(1.0f, s.middle_growth, middle) *
+                lerp(1.0f, s.wing_growth, wing(u)),
+            smooth(s.low_from, s.low_full, -f)};
 }
 
 // How thickly the near tussocks gather at (u, v), 0 in the gaps between them to 1.
@@ -1048,7 +1111,7 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
         const Pt root{x_at(u), y_at(rng.uniform(p.root_min, p.root_max))};
         const float blur = rng.uniform(p.blur_min, p.blur_max);
         const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
-        const Col hue = stalk_hue(rng.uniform(), u, top);
+        const Col hue = blurred_hue(stalk_hue(rng.uniform(), u, top), 1);
         const Col upper = mix(hue, ground * f.tip_shade, 0.5f) * rng.uniform(0.8f, 1.6f);
         const std::size_t from = out.size();
         const Blade b =
@@ -1089,7 +1152,8 @@ void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
         const Col ground = cv.sample(root.x, std::min(root.y, float(H - 1))) * NEAR_WARMTH;
         // Most dark, some of them lit through toward the top, translucent straw.
         const Col dark =
-            mix(stalk_hue(rng.uniform(), u, top), f.stalk, 0.4f) * rng.uniform(0.5f, 1.0f);
+            mix(blurred_hue(stalk_hue(rng.uniform(), u, top), 1), BIG_STALK, p.stalk_warmth) *
+            rng.uniform(0.45f, 0.85f);
         const float through = rng.chance(p.stalk_lit) ? rng.uniform(0.15f, 0.45f) * light : 0.0f;
         const Col upper = mix(mix(dark, ground * 0.3f, 0.15f), f.gold * 0.6f, through);
         // Some are leaves arching over rather than stalks standing up.
@@ -1101,8 +1165,10 @@ void lay_near_stalks(const Canvas& cv, std::vector<Blade>& out) {
             b.tip_width = width * 0.15f;
         }
         out.push_back(b);
-        Blade edge =
-            rim(b, u < LIGHT.u ? 1.0f : -1.0f, f.gold * (p.stalk_edge * light), 0.5f * light);
+        // Even in the shade the light behind warms their sunward edge a little.
+        const float edge_light = lerp(p.stalk_edge_floor, 1.0f, light);
+        Blade edge = rim(b, u < LIGHT.u ? 1.0f : -1.0f, f.gold * (p.stalk_edge * edge_light),
+                         0.5f * edge_light);
         edge.root_width = width * 0.15f, edge.tip_width = 1.5f, edge.soft = soft * 0.5f;
         out.push_back(tip_part(edge, 0.35f, 1.0f, edge.root_col, edge.tip_col, edge.alpha));
     }
@@ -1156,6 +1222,9 @@ void paint_foreground_grass(Canvas& cv) {
     // The tangle at the roots: soft, dark, short strokes that hide the ground.
     for (int i = 0; i < p.tangle; ++i) {
         const float u = rng.uniform(-0.01f, 1.01f), v = rng.uniform(p.root_top + 0.04f, 1.04f);
+        // In a lower stretch the tangle opens too, in its farther rows.
+        if (rng.chance(STANDS.thinning * rhythm(u).low * smooth(STANDS.open_to, p.root_top, v)))
+            continue;
         const float near = clamp01((v - p.root_top) / (1 - p.root_top));
         const Col ground = cv.sample(x_at(u), y_at(v)) * NEAR_WARMTH;
         Col c = mix(ground * 0.7f, stalk_hue(rng.uniform(), u, v), 0.45f + 0.45f * near) *
@@ -1265,7 +1334,11 @@ void paint_foreground_grass(Canvas& cv) {
             std::max(r1 < p.tall_share ? p.tall_growth : 1.0f, 1 + WINGS.lift * lifted);
         const float dip = DIP_DEPTH * (1 - wing(r.u)) *
                           smooth(0.0f, 0.5f, fbm(r.u * DIP_SCALE, 6.5f, float(p.seed) + 7, 3));
-        const float height = lerp(p.gap_height, p.clump_height, clump) * (1 - dip);
+        const Rhythm rh = rhythm(r.u);
+        if (rng.chance(STANDS.thinning * rh.low * smooth(STANDS.open_to, p.root_top, r.v)))
+            continue;
+        const float height = lerp(p.gap_height, p.clump_height, clump) * (1 - dip) *
+                             (1 + STANDS.growth * rh.tall) * (1 - STANDS.lowering * rh.low);
         const float length =
             float(SCREEN_H) *
             lerp(p.min_length, p.max_length, clamp01((0.15f + clump) * (0.3f + 1.1f * r2))) *
@@ -1288,7 +1361,8 @@ void paint_foreground_grass(Canvas& cv) {
         // part lit from behind: gold where the light comes through, brightest under the break.
         // Straw, russet, olive, umber and cool stalks, in patches: all dark in the storm's shadow.
         const float pick = rng.uniform();
-        const Col hue = stalk_hue(r.hue < 0 ? pick : lerp(r.hue, pick, TUSSOCK_MIX), r.u, r.v);
+        const Col hue = blurred_hue(
+            stalk_hue(r.hue < 0 ? pick : lerp(r.hue, pick, TUSSOCK_MIX), r.u, r.v), deep);
         const Col stalk = mix(mix(ground * 0.45f, hue, 0.75f + 0.2f * near) * (0.55f + 0.8f * r5),
                               ground * 0.4f, layer) +
                           SKY_BOUNCE * (1 - light);
@@ -1326,13 +1400,21 @@ void paint_foreground_grass(Canvas& cv) {
                              HOT_RIM * (EDGE_GLOW * p.rim * light * std::sqrt(light)), 0.85f);
             edge.root_width *= 1 + p.rim_widening * near,
                 edge.tip_width *= 1 + p.rim_widening * near;
+            // Close to the viewer, out of focus, the lit edge blurs with its blade.
+            edge.soft = deep * nt.blur;
             strokes.push_back(edge);
         }
         // Seed heads gather in knots, most where the light comes through; the higher they
         // stand the more light comes through them.
+        // Below the sun more of them, standing high where the light reaches them, and only
+        // where they gather already: the calm stretches between stay calm.
+        const float sun_d = (r.u - LIGHT.u) / HEADS_REACH;
+        const float high_tip = smooth(p.glow_low, p.glow_high, v_at(int(b.tip.y)));
+        const float below_sun =
+            gauss(sun_d * sun_d) * smooth(0.1f, 0.4f, gather) * high_tip * high_tip;
         if (!rng.chance(lerp(p.head_sparse, p.head_dense, gather) * (1 - 0.6f * near) *
                         (1 - p.head_shade * (1 - light)) * (0.15f + 0.85f * clump) *
-                        (1 + WINGS.heads * lifted)))
+                        (1 + WINGS.heads * lifted) * (1 + HEADS_TOWARD * below_sun)))
             continue;
         // Heads standing high, seen against the lit field, catch the most light; those down
         // in the mass are shaded by the grass in front of them.

@@ -41,10 +41,9 @@ struct GroundParams {
     float far_break;             // how much the far light breaks into lit and dull stretches
     float dash_depth;            // short irregular dashes of grass tone in the far field
     float dash_reach;            // screen heights below the edge that they reach
-    float shadow_scale;          // cloud shadows, cycles per unit of ground
-    float shadow_stretch;        // they are longer across than into the view
+    float shadow_scale;          // cloud shadows, cycles per unit of ground into the view
+    float shadow_stretch;        // on the ground a little longer across than into the view
     float shadow_clouds;         // how much the shadows break up the patches
-    float shadow_edge;           // and how ragged their edges are
     float patch_spread;          // how far each patch's opening spreads, inverse
     Col storm_shade;             // the shade under the heavy storm on the right, cooler
     float storm_from, storm_to;  // where the shade turns to it, screen fractions
@@ -90,10 +89,9 @@ constexpr GroundParams GROUND{
     .far_break = 0.6f,
     .dash_depth = 0.28f,
     .dash_reach = 0.125f,
-    .shadow_scale = 0.22f,
-    .shadow_stretch = 2.2f,
-    .shadow_clouds = 0.6f,
-    .shadow_edge = 0.15f,
+    .shadow_scale = 0.30f,
+    .shadow_stretch = 1.4f,
+    .shadow_clouds = 0.45f,
     .patch_spread = 1.3f,
     .storm_shade = {0.080f, 0.060f, 0.036f},
     .storm_from = 0.64f,
@@ -182,7 +180,7 @@ constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
 // The broad swathe of light thrown through the break onto the plain beyond it: the sun stands
 // low behind the gap, so its light lands far off, wide and thin, brightest at its far end and
 // fading toward the viewer as the deck overhead closes; its edges in lobes, broken up inside by
-// the cloud shadows into long foreshortened bars.
+// the shadows of the clouds between, lumpy patches that perspective alone flattens far off.
 struct Swathe {
     float v_far, v_near;          // the rows of its far and near ends
     float far_left, far_right;    // its edges at the far end, screen fractions
@@ -190,9 +188,10 @@ struct Swathe {
     float soft;                   // edge softness, screen widths
     float lobes, lobe_depth;      // its edges' wander down its length, and how far
     float far_gain, near_gain;    // its light at either end, before the cloud shadows
-    float bars;                   // how deeply the cloud shadows bar it across, 0 to 1
-    float bar_scale;              // those bars, cycles per unit of ground into the view
-    float bar_break;              // how far rounder shapes vary and break them
+    float shadows;                // how deeply the cloud shadows darken it, 0 to 1
+    float shadow_scale;           // those shadows, cycles per unit of ground
+    float shadow_stretch;         // how much longer across than into the view, on the ground
+    float shadow_storm;           // how much more of it they cover toward the storm on the right
     float end_wander;             // how far its near end wanders, screen heights
     float far_wander;             // and its far end
 };
@@ -209,9 +208,10 @@ constexpr Swathe SWATHE{
     .lobe_depth = 0.12f,
     .far_gain = 0.85f,
     .near_gain = 0.35f,
-    .bars = 0.8f,
-    .bar_scale = 0.6f,
-    .bar_break = 0.6f,
+    .shadows = 0.6f,
+    .shadow_scale = 0.42f,
+    .shadow_stretch = 1.3f,
+    .shadow_storm = 0.55f,
     .end_wander = 0.035f,
     .far_wander = 0.004f,
 };
@@ -351,6 +351,10 @@ std::pair<float, float> edge_dust(float u, float below, float drifts) {
 constexpr float TRUE_HORIZON = 0.482f;  // where the ground plane would meet the sky
 constexpr float TOP_BLEND = 0.004f;     // screen heights over which the far edge melts
 constexpr float SHADOW_FINEST = 0.15f;  // cloud shadows no finer than about seven rows a cycle
+constexpr float SHADOW_PUSH = 0.3f;     // how far their outlines are pushed, in their cycles
+// A cloud's lumps no finer than about twelve rows a cycle: far off, where perspective flattens
+// them, finer lumps would thin into ruled dark lines.
+constexpr float SHADOW_LUMPS = 0.08f;
 
 // Ground-plane coordinates of a screen point below the horizon: across and into the view,
 // and how far they move from one pixel to the next, across and down.
@@ -397,6 +401,17 @@ float ground_fbm(const GroundPt& g, float kx, float kz, float seed, int octaves,
     return norm > 0 ? sum / norm * 1.6f : 0.0f;
 }
 
+// A cloud's shadow on the ground plane, k cycles per unit into the view and `stretch` times
+// longer across: its outline pushed about by a finer field, so that it follows the cloud's
+// lumps in bays and tongues instead of a smooth contour. About -1 to 1, shadow above 0.
+float cloud_shadow(const GroundPt& g, float k, float stretch, float seed) {
+    const float push = SHADOW_PUSH / k;
+    GroundPt w = g;
+    w.x += push * ground_fbm(g, k * 1.9f, k * 1.9f, seed + 1, 2, SHADOW_LUMPS);
+    w.z += push * ground_fbm(g, k * 1.9f, k * 1.9f, seed + 2, 2, SHADOW_LUMPS);
+    return ground_fbm(w, k / stretch, k, seed, 4, SHADOW_LUMPS);
+}
+
 float top_at(float u) {
     return GROUND.top + GROUND.lean * smooth(GROUND.lean_from, GROUND.lean_to, u) +
            GROUND.roll * fbm(u * 4.5f, 3.5f, 41, 3);
@@ -413,6 +428,7 @@ float swathe_at(float u, float v) {
     const float soft = w.soft * (0.4f + t);
     const float across =
         smooth(left - soft, left + soft, u) * smooth(right + soft, right - soft, u);
+    if (across <= 0) return 0;
     // Its near end, where the deck closes, runs in bays and tongues, no ruled line.
     const float near_end = w.v_near + w.end_wander * fbm(u * 7.0f, 8.5f, 147, 3);
     // Its far end too wanders, under the dust, so no level line of shade lies along the dust's
@@ -420,16 +436,14 @@ float swathe_at(float u, float v) {
     const float far_end = w.v_far + w.far_wander * fbm(u * 9.0f, 2.5f, 145, 3);
     const float along = smooth(far_end - 0.007f, far_end + 0.010f, v) *
                         smooth(near_end + 0.025f, near_end - 0.045f, v);
-    // Bars of shadow laid on the ground plane, so that far off they are thin and close-set.
-    const GroundPt g = on_ground(u, v);
-    // Rounder, broader shapes laid over them vary their lengths and widths, and break some.
-    const float bar =
-        ground_fbm(g, w.bar_scale * 0.3f, w.bar_scale, 149, 3, SHADOW_FINEST) +
-        w.bar_break * ground_fbm(g, w.bar_scale * 0.7f, w.bar_scale * 0.9f, 151, 2, SHADOW_FINEST);
-    // Far off, where a bar would thin to a ruled line, they fade and the light lies whole.
-    const float barred =
-        1 - w.bars * smooth(w.v_far + 0.02f, w.v_far + 0.065f, v) * smooth(-0.1f, 0.45f, bar);
-    return lerp(w.far_gain, w.near_gain, t) * across * along * barred;
+    // Cloud shadows laid on the ground plane, thin and flat far off, taller nearer, more of
+    // them toward the storm.
+    const float cloud = cloud_shadow(on_ground(u, v), w.shadow_scale, w.shadow_stretch, 149) +
+                        w.shadow_storm * (u - LIGHT.u);
+    // Far off, where a shadow would thin to a ruled line, they fade and the light lies whole.
+    const float shaded =
+        1 - w.shadows * smooth(w.v_far + 0.03f, w.v_far + 0.08f, v) * smooth(-0.1f, 0.6f, cloud);
+    return lerp(w.far_gain, w.near_gain, t) * across * along * shaded;
 }
 
 // The light through the gaps alone, before cloud shadows break it up: the swathe, and the
@@ -512,14 +526,11 @@ float sunlight_on_ground(float u, float v) {
     // plane, so that it foreshortens with distance, pushed open around each patch.
     const GroundParams& q = GROUND;
     const GroundPt g = on_ground(u, v);
-    const float k = q.shadow_scale, kz = q.shadow_scale * q.shadow_stretch;
     // Far off, where a shadow would thin into a streak a few rows tall, it fades to its mean.
-    const float clouds = ground_fbm(g, k, kz, 53, 5, SHADOW_FINEST);
-    const float edge = ground_fbm(g, k * 4, kz * 4, 59, 3, SHADOW_FINEST);
+    const float clouds = cloud_shadow(g, q.shadow_scale, q.shadow_stretch, 151);
     // Under the heavy storm on the right few gaps let the sun through.
     const float storm = q.storm_closing * smooth(q.storm_from + 0.16f, q.storm_to, u);
-    return smooth(q.sun_from, q.sun_to,
-                  patch_opening(u, v) + q.shadow_clouds * clouds + q.shadow_edge * edge - storm);
+    return smooth(q.sun_from, q.sun_to, patch_opening(u, v) + q.shadow_clouds * clouds - storm);
 }
 
 void paint_ground(Canvas& cv) {

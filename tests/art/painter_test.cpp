@@ -1569,6 +1569,74 @@ TEST_F(Painting, TheCrownsTopsUnderTheDeckStayDull) {
     EXPECT_LT(glowing * 3, columns);
 }
 
+// The clouds' shadows on the lit plain are soft, lumpy patches, not ruled bars: down a strip of
+// the plain the light rises and falls without sudden steps, yet it does rise and fall.
+TEST_F(Prairie, TheCloudShadowsOnTheLitPlainAreSoftPatchesNotBars) {
+    constexpr int STRIP = 64, STEP = 4;
+    std::vector<double> values, steps;
+    double sum = 0;
+    for (int x0 = px(0.25); x0 + STRIP <= px(0.65); x0 += STRIP) {
+        std::vector<double> down;
+        for (int y = py(0.53); y < py(0.66); ++y) {
+            double row = 0;
+            for (int x = x0; x < x0 + STRIP; ++x) row += luma(x, y);
+            down.push_back(row / STRIP);
+            sum += down.back();
+        }
+        for (std::size_t i = STEP; i + STEP < down.size(); ++i)
+            steps.push_back(std::abs(down[i + STEP] - down[i - STEP]));
+        values.insert(values.end(), down.begin(), down.end());
+    }
+    const double mean = sum / double(values.size());
+    std::sort(steps.begin(), steps.end());
+    std::sort(values.begin(), values.end());
+    const double sharpest = steps[std::size_t(0.99 * double(steps.size() - 1))] / mean;
+    const double spread = values[std::size_t(0.9 * double(values.size() - 1))] /
+                          values[std::size_t(0.1 * double(values.size() - 1))];
+    RecordProperty("sharpest_step", std::to_string(sharpest));
+    RecordProperty("light_spread", std::to_string(spread));
+    EXPECT_LT(sharpest, 0.32);
+    EXPECT_GT(spread, 1.3);
+}
+
+// Out of focus, the nearest stalks spread their colour over their whole width: they stay warm,
+// never a grey smear. Hardly any of the bottom rows' visible pixels is near neutral.
+TEST_F(NearGrass, ItsBlurredNearestStalksStayWarmNotGrey) {
+    long seen = 0, grey = 0;
+    for (int y = py(0.90); y < py(1.0); ++y)
+        for (int x = px(0); x < px(1); ++x) {
+            if (luma(x, y) < 25) continue;
+            const Rgba c = unpack(plate().at(x, y));
+            const int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+            ++seen;
+            grey += hi - lo < 0.35 * hi;
+        }
+    ASSERT_GT(seen, 0);
+    RecordProperty("grey_share", std::to_string(double(grey) / double(seen)));
+    EXPECT_LT(double(grey) / double(seen), 0.003);
+}
+
+// The near grass is no even wall: across the width, just above where it sways, its dark mass
+// opens in a few lower stretches where the field beyond shows through.
+TEST_F(NearGrass, ItsMassOpensInLowerStretches) {
+    const double field = mean_luma(0.35, 0.6, 0.60, 0.66);
+    std::vector<double> dark;
+    for (double u = 0.02; u + 0.02 <= 0.98 + 1e-9; u += 0.02) {
+        long n = 0, d = 0;
+        for (int y = py(0.78); y < py(0.84); ++y)
+            for (int x = px(u); x < px(u + 0.02); ++x, ++n) d += luma(x, y) < 0.45 * field;
+        dark.push_back(double(d) / double(n));
+    }
+    double mean = 0;
+    for (double d : dark) mean += d;
+    mean /= double(dark.size());
+    const auto open =
+        std::count_if(dark.begin(), dark.end(), [&](double d) { return d < 0.5 * mean; });
+    RecordProperty("mean_dark", std::to_string(mean));
+    RecordProperty("open_strips", std::to_string(open));
+    EXPECT_GE(open, 2);
+}
+
 }  // namespace
 }  // namespace morrowfen
 
