@@ -22,8 +22,10 @@ struct SkyParams {
     float clear_low;            // the clear blue reaches down this far before the horizon's warmth
     Halo glow;                  // the wide, warm glow over the whole break
     Halo warmth;                // the golden air nearest the sun
-    float glow_flatten;         // above the sun both are squeezed by this: they hug the horizon
+    float glow_flatten;         // above the sun the wide glow is squeezed by this: it hugs the horizon
+    float warmth_flatten;       // and the golden air less, so that it stays nearly round
     Halo bloom;                 // the pale gold-white bloom about the disc
+    Halo inner;                 // and its tight bright heart, so the disc stands out of the bloom
     Halo core;                  // the disc itself, hot enough to whiten
     float rays;                 // how much the glow brightens and dims along broad rays
     float ray_scale;            // the rays' frequency around the sun
@@ -35,9 +37,11 @@ constexpr SkyParams SKY{
     .horizon = {0.46f, 0.28f, 0.21f},
     .clear_low = 0.8f,
     .glow = {{0.52f, 0.33f, 0.12f}, 0.36f},
-    .warmth = {{0.50f, 0.26f, 0.07f}, 0.14f},
+    .warmth = {{0.38f, 0.20f, 0.05f}, 0.11f},
     .glow_flatten = 2.0f,
-    .bloom = {{0.64f, 0.54f, 0.25f}, 0.036f},
+    .warmth_flatten = 1.5f,
+    .bloom = {{0.40f, 0.33f, 0.15f}, 0.032f},
+    .inner = {{0.70f, 0.60f, 0.36f}, 0.014f},
     .core = {{2.5f, 2.2f, 1.6f}, 0.009f},
     .rays = 0.12f,
     .ray_scale = 3.2f,
@@ -1636,9 +1640,8 @@ class Mass {
 
 // The distance to the sun for its wide glow, which above the sun is flattened toward the
 // horizon, so that high in the break the clear blue shows.
-float glow_distance(float u, float v) {
-    const float dx = (u - LIGHT.u) * ASPECT,
-                dy = (v - LIGHT.v) * (v < LIGHT.v ? SKY.glow_flatten : 1);
+float glow_distance(float u, float v, float flatten = SKY.glow_flatten) {
+    const float dx = (u - LIGHT.u) * ASPECT, dy = (v - LIGHT.v) * (v < LIGHT.v ? flatten : 1);
     return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -1647,8 +1650,10 @@ float glow_distance(float u, float v) {
 Col sky_behind(float u, float v) {
     const float t = smooth(0.0f, LIGHT.horizon, v);
     const float d = sun_distance(u, v), dg = glow_distance(u, v);
+    // The golden air nearest the sun is nearly round about it, a bloom rather than an oval.
+    const float dw = glow_distance(u, v, SKY.warmth_flatten);
     return mix(SKY.zenith, SKY.horizon, std::pow(t, 1 + SKY.clear_low)) + halo(SKY.glow, dg) +
-           halo(SKY.warmth, dg) + halo(SKY.bloom, d) + halo(SKY.core, d);
+           halo(SKY.warmth, dw) + halo(SKY.bloom, d) + halo(SKY.inner, d) + halo(SKY.core, d);
 }
 
 Col haze_at(float u, float v) {
@@ -1668,8 +1673,8 @@ void paint_sky(Canvas& cv) {
         const float k = p.ray_scale / std::max(d, 1e-4f);
         const float ray = noise(dx * k, dy * k, 53) * smooth(p.ray_from, 3 * p.ray_from, d) *
                           gauss(d * d / (p.ray_reach * p.ray_reach));
-        const float dg = glow_distance(u, v);
-        return sky_behind(u, v) + (halo(p.glow, dg) + halo(p.warmth, dg)) * (p.rays * ray);
+        const float dg = glow_distance(u, v), dw = glow_distance(u, v, p.warmth_flatten);
+        return sky_behind(u, v) + (halo(p.glow, dg) + halo(p.warmth, dw)) * (p.rays * ray);
     });
 }
 namespace {
