@@ -77,6 +77,7 @@ constexpr float LEVEL_ASPECT = 1.5f;  // how much flatter than round its broad p
 // The rim's pieces are this much longer along the edge than up into the deck, and it reaches
 // in at most this many times its usual width: taller pieces would stand up as streaks.
 constexpr float RIM_PIECES = 0.5f, RIM_WIDEST = 1.0f;
+constexpr float LOW_SLOPE_STEP = 0.015f;  // across the view, to find the low bellies' slope
 
 // Rounded domes hanging from a deck's underside, on a jittered grid of its plane.
 struct DomeGrid {
@@ -87,6 +88,17 @@ struct DomeGrid {
     float depth;                   // how far the largest hang; smaller ones less
     float crowd;                   // how much they gather in patches and leave others bare
     float fade;                    // gone where a pixel is this share of a cell, from a third
+    std::uint64_t seed;
+};
+
+// A soft shaft of rain falling from the deck's low bellies toward the far horizon.
+struct LowShaft {
+    float u;        // where it leaves the bellies
+    float slant;    // how far it drifts across as it falls, u per screen height
+    float width;    // its half-width, screen heights, widening as it falls by
+    float spread;   // this share
+    float opacity;  // at its thickest
+    float bottom;   // it thins out toward this row, above the horizon
     std::uint64_t seed;
 };
 
@@ -178,13 +190,19 @@ struct Deck {
     float low_width;              // each about this share of its distance across from
     float low_origin;             // this u wide: smaller and flatter far off to the left
     float low_soft;               // their outline soft over this much
+    float low_crisp;              // but in some stretches, more toward the break, this share of it
+    float low_crisp_scale;        // stretches so many to a unit across the view
     float low_shade;              // darker by this much where they hang lowest
     float low_mottle, low_mottle_scale;  // broad mottling in them, cycles per screen height
     Col low_col;                         // their colour before haze
+    float low_lit;                       // their undersides turned to the break lit warm this much
+    float low_lit_reach;                 // over this far above their outline, screen fraction
     float low_rain;                      // the rain under them hazes them this much toward
     Col rain_col;                        // this, times the sky's colour
     float rain_reach;                    // and trails below them this far
     float rain_trail;                    // this thick
+    std::array<LowShaft, 2> shafts;      // and here and there falls in soft shafts
+    float shaft_tone;                    // darker than that colour by this
     std::uint64_t seed;
 };
 
@@ -334,14 +352,33 @@ constexpr std::array<Deck, 1> DECKS{{
      .low_width = 0.12f,
      .low_origin = -0.3f,
      .low_soft = 0.012f,
-     .low_shade = 0.35f,
+     .low_crisp = 0.15f,
+     .low_crisp_scale = 9.0f,
+     .low_shade = 0.5f,
      .low_mottle = 0.18f,
      .low_mottle_scale = 7.0f,
-     .low_col = {0.060f, 0.052f, 0.060f},
-     .low_rain = 0.35f,
+     .low_col = {0.050f, 0.044f, 0.052f},
+     .low_lit = 0.35f,
+     .low_lit_reach = 0.012f,
+     .low_rain = 0.22f,
      .rain_col = {0.62f, 0.64f, 0.74f},
      .rain_reach = 0.045f,
      .rain_trail = 0.3f,
+     .shafts = {{{.u = 0.075f,
+                  .slant = -0.30f,
+                  .width = 0.030f,
+                  .spread = 0.8f,
+                  .opacity = 0.45f,
+                  .bottom = 0.462f,
+                  .seed = 41},
+                 {.u = 0.185f,
+                  .slant = -0.22f,
+                  .width = 0.020f,
+                  .spread = 1.0f,
+                  .opacity = 0.35f,
+                  .bottom = 0.458f,
+                  .seed = 43}}},
+     .shaft_tone = 0.8f,
      .seed = 909},
 }};
 
@@ -1998,6 +2035,33 @@ float low_bellies(const Deck& p, float u) {
     return drop * p.low_hang * span / -p.low_origin;
 }
 
+// How crisply the low bellies' outline is drawn at u, 0 (lost) to 1: in stretches along it,
+// more of them toward the break.
+float low_crispness(const Deck& p, float u) {
+    const float n = fbm(u * p.low_crisp_scale, 0.5f, float(p.seed) + 22, 2);
+    return smooth(0.0f, 0.3f, n + 0.25f * (u / p.low_until - 0.6f));
+}
+
+// Where the deck's low bellies hang lowest above column u, screen fraction.
+float low_base(const Deck& p, float u) {
+    return LIGHT.horizon - p.altitude / edge_depth(p, u) - p.low_lift + low_bellies(p, u);
+}
+
+// How much of a shaft of rain from the low bellies lies over a point of the sky: thickest
+// just under them, drifting across as it falls and widening, thinning out above the horizon.
+float shaft_cover(const Deck& p, const LowShaft& s, float u, float v) {
+    const float from = low_base(p, s.u) - p.low_soft;  // begun under the bellies' outline
+    if (v < from || v > s.bottom) return 0;
+    const float fall = (v - from) / (s.bottom - from);
+    const float off = (u - s.u - s.slant * (v - from)) * ASPECT;
+    const float t = off / (s.width * (1 + s.spread * fall));
+    if (t * t > 9) return 0;
+    // Heavier and lighter falls run down it, drawn out along it, softly: never a stripe.
+    const float falls = 0.6f + 0.4f * fbm(off / s.width * 0.9f, v * 3.0f, float(s.seed), 2);
+    const float fade = smooth(0.0f, 0.08f, fall) * (1 - smooth(0.3f, 1.0f, fall));
+    return s.opacity * gauss(t * t) * falls * fade;
+}
+
 // The deck's body and its torn shreds together over a point it reaches.
 template <typename Slope>
 DeckSample deck_over(const Deck& p, float u, float v, const DeckPoint& q, float ze,
@@ -2114,9 +2178,13 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float top = LIGHT.horizon - p.altitude / ze - p.low_lift;
     const float drop = low > 0 ? low_bellies(p, u) : 0;
     const float into = v - top - drop;  // > 0 below the bellies
-    const float low_solid = 1 - smooth(-p.low_soft, p.low_soft, into);
+    // Their outline is lost in some stretches and drawn crisply in others, most often nearer
+    // the break, where the light catches it.
+    const float crisp = low > 0 ? low_crispness(p, u) : 0;
+    const float low_soft = p.low_soft * lerp(1.0f, p.low_crisp, crisp);
+    const float low_solid = 1 - smooth(-low_soft, low_soft, into);
     const float trail =
-        p.rain_trail * smooth(-p.low_soft, 0.0f, into) * (1 - smooth(0.0f, p.rain_reach, into));
+        p.rain_trail * smooth(-low_soft, 0.0f, into) * (1 - smooth(0.0f, p.rain_reach, into));
     const float low_alpha = std::max(low_solid, trail);
     const float alpha = lerp(std::max(film, solid), low_alpha, low);
     // The rim and lining belong to the cloud's own edge, not to the film between its lobes.
@@ -2221,9 +2289,22 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // Each belly is darkest low in its middle, the creases between them lighter.
     const float hung = smooth(0.0f, p.low_hang, drop) * smooth(0.0f, drop + p.low_soft, v - top);
     Col lc = p.low_col * (1 - p.low_shade * hung) * (1 + p.low_mottle * mottle);
+    // Their undersides are lit warm just above the outline where they turn toward the break:
+    // on the flanks sloping up toward the sun, and most near it; crisp stretches catch more.
+    // The slope is taken over a wide step, so that the light fades out toward a crease
+    // between two bellies rather than stopping short at it.
+    const float rise = (low_bellies(p, u - LOW_SLOPE_STEP) - low_bellies(p, u + LOW_SLOPE_STEP)) /
+                       (2 * LOW_SLOPE_STEP);
+    const float turned =
+        smooth(-0.05f, 0.25f, rise) * lerp(0.4f, 1.0f, smooth(0.0f, p.low_until - 0.1f, u));
+    // In a band just inside the outline, with no long tail up into the belly: its flanks meet
+    // the next belly in a crease, where the light ends, and that must not climb into the deck.
+    const float band = (into + 0.4f * p.low_lit_reach) / p.low_lit_reach;
+    const float under = gauss(band * band) * low_solid;
     lc = mix(lc, haze_at(u, v), haze);
     const float rain = p.low_rain * smooth(-0.08f, 0.02f, into) + (1 - low_solid);
     lc = mix(lc, haze_at(u, v) * p.rain_col, std::min(1.0f, rain));
+    lc = lc + L.warm * (p.low_lit * turned * under * lerp(0.6f, 1.4f, crisp));
     // Its colour takes over sooner than its coverage, so no streak of the deck above lingers.
     return {mix(c, lc, smooth(0.0f, 0.6f, low)), alpha};
 }
@@ -2487,6 +2568,18 @@ void paint_storm(Canvas& cv) {
             }
         }
     });
+    // Soft shafts of rain falling from the decks' low bellies, behind the bellies themselves.
+    for (const Deck& p : DECKS) {
+        float top = 1, bottom = 0;
+        for (const LowShaft& s : p.shafts)
+            top = std::min(top, low_base(p, s.u) - p.low_soft), bottom = std::max(bottom, s.bottom);
+        paint_rows(cv, top, bottom, [&](int x, int y, Col c) {
+            const float u = u_at(x), v = v_at(y);
+            float a = 0;
+            for (const LowShaft& s : p.shafts) a = 1 - (1 - a) * (1 - shaft_cover(p, s, u, v));
+            return a > 0 ? mix(c, haze_at(u, v) * p.rain_col * p.shaft_tone, a) : c;
+        });
+    }
     // The decks overhead, far to near, over the masses: nearer than the cumulus's distant upper
     // body, they hide it, and their edges cross in front of it.
     // Each band of rows keeps the deck's forms for the row it paints and the next, from which
