@@ -134,6 +134,12 @@ struct Deck {
     float film_whole;                 // and from this depth inside it, none
     float film_px;                    // nor from this many pixels inside it
     float dissolve;                   // and this many times softer where the edge thins
+    float crisp;                      // in stretches near the sun this share as soft, and torn
+    float crisp_scale;                // stretches so many cycles to a unit along it
+    float holes;                      // near the sun the sky shows through its thin edge this much
+    float holes_scale;                // in holes so many cycles to a unit of the plane
+    float holes_from, holes_to;       // between these depths inside its edge
+    float hole_lit;                   // the thin cloud about them lit through this much
     float feather;                    // how far fine fibres tear the edge, in pixels
     float feather_scale;              // their size: cycles per screen height across
     float feather_stretch;            // and this many times finer up and down
@@ -251,6 +257,13 @@ constexpr std::array<Deck, 1> DECKS{{
      .film_whole = 1.5f,
      .film_px = 90.0f,
      .dissolve = 5.0f,
+     .crisp = 0.2f,
+     .crisp_scale = 2.5f,
+     .holes = 0.7f,
+     .holes_scale = 6.0f,
+     .holes_from = 0.03f,
+     .holes_to = 0.2f,
+     .hole_lit = 0.3f,
      .feather = 30.0f,
      .feather_scale = 18.0f,
      .feather_stretch = 1.4f,
@@ -2139,7 +2152,15 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float dissolve = lerp(1.0f, p.dissolve, smooth(0.3f, 0.65f, vary));
     const float over_cumulus = smooth(p.front_from, p.front_from + 0.06f, u);
     const float front = lerp(1.0f, p.front_soft, over_cumulus);
-    const float soft_px = lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp;
+    // Near the sun, where the low light catches it, some stretches of the edge are drawn crisp
+    // and barely torn, the rest left soft: the edge's hardness varies along it.
+    const float rd = sun_distance(u, v) / p.rim_radius, rim_sun = gauss(rd * rd);
+    const float kc = p.crisp_scale;
+    const float hard =
+        smooth(0.05f, 0.3f, fbm_filtered(q.LX * kc * RIM_PIECES, q.L * kc, seed + 30, 2, q.lfp * kc)) *
+        smooth(0.1f, 0.5f, rim_sun) * (1 - over_cumulus);
+    const float crisp = lerp(1.0f, p.crisp, hard);
+    const float soft_px = lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp * crisp;
     // The edge is smoothed over at least a pixel, from the density's change to the next
     // pixel across and down: no stair steps however steeply the edge runs. Deep inside, far
     // from any edge, that change cannot matter.
@@ -2157,7 +2178,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
                                     kf * p.feather_stretch / SCREEN_H);
     const float fibres = 1 - std::sqrt(fold * fold + 0.02f);
     // Measured by the steady fall of the deck's depth: the density's own slope flickers.
-    const float tear_px = p.feather * edge_grad;
+    const float tear_px = p.feather * edge_grad * crisp;
     // Up in the bays, behind the lobes, the edge is lost in softness rather than drawn.
     const float bay = smooth(0.0f, p.film_reach + p.film_below, -m.beyond * thin);
     const float fsoft = std::max(soft, p.feather_soft * tear_px) * lerp(1.0f, p.bay_soft, bay);
@@ -2180,13 +2201,24 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float into = v - top - drop;  // > 0 below the bellies
     // Their outline is lost in some stretches and drawn crisply in others, most often nearer
     // the break, where the light catches it.
-    const float crisp = low > 0 ? low_crispness(p, u) : 0;
-    const float low_soft = p.low_soft * lerp(1.0f, p.low_crisp, crisp);
+    const float low_crisp = low > 0 ? low_crispness(p, u) : 0;
+    const float low_soft = p.low_soft * lerp(1.0f, p.low_crisp, low_crisp);
     const float low_solid = 1 - smooth(-low_soft, low_soft, into);
     const float trail =
         p.rain_trail * smooth(-low_soft, 0.0f, into) * (1 - smooth(0.0f, p.rain_reach, into));
     const float low_alpha = std::max(low_solid, trail);
-    const float alpha = lerp(std::max(film, solid), low_alpha, low);
+    // Near the sun a few holes open in its thin edge, the sky showing through them.
+    const float kh = p.holes_scale;
+    const float in_edge = smooth(p.holes_from, 2 * p.holes_from, -m.beyond * thin) *
+                          (1 - smooth(0.6f * p.holes_to, p.holes_to, -m.beyond * thin));
+    const float opening =
+        in_edge > 0 && rim_sun > 0.05f
+            ? in_edge * rim_sun * (1 - over_cumulus) *
+                  smooth(0.3f, 0.55f, fbm_filtered(q.LX * kh * 0.6f, q.L * kh, seed + 31, 3,
+                                                   q.lfp * kh))
+            : 0.0f;
+    const float hole = p.holes * opening;
+    const float alpha = lerp(std::max(film, solid), low_alpha, low) * (1 - hole);
     // The rim and lining belong to the cloud's own edge, not to the film between its lobes.
     const float own_edge = solid * (1 - low) / std::max(alpha, 1e-6f);
     if (alpha <= 0) return {{}, 0};
@@ -2258,10 +2290,9 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // and lost farther off.
     const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * RIM_WIDEST, vary);
     const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
-    const float rd = d / p.rim_radius, kt = p.rim_tear;
+    const float kt = p.rim_tear;
     const float tear = smooth(
         -0.05f, 0.3f, fbm_filtered(q.LX * kt * RIM_PIECES, q.L * kt, seed + 8, 3, q.lfp * kt));
-    const float rim_sun = gauss(rd * rd);
     // Where it would flare brightest it saturates softly, so no hot spot burns like a flame.
     const float rim_glow = p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge;
     c = c + mix(L.warm, L.lining_col, 0.3f * rim) * (rim_glow / (1 + rim_glow / p.rim_peak));
@@ -2270,6 +2301,8 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
                           (1 - smooth(0.0f, 3 * soft, m.dens));
     const float trans =
         std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
+    // The torn cloud about a hole is thin enough to be lit through, so it has no dark rim.
+    c = c + L.lining_col * (p.hole_lit * std::sqrt(opening) * (1 - opening) * rim_sun);
     c = c + L.lining_col * (p.lining * trans * std::max(m.wisp, between) * pieces * tear *
                             lerp(near_sun * near_sun, 1.0f, rim_sun) * own_edge);
     // The thin torn fringe is lit through from behind: it takes the glowing sky's colour, and
@@ -2304,7 +2337,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     lc = mix(lc, haze_at(u, v), haze);
     const float rain = p.low_rain * smooth(-0.08f, 0.02f, into) + (1 - low_solid);
     lc = mix(lc, haze_at(u, v) * p.rain_col, std::min(1.0f, rain));
-    lc = lc + L.warm * (p.low_lit * turned * under * lerp(0.6f, 1.4f, crisp));
+    lc = lc + L.warm * (p.low_lit * turned * under * lerp(0.6f, 1.4f, low_crisp));
     // Its colour takes over sooner than its coverage, so no streak of the deck above lingers.
     return {mix(c, lc, smooth(0.0f, 0.6f, low)), alpha};
 }
