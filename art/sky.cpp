@@ -2156,9 +2156,11 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // and barely torn, the rest left soft: the edge's hardness varies along it.
     const float rd = sun_distance(u, v) / p.rim_radius, rim_sun = gauss(rd * rd);
     const float kc = p.crisp_scale;
-    const float hard =
-        smooth(0.05f, 0.3f, fbm_filtered(q.LX * kc * RIM_PIECES, q.L * kc, seed + 30, 2, q.lfp * kc)) *
-        smooth(0.1f, 0.5f, rim_sun) * (1 - over_cumulus);
+    const float hard = rim_sun > 0.1f && over_cumulus < 1
+                           ? smooth(0.05f, 0.3f, fbm_filtered(q.LX * kc * RIM_PIECES, q.L * kc,
+                                                              seed + 30, 2, q.lfp * kc)) *
+                                 smooth(0.1f, 0.5f, rim_sun) * (1 - over_cumulus)
+                           : 0.0f;
     const float crisp = lerp(1.0f, p.crisp, hard);
     const float soft_px = lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp * crisp;
     // The edge is smoothed over at least a pixel, from the density's change to the next
