@@ -365,13 +365,13 @@ constexpr std::array<Deck, 1> DECKS{{
      .low_width = 0.12f,
      .low_origin = -0.3f,
      .low_soft = 0.012f,
-     .low_crisp = 0.15f,
+     .low_crisp = 0.08f,
      .low_crisp_scale = 9.0f,
      .low_shade = 0.5f,
      .low_mottle = 0.18f,
      .low_mottle_scale = 7.0f,
      .low_col = {0.050f, 0.044f, 0.052f},
-     .low_lit = 0.35f,
+     .low_lit = 0.4f,
      .low_lit_reach = 0.012f,
      .low_rain = 0.22f,
      .rain_col = {0.62f, 0.64f, 0.74f},
@@ -2330,8 +2330,12 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // between two bellies rather than stopping short at it.
     const float rise = (low_bellies(p, u - LOW_SLOPE_STEP) - low_bellies(p, u + LOW_SLOPE_STEP)) /
                        (2 * LOW_SLOPE_STEP);
-    const float turned =
-        smooth(-0.05f, 0.25f, rise) * lerp(0.4f, 1.0f, smooth(0.0f, p.low_until - 0.1f, u));
+    // Only their low undersides are lit: where two bellies meet in a crease high up, no light
+    // runs up it.
+    const float deepest = p.low_hang * std::max(u - p.low_origin, 0.05f) / -p.low_origin;
+    const float turned = lerp(0.35f, 1.0f, smooth(-0.1f, 0.3f, rise)) *
+                         lerp(0.5f, 1.0f, smooth(0.0f, p.low_until - 0.1f, u)) *
+                         smooth(0.25f, 0.6f, (v - top) / deepest);
     // In a band just inside the outline, with no long tail up into the belly: its flanks meet
     // the next belly in a crease, where the light ends, and that must not climb into the deck.
     const float band = (into + 0.4f * p.low_lit_reach) / p.low_lit_reach;
