@@ -259,11 +259,11 @@ constexpr std::array<Deck, 1> DECKS{{
      .dissolve = 5.0f,
      .crisp = 0.2f,
      .crisp_scale = 2.5f,
-     .holes = 0.7f,
+     .holes = 0.6f,
      .holes_scale = 6.0f,
      .holes_from = 0.03f,
      .holes_to = 0.2f,
-     .hole_lit = 0.3f,
+     .hole_lit = 0.4f,
      .feather = 30.0f,
      .feather_scale = 18.0f,
      .feather_stretch = 1.4f,
@@ -2216,7 +2216,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float opening =
         in_edge > 0 && rim_sun > 0.05f
             ? in_edge * rim_sun * (1 - over_cumulus) *
-                  smooth(0.3f, 0.55f, fbm_filtered(q.LX * kh * 0.6f, q.L * kh, seed + 31, 3,
+                  smooth(0.25f, 0.6f, fbm_filtered(q.LX * kh * 0.6f, q.L * kh, seed + 31, 2,
                                                    q.lfp * kh))
             : 0.0f;
     const float hole = p.holes * opening;

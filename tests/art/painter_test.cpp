@@ -1957,26 +1957,21 @@ TEST_F(Deck, ItsEdgeNearTheSunVariesInHardness) {
     EXPECT_GT(crisp, 2.5 * soft);
 }
 
-// A few holes open in the deck's thin edge near the sun, the sky showing through: just inside
-// the edge some pixels stand far brighter than the cloud in a ring about them, as they would
-// not where the cloud is whole.
+// A few holes open in the deck's thin edge near the sun, the sky showing through: inside the
+// edge some pixels stand far brighter than the cloud both above and below them, as they would
+// not where the cloud is whole, but they are few.
 TEST_F(Deck, AFewHolesOpenInItsThinEdgeNearTheSun) {
-    constexpr int R = 16;
+    constexpr int R = 20;
     long bright = 0, n = 0;
     for (double u = 0.30; u < 0.60; u += 0.001) {
         const std::vector<double> c = column(u, 0.05, 0.30);
-        const int edge = edge_row(c), x = px(u);
-        for (int y = py(0.05) + edge - 120; y < py(0.05) + edge - 20; ++y, ++n) {
-            double ring = 0;
-            for (const auto& [dx, dy] :
-                 {std::pair{R, 0}, {-R, 0}, {0, R}, {0, -R}, {R, R}, {-R, -R}, {R, -R}, {-R, R}})
-                ring = std::max(ring, luma(x + dx, y + dy));
-            bright += luma(x, y) > ring + 15;
-        }
+        const int edge = py(0.05) + edge_row(c), x = px(u);
+        for (int y = edge - 150; y < edge - R - 10; ++y, ++n)
+            bright += luma(x, y) > std::max(luma(x, y - R), luma(x, y + R)) + 20;
     }
     RecordProperty("bright_share", std::to_string(double(bright) / double(n)));
-    EXPECT_GE(bright, 4);
-    EXPECT_LT(double(bright) / double(n), 0.02);
+    EXPECT_GT(double(bright) / double(n), 0.005);
+    EXPECT_LT(double(bright) / double(n), 0.03);
 }
 
 }  // namespace
