@@ -22,7 +22,7 @@ struct SkyParams {
     float clear_low;            // the clear blue reaches down this far before the horizon's warmth
     Halo glow;                  // the wide, warm glow over the whole break
     Halo warmth;                // the golden air nearest the sun
-    float glow_flatten;         // above the sun the wide glow is squeezed by this: it hugs the horizon
+    float glow_flatten;         // above the sun the wide glow is squeezed so, to hug the horizon
     float warmth_flatten;       // and the golden air less, so that it stays nearly round
     Halo bloom;                 // the pale gold-white bloom about the disc
     Halo inner;                 // and its tight bright heart, so the disc stands out of the bloom
@@ -2156,11 +2156,12 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // and barely torn, the rest left soft: the edge's hardness varies along it.
     const float rd = sun_distance(u, v) / p.rim_radius, rim_sun = gauss(rd * rd);
     const float kc = p.crisp_scale;
-    const float hard = rim_sun > 0.1f && over_cumulus < 1
-                           ? smooth(0.05f, 0.3f, fbm_filtered(q.LX * kc * RIM_PIECES, q.L * kc,
-                                                              seed + 30, 2, q.lfp * kc)) *
-                                 smooth(0.1f, 0.5f, rim_sun) * (1 - over_cumulus)
-                           : 0.0f;
+    const float hard =
+        rim_sun > 0.1f && over_cumulus < 1
+            ? smooth(0.05f, 0.3f,
+                     fbm_filtered(q.LX * kc * RIM_PIECES, q.L * kc, seed + 30, 2, q.lfp * kc)) *
+                  smooth(0.1f, 0.5f, rim_sun) * (1 - over_cumulus)
+            : 0.0f;
     const float crisp = lerp(1.0f, p.crisp, hard);
     const float soft_px = lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp * crisp;
     // The edge is smoothed over at least a pixel, from the density's change to the next
@@ -2216,8 +2217,8 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float opening =
         in_edge > 0 && rim_sun > 0.05f
             ? in_edge * rim_sun * (1 - over_cumulus) *
-                  smooth(0.25f, 0.6f, fbm_filtered(q.LX * kh * 0.6f, q.L * kh, seed + 31, 2,
-                                                   q.lfp * kh))
+                  smooth(0.25f, 0.6f,
+                         fbm_filtered(q.LX * kh * 0.6f, q.L * kh, seed + 31, 2, q.lfp * kh))
             : 0.0f;
     const float hole = p.holes * opening;
     const float alpha = lerp(std::max(film, solid), low_alpha, low) * (1 - hole);

@@ -1927,7 +1927,8 @@ TEST_F(Deck, ASoftShaftOfRainFallsFromItsFarLeft) {
             return sum / n;
         };
         for (double u = SIDE + BAND; u + SIDE + 2 * BAND < 0.30; u += 0.005) {
-            const double left = mean(u - SIDE - BAND, u - SIDE), right = mean(u + SIDE, u + SIDE + BAND);
+            const double left = mean(u - SIDE - BAND, u - SIDE),
+                         right = mean(u + SIDE, u + SIDE + BAND);
             deepest = std::max(deepest, 0.5 * (left + right) - mean(u, u + BAND));
         }
     }
