@@ -2062,8 +2062,8 @@ float low_base(const Deck& p, float u) {
 
 // How much of a shaft of rain from the low bellies lies over a point of the sky: thickest
 // just under them, drifting across as it falls and widening, thinning out above the horizon.
-float shaft_cover(const Deck& p, const LowShaft& s, float u, float v) {
-    const float from = low_base(p, s.u) - p.low_soft;  // begun under the bellies' outline
+// `from`: the row where it begins, under the bellies' outline.
+float shaft_cover(const LowShaft& s, float from, float u, float v) {
     if (v < from || v > s.bottom) return 0;
     const float fall = (v - from) / (s.bottom - from);
     const float off = (u - s.u - s.slant * (v - from)) * ASPECT;
@@ -2610,13 +2610,17 @@ void paint_storm(Canvas& cv) {
     });
     // Soft shafts of rain falling from the decks' low bellies, behind the bellies themselves.
     for (const Deck& p : DECKS) {
+        std::array<float, std::tuple_size_v<decltype(p.shafts)>> from{};
         float top = 1, bottom = 0;
-        for (const LowShaft& s : p.shafts)
-            top = std::min(top, low_base(p, s.u) - p.low_soft), bottom = std::max(bottom, s.bottom);
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            from[i] = low_base(p, p.shafts[i].u) - p.low_soft;
+            top = std::min(top, from[i]), bottom = std::max(bottom, p.shafts[i].bottom);
+        }
         paint_rows(cv, top, bottom, [&](int x, int y, Col c) {
             const float u = u_at(x), v = v_at(y);
             float a = 0;
-            for (const LowShaft& s : p.shafts) a = 1 - (1 - a) * (1 - shaft_cover(p, s, u, v));
+            for (std::size_t i = 0; i < from.size(); ++i)
+                a = 1 - (1 - a) * (1 - shaft_cover(p.shafts[i], from[i], u, v));
             return a > 0 ? mix(c, haze_at(u, v) * p.rain_col * p.shaft_tone, a) : c;
         });
     }
