@@ -22,8 +22,10 @@ struct SkyParams {
     float clear_low;            // the clear blue reaches down this far before the horizon's warmth
     Halo glow;                  // the wide, warm glow over the whole break
     Halo warmth;                // the golden air nearest the sun
-    float glow_flatten;         // above the sun both are squeezed by this: they hug the horizon
+    float glow_flatten;         // above the sun the wide glow is squeezed so, to hug the horizon
+    float warmth_flatten;       // and the golden air less, so that it stays nearly round
     Halo bloom;                 // the pale gold-white bloom about the disc
+    Halo inner;                 // and its tight bright heart, so the disc stands out of the bloom
     Halo core;                  // the disc itself, hot enough to whiten
     float rays;                 // how much the glow brightens and dims along broad rays
     float ray_scale;            // the rays' frequency around the sun
@@ -35,9 +37,11 @@ constexpr SkyParams SKY{
     .horizon = {0.46f, 0.28f, 0.21f},
     .clear_low = 0.8f,
     .glow = {{0.52f, 0.33f, 0.12f}, 0.36f},
-    .warmth = {{0.50f, 0.26f, 0.07f}, 0.14f},
+    .warmth = {{0.38f, 0.20f, 0.05f}, 0.11f},
     .glow_flatten = 2.0f,
-    .bloom = {{0.64f, 0.54f, 0.25f}, 0.036f},
+    .warmth_flatten = 1.5f,
+    .bloom = {{0.40f, 0.33f, 0.15f}, 0.032f},
+    .inner = {{0.70f, 0.60f, 0.36f}, 0.014f},
     .core = {{2.5f, 2.2f, 1.6f}, 0.009f},
     .rays = 0.12f,
     .ray_scale = 3.2f,
@@ -73,6 +77,7 @@ constexpr float LEVEL_ASPECT = 1.5f;  // how much flatter than round its broad p
 // The rim's pieces are this much longer along the edge than up into the deck, and it reaches
 // in at most this many times its usual width: taller pieces would stand up as streaks.
 constexpr float RIM_PIECES = 0.5f, RIM_WIDEST = 1.0f;
+constexpr float LOW_SLOPE_STEP = 0.015f;  // across the view, to find the low bellies' slope
 
 // Rounded domes hanging from a deck's underside, on a jittered grid of its plane.
 struct DomeGrid {
@@ -83,6 +88,17 @@ struct DomeGrid {
     float depth;                   // how far the largest hang; smaller ones less
     float crowd;                   // how much they gather in patches and leave others bare
     float fade;                    // gone where a pixel is this share of a cell, from a third
+    std::uint64_t seed;
+};
+
+// A soft shaft of rain falling from the deck's low bellies toward the far horizon.
+struct LowShaft {
+    float u;        // where it leaves the bellies
+    float slant;    // how far it drifts across as it falls, u per screen height
+    float width;    // its half-width, screen heights, widening as it falls by
+    float spread;   // this share
+    float opacity;  // at its thickest
+    float bottom;   // it thins out toward this row, above the horizon
     std::uint64_t seed;
 };
 
@@ -118,6 +134,12 @@ struct Deck {
     float film_whole;                 // and from this depth inside it, none
     float film_px;                    // nor from this many pixels inside it
     float dissolve;                   // and this many times softer where the edge thins
+    float crisp;                      // in stretches near the sun this share as soft, and torn
+    float crisp_scale;                // stretches so many cycles to a unit along it
+    float holes;                      // near the sun the sky shows through its thin edge this much
+    float holes_scale;                // in holes so many cycles to a unit of the plane
+    float holes_from, holes_to;       // between these depths inside its edge
+    float hole_lit;                   // the thin cloud about them lit through this much
     float feather;                    // how far fine fibres tear the edge, in pixels
     float feather_scale;              // their size: cycles per screen height across
     float feather_stretch;            // and this many times finer up and down
@@ -174,13 +196,19 @@ struct Deck {
     float low_width;              // each about this share of its distance across from
     float low_origin;             // this u wide: smaller and flatter far off to the left
     float low_soft;               // their outline soft over this much
+    float low_crisp;              // but in some stretches, more toward the break, this share of it
+    float low_crisp_scale;        // stretches so many to a unit across the view
     float low_shade;              // darker by this much where they hang lowest
     float low_mottle, low_mottle_scale;  // broad mottling in them, cycles per screen height
     Col low_col;                         // their colour before haze
+    float low_lit;                       // their undersides turned to the break lit warm this much
+    float low_lit_reach;                 // over this far above their outline, screen fraction
     float low_rain;                      // the rain under them hazes them this much toward
     Col rain_col;                        // this, times the sky's colour
     float rain_reach;                    // and trails below them this far
     float rain_trail;                    // this thick
+    std::array<LowShaft, 2> shafts;      // and here and there falls in soft shafts
+    float shaft_tone;                    // darker than that colour by this
     std::uint64_t seed;
 };
 
@@ -229,6 +257,13 @@ constexpr std::array<Deck, 1> DECKS{{
      .film_whole = 1.5f,
      .film_px = 90.0f,
      .dissolve = 5.0f,
+     .crisp = 0.2f,
+     .crisp_scale = 2.5f,
+     .holes = 0.6f,
+     .holes_scale = 6.0f,
+     .holes_from = 0.03f,
+     .holes_to = 0.2f,
+     .hole_lit = 0.4f,
      .feather = 30.0f,
      .feather_scale = 18.0f,
      .feather_stretch = 1.4f,
@@ -330,14 +365,33 @@ constexpr std::array<Deck, 1> DECKS{{
      .low_width = 0.12f,
      .low_origin = -0.3f,
      .low_soft = 0.012f,
-     .low_shade = 0.35f,
+     .low_crisp = 0.08f,
+     .low_crisp_scale = 9.0f,
+     .low_shade = 0.5f,
      .low_mottle = 0.18f,
      .low_mottle_scale = 7.0f,
-     .low_col = {0.060f, 0.052f, 0.060f},
-     .low_rain = 0.35f,
+     .low_col = {0.050f, 0.044f, 0.052f},
+     .low_lit = 0.4f,
+     .low_lit_reach = 0.012f,
+     .low_rain = 0.22f,
      .rain_col = {0.62f, 0.64f, 0.74f},
      .rain_reach = 0.045f,
      .rain_trail = 0.3f,
+     .shafts = {{{.u = 0.075f,
+                  .slant = -0.30f,
+                  .width = 0.030f,
+                  .spread = 0.8f,
+                  .opacity = 0.45f,
+                  .bottom = 0.462f,
+                  .seed = 41},
+                 {.u = 0.185f,
+                  .slant = -0.22f,
+                  .width = 0.020f,
+                  .spread = 1.0f,
+                  .opacity = 0.35f,
+                  .bottom = 0.458f,
+                  .seed = 43}}},
+     .shaft_tone = 0.8f,
      .seed = 909},
 }};
 
@@ -1636,9 +1690,8 @@ class Mass {
 
 // The distance to the sun for its wide glow, which above the sun is flattened toward the
 // horizon, so that high in the break the clear blue shows.
-float glow_distance(float u, float v) {
-    const float dx = (u - LIGHT.u) * ASPECT,
-                dy = (v - LIGHT.v) * (v < LIGHT.v ? SKY.glow_flatten : 1);
+float glow_distance(float u, float v, float flatten = SKY.glow_flatten) {
+    const float dx = (u - LIGHT.u) * ASPECT, dy = (v - LIGHT.v) * (v < LIGHT.v ? flatten : 1);
     return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -1647,8 +1700,10 @@ float glow_distance(float u, float v) {
 Col sky_behind(float u, float v) {
     const float t = smooth(0.0f, LIGHT.horizon, v);
     const float d = sun_distance(u, v), dg = glow_distance(u, v);
+    // The golden air nearest the sun is nearly round about it, a bloom rather than an oval.
+    const float dw = glow_distance(u, v, SKY.warmth_flatten);
     return mix(SKY.zenith, SKY.horizon, std::pow(t, 1 + SKY.clear_low)) + halo(SKY.glow, dg) +
-           halo(SKY.warmth, dg) + halo(SKY.bloom, d) + halo(SKY.core, d);
+           halo(SKY.warmth, dw) + halo(SKY.bloom, d) + halo(SKY.inner, d) + halo(SKY.core, d);
 }
 
 Col haze_at(float u, float v) {
@@ -1668,8 +1723,8 @@ void paint_sky(Canvas& cv) {
         const float k = p.ray_scale / std::max(d, 1e-4f);
         const float ray = noise(dx * k, dy * k, 53) * smooth(p.ray_from, 3 * p.ray_from, d) *
                           gauss(d * d / (p.ray_reach * p.ray_reach));
-        const float dg = glow_distance(u, v);
-        return sky_behind(u, v) + (halo(p.glow, dg) + halo(p.warmth, dg)) * (p.rays * ray);
+        const float dg = glow_distance(u, v), dw = glow_distance(u, v, p.warmth_flatten);
+        return sky_behind(u, v) + (halo(p.glow, dg) + halo(p.warmth, dw)) * (p.rays * ray);
     });
 }
 namespace {
@@ -1993,6 +2048,33 @@ float low_bellies(const Deck& p, float u) {
     return drop * p.low_hang * span / -p.low_origin;
 }
 
+// How crisply the low bellies' outline is drawn at u, 0 (lost) to 1: in stretches along it,
+// more of them toward the break.
+float low_crispness(const Deck& p, float u) {
+    const float n = fbm(u * p.low_crisp_scale, 0.5f, float(p.seed) + 22, 2);
+    return smooth(0.0f, 0.3f, n + 0.25f * (u / p.low_until - 0.6f));
+}
+
+// Where the deck's low bellies hang lowest above column u, screen fraction.
+float low_base(const Deck& p, float u) {
+    return LIGHT.horizon - p.altitude / edge_depth(p, u) - p.low_lift + low_bellies(p, u);
+}
+
+// How much of a shaft of rain from the low bellies lies over a point of the sky: thickest
+// just under them, drifting across as it falls and widening, thinning out above the horizon.
+// `from`: the row where it begins, under the bellies' outline.
+float shaft_cover(const LowShaft& s, float from, float u, float v) {
+    if (v < from || v > s.bottom) return 0;
+    const float fall = (v - from) / (s.bottom - from);
+    const float off = (u - s.u - s.slant * (v - from)) * ASPECT;
+    const float t = off / (s.width * (1 + s.spread * fall));
+    if (t * t > 9) return 0;
+    // Heavier and lighter falls run down it, drawn out along it, softly: never a stripe.
+    const float falls = 0.6f + 0.4f * fbm(off / s.width * 0.9f, v * 3.0f, float(s.seed), 2);
+    const float fade = smooth(0.0f, 0.08f, fall) * (1 - smooth(0.3f, 1.0f, fall));
+    return s.opacity * gauss(t * t) * falls * fade;
+}
+
 // The deck's body and its torn shreds together over a point it reaches.
 template <typename Slope>
 DeckSample deck_over(const Deck& p, float u, float v, const DeckPoint& q, float ze,
@@ -2070,7 +2152,18 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float dissolve = lerp(1.0f, p.dissolve, smooth(0.3f, 0.65f, vary));
     const float over_cumulus = smooth(p.front_from, p.front_from + 0.06f, u);
     const float front = lerp(1.0f, p.front_soft, over_cumulus);
-    const float soft_px = lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp;
+    // Near the sun, where the low light catches it, some stretches of the edge are drawn crisp
+    // and barely torn, the rest left soft: the edge's hardness varies along it.
+    const float rd = sun_distance(u, v) / p.rim_radius, rim_sun = gauss(rd * rd);
+    const float kc = p.crisp_scale;
+    const float hard =
+        rim_sun > 0.1f && over_cumulus < 1
+            ? smooth(0.05f, 0.3f,
+                     fbm_filtered(q.LX * kc * RIM_PIECES, q.L * kc, seed + 30, 2, q.lfp * kc)) *
+                  smooth(0.1f, 0.5f, rim_sun) * (1 - over_cumulus)
+            : 0.0f;
+    const float crisp = lerp(1.0f, p.crisp, hard);
+    const float soft_px = lerp(p.soft_near, p.soft_far, far) * dissolve * front * q.fp * crisp;
     // The edge is smoothed over at least a pixel, from the density's change to the next
     // pixel across and down: no stair steps however steeply the edge runs. Deep inside, far
     // from any edge, that change cannot matter.
@@ -2088,7 +2181,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
                                     kf * p.feather_stretch / SCREEN_H);
     const float fibres = 1 - std::sqrt(fold * fold + 0.02f);
     // Measured by the steady fall of the deck's depth: the density's own slope flickers.
-    const float tear_px = p.feather * edge_grad;
+    const float tear_px = p.feather * edge_grad * crisp;
     // Up in the bays, behind the lobes, the edge is lost in softness rather than drawn.
     const float bay = smooth(0.0f, p.film_reach + p.film_below, -m.beyond * thin);
     const float fsoft = std::max(soft, p.feather_soft * tear_px) * lerp(1.0f, p.bay_soft, bay);
@@ -2109,11 +2202,26 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float top = LIGHT.horizon - p.altitude / ze - p.low_lift;
     const float drop = low > 0 ? low_bellies(p, u) : 0;
     const float into = v - top - drop;  // > 0 below the bellies
-    const float low_solid = 1 - smooth(-p.low_soft, p.low_soft, into);
+    // Their outline is lost in some stretches and drawn crisply in others, most often nearer
+    // the break, where the light catches it.
+    const float low_crisp = low > 0 ? low_crispness(p, u) : 0;
+    const float low_soft = p.low_soft * lerp(1.0f, p.low_crisp, low_crisp);
+    const float low_solid = 1 - smooth(-low_soft, low_soft, into);
     const float trail =
-        p.rain_trail * smooth(-p.low_soft, 0.0f, into) * (1 - smooth(0.0f, p.rain_reach, into));
+        p.rain_trail * smooth(-low_soft, 0.0f, into) * (1 - smooth(0.0f, p.rain_reach, into));
     const float low_alpha = std::max(low_solid, trail);
-    const float alpha = lerp(std::max(film, solid), low_alpha, low);
+    // Near the sun a few holes open in its thin edge, the sky showing through them.
+    const float kh = p.holes_scale;
+    const float in_edge = smooth(p.holes_from, 2 * p.holes_from, -m.beyond * thin) *
+                          (1 - smooth(0.6f * p.holes_to, p.holes_to, -m.beyond * thin));
+    const float opening =
+        in_edge > 0 && rim_sun > 0.05f
+            ? in_edge * rim_sun * (1 - over_cumulus) *
+                  smooth(0.25f, 0.6f,
+                         fbm_filtered(q.LX * kh * 0.6f, q.L * kh, seed + 31, 2, q.lfp * kh))
+            : 0.0f;
+    const float hole = p.holes * opening;
+    const float alpha = lerp(std::max(film, solid), low_alpha, low) * (1 - hole);
     // The rim and lining belong to the cloud's own edge, not to the film between its lobes.
     const float own_edge = solid * (1 - low) / std::max(alpha, 1e-6f);
     if (alpha <= 0) return {{}, 0};
@@ -2185,10 +2293,9 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // and lost farther off.
     const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * RIM_WIDEST, vary);
     const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
-    const float rd = d / p.rim_radius, kt = p.rim_tear;
+    const float kt = p.rim_tear;
     const float tear = smooth(
         -0.05f, 0.3f, fbm_filtered(q.LX * kt * RIM_PIECES, q.L * kt, seed + 8, 3, q.lfp * kt));
-    const float rim_sun = gauss(rd * rd);
     // Where it would flare brightest it saturates softly, so no hot spot burns like a flame.
     const float rim_glow = p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge;
     c = c + mix(L.warm, L.lining_col, 0.3f * rim) * (rim_glow / (1 + rim_glow / p.rim_peak));
@@ -2197,6 +2304,8 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
                           (1 - smooth(0.0f, 3 * soft, m.dens));
     const float trans =
         std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
+    // The torn cloud about a hole is thin enough to be lit through, so it has no dark rim.
+    c = c + L.lining_col * (p.hole_lit * std::sqrt(opening) * (1 - opening) * rim_sun);
     c = c + L.lining_col * (p.lining * trans * std::max(m.wisp, between) * pieces * tear *
                             lerp(near_sun * near_sun, 1.0f, rim_sun) * own_edge);
     // The thin torn fringe is lit through from behind: it takes the glowing sky's colour, and
@@ -2216,9 +2325,26 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // Each belly is darkest low in its middle, the creases between them lighter.
     const float hung = smooth(0.0f, p.low_hang, drop) * smooth(0.0f, drop + p.low_soft, v - top);
     Col lc = p.low_col * (1 - p.low_shade * hung) * (1 + p.low_mottle * mottle);
+    // Their undersides are lit warm just above the outline where they turn toward the break:
+    // on the flanks sloping up toward the sun, and most near it; crisp stretches catch more.
+    // The slope is taken over a wide step, so that the light fades out toward a crease
+    // between two bellies rather than stopping short at it.
+    const float rise = (low_bellies(p, u - LOW_SLOPE_STEP) - low_bellies(p, u + LOW_SLOPE_STEP)) /
+                       (2 * LOW_SLOPE_STEP);
+    // Only their low undersides are lit: where two bellies meet in a crease high up, no light
+    // runs up it.
+    const float deepest = p.low_hang * std::max(u - p.low_origin, 0.05f) / -p.low_origin;
+    const float turned = lerp(0.35f, 1.0f, smooth(-0.1f, 0.3f, rise)) *
+                         lerp(0.5f, 1.0f, smooth(0.0f, p.low_until - 0.1f, u)) *
+                         smooth(0.25f, 0.6f, (v - top) / deepest);
+    // In a band just inside the outline, with no long tail up into the belly: its flanks meet
+    // the next belly in a crease, where the light ends, and that must not climb into the deck.
+    const float band = (into + 0.4f * p.low_lit_reach) / p.low_lit_reach;
+    const float under = gauss(band * band) * low_solid;
     lc = mix(lc, haze_at(u, v), haze);
     const float rain = p.low_rain * smooth(-0.08f, 0.02f, into) + (1 - low_solid);
     lc = mix(lc, haze_at(u, v) * p.rain_col, std::min(1.0f, rain));
+    lc = lc + L.warm * (p.low_lit * turned * under * lerp(0.6f, 1.4f, low_crisp));
     // Its colour takes over sooner than its coverage, so no streak of the deck above lingers.
     return {mix(c, lc, smooth(0.0f, 0.6f, low)), alpha};
 }
@@ -2482,6 +2608,22 @@ void paint_storm(Canvas& cv) {
             }
         }
     });
+    // Soft shafts of rain falling from the decks' low bellies, behind the bellies themselves.
+    for (const Deck& p : DECKS) {
+        std::array<float, std::tuple_size_v<decltype(p.shafts)>> from{};
+        float top = 1, bottom = 0;
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            from[i] = low_base(p, p.shafts[i].u) - p.low_soft;
+            top = std::min(top, from[i]), bottom = std::max(bottom, p.shafts[i].bottom);
+        }
+        paint_rows(cv, top, bottom, [&](int x, int y, Col c) {
+            const float u = u_at(x), v = v_at(y);
+            float a = 0;
+            for (std::size_t i = 0; i < from.size(); ++i)
+                a = 1 - (1 - a) * (1 - shaft_cover(p.shafts[i], from[i], u, v));
+            return a > 0 ? mix(c, haze_at(u, v) * p.rain_col * p.shaft_tone, a) : c;
+        });
+    }
     // The decks overhead, far to near, over the masses: nearer than the cumulus's distant upper
     // body, they hide it, and their edges cross in front of it.
     // Each band of rows keeps the deck's forms for the row it paints and the next, from which

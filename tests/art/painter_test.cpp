@@ -1910,3 +1910,138 @@ TEST_F(Painting, TheHorizonFogIsNoStackOfRibbons) {
 
 }  // namespace
 }  // namespace morrowfen
+
+namespace morrowfen {
+namespace {
+
+// The sun's light falls mostly close about the disc: from its centre to a ring a thirtieth
+// of the screen's height out the light drops more than from there to a ring twice as far
+// again, as it does not in a broad soft bloom with no bright heart.
+TEST_F(Sun, ItsBloomHasATightBrightHeart) {
+    const auto ring = [&](double r) {
+        double sum = 0;
+        for (int k = 0; k < 8; ++k) {
+            const double a = k * 3.14159265 / 4;
+            sum += mean_at(sun_x() + r * std::cos(a), sun_y() + r * std::sin(a), 3).luma;
+        }
+        return sum / 8;
+    };
+    const double centre = mean_at(sun_x(), sun_y(), 3).luma;
+    const double inner = ring(0.03 * PER_H), outer = ring(0.07 * PER_H);
+    RecordProperty("fall_inside", std::to_string(centre - inner));
+    RecordProperty("fall_beyond", std::to_string(inner - outer));
+    EXPECT_GT(centre - inner, 1.2 * (inner - outer));
+}
+
+// The storm's low bellies on the far left are not all one softness: their outline is lost in
+// most columns, but drawn crisply in a fair share of them, where the value steps sharply from
+// one row to the next below the belly's darkest, several times more than in the soft ones.
+TEST_F(Deck, ItsFarLowerLeftOutlineIsCrispInSomeStretches) {
+    std::vector<double> steepest;
+    for (double u = 0.01; u < 0.24; u += 0.002) {
+        const std::vector<double> c = column(u, 0.22, 0.385);
+        double step = 0;
+        for (auto it = std::min_element(c.begin(), c.end()) + 1; it != c.end(); ++it)
+            step = std::max(step, std::abs(*it - it[-1]));
+        steepest.push_back(step);
+    }
+    std::sort(steepest.begin(), steepest.end());
+    const double soft = steepest[steepest.size() / 5], crisp = steepest[steepest.size() * 8 / 10];
+    RecordProperty("steepest_step_20th", std::to_string(soft));
+    RecordProperty("steepest_step_80th", std::to_string(crisp));
+    EXPECT_GT(crisp, 2.0 * soft);
+}
+
+// Their flanks turned toward the break catch its warm light just inside the outline: there
+// the warmest pixels are clearly redder against blue than the belly's body higher up.
+TEST_F(Deck, ItsFarLowerLeftBelliesAreLitWarmAlongTheirUndersides) {
+    std::vector<double> rim, body;
+    for (double u = 0.03; u < 0.17; u += 0.002) {
+        const std::vector<double> c = column(u, 0.22, 0.40);
+        const int edge = edge_row(c), x = px(u);
+        const auto warmth = [&](int y) {
+            const Rgba p = unpack(plate().at(x, py(0.22) + y));
+            return double(p.r) - double(p.b);
+        };
+        for (int y = edge - 18; y < edge - 2; ++y) rim.push_back(warmth(y));
+        for (int y = edge - 90; y < edge - 60; ++y) body.push_back(warmth(y));
+    }
+    std::sort(rim.begin(), rim.end());
+    const double warm_rim = rim[rim.size() * 9 / 10], warm_body = median(body);
+    RecordProperty("rim_red_over_blue_90th", std::to_string(warm_rim));
+    RecordProperty("body_red_over_blue", std::to_string(warm_body));
+    EXPECT_GT(warm_rim, warm_body + 12);
+}
+
+// Under the far left of the storm a soft shaft of rain falls toward the horizon: along rows
+// below the bellies some band of columns stands darker than the sky a little way either side,
+// and it is not a hard stripe: no column differs sharply from the next.
+TEST_F(Deck, ASoftShaftOfRainFallsFromItsFarLeft) {
+    constexpr double BAND = 0.015, SIDE = 0.045;
+    double deepest = 0, sharpest = 0;
+    for (double v = 0.385; v < 0.40; v += 0.005) {
+        std::vector<double> row;
+        for (int x = px(0.0); x < px(0.30); ++x) {
+            double sum = 0;
+            for (int y = py(v) - 4; y <= py(v) + 4; ++y) sum += luma(x, y);
+            row.push_back(sum / 9);
+        }
+        for (std::size_t i = 1; i < row.size(); ++i)
+            sharpest = std::max(sharpest, std::abs(row[i] - row[i - 1]));
+        const auto mean = [&](double u0, double u1) {
+            double sum = 0;
+            int n = 0;
+            for (int x = px(u0); x < px(u1); ++x, ++n) sum += row[std::size_t(x - px(0.0))];
+            return sum / n;
+        };
+        for (double u = SIDE + BAND; u + SIDE + 2 * BAND < 0.30; u += 0.005) {
+            const double left = mean(u - SIDE - BAND, u - SIDE),
+                         right = mean(u + SIDE, u + SIDE + BAND);
+            deepest = std::max(deepest, 0.5 * (left + right) - mean(u, u + BAND));
+        }
+    }
+    RecordProperty("deepest_dip", std::to_string(deepest));
+    RecordProperty("sharpest_step", std::to_string(sharpest));
+    EXPECT_GT(deepest, 3.0);
+    EXPECT_LT(sharpest, 3.0);
+}
+
+// Near the sun the deck's edge is crisp in some stretches and soft in others: over the
+// columns there, the steepest row's share of each column's change from deck to sky varies
+// widely, the crisp columns several times steeper than the soft ones.
+TEST_F(Deck, ItsEdgeNearTheSunVariesInHardness) {
+    std::vector<double> steepest;
+    for (double u = 0.36; u < 0.58; u += 0.002) {
+        const std::vector<double> c = column(u, 0.05, 0.30);
+        const double lo = *std::min_element(c.begin(), c.end());
+        const double hi = *std::max_element(c.begin(), c.end());
+        double step = 0;
+        for (std::size_t i = 1; i < c.size(); ++i) step = std::max(step, std::abs(c[i] - c[i - 1]));
+        steepest.push_back(step / (hi - lo));
+    }
+    std::sort(steepest.begin(), steepest.end());
+    const double soft = steepest[steepest.size() / 5], crisp = steepest[steepest.size() * 9 / 10];
+    RecordProperty("soft_20th", std::to_string(soft));
+    RecordProperty("crisp_90th", std::to_string(crisp));
+    EXPECT_GT(crisp, 2.5 * soft);
+}
+
+// A few holes open in the deck's thin edge near the sun, the sky showing through: inside the
+// edge some pixels stand far brighter than the cloud both above and below them, as they would
+// not where the cloud is whole, but they are few.
+TEST_F(Deck, AFewHolesOpenInItsThinEdgeNearTheSun) {
+    constexpr int R = 20;
+    long bright = 0, n = 0;
+    for (double u = 0.30; u < 0.60; u += 0.001) {
+        const std::vector<double> c = column(u, 0.05, 0.30);
+        const int edge = py(0.05) + edge_row(c), x = px(u);
+        for (int y = edge - 150; y < edge - R - 10; ++y, ++n)
+            bright += luma(x, y) > std::max(luma(x, y - R), luma(x, y + R)) + 20;
+    }
+    RecordProperty("bright_share", std::to_string(double(bright) / double(n)));
+    EXPECT_GT(double(bright) / double(n), 0.005);
+    EXPECT_LT(double(bright) / double(n), 0.03);
+}
+
+}  // namespace
+}  // namespace morrowfen
