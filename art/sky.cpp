@@ -136,10 +136,6 @@ struct Deck {
     float dissolve;                   // and this many times softer where the edge thins
     float crisp;                      // in stretches near the sun this share as soft, and torn
     float crisp_scale;                // stretches so many cycles to a unit along it
-    float holes;                      // near the sun the sky shows through its thin edge this much
-    float holes_scale;                // in holes so many cycles to a unit of the plane
-    float holes_from, holes_to;       // between these depths inside its edge
-    float hole_lit;                   // the thin cloud about them lit through this much
     float feather;                    // how far fine fibres tear the edge, in pixels
     float feather_scale;              // their size: cycles per screen height across
     float feather_stretch;            // and this many times finer up and down
@@ -259,11 +255,6 @@ constexpr std::array<Deck, 1> DECKS{{
      .dissolve = 5.0f,
      .crisp = 0.2f,
      .crisp_scale = 2.5f,
-     .holes = 0.6f,
-     .holes_scale = 6.0f,
-     .holes_from = 0.03f,
-     .holes_to = 0.2f,
-     .hole_lit = 0.4f,
      .feather = 30.0f,
      .feather_scale = 18.0f,
      .feather_stretch = 1.4f,
@@ -2210,18 +2201,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float trail =
         p.rain_trail * smooth(-low_soft, 0.0f, into) * (1 - smooth(0.0f, p.rain_reach, into));
     const float low_alpha = std::max(low_solid, trail);
-    // Near the sun a few holes open in its thin edge, the sky showing through them.
-    const float kh = p.holes_scale;
-    const float in_edge = smooth(p.holes_from, 2 * p.holes_from, -m.beyond * thin) *
-                          (1 - smooth(0.6f * p.holes_to, p.holes_to, -m.beyond * thin));
-    const float opening =
-        in_edge > 0 && rim_sun > 0.05f
-            ? in_edge * rim_sun * (1 - over_cumulus) *
-                  smooth(0.25f, 0.6f,
-                         fbm_filtered(q.LX * kh * 0.6f, q.L * kh, seed + 31, 2, q.lfp * kh))
-            : 0.0f;
-    const float hole = p.holes * opening;
-    const float alpha = lerp(std::max(film, solid), low_alpha, low) * (1 - hole);
+    const float alpha = lerp(std::max(film, solid), low_alpha, low);
     // The rim and lining belong to the cloud's own edge, not to the film between its lobes.
     const float own_edge = solid * (1 - low) / std::max(alpha, 1e-6f);
     if (alpha <= 0) return {{}, 0};
@@ -2304,8 +2284,6 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
                           (1 - smooth(0.0f, 3 * soft, m.dens));
     const float trans =
         std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
-    // The torn cloud about a hole is thin enough to be lit through, so it has no dark rim.
-    c = c + L.lining_col * (p.hole_lit * std::sqrt(opening) * (1 - opening) * rim_sun);
     c = c + L.lining_col * (p.lining * trans * std::max(m.wisp, between) * pieces * tear *
                             lerp(near_sun * near_sun, 1.0f, rim_sun) * own_edge);
     // The thin torn fringe is lit through from behind: it takes the glowing sky's colour, and

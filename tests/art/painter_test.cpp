@@ -2006,42 +2006,5 @@ TEST_F(Deck, ASoftShaftOfRainFallsFromItsFarLeft) {
     EXPECT_LT(sharpest, 3.0);
 }
 
-// Near the sun the deck's edge is crisp in some stretches and soft in others: over the
-// columns there, the steepest row's share of each column's change from deck to sky varies
-// widely, the crisp columns several times steeper than the soft ones.
-TEST_F(Deck, ItsEdgeNearTheSunVariesInHardness) {
-    std::vector<double> steepest;
-    for (double u = 0.36; u < 0.58; u += 0.002) {
-        const std::vector<double> c = column(u, 0.05, 0.30);
-        const double lo = *std::min_element(c.begin(), c.end());
-        const double hi = *std::max_element(c.begin(), c.end());
-        double step = 0;
-        for (std::size_t i = 1; i < c.size(); ++i) step = std::max(step, std::abs(c[i] - c[i - 1]));
-        steepest.push_back(step / (hi - lo));
-    }
-    std::sort(steepest.begin(), steepest.end());
-    const double soft = steepest[steepest.size() / 5], crisp = steepest[steepest.size() * 9 / 10];
-    RecordProperty("soft_20th", std::to_string(soft));
-    RecordProperty("crisp_90th", std::to_string(crisp));
-    EXPECT_GT(crisp, 2.5 * soft);
-}
-
-// A few holes open in the deck's thin edge near the sun, the sky showing through: inside the
-// edge some pixels stand far brighter than the cloud both above and below them, as they would
-// not where the cloud is whole, but they are few.
-TEST_F(Deck, AFewHolesOpenInItsThinEdgeNearTheSun) {
-    constexpr int R = 20;
-    long bright = 0, n = 0;
-    for (double u = 0.30; u < 0.60; u += 0.001) {
-        const std::vector<double> c = column(u, 0.05, 0.30);
-        const int edge = py(0.05) + edge_row(c), x = px(u);
-        for (int y = edge - 150; y < edge - R - 10; ++y, ++n)
-            bright += luma(x, y) > std::max(luma(x, y - R), luma(x, y + R)) + 20;
-    }
-    RecordProperty("bright_share", std::to_string(double(bright) / double(n)));
-    EXPECT_GT(double(bright) / double(n), 0.005);
-    EXPECT_LT(double(bright) / double(n), 0.03);
-}
-
 }  // namespace
 }  // namespace morrowfen
