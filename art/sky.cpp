@@ -472,6 +472,10 @@ struct RainCurtain {
     float shaft_along;     // and along their length: long, broken
     float shaft_width;     // the share of the pattern's ridges they keep
     float shafts;          // and how much they add
+    float streak_scale;    // streaks within the shafts, cycles per screen height across
+    float streaks;         // and how much of the shafts' rain they take away between them
+    float bands_scale;     // whole shafts heavier or lighter along the curtain
+    float bands;           // by this share
     float near_base;       // it is this much heavier where it leaves the base
     float opacity;
     Col colour;
@@ -491,18 +495,22 @@ constexpr RainCurtain RAIN{
     .bottom = 0.478f,
     .hang = 0.03f,
     .base_hang = 0.05f,
-    .fade_from = 0.3f,
+    .fade_from = 0.4f,
     .slant = 0.3f,
-    .veil = 0.75f,
+    .veil = 0.35f,
     .curtain_scale = 4.5f,
-    .curtains = 0.4f,
-    .shaft_scale = 6.0f,
-    .shaft_along = 2.5f,
-    .shaft_width = 0.4f,
-    .shafts = 0.3f,
-    .near_base = 1.5f,
+    .curtains = 0.25f,
+    .shaft_scale = 9.0f,
+    .shaft_along = 1.2f,
+    .shaft_width = 0.5f,
+    .shafts = 1.5f,
+    .streak_scale = 22.0f,
+    .streaks = 0.45f,
+    .bands_scale = 2.2f,
+    .bands = 0.6f,
+    .near_base = 1.0f,
     .opacity = 0.95f,
-    .colour = {0.046f, 0.060f, 0.110f},
+    .colour = {0.040f, 0.056f, 0.125f},
     .base_colour = {0.019f, 0.018f, 0.025f},
     .base_reach = 0.16f,
     .front_top = 0.355f,
@@ -827,6 +835,9 @@ struct StormForm {
     float base_flatten;                 // the underside's line, and cuts off what hangs below it
     float base_wander;                  // that line wanders up and down by this many of the largest
     float base_wander_scale;            // billows, at this many cycles per screen height
+    float base_lower;                   // and hangs this many of them lower toward the far right,
+    float base_pouch, base_pouch_scale;  // in pouches of many sizes up to this many of them deep,
+                                         // at this many cycles per screen height
     float melt;  // the base melts into the rain over this height, screen heights
     float melt_rag, melt_rag_across, melt_rag_up;  // in streaks hanging down, this much
 };
@@ -878,7 +889,7 @@ constexpr StormForm FORM{
     .scud_scale = 14.0f,
     .scud_stretch = 0.7f,
     .base_merge = 0.5f,
-    .base_soft = 1.3f,
+    .base_soft = 3.0f,
     .trail = 8.0f,
     .trail_scale = 25.0f,
     .wisp_soft = 3.0f,
@@ -910,8 +921,11 @@ constexpr StormForm FORM{
     .base_flatten = 12.0f,
     .base_wander = 0.45f,
     .base_wander_scale = 3.5f,
-    .melt = 0.030f,
-    .melt_rag = 1.0f,
+    .base_lower = 0.15f,
+    .base_pouch = 0.55f,
+    .base_pouch_scale = 9.0f,
+    .melt = 0.040f,
+    .melt_rag = 1.4f,
     .melt_rag_across = 22.0f,
     .melt_rag_up = 10.0f,
 };
@@ -1484,8 +1498,14 @@ class Mass {
         const float ws = FORM.base_wander_scale;
         const float wander = fbm(X * ws, 3.7f, float(p_.seed) + 71, 3) +
                              0.35f * fbm(X * ws * 4, 5.1f, float(p_.seed) + 72, 2);
+        // A lowering base: it sags toward the heaviest rain, in rounded pouches, never a ruler.
+        const float ps = FORM.base_pouch_scale;
+        const float pouch = std::max(0.0f, billows(X * ps, 1.9f, float(p_.seed) + 74, 3));
+        const float lower = smooth(p_.base_from, 1.0f, X / ASPECT);
         return underside(p_, X / ASPECT) +
-               (FORM.base_level + FORM.base_wander * wander) * p_.billow_max;
+               (FORM.base_level + FORM.base_wander * wander +
+                lower * (FORM.base_lower + FORM.base_pouch * pouch * pouch)) *
+                   p_.billow_max;
     }
 
     // 1 where its underside is the storm's ragged base, 0 toward its end near the sun.
@@ -2255,11 +2275,16 @@ float rain_at(const RainCurtain& r, float u, float v) {
     const float curtains = smooth(-0.3f, 0.5f, fbm(w * k, v * k * 0.25f, 73, 3));
     const float ks = r.shaft_scale;
     const float ridge = 1 - std::abs(fbm(w * ks, v * r.shaft_along, 71, 2));
-    const float shafts = smooth(1 - r.shaft_width, 1.0f, ridge);
+    // The shafts come and go in density along the curtain, each streaked down its length.
+    const float bands = 1 + r.bands * fbm(w * r.bands_scale, 3.3f, 75, 2);
+    const float streaks =
+        1 - r.streaks * smooth(-0.2f, 0.6f, fbm(w * r.streak_scale, v * 1.5f, 77, 2));
+    const float shafts = smooth(1 - r.shaft_width, 1.0f, ridge) * std::max(0.0f, bands) * streaks;
     // Heaviest where it leaves the base, thinning as it falls.
     const float heavy = 1 + r.near_base * under_base(r, u, v);
+    // Thick rain closes over slowly, so its shafts still show where it is heaviest.
     return r.opacity * sides * fade *
-           std::min(1.0f, heavy * (r.veil + r.curtains * curtains + r.shafts * shafts));
+           (1 - std::exp(-heavy * (r.veil + r.curtains * curtains + r.shafts * shafts)));
 }
 
 // One head of the crown: its middle, half-width and height, in screen heights.
