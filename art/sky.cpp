@@ -827,10 +827,12 @@ struct StormForm {
     float lobe_knots, lobe_knot_scale;  // their outlines wander this far, screen heights, at this
                                         // many cycles per screen height
     int knobs;                          // smaller knobs standing out of each billow's face
-    float knob_min, knob_max;           // their radii, in the billow's
+    float knob_min, knob_max;           // their radii, in the billow's, most of them small
     float knob_sunk;                    // sunk into the face by this share of their radius
     float knob_relief;                  // and swelling this many radii out of it at their middles
     float knob_deep, knob_depth;        // keeping this share of it deeper than this, in density
+    float knob_sunward;                 // and standing out only where turned this far to the sun
+    float shadow_soft;  // the outline turned from the sun is this many times softer: a lost edge
     float base_level;                   // the flat base lies this many of the largest billows below
     float base_flatten;                 // the underside's line, and cuts off what hangs below it
     float base_wander;                  // that line wanders up and down by this many of the largest
@@ -882,8 +884,8 @@ constexpr StormForm FORM{
     .fray_vary = 2.2f,
     .fray_under = 0.8f,
     .fray_depth = 0.5f,
-    .bumps = 0.30f,
-    .bump_scale = 30.0f,
+    .bumps = 0.22f,
+    .bump_scale = 19.0f,
     .bumps_under = 1.0f,
     .scud = 1.0f,
     .scud_scale = 14.0f,
@@ -910,13 +912,15 @@ constexpr StormForm FORM{
     .lobe_texture = 0.03f,
     .lobe_knots = 0.010f,
     .lobe_knot_scale = 30.0f,
-    .knobs = 6,
-    .knob_min = 0.22f,
-    .knob_max = 0.50f,
+    .knobs = 3,
+    .knob_min = 0.14f,
+    .knob_max = 0.62f,
     .knob_sunk = 0.5f,
     .knob_relief = 0.9f,
-    .knob_deep = 0.45f,
-    .knob_depth = 1.2f,
+    .knob_deep = 0.0f,
+    .knob_depth = 0.8f,
+    .knob_sunward = 0.5f,
+    .shadow_soft = 3.0f,
     .base_level = 0.1f,
     .base_flatten = 12.0f,
     .base_wander = 0.45f,
@@ -1149,7 +1153,8 @@ std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, std::uint64_t s
         out.push_back({b.x, b.y, b.r, 0, relief, false});
         for (int i = 0; i < FORM.knobs; ++i) {
             const float a = rng.uniform(0, 6.2831853f), at = rng.uniform(0.2f, 0.85f);
-            const float r = b.r * rng.uniform(FORM.knob_min, FORM.knob_max);
+            const float t = rng.uniform();
+            const float r = b.r * lerp(FORM.knob_min, FORM.knob_max, t * t);
             // Sitting on the face below it, half sunk in.
             const float h = b.r * relief * std::sqrt(1 - at * at);
             out.push_back({b.x + at * b.r * std::cos(a), b.y + at * b.r * std::sin(a), r,
@@ -1232,9 +1237,16 @@ class Mass {
             gy = form(u, v + 1.0f / SCREEN_H, octaves).d - f.d;
             grad = std::sqrt(gx * gx + gy * gy) + 1e-5f;
         }
+        // Which way the billows here are turned, toward the sun or away from it.
+        const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
+        const float nq = std::sqrt(f.nx * f.nx + f.ny * f.ny) + 1e-4f;
+        const float sunward =
+            (f.nx * sx + f.ny * sy) / (nq * (std::sqrt(sx * sx + sy * sy) + 1e-4f)) *
+            smooth(0.05f, 0.35f, nq);
         // In some places the edge is crisp, in others it frays out softly; torn shreds are
-        // thinner still.
+        // thinner still; on the side turned from the sun it is lost in the dusk.
         const float fe = p_.feather * lerp(1.0f, FORM.feather_vary, f.vary) *
+                         lerp(1.0f, FORM.shadow_soft, clamp01(-sunward)) *
                          lerp(1.0f, FORM.wisp_soft, f.wisp) * lerp(1.0f, FORM.end_soft, f.end) *
                          lerp(1.0f, FORM.base_soft, smooth(0.5f, 1.0f, f.belly) * ragged_base(u));
         const float soft = std::max(fe, 0.8f * grad);
@@ -1291,7 +1303,9 @@ class Mass {
         // only about its outline.
         s.detail = std::exp(-s.edge / FORM.detail_px) *
                    (1 - smooth(0.5f * FORM.detail_deep, FORM.detail_deep, f.d));
-        s.knobs = lerp(FORM.knob_deep, 1.0f, 1 - smooth(0.0f, FORM.knob_depth, f.d));
+        // Knobs stand out only along the lit silhouette: elsewhere the faces are broad.
+        s.knobs = lerp(FORM.knob_deep, 1.0f, 1 - smooth(0.0f, FORM.knob_depth, f.d)) *
+                  smooth(0.0f, FORM.knob_sunward, sunward);
         s.texture = 1;
         if (s.detail > 1e-3f) {
             const float t = cauli(tcx, tcy);
