@@ -453,6 +453,41 @@ constexpr Crown CROWN{
     .seed = 502,
 };
 
+// Ragged scud torn off the cumulus's shaded upper side where it meets the deck, hanging behind
+// the deck's edge, so the one melts into the other through tatters instead of a clean outline.
+struct Scud {
+    float u0, u1;          // thickening from nothing here to whole there, toward the cumulus
+    float v0, v1;          // the rows it hangs across
+    float fade;            // fading in and out over this many rows at top and bottom
+    float scale, stretch;  // its tatters, cycles per screen height, drawn out this many times
+    float lean;            // along this slant, radians from the level, falling to the left
+    float tatter;          // how far the tatters reach beyond its thick part
+    float opacity;
+    Col colour;    // the cumulus's shaded violet-grey
+    float sky;     // its thin tatters take this much of the sky behind them
+    Col lit;       // and those low toward the break a faint warm light on their undersides
+    float lit_from;  // below this row
+    std::uint64_t seed;
+};
+
+constexpr Scud SCUD{
+    .u0 = 0.625f,
+    .u1 = 0.715f,
+    .v0 = 0.0f,
+    .v1 = 0.165f,
+    .fade = 0.05f,
+    .scale = 9.0f,
+    .stretch = 3.0f,
+    .lean = 1.0f,
+    .tatter = 0.5f,
+    .opacity = 0.9f,
+    .colour = {0.020f, 0.016f, 0.026f},
+    .sky = 0.35f,
+    .lit = {0.030f, 0.016f, 0.008f},
+    .lit_from = 0.09f,
+    .seed = 611,
+};
+
 // Rain falling from the right wing: a soft grey-blue veil hanging from its base, slanted by the
 // wind, with a few broad denser shafts in it, fading out toward the ground.
 struct RainCurtain {
@@ -999,6 +1034,8 @@ struct StormLight {
     float lobe_deep;                     // deep in the mass the light keeps this share
     float lobe_flank_from, lobe_flank_to;  // and it is whole where the flank's light is this
     Col lobe_sky;                // the clear sky's cool light on the shaded sides turned up
+    Col lobe_bounce;             // and the break's warm glow, thrown back up by the lit land and
+                                 // the sky, on those turned down and toward it
     float lobe_base_dark;        // the base keeps only the rest of the lobes' light
     float crown_dim;             // the crown's tops under the deck lose this much of their light
     float crown_from, crown_to;  // fading out of the deck's shade between these rows
@@ -1084,6 +1121,7 @@ constexpr StormLight STORM_LIGHT{
     .lobe_flank_from = 0.25f,
     .lobe_flank_to = 0.75f,
     .lobe_sky = {0.028f, 0.026f, 0.048f},
+    .lobe_bounce = {0.034f, 0.017f, 0.012f},
     .lobe_base_dark = 1.0f,
     .crown_dim = 0.55f,
     .crown_from = 0.06f,
@@ -1445,8 +1483,11 @@ class Mass {
                 (1 - L.lobe_base_dark * base);
             // The shaded sides take the cool light of the clear sky, most where turned up.
             const float shade = (1 - lit) * clamp01(0.4f - 0.6f * s.oy) * s.crease * (1 - base_low);
+            const float turned = clamp01(0.5f * (s.ox * sx + s.oy * sy) / sd + 0.6f * s.oy + 0.3f);
+            const float bounced = (1 - lit) * turned * (1 - base_low) * reach;
             c = c * lerp(1 - L.lobe_core, 1.0f, lit * depth) +
-                L.lobe_col * (L.lobe_light * lit * lit * depth * reach) + L.lobe_sky * shade;
+                L.lobe_col * (L.lobe_light * lit * lit * depth * reach) + L.lobe_sky * shade +
+                L.lobe_bounce * bounced;
         }
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
@@ -2301,6 +2342,21 @@ float rain_at(const RainCurtain& r, float u, float v) {
            (1 - std::exp(-heavy * (r.veil + r.curtains * curtains + r.shafts * shafts)));
 }
 
+// How much of the scud covers a point, and its colour there over what lies behind.
+Col scud_over(const Scud& p, float u, float v, Col behind) {
+    const float X = u * ASPECT, ca = std::cos(p.lean), sa = std::sin(p.lean);
+    const float along = X * ca + v * sa, across = -X * sa + v * ca;
+    const float n = fbm(along * p.scale / p.stretch, across * p.scale, float(p.seed), 4);
+    const float body = smooth(p.u0, p.u1, u) * smooth(p.v0, p.v0 + p.fade, v) *
+                       (1 - smooth(p.v1 - p.fade, p.v1, v));
+    const float a = p.opacity * smooth(0.35f, 0.85f, body + p.tatter * n);
+    if (a <= 0) return behind;
+    const float thin = 1 - smooth(0.35f, 0.85f, body);
+    const Col c = mix(p.colour, sky_behind(u, v), p.sky * thin) +
+                  p.lit * smooth(p.lit_from, p.v1, v);
+    return mix(behind, c, a);
+}
+
 // One head of the crown: its middle, half-width and height, in screen heights.
 struct Head {
     float x, r, h;
@@ -2450,6 +2506,12 @@ void paint_storm(Canvas& cv) {
         const Col rain =
             mix(mix(r.colour, haze_at(u, v), 0.12f), r.base_colour, under_base(r, u, v));
         return mix(c, rain, a);
+    });
+    // The scud between the cumulus and the deck, behind both.
+    const Scud& sc = SCUD;
+    paint_rows(cv, sc.v0, sc.v1, [&](int x, int y, Col c) {
+        const float u = u_at(x);
+        return u > sc.u0 ? scud_over(sc, u, v_at(y), c) : c;
     });
     std::vector<Mass> masses;
     masses.reserve(STORM.size());
