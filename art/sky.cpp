@@ -463,9 +463,9 @@ struct Scud {
     float lean;            // along this slant, radians from the level, falling to the left
     float tatter;          // how far the tatters reach beyond its thick part
     float opacity;
-    Col colour;    // the cumulus's shaded violet-grey
-    float sky;     // its thin tatters take this much of the sky behind them
-    Col lit;       // and those low toward the break a faint warm light on their undersides
+    Col colour;      // the cumulus's shaded violet-grey
+    float sky;       // its thin tatters take this much of the sky behind them
+    Col lit;         // and those low toward the break a faint warm light on their undersides
     float lit_from;  // below this row
     std::uint64_t seed;
 };
@@ -1121,7 +1121,7 @@ constexpr StormLight STORM_LIGHT{
     .lobe_flank_from = 0.25f,
     .lobe_flank_to = 0.75f,
     .lobe_sky = {0.028f, 0.026f, 0.048f},
-    .lobe_bounce = {0.034f, 0.017f, 0.012f},
+    .lobe_bounce = {0.046f, 0.023f, 0.015f},
     .lobe_base_dark = 1.0f,
     .crown_dim = 0.55f,
     .crown_from = 0.06f,
@@ -1278,9 +1278,9 @@ class Mass {
         // Which way the billows here are turned, toward the sun or away from it.
         const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
         const float nq = std::sqrt(f.nx * f.nx + f.ny * f.ny) + 1e-4f;
-        const float sunward =
-            (f.nx * sx + f.ny * sy) / (nq * (std::sqrt(sx * sx + sy * sy) + 1e-4f)) *
-            smooth(0.05f, 0.35f, nq);
+        const float sunward = (f.nx * sx + f.ny * sy) /
+                              (nq * (std::sqrt(sx * sx + sy * sy) + 1e-4f)) *
+                              smooth(0.05f, 0.35f, nq);
         // In some places the edge is crisp, in others it frays out softly; torn shreds are
         // thinner still; on the side turned from the sun it is lost in the dusk.
         const float fe = p_.feather * lerp(1.0f, FORM.feather_vary, f.vary) *
@@ -2352,8 +2352,8 @@ Col scud_over(const Scud& p, float u, float v, Col behind) {
     const float a = p.opacity * smooth(0.35f, 0.85f, body + p.tatter * n);
     if (a <= 0) return behind;
     const float thin = 1 - smooth(0.35f, 0.85f, body);
-    const Col c = mix(p.colour, sky_behind(u, v), p.sky * thin) +
-                  p.lit * smooth(p.lit_from, p.v1, v);
+    const Col c =
+        mix(p.colour, sky_behind(u, v), p.sky * thin) + p.lit * smooth(p.lit_from, p.v1, v);
     return mix(behind, c, a);
 }
 
