@@ -543,7 +543,7 @@ constexpr RainCurtain RAIN{
     .streaks = 0.45f,
     .bands_scale = 2.2f,
     .bands = 0.6f,
-    .near_base = 1.0f,
+    .near_base = 2.2f,
     .opacity = 0.95f,
     .colour = {0.040f, 0.056f, 0.125f},
     .base_colour = {0.019f, 0.018f, 0.025f},
