@@ -498,6 +498,41 @@ constexpr Crown CROWN{
     .seed = 502,
 };
 
+// Ragged scud torn off the cumulus's shaded upper side where it meets the deck, hanging behind
+// the deck's edge, so the one melts into the other through tatters instead of a clean outline.
+struct Scud {
+    float u0, u1;          // thickening from nothing here to whole there, toward the cumulus
+    float v0, v1;          // the rows it hangs across
+    float fade;            // fading in and out over this many rows at top and bottom
+    float scale, stretch;  // its tatters, cycles per screen height, drawn out this many times
+    float lean;            // along this slant, radians from the level, falling to the left
+    float tatter;          // how far the tatters reach beyond its thick part
+    float opacity;
+    Col colour;      // the cumulus's shaded violet-grey
+    float sky;       // its thin tatters take this much of the sky behind them
+    Col lit;         // and those low toward the break a faint warm light on their undersides
+    float lit_from;  // below this row
+    std::uint64_t seed;
+};
+
+constexpr Scud SCUD{
+    .u0 = 0.625f,
+    .u1 = 0.715f,
+    .v0 = 0.0f,
+    .v1 = 0.165f,
+    .fade = 0.05f,
+    .scale = 9.0f,
+    .stretch = 3.0f,
+    .lean = 1.0f,
+    .tatter = 0.5f,
+    .opacity = 0.9f,
+    .colour = {0.020f, 0.016f, 0.026f},
+    .sky = 0.35f,
+    .lit = {0.030f, 0.016f, 0.008f},
+    .lit_from = 0.09f,
+    .seed = 611,
+};
+
 // Rain falling from the right wing: a soft grey-blue veil hanging from its base, slanted by the
 // wind, with a few broad denser shafts in it, fading out toward the ground.
 struct RainCurtain {
@@ -517,6 +552,10 @@ struct RainCurtain {
     float shaft_along;     // and along their length: long, broken
     float shaft_width;     // the share of the pattern's ridges they keep
     float shafts;          // and how much they add
+    float streak_scale;    // streaks within the shafts, cycles per screen height across
+    float streaks;         // and how much of the shafts' rain they take away between them
+    float bands_scale;     // whole shafts heavier or lighter along the curtain
+    float bands;           // by this share
     float near_base;       // it is this much heavier where it leaves the base
     float opacity;
     Col colour;
@@ -536,18 +575,22 @@ constexpr RainCurtain RAIN{
     .bottom = 0.478f,
     .hang = 0.03f,
     .base_hang = 0.05f,
-    .fade_from = 0.3f,
+    .fade_from = 0.4f,
     .slant = 0.3f,
-    .veil = 0.75f,
+    .veil = 0.35f,
     .curtain_scale = 4.5f,
-    .curtains = 0.4f,
-    .shaft_scale = 6.0f,
-    .shaft_along = 2.5f,
-    .shaft_width = 0.4f,
-    .shafts = 0.3f,
-    .near_base = 1.5f,
+    .curtains = 0.25f,
+    .shaft_scale = 9.0f,
+    .shaft_along = 1.2f,
+    .shaft_width = 0.5f,
+    .shafts = 1.5f,
+    .streak_scale = 22.0f,
+    .streaks = 0.45f,
+    .bands_scale = 2.2f,
+    .bands = 0.6f,
+    .near_base = 2.2f,
     .opacity = 0.95f,
-    .colour = {0.046f, 0.060f, 0.110f},
+    .colour = {0.040f, 0.056f, 0.125f},
     .base_colour = {0.019f, 0.018f, 0.025f},
     .base_reach = 0.16f,
     .front_top = 0.355f,
@@ -864,14 +907,19 @@ struct StormForm {
     float lobe_knots, lobe_knot_scale;  // their outlines wander this far, screen heights, at this
                                         // many cycles per screen height
     int knobs;                          // smaller knobs standing out of each billow's face
-    float knob_min, knob_max;           // their radii, in the billow's
+    float knob_min, knob_max;           // their radii, in the billow's, most of them small
     float knob_sunk;                    // sunk into the face by this share of their radius
     float knob_relief;                  // and swelling this many radii out of it at their middles
     float knob_deep, knob_depth;        // keeping this share of it deeper than this, in density
+    float knob_sunward;                 // and standing out only where turned this far to the sun
+    float shadow_soft;  // the outline turned from the sun is this many times softer: a lost edge
     float base_level;                   // the flat base lies this many of the largest billows below
     float base_flatten;                 // the underside's line, and cuts off what hangs below it
     float base_wander;                  // that line wanders up and down by this many of the largest
     float base_wander_scale;            // billows, at this many cycles per screen height
+    float base_lower;                   // and hangs this many of them lower toward the far right,
+    float base_pouch, base_pouch_scale;  // in pouches of many sizes up to this many of them deep,
+                                         // at this many cycles per screen height
     float melt;  // the base melts into the rain over this height, screen heights
     float melt_rag, melt_rag_across, melt_rag_up;  // in streaks hanging down, this much
 };
@@ -916,14 +964,14 @@ constexpr StormForm FORM{
     .fray_vary = 2.2f,
     .fray_under = 0.8f,
     .fray_depth = 0.5f,
-    .bumps = 0.30f,
-    .bump_scale = 30.0f,
+    .bumps = 0.22f,
+    .bump_scale = 19.0f,
     .bumps_under = 1.0f,
     .scud = 1.0f,
     .scud_scale = 14.0f,
     .scud_stretch = 0.7f,
     .base_merge = 0.5f,
-    .base_soft = 1.3f,
+    .base_soft = 3.0f,
     .trail = 8.0f,
     .trail_scale = 25.0f,
     .wisp_soft = 3.0f,
@@ -944,19 +992,24 @@ constexpr StormForm FORM{
     .lobe_texture = 0.03f,
     .lobe_knots = 0.010f,
     .lobe_knot_scale = 30.0f,
-    .knobs = 6,
-    .knob_min = 0.22f,
-    .knob_max = 0.50f,
+    .knobs = 3,
+    .knob_min = 0.14f,
+    .knob_max = 0.62f,
     .knob_sunk = 0.5f,
     .knob_relief = 0.9f,
-    .knob_deep = 0.45f,
-    .knob_depth = 1.2f,
+    .knob_deep = 0.0f,
+    .knob_depth = 0.8f,
+    .knob_sunward = 0.5f,
+    .shadow_soft = 3.0f,
     .base_level = 0.1f,
     .base_flatten = 12.0f,
     .base_wander = 0.45f,
     .base_wander_scale = 3.5f,
-    .melt = 0.030f,
-    .melt_rag = 1.0f,
+    .base_lower = 0.15f,
+    .base_pouch = 0.55f,
+    .base_pouch_scale = 9.0f,
+    .melt = 0.040f,
+    .melt_rag = 1.4f,
     .melt_rag_across = 22.0f,
     .melt_rag_up = 10.0f,
 };
@@ -1026,6 +1079,8 @@ struct StormLight {
     float lobe_deep;                     // deep in the mass the light keeps this share
     float lobe_flank_from, lobe_flank_to;  // and it is whole where the flank's light is this
     Col lobe_sky;                // the clear sky's cool light on the shaded sides turned up
+    Col lobe_bounce;             // and the break's warm glow, thrown back up by the lit land and
+                                 // the sky, on those turned down and toward it
     float lobe_base_dark;        // the base keeps only the rest of the lobes' light
     float crown_dim;             // the crown's tops under the deck lose this much of their light
     float crown_from, crown_to;  // fading out of the deck's shade between these rows
@@ -1111,6 +1166,7 @@ constexpr StormLight STORM_LIGHT{
     .lobe_flank_from = 0.25f,
     .lobe_flank_to = 0.75f,
     .lobe_sky = {0.028f, 0.026f, 0.048f},
+    .lobe_bounce = {0.046f, 0.023f, 0.015f},
     .lobe_base_dark = 1.0f,
     .crown_dim = 0.55f,
     .crown_from = 0.06f,
@@ -1180,7 +1236,8 @@ std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, std::uint64_t s
         out.push_back({b.x, b.y, b.r, 0, relief, false});
         for (int i = 0; i < FORM.knobs; ++i) {
             const float a = rng.uniform(0, 6.2831853f), at = rng.uniform(0.2f, 0.85f);
-            const float r = b.r * rng.uniform(FORM.knob_min, FORM.knob_max);
+            const float t = rng.uniform();
+            const float r = b.r * lerp(FORM.knob_min, FORM.knob_max, t * t);
             // Sitting on the face below it, half sunk in.
             const float h = b.r * relief * std::sqrt(1 - at * at);
             out.push_back({b.x + at * b.r * std::cos(a), b.y + at * b.r * std::sin(a), r,
@@ -1263,9 +1320,16 @@ class Mass {
             gy = form(u, v + 1.0f / SCREEN_H, octaves).d - f.d;
             grad = std::sqrt(gx * gx + gy * gy) + 1e-5f;
         }
+        // Which way the billows here are turned, toward the sun or away from it.
+        const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
+        const float nq = std::sqrt(f.nx * f.nx + f.ny * f.ny) + 1e-4f;
+        const float sunward = (f.nx * sx + f.ny * sy) /
+                              (nq * (std::sqrt(sx * sx + sy * sy) + 1e-4f)) *
+                              smooth(0.05f, 0.35f, nq);
         // In some places the edge is crisp, in others it frays out softly; torn shreds are
-        // thinner still.
+        // thinner still; on the side turned from the sun it is lost in the dusk.
         const float fe = p_.feather * lerp(1.0f, FORM.feather_vary, f.vary) *
+                         lerp(1.0f, FORM.shadow_soft, clamp01(-sunward)) *
                          lerp(1.0f, FORM.wisp_soft, f.wisp) * lerp(1.0f, FORM.end_soft, f.end) *
                          lerp(1.0f, FORM.base_soft, smooth(0.5f, 1.0f, f.belly) * ragged_base(u));
         const float soft = std::max(fe, 0.8f * grad);
@@ -1322,7 +1386,9 @@ class Mass {
         // only about its outline.
         s.detail = std::exp(-s.edge / FORM.detail_px) *
                    (1 - smooth(0.5f * FORM.detail_deep, FORM.detail_deep, f.d));
-        s.knobs = lerp(FORM.knob_deep, 1.0f, 1 - smooth(0.0f, FORM.knob_depth, f.d));
+        // Knobs stand out only along the lit silhouette: elsewhere the faces are broad.
+        s.knobs = lerp(FORM.knob_deep, 1.0f, 1 - smooth(0.0f, FORM.knob_depth, f.d)) *
+                  smooth(0.0f, FORM.knob_sunward, sunward);
         s.texture = 1;
         if (s.detail > 1e-3f) {
             const float t = cauli(tcx, tcy);
@@ -1462,8 +1528,11 @@ class Mass {
                 (1 - L.lobe_base_dark * base);
             // The shaded sides take the cool light of the clear sky, most where turned up.
             const float shade = (1 - lit) * clamp01(0.4f - 0.6f * s.oy) * s.crease * (1 - base_low);
+            const float turned = clamp01(0.5f * (s.ox * sx + s.oy * sy) / sd + 0.6f * s.oy + 0.3f);
+            const float bounced = (1 - lit) * turned * (1 - base_low) * reach;
             c = c * lerp(1 - L.lobe_core, 1.0f, lit * depth) +
-                L.lobe_col * (L.lobe_light * lit * lit * depth * reach) + L.lobe_sky * shade;
+                L.lobe_col * (L.lobe_light * lit * lit * depth * reach) + L.lobe_sky * shade +
+                L.lobe_bounce * bounced;
         }
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
@@ -1529,8 +1598,14 @@ class Mass {
         const float ws = FORM.base_wander_scale;
         const float wander = fbm(X * ws, 3.7f, float(p_.seed) + 71, 3) +
                              0.35f * fbm(X * ws * 4, 5.1f, float(p_.seed) + 72, 2);
+        // A lowering base: it sags toward the heaviest rain, in rounded pouches, never a ruler.
+        const float ps = FORM.base_pouch_scale;
+        const float pouch = std::max(0.0f, billows(X * ps, 1.9f, float(p_.seed) + 74, 3));
+        const float lower = smooth(p_.base_from, 1.0f, X / ASPECT);
         return underside(p_, X / ASPECT) +
-               (FORM.base_level + FORM.base_wander * wander) * p_.billow_max;
+               (FORM.base_level + FORM.base_wander * wander +
+                lower * (FORM.base_lower + FORM.base_pouch * pouch * pouch)) *
+                   p_.billow_max;
     }
 
     // 1 where its underside is the storm's ragged base, 0 toward its end near the sun.
@@ -2359,11 +2434,31 @@ float rain_at(const RainCurtain& r, float u, float v) {
     const float curtains = smooth(-0.3f, 0.5f, fbm(w * k, v * k * 0.25f, 73, 3));
     const float ks = r.shaft_scale;
     const float ridge = 1 - std::abs(fbm(w * ks, v * r.shaft_along, 71, 2));
-    const float shafts = smooth(1 - r.shaft_width, 1.0f, ridge);
+    // The shafts come and go in density along the curtain, each streaked down its length.
+    const float bands = 1 + r.bands * fbm(w * r.bands_scale, 3.3f, 75, 2);
+    const float streaks =
+        1 - r.streaks * smooth(-0.2f, 0.6f, fbm(w * r.streak_scale, v * 1.5f, 77, 2));
+    const float shafts = smooth(1 - r.shaft_width, 1.0f, ridge) * std::max(0.0f, bands) * streaks;
     // Heaviest where it leaves the base, thinning as it falls.
     const float heavy = 1 + r.near_base * under_base(r, u, v);
+    // Thick rain closes over slowly, so its shafts still show where it is heaviest.
     return r.opacity * sides * fade *
-           std::min(1.0f, heavy * (r.veil + r.curtains * curtains + r.shafts * shafts));
+           (1 - std::exp(-heavy * (r.veil + r.curtains * curtains + r.shafts * shafts)));
+}
+
+// How much of the scud covers a point, and its colour there over what lies behind.
+Col scud_over(const Scud& p, float u, float v, Col behind) {
+    const float X = u * ASPECT, ca = std::cos(p.lean), sa = std::sin(p.lean);
+    const float along = X * ca + v * sa, across = -X * sa + v * ca;
+    const float n = fbm(along * p.scale / p.stretch, across * p.scale, float(p.seed), 4);
+    const float body = smooth(p.u0, p.u1, u) * smooth(p.v0, p.v0 + p.fade, v) *
+                       (1 - smooth(p.v1 - p.fade, p.v1, v));
+    const float a = p.opacity * smooth(0.35f, 0.85f, body + p.tatter * n);
+    if (a <= 0) return behind;
+    const float thin = 1 - smooth(0.35f, 0.85f, body);
+    const Col c =
+        mix(p.colour, sky_behind(u, v), p.sky * thin) + p.lit * smooth(p.lit_from, p.v1, v);
+    return mix(behind, c, a);
 }
 
 // One head of the crown: its middle, half-width and height, in screen heights.
@@ -2515,6 +2610,12 @@ void paint_storm(Canvas& cv) {
         const Col rain =
             mix(mix(r.colour, haze_at(u, v), 0.12f), r.base_colour, under_base(r, u, v));
         return mix(c, rain, a);
+    });
+    // The scud between the cumulus and the deck, behind both.
+    const Scud& sc = SCUD;
+    paint_rows(cv, sc.v0, sc.v1, [&](int x, int y, Col c) {
+        const float u = u_at(x);
+        return u > sc.u0 ? scud_over(sc, u, v_at(y), c) : c;
     });
     std::vector<Mass> masses;
     masses.reserve(STORM.size());

@@ -1908,6 +1908,106 @@ TEST_F(Painting, TheHorizonFogIsNoStackOfRibbons) {
     EXPECT_LT(worst, 5.0);
 }
 
+// The rain under the cumulus's base falls in shafts of different weight, not as one even haze:
+// across the curtain, its value from column to column, softened over a few pixels and with its
+// broad shading taken out, still swings well up and down.
+TEST_F(Painting, RainUnderTheBaseFallsInShaftsOfVariedWeight) {
+    constexpr int SOFT = 6, BROAD = 80;
+    std::vector<double> cols;
+    for (int x = px(0.78); x < px(0.92); ++x) {
+        double sum = 0;
+        for (int y = py(0.35); y < py(0.37); ++y) sum += luma(x, y);
+        cols.push_back(sum / (py(0.37) - py(0.35)));
+    }
+    const auto mean = [&](std::size_t i, int r) {
+        double sum = 0;
+        for (std::size_t k = i - r; k <= i + r; ++k) sum += cols[k];
+        return sum / (2 * r + 1);
+    };
+    double swing = 0;
+    long n = 0;
+    for (std::size_t i = BROAD; i + BROAD < cols.size(); ++i, ++n) {
+        const double off = mean(i, SOFT) - mean(i, BROAD);
+        swing += off * off;
+    }
+    swing = std::sqrt(swing / double(n));
+    RecordProperty("swing", std::to_string(swing));
+    EXPECT_GT(swing, 2.0);
+}
+
+// The base is ragged, not cut along one smooth line: its lower edge, found up each column from
+// the rain, stands well off the running mean of its neighbours within a few tens of pixels.
+TEST_F(Painting, TheCumulusBaseIsRaggedNotCutAlongOneLine) {
+    constexpr int STEP = 4, NEAR = 10;
+    std::vector<double> edge;
+    for (int x = px(0.84); x < px(0.99); x += STEP) {
+        int y = py(0.37);
+        const double sky = luma(x, y);
+        while (y > py(0.2) && luma(x, y) >= 0.5 * sky) --y;
+        ASSERT_GT(y, py(0.2)) << "no lower edge at screen column " << x - MARGIN;
+        edge.push_back(y);
+    }
+    double rag = 0;
+    long n = 0;
+    for (std::size_t i = NEAR; i + NEAR < edge.size(); ++i, ++n) {
+        double around = 0;
+        for (std::size_t k = i - NEAR; k <= i + NEAR; ++k) around += edge[k];
+        rag += std::abs(edge[i] - around / (2 * NEAR + 1));
+    }
+    RecordProperty("rag_px", std::to_string(rag / double(n)));
+    EXPECT_GT(rag / double(n), 0.0025 * SCREEN_H);
+}
+
+// The cumulus's sunlit flank is modelled in a few large soft volumes, not crowded with small
+// knobs of one size: inside it, wrinkles some tens of pixels across are weak beside the swells
+// of its broad forms.
+TEST_F(Painting, TheCumulusLitFlankIsInLargeVolumesNotSmallKnobs) {
+    const auto soft = [&](int x, int y) {
+        double sum = 0;
+        for (int dy = -2; dy <= 2; dy += 2)
+            for (int dx = -2; dx <= 2; dx += 2) sum += luma(x + dx, y + dy);
+        return sum / 9;
+    };
+    const auto wrinkle = [&](int x, int y, int step) {
+        const double around =
+            soft(x - step, y) + soft(x + step, y) + soft(x, y - step) + soft(x, y + step);
+        return std::abs(soft(x, y) - around / 4);
+    };
+    double knobs = 0, volumes = 0;
+    for (int y = py(0.12); y < py(0.18); y += 4)
+        for (int x = px(0.72); x < px(0.78); x += 4) {
+            knobs += wrinkle(x, y, 16);
+            volumes += wrinkle(x, y, 60);
+        }
+    RecordProperty("knobs", std::to_string(knobs));
+    RecordProperty("volumes", std::to_string(volumes));
+    EXPECT_LT(knobs, 0.24 * volumes);
+}
+
+// Where the cumulus meets the deck no gap of sky parts them: between the two, most of the rows
+// are as dark as cloud, far darker than the open sky a little lower.
+TEST_F(Painting, NoGapOfSkyBetweenTheCumulusAndTheDeck) {
+    std::vector<double> gap;
+    for (int y = py(0.06); y < py(0.11); y += 2)
+        for (int x = px(0.69); x < px(0.70); x += 2) gap.push_back(luma(x, y));
+    std::nth_element(gap.begin(), gap.begin() + gap.size() * 3 / 4, gap.end());
+    const double upper = gap[gap.size() * 3 / 4];
+    const double sky = mean_luma(0.66, 0.70, 0.19, 0.21);
+    RecordProperty("upper_quarter", std::to_string(upper));
+    RecordProperty("sky", std::to_string(sky));
+    EXPECT_LT(upper, 0.4 * sky);
+}
+
+// Its shaded body takes a little warm light thrown back from the break and the lit land, so
+// that its balance of red to blue falls only a little short of that in the deck's own shade
+// overhead, which the break's glow warms.
+TEST_F(Painting, TheCumulusShadeTakesWarmLightFromTheBreak) {
+    const Mean body = mean_rgb(0.86, 0.97, 0.13, 0.28), deck = mean_rgb(0.45, 0.62, 0.0, 0.05);
+    RecordProperty("body_red_over_blue", std::to_string(body.r / body.b));
+    RecordProperty("deck_red_over_blue", std::to_string(deck.r / deck.b));
+    EXPECT_GT(body.r / body.b, 0.91 * deck.r / deck.b);
+}
+
 }  // namespace
 }  // namespace morrowfen
 
