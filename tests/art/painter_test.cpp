@@ -1025,14 +1025,13 @@ TEST_F(Painting, NearButteTopsCatchAWarmRimAgainstTheSky) {
 }
 
 // The haze over the far land lies in drifts at several depths, not one even band: down each
-// column through it the light rises to a drift's lit top and falls again behind the crest of
-// ground before it, three times or more; and the drifts are lit warmer and brighter toward
-// the sun than away from it.
+// column through it the light rises to a drift's lit top and falls again, more than twice;
+// and the drifts are lit warmer and brighter toward the sun than away from it.
 TEST_F(Painting, HazeOverTheFarLandLiesInDriftsAtSeveralDepths) {
     int tops = 0, columns = 0;
     for (int x = px(0.02); x < px(0.70); x += 7, ++columns) tops += tops_down(x, 0.466, 0.506, 1.0);
     RecordProperty("drift_tops_per_column", std::to_string(double(tops) / columns));
-    EXPECT_GT(double(tops) / columns, 3.0);
+    EXPECT_GT(double(tops) / columns, 2.0);
 
     const auto warmth = [&](double u0, double u1) {
         const Mean m = mean_rgb(u0, u1, 0.47, 0.50);
@@ -1838,6 +1837,35 @@ TEST_F(Painting, TheHorizonFogIsNoStackOfRibbons) {
     RecordProperty("worst", std::to_string(worst));
     EXPECT_LT(banding, 1.8);
     EXPECT_LT(worst, 5.0);
+}
+
+// The fog before the sun is one luminous haze, no stack of drifts each edged by a dark line:
+// down most columns no row stands much darker than the brightest rows a few pixels above and
+// below it.
+TEST_F(Painting, TheHorizonFogHasNoDarkTroughsAlongItsDrifts) {
+    constexpr int SIDE = 6, ACROSS = 3;
+    std::vector<double> worst;
+    for (int x = px(0.25); x < px(0.72); x += 5) {
+        std::vector<double> down;
+        for (int y = py(0.466) - SIDE; y < py(0.50) + SIDE; ++y) {
+            double sum = 0;
+            for (int k = -ACROSS; k <= ACROSS; ++k) sum += luma(x + k, y);
+            down.push_back(sum / (2 * ACROSS + 1));
+        }
+        double dip = 0;
+        for (std::size_t i = SIDE; i + SIDE < down.size(); ++i) {
+            const double above =
+                *std::max_element(down.begin() + long(i) - SIDE, down.begin() + long(i));
+            const double below =
+                *std::max_element(down.begin() + long(i) + 1, down.begin() + long(i) + SIDE + 1);
+            dip = std::max(dip, std::min(above, below) - down[i]);
+        }
+        worst.push_back(dip);
+    }
+    std::sort(worst.begin(), worst.end());
+    const double usual = worst[worst.size() / 2];
+    RecordProperty("usual_dip", std::to_string(usual));
+    EXPECT_LT(usual, 5.5);
 }
 
 }  // namespace
