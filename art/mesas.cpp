@@ -350,7 +350,7 @@ constexpr RockParams ROCK{
     .face_light = 0.04f,
     .varnish = 0.10f,
     .bed_depth = 0.09f,
-    .grit = 0.08f,
+    .grit = 0.11f,
     .flute_depth = 0.08f,
     .ledge_light = 0.35f,
     .model_from = 0.10f,
@@ -454,14 +454,10 @@ struct Scatter {
 
 struct TalusParams {
     float concave;      // how much lighter the flat lower talus is than the steep upper
-    float scree;        // how much lighter or darker a streak of scree down a fall line is
-    float streak_cell;  // the streaks' spacing across the slope, in grains, about
-    float streak_chance;              // the share of those places that hold one
-    float streak_width;               // its largest half width, in grains
-    float streak_short, streak_long;  // its length, in talus heights
-    float far_scree;                  // the fine grain of scree on the farther ranks' talus
-    float facet;          // how much lighter and darker the broad facets of the slope are
-    float facet_spacing;  // and how wide they are, in gully spacings
+    float fan;          // how much wider the ridges and gullies are at the talus's foot
+    float ridge_light;  // how much lighter a ridge's flank turned to the sun is
+    float ridge_shade;  // and how much darker its flank turned away
+    float ridge_round;  // how rounded a ridge's crest is, as a share of its relief
     float gully_crowd;  // how unevenly the gullies are spaced, in gully spacings
     float lopsided;     // how much farther the debris spreads on one side than the other
     float slope_turn;   // how much lighter a slope turned to the sun is than one turned away
@@ -480,15 +476,10 @@ struct TalusParams {
 
 constexpr TalusParams TALUS{
     .concave = 0.6f,
-    .scree = 0.6f,
-    .streak_cell = 4.0f,
-    .streak_chance = 0.5f,
-    .streak_width = 0.45f,
-    .streak_short = 0.2f,
-    .streak_long = 0.75f,
-    .far_scree = 1.2f,
-    .facet = 0.3f,
-    .facet_spacing = 1.6f,
+    .fan = 1.2f,
+    .ridge_light = 0.35f,
+    .ridge_shade = 0.3f,
+    .ridge_round = 0.25f,
     .gully_crowd = 0.6f,
     .lopsided = 0.35f,
     .slope_turn = 0.2f,
@@ -995,34 +986,9 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fa
     return best > 0 ? mix(col, stone, best * down) : col;
 }
 
-// The streaks of scree down a talus at `q` across its fall lines, `fall` pixels down from its
-// top: each cell across may hold one, of its own width, start and length, tapering and
-// fading as it runs down; lighter or darker than the slope (-1 to 1, 0 between them).
-float scree_streaks(float grain, float talus, float q, float fall, float seed) {
-    const float cell = TALUS.streak_cell * grain;
-    const float gq = q / cell;
-    const int i0 = int(std::floor(gq));
-    float out = 0;
-    for (int i = i0 - 1; i <= i0 + 1; ++i) {
-        Rng g(std::uint64_t(std::int64_t(i) * 2654435761LL) + std::uint64_t(seed * 977.0f));
-        if (!g.chance(TALUS.streak_chance)) continue;
-        const float at = float(i) + g.uniform(0.1f, 0.9f);
-        const float start = talus * g.uniform(0.0f, 0.25f);
-        const float length = talus * g.uniform(TALUS.streak_short, TALUS.streak_long);
-        const float t = (fall - start) / length;
-        if (t < 0 || t > 1) continue;
-        // Widest just under its head, narrowing to a thread where it runs out.
-        const float half =
-            TALUS.streak_width * grain * g.uniform(0.5f, 1.0f) * (1 - 0.8f * t) / cell;
-        const float d = (gq - at) / std::max(half, 0.5f / cell);
-        const float tone = g.chance(0.6f) ? -1.0f : 0.7f;
-        out += tone * gauss(d * d) * smooth(0.0f, 0.08f, t) * (1 - t * t);
-    }
-    return std::clamp(out, -1.0f, 1.0f);
-}
-
-// Debris: gullies running down the fall lines, which fan out past the cliff's ends, their
-// floors dark and their ribs a little paler; darker under the cliff that shades it.
+// Debris: a few ridges and gullies running down the fall lines from under the cliff, which
+// spread apart and widen down the slope as they come toward us, the ridges' flanks lit toward
+// the sun and shaded away from it, the gullies' floors dark; darker under the cliff.
 Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) {
     const float sd = float(r.seed) + s.form().seed;
     const float fx = float(x) + 0.5f;
@@ -1031,9 +997,13 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float out = std::max(0.0f, std::abs(dx) - s.edge_at(s.talus(), int(side)));
     const float fall = c.debris - e;  // how far down the slope
     const float spacing = ROCK.gully_spacing * s.talus() + 4;
-    // The gullies are unevenly spaced: the fall lines crowd together here and spread there.
-    const float q = fx + side * fall * (0.15f + 0.6f * smooth(0.0f, s.talus(), out)) +
-                    0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2) +
+    // The fall lines fan out from under the cliff: measured across them, a point's place
+    // shrinks toward the landform's middle the farther down it lies, so each ridge and gully
+    // widens and leans outward as it runs down. They are unevenly spaced, crowding here and
+    // spreading there.
+    const float spread =
+        1 + TALUS.fan * clamp01(fall / s.talus()) + 0.5f * TALUS.fan * smooth(0.0f, s.talus(), out);
+    const float q = s.cx() + dx / spread + 0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2) +
                     TALUS.gully_crowd * spacing * fbm(fx / (2.7f * spacing), sd + 22, 3, 2);
     // Channels run down the fall lines where the relief crosses zero: dark, widest near the
     // top, with ribs between them whose sides turned to the sun are paler.
@@ -1070,21 +1040,14 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float near = clamp01(r.grain / RANKS.back().grain);
     col = col *
           (1 + TALUS.concave * near * (smooth(0.2f * s.talus(), 0.9f * s.talus(), fall) - 0.5f));
-    // A few streaks of fresh scree, each run down from under a chute and tapering out: the
-    // slope between them lies in broad facets, lit and shaded.
-    col = col * (1 + TALUS.scree * near * fade * scree_streaks(r.grain, s.talus(), q, fall, sd));
-    // Farther off the many streaks merge into a fine grain down the slope, in broken patches;
-    // the nearest rank is close enough to show each streak, so it has none of it.
-    const float far_grain = near * (1 - near * near) * (1 - near * near);
-    if (far_grain > 0) {
-        const float fine = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 9.0f), sd + 19, 3);
-        const float patches =
-            smooth(-0.45f, 0.3f, fbm(fx / (r.grain * 14.0f), e / (r.grain * 6.0f), sd + 24, 2));
-        col = col * (1 + TALUS.far_scree * far_grain * fade * (0.35f + 0.65f * patches) * fine);
-    }
-    const float facet =
-        fbm_aligned(q / (TALUS.facet_spacing * spacing), e / (2.0f * stretch), sd + 25, 2);
-    col = col * (1 + TALUS.facet * near * fade * std::clamp(2.0f * facet, -1.0f, 1.0f));
+    // The ridges between the gullies are rounded spurs: a flank turned to the sun is lit, the
+    // other in shade, over the whole width of the spur, which widens down the slope with the
+    // fall lines; sharp only in their gullies.
+    const float sway = std::clamp((relief - toward) * spacing * 0.35f, -1.0f, 1.0f);
+    const float round = std::sqrt(relief * relief + TALUS.ridge_round * TALUS.ridge_round);
+    const float flank = sway * smooth(0.0f, 0.5f, round);
+    col = col * (1 + fade * (0.8f + 0.2f * near) *
+                         (flank > 0 ? TALUS.ridge_light * flank : TALUS.ridge_shade * flank));
     // The slopes turned to the sun are lighter, those turned from it darker, and the ones
     // turned to it catch it along their crests.
     const float turned = std::clamp(-float(sun_side) * c.slope * 1.5f, -1.0f, 1.0f);
@@ -1272,8 +1235,13 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float toe = 0.5f + 0.5f * fbm(u * 45.0f, 3.5f, r.seed + 37.0f, 3);
         float own = 0;
         if (c.form >= 0) {
+            // Where two landforms' debris meet, the run is shared between them, so it does not
+            // change in a step at the floor between them.
+            const auto run = [&](int i) {
+                return std::max(APRON_MERGE_MIN_PX, APRON_MERGE * shapes[std::size_t(i)].talus());
+            };
             const float merge =
-                std::max(APRON_MERGE_MIN_PX, APRON_MERGE * shapes[std::size_t(c.form)].talus());
+                c.second_share > 0 ? lerp(run(c.form), run(c.second), c.second_share) : run(c.form);
             // Where the apron thins out, its upper surface still runs on a way as a skirt
             // tapering to the plain, the mist lying over its lower reaches.
             const float skirt = smooth(-merge, 0.0f, c.own - c.swell) *

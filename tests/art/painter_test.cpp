@@ -1868,5 +1868,31 @@ TEST_F(Painting, TheHorizonFogHasNoDarkTroughsAlongItsDrifts) {
     EXPECT_LT(usual, 5.5);
 }
 
+// The talus under the near mesa and under the left group is built of broad ridges and gullies,
+// not smeared into streaks down the slope: once the fine grit is averaged out along each
+// direction, its value changes across the slope less than down it.
+TEST_F(Painting, TalusIsRidgedNotStreaked) {
+    constexpr int STEP = 3, BOX = 4;
+    const auto across_over_down = [&](double u0, double u1, double v0, double v1) {
+        double across = 0, down = 0;
+        for (int y = py(v0); y < py(v1); y += 2)
+            for (int x = px(u0); x < px(u1); x += 2) {
+                double a = 0, d = 0;
+                for (int k = -BOX; k <= BOX; ++k) {
+                    a += luma(x + STEP, y + k) - luma(x, y + k);
+                    d += luma(x + k, y + STEP) - luma(x + k, y);
+                }
+                across += std::abs(a), down += std::abs(d);
+            }
+        return across / down;
+    };
+    const double near = across_over_down(0.843, 0.973, 0.450, 0.477);
+    const double left = across_over_down(0.075, 0.192, 0.457, 0.475);
+    RecordProperty("near", std::to_string(near));
+    RecordProperty("left", std::to_string(left));
+    EXPECT_LT(near, 0.8);
+    EXPECT_LT(left, 0.57);
+}
+
 }  // namespace
 }  // namespace morrowfen
