@@ -1894,5 +1894,21 @@ TEST_F(Painting, TalusIsRidgedNotStreaked) {
     EXPECT_LT(left, 0.57);
 }
 
+// Where the aprons of the near mesas meet on the right, their debris runs on without a seam:
+// no column of the lower talus steps from its neighbour by much, taken down many rows.
+TEST_F(Painting, TheNearTalusHasNoSeamDownIt) {
+    double worst = 0;
+    int at = 0;
+    for (int x = px(0.82); x < px(0.998); ++x) {
+        double step = 0;
+        int n = 0;
+        for (int y = py(0.473); y < py(0.498); ++y, ++n) step += luma(x + 1, y) - luma(x, y);
+        if (std::abs(step / n) > worst) worst = std::abs(step / n), at = x;
+    }
+    RecordProperty("worst_step", std::to_string(worst));
+    RecordProperty("at_column", at);
+    EXPECT_LT(worst, 3.0);
+}
+
 }  // namespace
 }  // namespace morrowfen
