@@ -312,10 +312,14 @@ struct RockParams {
     float ledge_shadow;      // the shadow under its lip
     float alcove_depth;      // how dark the shallow alcoves weathered into the face are
     float alcove_roof;       // and the shadow of their roofs
-    float joint_dark;        // the joints splitting a bed into blocks
+    float strata_pinch;      // how far the strata thin, thicken and pinch out, in strata
+    float ledge_edge_px;     // how far a ledge's light runs past its edge, in pixels
     float mottle;            // the rock's fine mottling
     float groove;            // the grooves worn down the beds, deepest in the soft ones
     Col near_shadow;         // the nearer faces turned to us, in the shadow of their backlight
+    float face_flat;         // how much a face's relief is flattened into its shadow plane
+    float base_bounce;       // the warm light the plain throws back low on a cliff
+    float base_reach;        // and how far up the cliff, as a share of it over the talus
     float near_clear;        // how much less haze lies over the nearest faces than their rank's
     float foot_warm;         // how much warmer the air over a landform's foot is: lit dust
 };
@@ -350,7 +354,7 @@ constexpr RockParams ROCK{
     .face_light = 0.04f,
     .varnish = 0.10f,
     .bed_depth = 0.09f,
-    .grit = 0.11f,
+    .grit = 0.16f,
     .flute_depth = 0.08f,
     .ledge_light = 0.35f,
     .model_from = 0.10f,
@@ -388,10 +392,14 @@ constexpr RockParams ROCK{
     .ledge_shadow = 0.35f,
     .alcove_depth = 0.32f,
     .alcove_roof = 0.5f,
-    .joint_dark = 0.3f,
+    .strata_pinch = 0.5f,
+    .ledge_edge_px = 1.0f,
     .mottle = 0.14f,
     .groove = 0.08f,
-    .near_shadow = {0.95f, 0.86f, 0.95f},
+    .near_shadow = {0.92f, 0.86f, 0.98f},
+    .face_flat = 0.3f,
+    .base_bounce = 0.02f,
+    .base_reach = 0.4f,
     .near_clear = 0.12f,
     .foot_warm = 0.25f,
 };
@@ -461,7 +469,7 @@ struct TalusParams {
     float gully_crowd;  // how unevenly the gullies are spaced, in gully spacings
     float lopsided;     // how much farther the debris spreads on one side than the other
     float slope_turn;   // how much lighter a slope turned to the sun is than one turned away
-    std::array<Scatter, 2> stones;
+    std::array<Scatter, 1> stones;
     float gather;          // the chance in the thick of a tongue of stones, as a share of the mean
     float stone_sky;       // how much lighter a stone's top is than its face
     float stone_sun;       // the sun on its top toward the sun, as a share of the rock's lit colour
@@ -483,15 +491,15 @@ constexpr TalusParams TALUS{
     .gully_crowd = 0.6f,
     .lopsided = 0.35f,
     .slope_turn = 0.2f,
-    // A few boulders, most of them near the cliff's foot; the biggest on the nearest rank only.
+    // A few small boulders, most of them near the cliff's foot, none big enough to read as a
+    // blob at the nearest rank's scale.
     .stones =
-        {{{.cell = 2.4f, .chance = 0.05f, .top_share = 2.0f, .size = 0.4f, .from_near = 0.6f},
-          {.cell = 4.5f, .chance = 0.06f, .top_share = 3.0f, .size = 0.42f, .from_near = 0.9f}}},
+        {{{.cell = 2.4f, .chance = 0.05f, .top_share = 2.0f, .size = 0.4f, .from_near = 0.6f}}},
     .gather = 1.6f,
     .stone_sky = 0.8f,
-    .stone_sun = 1.0f,
+    .stone_sun = 0.35f,
     .stone_shade = 0.6f,
-    .crest_sun = 0.25f,
+    .crest_sun = 0.08f,
     .contact_soft = 5.0f,
     .contact_wander = 2.5f,
     .contact_dark = 0.4f,
@@ -762,26 +770,37 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     const float g = r.grain;
     const float sd = float(r.seed) + s.form().seed + 40;
     const float thick = ROCK.strata_grain * g + 2;
-    // Beds wander gently across the face and thin and thicken along it.
+    // Beds wander gently across the face, thin and thicken along it and pinch out, each
+    // of its own thickness: no two run evenly parallel for long.
     const float t = e / thick + 0.35f * fbm_aligned(fx / (g * 25.0f), e / (g * 8.0f), sd, 2) +
+                    ROCK.strata_pinch * fbm(fx / (g * 45.0f), e / (3.0f * thick), sd + 11, 2) +
                     0.08f * fbm(fx / (g * 1.5f), e / thick, sd + 3, 2);
     const int k = int(std::floor(t));
     const float f = t - float(k);
     const std::uint64_t bs = r.seed * 31u + std::uint64_t(s.form().seed) + 7u;
-    const float here = band_value(k, bs), above = band_value(k + 1, bs);
+    const float here = band_value(k, bs), above = band_value(k + 1, bs),
+                beneath = band_value(k - 1, bs);
     const float value = lerp(here, above, smooth(0.85f, 1.0f, f));
     const float depth = 0.8f + 0.2f * near;
     const float layers = 1 + ROCK.far_layers * (1 - near);
     c = c * (1 + ROCK.strata_step * depth * layers * value);
     // A hard bed's edge is broken along the face: here it juts, there it has fallen away.
-    const float whole = smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(k), sd + 1, 3)) *
-                        (0.75f + 0.25f * fbm(fx / (g * 1.2f), float(k) + 0.5f, sd + 5, 2));
+    const auto whole = [&](int bed) {
+        return smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(bed), sd + 1, 3)) *
+               (0.75f + 0.25f * fbm(fx / (g * 1.2f), float(bed) + 0.5f, sd + 5, 2));
+    };
     const float px = f * thick;  // pixels above the bed's foot
-    // Far off the ledges' thin lines of light are lost in the air.
+    // A hard bed's top catches the sky up to its edge, and the light runs on over the pixel
+    // or so past it, so the line is smooth wherever it crosses the rows. Far off the ledges'
+    // thin lines of light are lost in the air.
+    const Col sky = r.shade * 1.6f + r.lit * 0.02f;
     if (here > ROCK.hard_from) {
         const float top = (thick - px) / (0.10f * g + 0.8f);
-        const Col sky = r.shade * 1.6f + r.lit * 0.02f;
-        c = c + sky * (ROCK.ledge_catch * near * whole * gauss(top * top));
+        c = c + sky * (ROCK.ledge_catch * near * whole(k) * gauss(top * top));
+    }
+    if (beneath > ROCK.hard_from) {
+        const float past = px / ROCK.ledge_edge_px;
+        c = c + sky * (ROCK.ledge_catch * near * whole(k - 1) * gauss(past * past));
     }
     if (above > ROCK.hard_from) {
         const float lip = smooth(thick, thick - (0.5f * g + 1.5f), px);
@@ -790,13 +809,9 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
             smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(k + 1), sd + 1, 3));
         c = c * (1 - ROCK.ledge_shadow * depth * lip_whole * lip * under);
     }
-    // Joints split each bed into blocks, offset from one bed to the next; the rock between
-    // them is mottled.
-    const float joint = fbm_aligned(fx / (g * 2.5f) + 3.7f * float(k), f * 0.3f, sd + 6, 2);
-    const float crack = (1 - smooth(0.02f, 0.12f, std::abs(joint))) *
-                        smooth(0.0f, 0.3f, fbm(fx / (g * 6.0f), float(k), sd + 8, 2));
+    // The rock within a bed is mottled.
     const float mottle = fbm(fx / (0.4f * g + 1.0f), e / (0.3f * g + 1.0f), sd + 7, 2);
-    c = c * ((1 - ROCK.joint_dark * near * crack) * (1 + ROCK.mottle * depth * mottle));
+    c = c * (1 + ROCK.mottle * depth * mottle);
     // Shallow grooves worn down the softer beds by the runoff, soft and wandering.
     const float groove = fbm_aligned(fx / (g * 0.9f) + 0.3f * mottle, e / (g * 7.0f), sd + 9, 2);
     c = c * (1 + ROCK.groove * near * (0.4f + 0.6f * soft_bed(value)) * groove);
@@ -890,8 +905,14 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float reach =
         s.height() * (0.15f + 0.5f * (0.5f + 0.5f * fbm(fx / (g * 3.0f), sd, 15, 2)));
     c = c * (1 - ROCK.varnish * streak * gauss(below * below / (reach * reach)));
+    // Turned from the sun, the face lies in one shadow plane: its relief and beds show, but
+    // flattened toward the shade's own value.
+    c = mix(c, r.shade * sky, ROCK.face_flat * near_rank);
     // The nearer the face turned to us, the less air lies over its shadow: darker and cooler.
     c = c * mix(Col{1, 1, 1}, ROCK.near_shadow, near_rank * near_rank);
+    // Low on the cliff, just over its talus, the sunlit plain throws back a little warm light.
+    const float base = s.talus() + ROCK.base_reach * (s.height() - s.talus());
+    c = c + r.lit * (ROCK.base_bounce * near_rank * smooth(base, s.talus(), e));
     // The end turned toward the sun: a face of its own, met at a corner that wanders.
     const float dx = fx - s.cx();
     const float to_edge = s.edge_at(e, sun_side) - dx * float(sun_side);

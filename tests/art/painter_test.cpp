@@ -1910,5 +1910,17 @@ TEST_F(Painting, TheNearTalusHasNoSeamDownIt) {
     EXPECT_LT(worst, 3.0);
 }
 
+// The near mesa's strata and ledges are smooth lines however they cross the rows: on its face
+// hardly any pixel steps from the one above it by a hard edge, as a ledge cut off in
+// stair steps or a dark crack would.
+TEST_F(Painting, TheNearMesasStrataHaveNoHardSteps) {
+    long hard = 0, n = 0;
+    for (int y = py(0.40); y < py(0.445); ++y)
+        for (int x = px(0.845); x < px(0.905); ++x, ++n)
+            hard += std::abs(luma(x, y + 1) - luma(x, y)) > 6;
+    RecordProperty("hard_share", std::to_string(double(hard) / double(n)));
+    EXPECT_LT(double(hard) / double(n), 0.01);
+}
+
 }  // namespace
 }  // namespace morrowfen
