@@ -1922,5 +1922,14 @@ TEST_F(Painting, TheNearMesasStrataHaveNoHardSteps) {
     EXPECT_LT(double(hard) / double(n), 0.01);
 }
 
+// Under the sun the fog lying on the far land is lit from behind: it glows nearly as bright as
+// the sky just over the horizon, rather than lying as a dull veil before it.
+TEST_F(Painting, TheFogUnderTheSunGlowsNearlyAsBrightAsTheSkyOverIt) {
+    const double fog = mean_luma(0.42, 0.52, 0.478, 0.50);
+    const double sky = mean_luma(0.42, 0.52, 0.445, 0.455);
+    RecordProperty("fog_over_sky", std::to_string(fog / sky));
+    EXPECT_GT(fog / sky, 0.935);
+}
+
 }  // namespace
 }  // namespace morrowfen
