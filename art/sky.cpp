@@ -678,7 +678,8 @@ struct Veil {
     float lit_sun, lit_side;  // its opacity under the sun and far to the sides
     float lit_reach;          // how far either side of the sun it stays thick, screen widths
     float lit_gain;           // how much brighter than the sky at the horizon it shines
-    Col lit_cool;             // the tint it takes far to the sides, away from the sun
+    Col lit_warm;             // the tint it takes under the sun: the dust in it glows gold
+    Col lit_cool;             // and far to the sides, away from the sun
     float windows;            // the thin places in it and the drifts, per screen width
     float window_clear;       // and how much of both they clear, showing the land's true line
     std::array<VeilBank, VEIL_BANKS> banks;  // far to near
@@ -737,9 +738,10 @@ constexpr Veil VEIL{
     .lit_side = 0.12f,
     .lit_reach = 0.26f,
     .lit_gain = 1.15f,
+    .lit_warm = {1.04f, 0.97f, 0.80f},
     .lit_cool = {0.80f, 0.86f, 1.0f},
-    .windows = 4.5f,
-    .window_clear = 0.75f,
+    .windows = 7.0f,
+    .window_clear = 0.8f,
     .banks = {{
         {.crest = 0.4745f,
          .roll = 0.0060f,
@@ -2747,7 +2749,7 @@ void paint_veil(Canvas& cv) {
         const Col mist = mix(p.shade, p.colour, lit);
         // In a few places the air thins and the land's own line shows through it.
         const float window =
-            1 - p.window_clear * smooth(0.15f, 0.55f, fbm(u * p.windows, 3.5f, 89, 2));
+            1 - p.window_clear * smooth(0.0f, 0.4f, fbm(u * p.windows, 3.5f, 89, 2));
         for (std::size_t i = 0; i < p.banks.size(); ++i) {
             const Mist m = mist_at(p, p.banks[i], drifts[std::size_t(x)][i], u, v);
             if (m.density <= 0) continue;
@@ -2767,7 +2769,7 @@ void paint_veil(Canvas& cv) {
                             smooth(-0.002f, 0.010f, v - centre) * gauss(below * below) * window *
                             (1 - land_cut(x, y));
         if (lit_a > 0) {
-            const Col air = sky_behind(u, LIGHT.horizon) * mix(p.lit_cool, Col{1, 1, 1}, toward);
+            const Col air = sky_behind(u, LIGHT.horizon) * mix(p.lit_cool, p.lit_warm, toward);
             c = mix(c, air * p.lit_gain, lit_a);
         }
         return c;
