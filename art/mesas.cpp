@@ -794,14 +794,13 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     // or so past it, so the line is smooth wherever it crosses the rows. Far off the ledges'
     // thin lines of light are lost in the air.
     const Col sky = r.shade * 1.6f + r.lit * 0.02f;
-    if (here > ROCK.hard_from) {
-        const float top = (thick - px) / (0.10f * g + 0.8f);
+    // (Past a few widths of its line a ledge's light is nothing: it is not worked out there.)
+    constexpr float LEDGE_LIT_WIDTHS = 4.0f;
+    const float top = (thick - px) / (0.10f * g + 0.8f), past = px / ROCK.ledge_edge_px;
+    if (here > ROCK.hard_from && top < LEDGE_LIT_WIDTHS)
         c = c + sky * (ROCK.ledge_catch * near * whole(k) * gauss(top * top));
-    }
-    if (beneath > ROCK.hard_from) {
-        const float past = px / ROCK.ledge_edge_px;
+    if (beneath > ROCK.hard_from && past < LEDGE_LIT_WIDTHS)
         c = c + sky * (ROCK.ledge_catch * near * whole(k - 1) * gauss(past * past));
-    }
     if (above > ROCK.hard_from) {
         const float lip = smooth(thick, thick - (0.5f * g + 1.5f), px);
         const float under = smooth(thick - 0.3f * g - 3.0f, thick - 1.0f, px);

@@ -2688,9 +2688,9 @@ Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, fl
         // Some of it lies on over the ground before the crest too, thinning down the slope,
         // so no dark trough runs under each drift's foot.
         const float beyond = std::max(0.0f, v - d.crest) * SCREEN_H / p.under_fall;
-        if (beyond > 4) return {0, 0};
+        if (beyond > 3) return {0, 0};
         const float hidden = smooth(d.crest - soft, d.crest + soft, v);
-        foot = 1 - hidden + hidden * p.under_keep * std::exp(-beyond);
+        foot = 1 - hidden + hidden * p.under_keep * std::exp(-beyond) * smooth(3.0f, 2.0f, beyond);
     }
     // Over the crest the mist thins upward to its lumpy top.
     const float up = std::max(0.0f, d.crest - v) / d.height;
@@ -2717,6 +2717,16 @@ void paint_veil(Canvas& cv) {
     for (int x = 0; x < W; ++x)
         for (std::size_t i = 0; i < p.banks.size(); ++i)
             drifts[std::size_t(x)][i] = drift_column(p, p.banks[i], u_at(x));
+    // So are the thin places in the air and the colour of the air lit from behind.
+    std::vector<float> windows(static_cast<std::size_t>(W));
+    std::vector<Col> lit_air(static_cast<std::size_t>(W));
+    for (int x = 0; x < W; ++x) {
+        const float u = u_at(x), side = (u - LIGHT.u) / p.lit_reach;
+        windows[std::size_t(x)] =
+            1 - p.window_clear * smooth(0.0f, 0.4f, fbm(u * p.windows, 3.5f, 89, 2));
+        lit_air[std::size_t(x)] = sky_behind(u, LIGHT.horizon) *
+                                  mix(p.lit_cool, p.lit_warm, gauss(side * side)) * p.lit_gain;
+    }
     paint_rows(cv, p.centre - 3 * p.above, p.banks.back().crest + 0.06f, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
         // The lower part of the rain falls in front of the mesas under the cell and softens
@@ -2748,8 +2758,7 @@ void paint_veil(Canvas& cv) {
         const float lit = gauss(dm * dm);
         const Col mist = mix(p.shade, p.colour, lit);
         // In a few places the air thins and the land's own line shows through it.
-        const float window =
-            1 - p.window_clear * smooth(0.0f, 0.4f, fbm(u * p.windows, 3.5f, 89, 2));
+        const float window = windows[std::size_t(x)];
         for (std::size_t i = 0; i < p.banks.size(); ++i) {
             const Mist m = mist_at(p, p.banks[i], drifts[std::size_t(x)][i], u, v);
             if (m.density <= 0) continue;
@@ -2768,10 +2777,7 @@ void paint_veil(Canvas& cv) {
         const float lit_a = lerp(p.lit_side, p.lit_sun, toward) *
                             smooth(-0.002f, 0.010f, v - centre) * gauss(below * below) * window *
                             (1 - land_cut(x, y));
-        if (lit_a > 0) {
-            const Col air = sky_behind(u, LIGHT.horizon) * mix(p.lit_cool, p.lit_warm, toward);
-            c = mix(c, air * p.lit_gain, lit_a);
-        }
+        if (lit_a > 0) c = mix(c, lit_air[std::size_t(x)], lit_a);
         return c;
     });
 }
