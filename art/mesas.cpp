@@ -312,10 +312,14 @@ struct RockParams {
     float ledge_shadow;      // the shadow under its lip
     float alcove_depth;      // how dark the shallow alcoves weathered into the face are
     float alcove_roof;       // and the shadow of their roofs
-    float joint_dark;        // the joints splitting a bed into blocks
+    float strata_pinch;      // how far the strata thin, thicken and pinch out, in strata
+    float ledge_edge_px;     // how far a ledge's light runs past its edge, in pixels
     float mottle;            // the rock's fine mottling
     float groove;            // the grooves worn down the beds, deepest in the soft ones
     Col near_shadow;         // the nearer faces turned to us, in the shadow of their backlight
+    float face_flat;         // how much a face's relief is flattened into its shadow plane
+    float base_bounce;       // the warm light the plain throws back low on a cliff
+    float base_reach;        // and how far up the cliff, as a share of it over the talus
     float near_clear;        // how much less haze lies over the nearest faces than their rank's
     float foot_warm;         // how much warmer the air over a landform's foot is: lit dust
 };
@@ -347,10 +351,10 @@ constexpr RockParams ROCK{
     .relief_depth = 0.22f,
     .far_relief = 1.5f,
     .far_layers = 0.8f,
-    .face_light = 0.04f,
+    .face_light = 0.02f,
     .varnish = 0.10f,
     .bed_depth = 0.09f,
-    .grit = 0.08f,
+    .grit = 0.16f,
     .flute_depth = 0.08f,
     .ledge_light = 0.35f,
     .model_from = 0.10f,
@@ -388,10 +392,14 @@ constexpr RockParams ROCK{
     .ledge_shadow = 0.35f,
     .alcove_depth = 0.32f,
     .alcove_roof = 0.5f,
-    .joint_dark = 0.3f,
+    .strata_pinch = 0.5f,
+    .ledge_edge_px = 1.0f,
     .mottle = 0.14f,
     .groove = 0.08f,
-    .near_shadow = {0.95f, 0.86f, 0.95f},
+    .near_shadow = {0.92f, 0.86f, 0.98f},
+    .face_flat = 0.4f,
+    .base_bounce = 0.03f,
+    .base_reach = 0.4f,
     .near_clear = 0.12f,
     .foot_warm = 0.25f,
 };
@@ -454,18 +462,14 @@ struct Scatter {
 
 struct TalusParams {
     float concave;      // how much lighter the flat lower talus is than the steep upper
-    float scree;        // how much lighter or darker a streak of scree down a fall line is
-    float streak_cell;  // the streaks' spacing across the slope, in grains, about
-    float streak_chance;              // the share of those places that hold one
-    float streak_width;               // its largest half width, in grains
-    float streak_short, streak_long;  // its length, in talus heights
-    float far_scree;                  // the fine grain of scree on the farther ranks' talus
-    float facet;          // how much lighter and darker the broad facets of the slope are
-    float facet_spacing;  // and how wide they are, in gully spacings
+    float fan;          // how much wider the ridges and gullies are at the talus's foot
+    float ridge_light;  // how much lighter a ridge's flank turned to the sun is
+    float ridge_shade;  // and how much darker its flank turned away
+    float ridge_round;  // how rounded a ridge's crest is, as a share of its relief
     float gully_crowd;  // how unevenly the gullies are spaced, in gully spacings
     float lopsided;     // how much farther the debris spreads on one side than the other
     float slope_turn;   // how much lighter a slope turned to the sun is than one turned away
-    std::array<Scatter, 2> stones;
+    std::array<Scatter, 1> stones;
     float gather;          // the chance in the thick of a tongue of stones, as a share of the mean
     float stone_sky;       // how much lighter a stone's top is than its face
     float stone_sun;       // the sun on its top toward the sun, as a share of the rock's lit colour
@@ -480,27 +484,22 @@ struct TalusParams {
 
 constexpr TalusParams TALUS{
     .concave = 0.6f,
-    .scree = 0.6f,
-    .streak_cell = 4.0f,
-    .streak_chance = 0.5f,
-    .streak_width = 0.45f,
-    .streak_short = 0.2f,
-    .streak_long = 0.75f,
-    .far_scree = 1.2f,
-    .facet = 0.3f,
-    .facet_spacing = 1.6f,
+    .fan = 1.2f,
+    .ridge_light = 0.35f,
+    .ridge_shade = 0.3f,
+    .ridge_round = 0.25f,
     .gully_crowd = 0.6f,
     .lopsided = 0.35f,
     .slope_turn = 0.2f,
-    // A few boulders, most of them near the cliff's foot; the biggest on the nearest rank only.
+    // A few small boulders, most of them near the cliff's foot, none big enough to read as a
+    // blob at the nearest rank's scale.
     .stones =
-        {{{.cell = 2.4f, .chance = 0.05f, .top_share = 2.0f, .size = 0.4f, .from_near = 0.6f},
-          {.cell = 4.5f, .chance = 0.06f, .top_share = 3.0f, .size = 0.42f, .from_near = 0.9f}}},
+        {{{.cell = 2.4f, .chance = 0.05f, .top_share = 2.0f, .size = 0.4f, .from_near = 0.6f}}},
     .gather = 1.6f,
     .stone_sky = 0.8f,
-    .stone_sun = 1.0f,
+    .stone_sun = 0.35f,
     .stone_shade = 0.6f,
-    .crest_sun = 0.25f,
+    .crest_sun = 0.08f,
     .contact_soft = 5.0f,
     .contact_wander = 2.5f,
     .contact_dark = 0.4f,
@@ -771,27 +770,37 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     const float g = r.grain;
     const float sd = float(r.seed) + s.form().seed + 40;
     const float thick = ROCK.strata_grain * g + 2;
-    // Beds wander gently across the face and thin and thicken along it.
+    // Beds wander gently across the face, thin and thicken along it and pinch out, each
+    // of its own thickness: no two run evenly parallel for long.
     const float t = e / thick + 0.35f * fbm_aligned(fx / (g * 25.0f), e / (g * 8.0f), sd, 2) +
+                    ROCK.strata_pinch * fbm(fx / (g * 45.0f), e / (3.0f * thick), sd + 11, 2) +
                     0.08f * fbm(fx / (g * 1.5f), e / thick, sd + 3, 2);
     const int k = int(std::floor(t));
     const float f = t - float(k);
     const std::uint64_t bs = r.seed * 31u + std::uint64_t(s.form().seed) + 7u;
-    const float here = band_value(k, bs), above = band_value(k + 1, bs);
+    const float here = band_value(k, bs), above = band_value(k + 1, bs),
+                beneath = band_value(k - 1, bs);
     const float value = lerp(here, above, smooth(0.85f, 1.0f, f));
     const float depth = 0.8f + 0.2f * near;
     const float layers = 1 + ROCK.far_layers * (1 - near);
     c = c * (1 + ROCK.strata_step * depth * layers * value);
     // A hard bed's edge is broken along the face: here it juts, there it has fallen away.
-    const float whole = smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(k), sd + 1, 3)) *
-                        (0.75f + 0.25f * fbm(fx / (g * 1.2f), float(k) + 0.5f, sd + 5, 2));
+    const auto whole = [&](int bed) {
+        return smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(bed), sd + 1, 3)) *
+               (0.75f + 0.25f * fbm(fx / (g * 1.2f), float(bed) + 0.5f, sd + 5, 2));
+    };
     const float px = f * thick;  // pixels above the bed's foot
-    // Far off the ledges' thin lines of light are lost in the air.
-    if (here > ROCK.hard_from) {
-        const float top = (thick - px) / (0.10f * g + 0.8f);
-        const Col sky = r.shade * 1.6f + r.lit * 0.02f;
-        c = c + sky * (ROCK.ledge_catch * near * whole * gauss(top * top));
-    }
+    // A hard bed's top catches the sky up to its edge, and the light runs on over the pixel
+    // or so past it, so the line is smooth wherever it crosses the rows. Far off the ledges'
+    // thin lines of light are lost in the air.
+    const Col sky = r.shade * 1.6f + r.lit * 0.02f;
+    // (Past a few widths of its line a ledge's light is nothing: it is not worked out there.)
+    constexpr float LEDGE_LIT_WIDTHS = 4.0f;
+    const float top = (thick - px) / (0.10f * g + 0.8f), past = px / ROCK.ledge_edge_px;
+    if (here > ROCK.hard_from && top < LEDGE_LIT_WIDTHS)
+        c = c + sky * (ROCK.ledge_catch * near * whole(k) * gauss(top * top));
+    if (beneath > ROCK.hard_from && past < LEDGE_LIT_WIDTHS)
+        c = c + sky * (ROCK.ledge_catch * near * whole(k - 1) * gauss(past * past));
     if (above > ROCK.hard_from) {
         const float lip = smooth(thick, thick - (0.5f * g + 1.5f), px);
         const float under = smooth(thick - 0.3f * g - 3.0f, thick - 1.0f, px);
@@ -799,13 +808,9 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
             smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(k + 1), sd + 1, 3));
         c = c * (1 - ROCK.ledge_shadow * depth * lip_whole * lip * under);
     }
-    // Joints split each bed into blocks, offset from one bed to the next; the rock between
-    // them is mottled.
-    const float joint = fbm_aligned(fx / (g * 2.5f) + 3.7f * float(k), f * 0.3f, sd + 6, 2);
-    const float crack = (1 - smooth(0.02f, 0.12f, std::abs(joint))) *
-                        smooth(0.0f, 0.3f, fbm(fx / (g * 6.0f), float(k), sd + 8, 2));
+    // The rock within a bed is mottled.
     const float mottle = fbm(fx / (0.4f * g + 1.0f), e / (0.3f * g + 1.0f), sd + 7, 2);
-    c = c * ((1 - ROCK.joint_dark * near * crack) * (1 + ROCK.mottle * depth * mottle));
+    c = c * (1 + ROCK.mottle * depth * mottle);
     // Shallow grooves worn down the softer beds by the runoff, soft and wandering.
     const float groove = fbm_aligned(fx / (g * 0.9f) + 0.3f * mottle, e / (g * 7.0f), sd + 9, 2);
     c = c * (1 + ROCK.groove * near * (0.4f + 0.6f * soft_bed(value)) * groove);
@@ -899,8 +904,14 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float reach =
         s.height() * (0.15f + 0.5f * (0.5f + 0.5f * fbm(fx / (g * 3.0f), sd, 15, 2)));
     c = c * (1 - ROCK.varnish * streak * gauss(below * below / (reach * reach)));
+    // Turned from the sun, the face lies in one shadow plane: its relief and beds show, but
+    // flattened toward the shade's own value.
+    c = mix(c, r.shade * sky, ROCK.face_flat * near_rank);
     // The nearer the face turned to us, the less air lies over its shadow: darker and cooler.
     c = c * mix(Col{1, 1, 1}, ROCK.near_shadow, near_rank * near_rank);
+    // Low on the cliff, just over its talus, the sunlit plain throws back a little warm light.
+    const float base = s.talus() + ROCK.base_reach * (s.height() - s.talus());
+    c = c + r.lit * (ROCK.base_bounce * near_rank * smooth(base, s.talus(), e));
     // The end turned toward the sun: a face of its own, met at a corner that wanders.
     const float dx = fx - s.cx();
     const float to_edge = s.edge_at(e, sun_side) - dx * float(sun_side);
@@ -995,34 +1006,9 @@ Col stones(Col col, const Rank& r, const Scatter& k, float fx, float e, float fa
     return best > 0 ? mix(col, stone, best * down) : col;
 }
 
-// The streaks of scree down a talus at `q` across its fall lines, `fall` pixels down from its
-// top: each cell across may hold one, of its own width, start and length, tapering and
-// fading as it runs down; lighter or darker than the slope (-1 to 1, 0 between them).
-float scree_streaks(float grain, float talus, float q, float fall, float seed) {
-    const float cell = TALUS.streak_cell * grain;
-    const float gq = q / cell;
-    const int i0 = int(std::floor(gq));
-    float out = 0;
-    for (int i = i0 - 1; i <= i0 + 1; ++i) {
-        Rng g(std::uint64_t(std::int64_t(i) * 2654435761LL) + std::uint64_t(seed * 977.0f));
-        if (!g.chance(TALUS.streak_chance)) continue;
-        const float at = float(i) + g.uniform(0.1f, 0.9f);
-        const float start = talus * g.uniform(0.0f, 0.25f);
-        const float length = talus * g.uniform(TALUS.streak_short, TALUS.streak_long);
-        const float t = (fall - start) / length;
-        if (t < 0 || t > 1) continue;
-        // Widest just under its head, narrowing to a thread where it runs out.
-        const float half =
-            TALUS.streak_width * grain * g.uniform(0.5f, 1.0f) * (1 - 0.8f * t) / cell;
-        const float d = (gq - at) / std::max(half, 0.5f / cell);
-        const float tone = g.chance(0.6f) ? -1.0f : 0.7f;
-        out += tone * gauss(d * d) * smooth(0.0f, 0.08f, t) * (1 - t * t);
-    }
-    return std::clamp(out, -1.0f, 1.0f);
-}
-
-// Debris: gullies running down the fall lines, which fan out past the cliff's ends, their
-// floors dark and their ribs a little paler; darker under the cliff that shades it.
+// Debris: a few ridges and gullies running down the fall lines from under the cliff, which
+// spread apart and widen down the slope as they come toward us, the ridges' flanks lit toward
+// the sun and shaded away from it, the gullies' floors dark; darker under the cliff.
 Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) {
     const float sd = float(r.seed) + s.form().seed;
     const float fx = float(x) + 0.5f;
@@ -1031,9 +1017,13 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float out = std::max(0.0f, std::abs(dx) - s.edge_at(s.talus(), int(side)));
     const float fall = c.debris - e;  // how far down the slope
     const float spacing = ROCK.gully_spacing * s.talus() + 4;
-    // The gullies are unevenly spaced: the fall lines crowd together here and spread there.
-    const float q = fx + side * fall * (0.15f + 0.6f * smooth(0.0f, s.talus(), out)) +
-                    0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2) +
+    // The fall lines fan out from under the cliff: measured across them, a point's place
+    // shrinks toward the landform's middle the farther down it lies, so each ridge and gully
+    // widens and leans outward as it runs down. They are unevenly spaced, crowding here and
+    // spreading there.
+    const float spread =
+        1 + TALUS.fan * clamp01(fall / s.talus()) + 0.5f * TALUS.fan * smooth(0.0f, s.talus(), out);
+    const float q = s.cx() + dx / spread + 0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2) +
                     TALUS.gully_crowd * spacing * fbm(fx / (2.7f * spacing), sd + 22, 3, 2);
     // Channels run down the fall lines where the relief crosses zero: dark, widest near the
     // top, with ribs between them whose sides turned to the sun are paler.
@@ -1070,21 +1060,14 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     const float near = clamp01(r.grain / RANKS.back().grain);
     col = col *
           (1 + TALUS.concave * near * (smooth(0.2f * s.talus(), 0.9f * s.talus(), fall) - 0.5f));
-    // A few streaks of fresh scree, each run down from under a chute and tapering out: the
-    // slope between them lies in broad facets, lit and shaded.
-    col = col * (1 + TALUS.scree * near * fade * scree_streaks(r.grain, s.talus(), q, fall, sd));
-    // Farther off the many streaks merge into a fine grain down the slope, in broken patches;
-    // the nearest rank is close enough to show each streak, so it has none of it.
-    const float far_grain = near * (1 - near * near) * (1 - near * near);
-    if (far_grain > 0) {
-        const float fine = fbm_aligned(q / (r.grain * 0.7f), e / (r.grain * 9.0f), sd + 19, 3);
-        const float patches =
-            smooth(-0.45f, 0.3f, fbm(fx / (r.grain * 14.0f), e / (r.grain * 6.0f), sd + 24, 2));
-        col = col * (1 + TALUS.far_scree * far_grain * fade * (0.35f + 0.65f * patches) * fine);
-    }
-    const float facet =
-        fbm_aligned(q / (TALUS.facet_spacing * spacing), e / (2.0f * stretch), sd + 25, 2);
-    col = col * (1 + TALUS.facet * near * fade * std::clamp(2.0f * facet, -1.0f, 1.0f));
+    // The ridges between the gullies are rounded spurs: a flank turned to the sun is lit, the
+    // other in shade, over the whole width of the spur, which widens down the slope with the
+    // fall lines; sharp only in their gullies.
+    const float sway = std::clamp((relief - toward) * spacing * 0.35f, -1.0f, 1.0f);
+    const float round = std::sqrt(relief * relief + TALUS.ridge_round * TALUS.ridge_round);
+    const float flank = sway * smooth(0.0f, 0.5f, round);
+    col = col * (1 + fade * (0.8f + 0.2f * near) *
+                         (flank > 0 ? TALUS.ridge_light * flank : TALUS.ridge_shade * flank));
     // The slopes turned to the sun are lighter, those turned from it darker, and the ones
     // turned to it catch it along their crests.
     const float turned = std::clamp(-float(sun_side) * c.slope * 1.5f, -1.0f, 1.0f);
@@ -1272,8 +1255,13 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float toe = 0.5f + 0.5f * fbm(u * 45.0f, 3.5f, r.seed + 37.0f, 3);
         float own = 0;
         if (c.form >= 0) {
+            // Where two landforms' debris meet, the run is shared between them, so it does not
+            // change in a step at the floor between them.
+            const auto run = [&](int i) {
+                return std::max(APRON_MERGE_MIN_PX, APRON_MERGE * shapes[std::size_t(i)].talus());
+            };
             const float merge =
-                std::max(APRON_MERGE_MIN_PX, APRON_MERGE * shapes[std::size_t(c.form)].talus());
+                c.second_share > 0 ? lerp(run(c.form), run(c.second), c.second_share) : run(c.form);
             // Where the apron thins out, its upper surface still runs on a way as a skirt
             // tapering to the plain, the mist lying over its lower reaches.
             const float skirt = smooth(-merge, 0.0f, c.own - c.swell) *

@@ -742,16 +742,15 @@ struct Veil {
     float rise_wave;               // over stretches this long, in cycles of its crest's swells
     float gap_from, gap_to;        // the noise over which a gap in a drift closes
     float top_break;               // how far its top is eaten into by the thin places in it
-    float face_broken;             // the share of the crests whose shade is lost in places
     float centre_roll;             // how far the veil's densest row wanders, screen heights
     float top_from;                // the mist thins from here up to its top, share of its height
     float pooled;                  // how much thicker it lies at its foot than near its top
+    float under_keep;              // the share of a drift lying on before its crest
+    float under_fall;              // and how far it reaches down the slope there, pixels
     float mist_reach;              // how far either side of the sun the mist is lit, screen widths
     float mist_glow;               // the light it scatters toward the eye there
     float top_glow;                // the sun on a drift's top, near the sun
     float top_sky;                 // and the sky's light on it everywhere, as a share of its own
-    float crest_shade;             // the shade on the near face of the crest before a drift
-    float face_under;              // the share of it left where nearer land hides the crest
     float crest_swells;            // the smaller swells on a crest, as a share of its roll
     float wisps;                   // how much thicker and thinner the mist lies within a drift
     float wisp_size;               // the size of those thick and thin places, drift rises
@@ -761,6 +760,16 @@ struct Veil {
     float rain_haze;        // how much of the haze's light the rain in front of the land takes
     float rain_dark_thin;   // how much thinner it lies before rock darker than itself
     float rain_dark_reach;  // over this much of a difference in value
+    // The haze lit from behind lying over the far land, nearer than the drifts: the sky's
+    // light at the horizon scattered toward us, so the drifts melt into one glowing air.
+    float lit_depth;          // how far below the veil's densest row it reaches, screen heights
+    float lit_sun, lit_side;  // its opacity under the sun and far to the sides
+    float lit_reach;          // how far either side of the sun it stays thick, screen widths
+    float lit_gain;           // how much brighter than the sky at the horizon it shines
+    Col lit_warm;             // the tint it takes under the sun: the dust in it glows gold
+    Col lit_cool;             // and far to the sides, away from the sun
+    float windows;            // the thin places in it and the drifts, per screen width
+    float window_clear;       // and how much of both they clear, showing the land's true line
     std::array<VeilBank, VEIL_BANKS> banks;  // far to near
 };
 
@@ -780,7 +789,7 @@ constexpr Veil VEIL{
     .near_thin = 0.8f,
     .buttes_from = 0.68f,
     .buttes_to = 0.74f,
-    .crest_soft = 9.0f,
+    .crest_soft = 16.0f,
     .lumps = 0.15f,
     .heads = 7.0f,
     .head_floor = 0.45f,
@@ -794,16 +803,15 @@ constexpr Veil VEIL{
     .gap_from = -0.4f,
     .gap_to = 0.3f,
     .top_break = 0.4f,
-    .face_broken = 0.8f,
     .centre_roll = 0.010f,
-    .top_from = 0.5f,
-    .pooled = 0.7f,
+    .top_from = 0.25f,
+    .pooled = 0.35f,
+    .under_keep = 0.8f,
+    .under_fall = 34.0f,
     .mist_reach = 0.22f,
     .mist_glow = 0.30f,
     .top_glow = 0.6f,
     .top_sky = 0.5f,
-    .crest_shade = 0.16f,
-    .face_under = 0.6f,
     .crest_swells = 0.6f,
     .wisps = 0.4f,
     .wisp_size = 0.8f,
@@ -813,6 +821,15 @@ constexpr Veil VEIL{
     .rain_haze = 0.12f,
     .rain_dark_thin = 0.9f,
     .rain_dark_reach = 0.04f,
+    .lit_depth = 0.034f,
+    .lit_sun = 0.7f,
+    .lit_side = 0.12f,
+    .lit_reach = 0.26f,
+    .lit_gain = 1.15f,
+    .lit_warm = {1.04f, 0.97f, 0.80f},
+    .lit_cool = {0.80f, 0.86f, 1.0f},
+    .windows = 7.0f,
+    .window_clear = 0.8f,
     .banks = {{
         {.crest = 0.4745f,
          .roll = 0.0060f,
@@ -826,7 +843,7 @@ constexpr Veil VEIL{
          .roll = 0.0110f,
          .wave = 4.0f,
          .rise = 0.020f,
-         .density = 0.70f,
+         .density = 0.50f,
          .patch = 2.2f,
          .spill = 0,
          .seed = 111},
@@ -834,7 +851,7 @@ constexpr Veil VEIL{
          .roll = 0.0130f,
          .wave = 3.2f,
          .rise = 0.023f,
-         .density = 0.75f,
+         .density = 0.55f,
          .patch = 1.8f,
          .spill = 0,
          .seed = 121},
@@ -2824,7 +2841,6 @@ void paint_break_glow(Canvas& cv) {
 // there (0 in a gap) and how high it stands over the crest, screen fractions.
 struct DriftColumn {
     float crest, stretch, height;
-    float shade;  // how much of the crest's shade lies on it here
 };
 
 // How high a drift's top stands over one column as a share of its rise: it rises in rounded
@@ -2861,28 +2877,19 @@ DriftColumn drift_column(const Veil& p, const VeilBank& b, float u) {
         lerp(p.rise_low, p.rise_high,
              smooth(-0.5f, 0.5f, fbm(u * b.wave * p.rise_wave, 8.5f, b.seed + 8, 2)));
     const float height = b.rise * rise * drift_heads(p, b, u) * lumps;
-    // The crest's shade is lost where the light catches its near face.
-    const float shade =
-        1 - p.face_broken * smooth(-0.2f, 0.3f, fbm(u * b.patch * 4, 6.5f, b.seed + 10, 2));
-    return {crest, stretch, height, shade};
+    return {crest, stretch, height};
 }
 
-// How thick one drift of mist lies at screen point (u, v), 0 to its density; how near the
-// point is to its top, where the sun catches it; and how far it lies in the shade of the crest
-// before the drift, seen against it (both 0 to 1).
+// How thick one drift of mist lies at screen point (u, v), 0 to its density, and how near the
+// point is to its top, where the sun catches it (0 to 1).
 struct Mist {
-    float density, top, face;
+    float density, top;
 };
 
 Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, float v) {
-    if (d.stretch <= 0) return {0, 0, 0};
-    const float faced = d.stretch * d.shade;
+    if (d.stretch <= 0) return {0, 0};
     const float soft = p.crest_soft / SCREEN_H;
-    // The crest's near face, a little darker than the mist beyond it; a foot spilling over
-    // the ground before the crest covers it.
-    const float face = b.spill > 0 ? 0.0f
-                                   : smooth(d.crest - soft, d.crest + soft, v) *
-                                         (1 - smooth(d.crest + 2 * soft, d.crest + 16 * soft, v));
+    // The crest before the drift hides its foot, or the foot spills over the ground before it.
     float foot;
     if (b.spill > 0) {
         // The foot creeps out over the ground in uneven tongues and thins to nothing, in
@@ -2892,31 +2899,35 @@ Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, fl
             (0.35f +
              0.65f * smooth(-0.5f, 0.5f, fbm(u * ASPECT * p.spill_tongues, v * 40, b.seed + 7, 3)));
         const float out = (v - d.crest) / reach;
-        if (out > 1) return {0, 0, 0};
+        if (out > 1) return {0, 0};
         const float holes =
             smooth(-0.35f, 0.35f,
                    fbm(u * ASPECT * p.spill_holes, v * p.spill_holes * 2.5f, b.seed + 9, 3) + 0.6f -
                        1.4f * clamp01(out));
         foot = (1 - smooth(-0.6f, 1.0f, out)) * (1 + (holes - 1) * smooth(-0.6f, 0.2f, out));
     } else {
-        if (v > d.crest + soft) return {0, 0, faced * face};
-        foot = smooth(d.crest + soft, d.crest - soft, v);
+        // Some of it lies on over the ground before the crest too, thinning down the slope,
+        // so no dark trough runs under each drift's foot.
+        const float beyond = std::max(0.0f, v - d.crest) * SCREEN_H / p.under_fall;
+        if (beyond > 3) return {0, 0};
+        const float hidden = smooth(d.crest - soft, d.crest + soft, v);
+        foot = 1 - hidden + hidden * p.under_keep * std::exp(-beyond) * smooth(3.0f, 2.0f, beyond);
     }
     // Over the crest the mist thins upward to its lumpy top.
     const float up = std::max(0.0f, d.crest - v) / d.height;
     // Past this the mist and its lit top are gone however thin the place its top is eaten.
     constexpr float GONE = 1.25f;
-    if (up * (1 - 0.5f * p.top_break) > GONE) return {0, 0, 0};
+    if (up * (1 - 0.5f * p.top_break) > GONE) return {0, 0};
     // Thicker and thinner places within it, rounded like the heads; the thin ones eat into
     // its top, so that breaks into wisps and holes instead of running on as one soft line.
     const float size = p.wisp_size * b.rise;
     const float billow = 0.5f + 0.5f * billows(u * ASPECT / size, v / size, b.seed + 5, 2);
     const float wisps = 1 - p.wisps + p.wisps * billow;
     const float eaten = up * (1 + p.top_break * (0.5f - billow));
-    if (eaten > GONE) return {0, 0, 0};
+    if (eaten > GONE) return {0, 0};
     const float body = foot * (1 - smooth(p.top_from, 1.05f, eaten)) * (1 - p.pooled * clamp01(up));
     const float t = (eaten - 0.8f) / 0.15f;
-    return {b.density * d.stretch * body * wisps, d.stretch * foot * gauss(t * t), faced * face};
+    return {b.density * d.stretch * body * wisps, d.stretch * foot * gauss(t * t)};
 }
 
 void paint_veil(Canvas& cv) {
@@ -2927,6 +2938,16 @@ void paint_veil(Canvas& cv) {
     for (int x = 0; x < W; ++x)
         for (std::size_t i = 0; i < p.banks.size(); ++i)
             drifts[std::size_t(x)][i] = drift_column(p, p.banks[i], u_at(x));
+    // So are the thin places in the air and the colour of the air lit from behind.
+    std::vector<float> windows(static_cast<std::size_t>(W));
+    std::vector<Col> lit_air(static_cast<std::size_t>(W));
+    for (int x = 0; x < W; ++x) {
+        const float u = u_at(x), side = (u - LIGHT.u) / p.lit_reach;
+        windows[std::size_t(x)] =
+            1 - p.window_clear * smooth(0.0f, 0.4f, fbm(u * p.windows, 3.5f, 89, 2));
+        lit_air[std::size_t(x)] = sky_behind(u, LIGHT.horizon) *
+                                  mix(p.lit_cool, p.lit_warm, gauss(side * side)) * p.lit_gain;
+    }
     paint_rows(cv, p.centre - 3 * p.above, p.banks.back().crest + 0.06f, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
         // The lower part of the rain falls in front of the mesas under the cell and softens
@@ -2957,18 +2978,27 @@ void paint_veil(Canvas& cv) {
         const float dm = (u - LIGHT.u) / p.mist_reach;
         const float lit = gauss(dm * dm);
         const Col mist = mix(p.shade, p.colour, lit);
+        // In a few places the air thins and the land's own line shows through it.
+        const float window = windows[std::size_t(x)];
         for (std::size_t i = 0; i < p.banks.size(); ++i) {
             const Mist m = mist_at(p, p.banks[i], drifts[std::size_t(x)][i], u, v);
+            if (m.density <= 0) continue;
             // A landform standing nearer than the drift's crest hides it.
             const float seen = 1 - land_before(x, y, drifts[std::size_t(x)][i].crest);
-            // The crest's shade runs on faintly over low ground before it, so no lighter patch
-            // shows where a skirt of nearer debris hides the crest.
-            c = c * (1 - p.crest_shade * m.face * (p.face_under + (1 - p.face_under) * seen));
-            if (m.density <= 0) continue;
-            const float k = clamp01(m.density * (0.45f + 0.55f * lit)) * seen;
+            const float k = clamp01(m.density * (0.45f + 0.55f * lit)) * seen * window;
             c = mix(c, mist, k) + LIGHT.sun * (k * lit * (p.mist_glow + p.top_glow * m.top)) +
                 mist * (k * p.top_sky * m.top);
         }
+        // Nearest, the air over the far land lit from behind: it takes the sky's own light at
+        // the horizon, brightest under the sun and cooler and thinner to the sides; it fades
+        // down over the land from the veil's densest row, and is thin before the mesas.
+        const float side = (u - LIGHT.u) / p.lit_reach;
+        const float toward = gauss(side * side);
+        const float below = std::max(0.0f, v - centre) / p.lit_depth;
+        const float lit_a = lerp(p.lit_side, p.lit_sun, toward) *
+                            smooth(-0.002f, 0.010f, v - centre) * gauss(below * below) * window *
+                            (1 - land_cut(x, y));
+        if (lit_a > 0) c = mix(c, lit_air[std::size_t(x)], lit_a);
         return c;
     });
 }

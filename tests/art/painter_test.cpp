@@ -1025,14 +1025,13 @@ TEST_F(Painting, NearButteTopsCatchAWarmRimAgainstTheSky) {
 }
 
 // The haze over the far land lies in drifts at several depths, not one even band: down each
-// column through it the light rises to a drift's lit top and falls again behind the crest of
-// ground before it, three times or more; and the drifts are lit warmer and brighter toward
-// the sun than away from it.
+// column through it the light rises to a drift's lit top and falls again, more than twice;
+// and the drifts are lit warmer and brighter toward the sun than away from it.
 TEST_F(Painting, HazeOverTheFarLandLiesInDriftsAtSeveralDepths) {
     int tops = 0, columns = 0;
     for (int x = px(0.02); x < px(0.70); x += 7, ++columns) tops += tops_down(x, 0.466, 0.506, 1.0);
     RecordProperty("drift_tops_per_column", std::to_string(double(tops) / columns));
-    EXPECT_GT(double(tops) / columns, 3.0);
+    EXPECT_GT(double(tops) / columns, 2.0);
 
     const auto warmth = [&](double u0, double u1) {
         const Mean m = mean_rgb(u0, u1, 0.47, 0.50);
@@ -1822,6 +1821,98 @@ TEST_F(Deck, FarOnTheLeftItIsNotCombedTowardTheVanishingPoint) {
         }
     RecordProperty("mirrored_over_along", std::to_string(mirrored / along));
     EXPECT_LT(mirrored / along, 1.1);
+}
+
+// The fog before the sun is one luminous haze, no stack of drifts each edged by a dark line:
+// down most columns no row stands much darker than the brightest rows a few pixels above and
+// below it.
+TEST_F(Painting, TheHorizonFogHasNoDarkTroughsAlongItsDrifts) {
+    constexpr int SIDE = 6, ACROSS = 3;
+    std::vector<double> worst;
+    for (int x = px(0.25); x < px(0.72); x += 5) {
+        std::vector<double> down;
+        for (int y = py(0.466) - SIDE; y < py(0.50) + SIDE; ++y) {
+            double sum = 0;
+            for (int k = -ACROSS; k <= ACROSS; ++k) sum += luma(x + k, y);
+            down.push_back(sum / (2 * ACROSS + 1));
+        }
+        double dip = 0;
+        for (std::size_t i = SIDE; i + SIDE < down.size(); ++i) {
+            const double above =
+                *std::max_element(down.begin() + long(i) - SIDE, down.begin() + long(i));
+            const double below =
+                *std::max_element(down.begin() + long(i) + 1, down.begin() + long(i) + SIDE + 1);
+            dip = std::max(dip, std::min(above, below) - down[i]);
+        }
+        worst.push_back(dip);
+    }
+    std::sort(worst.begin(), worst.end());
+    const double usual = worst[worst.size() / 2];
+    RecordProperty("usual_dip", std::to_string(usual));
+    EXPECT_LT(usual, 5.5);
+}
+
+// The talus under the near mesa and under the left group is built of broad ridges and gullies,
+// not smeared into streaks down the slope: once the fine grit is averaged out along each
+// direction, its value changes across the slope less than down it.
+TEST_F(Painting, TalusIsRidgedNotStreaked) {
+    constexpr int STEP = 3, BOX = 4;
+    const auto across_over_down = [&](double u0, double u1, double v0, double v1) {
+        double across = 0, down = 0;
+        for (int y = py(v0); y < py(v1); y += 2)
+            for (int x = px(u0); x < px(u1); x += 2) {
+                double a = 0, d = 0;
+                for (int k = -BOX; k <= BOX; ++k) {
+                    a += luma(x + STEP, y + k) - luma(x, y + k);
+                    d += luma(x + k, y + STEP) - luma(x + k, y);
+                }
+                across += std::abs(a), down += std::abs(d);
+            }
+        return across / down;
+    };
+    const double near = across_over_down(0.843, 0.973, 0.450, 0.477);
+    const double left = across_over_down(0.075, 0.192, 0.457, 0.475);
+    RecordProperty("near", std::to_string(near));
+    RecordProperty("left", std::to_string(left));
+    EXPECT_LT(near, 0.8);
+    EXPECT_LT(left, 0.57);
+}
+
+// Where the aprons of the near mesas meet on the right, their debris runs on without a seam:
+// no column of the lower talus steps from its neighbour by much, taken down many rows.
+TEST_F(Painting, TheNearTalusHasNoSeamDownIt) {
+    double worst = 0;
+    int at = 0;
+    for (int x = px(0.82); x < px(0.998); ++x) {
+        double step = 0;
+        int n = 0;
+        for (int y = py(0.473); y < py(0.498); ++y, ++n) step += luma(x + 1, y) - luma(x, y);
+        if (std::abs(step / n) > worst) worst = std::abs(step / n), at = x;
+    }
+    RecordProperty("worst_step", std::to_string(worst));
+    RecordProperty("at_column", at);
+    EXPECT_LT(worst, 3.0);
+}
+
+// The near mesa's strata and ledges are smooth lines however they cross the rows: on its face
+// hardly any pixel steps from the one above it by a hard edge, as a ledge cut off in
+// stair steps or a dark crack would.
+TEST_F(Painting, TheNearMesasStrataHaveNoHardSteps) {
+    long hard = 0, n = 0;
+    for (int y = py(0.40); y < py(0.445); ++y)
+        for (int x = px(0.845); x < px(0.905); ++x, ++n)
+            hard += std::abs(luma(x, y + 1) - luma(x, y)) > 6;
+    RecordProperty("hard_share", std::to_string(double(hard) / double(n)));
+    EXPECT_LT(double(hard) / double(n), 0.01);
+}
+
+// Under the sun the fog lying on the far land is lit from behind: it glows nearly as bright as
+// the sky just over the horizon, rather than lying as a dull veil before it.
+TEST_F(Painting, TheFogUnderTheSunGlowsNearlyAsBrightAsTheSkyOverIt) {
+    const double fog = mean_luma(0.42, 0.52, 0.478, 0.50);
+    const double sky = mean_luma(0.42, 0.52, 0.445, 0.455);
+    RecordProperty("fog_over_sky", std::to_string(fog / sky));
+    EXPECT_GT(fog / sky, 0.935);
 }
 
 }  // namespace
