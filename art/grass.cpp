@@ -114,12 +114,12 @@ struct HeadShapes {
     float weep_scatter;        // their directions this many times further apart
     float open_min, open_max;  // how far a panicle's branches spread, radians
     int branches_min, branches_max;
-    float sparse;              // the share of panicles that are small and sparse, a few spikelets
-    float sparse_size;         // on bare branches, this much smaller
-    float tilt;                // the most a head turns from its stem's line, radians
-    float plume_side;          // the share of plumes swept with the wind rather than against it
-    float fan_scatter;         // how far a plume's hairs stray from its sweep, at the most
-    float hidden;              // the share of heads partly hidden by a blade crossing in front
+    float sparse;       // the share of panicles that are small and sparse, a few spikelets
+    float sparse_size;  // on bare branches, this much smaller
+    float tilt;         // the most a head turns from its stem's line, radians
+    float plume_side;   // the share of plumes swept with the wind rather than against it
+    float fan_scatter;  // how far a plume's hairs stray from its sweep, at the most
+    float hidden;       // the share of heads partly hidden by a blade crossing in front
 };
 
 constexpr HeadShapes SHAPES{
@@ -375,13 +375,13 @@ struct NearGlow {
     float width_min, width_max;    // at the root, pixels
     float soft_min, soft_max;      // their blur, pixels
     float alpha_min, alpha_max;
-    float lit_from;                // they turn to gold from this far along
-    float glow_min, glow_max;      // how bright that gold
-    float shade_light;             // in the shade this share of the light still comes through
-    float scatter;                 // the chance one stands outside the knots of heads behind
+    float lit_from;            // they turn to gold from this far along
+    float glow_min, glow_max;  // how bright that gold
+    float shade_light;         // in the shade this share of the light still comes through
+    float scatter;             // the chance one stands outside the knots of heads behind
     int heads;
-    float head_top, head_bottom;   // rows the heads lie in
-    float head_min, head_max;      // their size, pixels
+    float head_top, head_bottom;  // rows the heads lie in
+    float head_min, head_max;     // their size, pixels
     float head_alpha;
     std::uint64_t seed;
 };
@@ -571,11 +571,11 @@ struct Wings {
     float patch_scale;            // cycles a width,
     float storm_edges;            // and only this share of its blades have lit edges
     // There it grows in clumps with lower stretches between, so it is no even dark mass:
-    float storm_clumps;           // cycles a width,
-    float storm_lowering;         // a stretch's blades shorter by up to this share
-    float storm_thinning;         // and up to this share of them missing, down to
-    float storm_open;             // this row,
-    float storm_tips;             // while a clump's highest tips catch the light, this share
+    float storm_clumps;    // cycles a width,
+    float storm_lowering;  // a stretch's blades shorter by up to this share
+    float storm_thinning;  // and up to this share of them missing, down to
+    float storm_open;      // this row,
+    float storm_tips;      // while a clump's highest tips catch the light, this share
 };
 
 constexpr Wings WINGS{
@@ -599,14 +599,14 @@ constexpr Wings WINGS{
     .storm_rim = 0.55f,
     .storm_layers = 0.5f,
     .storm_near = 0.35f,
-    .storm_patches = 0.5f,
+    .storm_patches = 0.75f,
     .patch_scale = 8.0f,
     .storm_edges = 0.4f,
     .storm_clumps = 18.0f,
     .storm_lowering = 0.5f,
     .storm_thinning = 0.65f,
     .storm_open = 0.97f,
-    .storm_tips = 0.35f,
+    .storm_tips = 0.8f,
 };
 
 // The storm's shadow closes in at the bottom corners, framing the view.
@@ -1043,11 +1043,11 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
             // A sparse one carries a few bare branches, a spikelet or two at their ends.
             const bool sparse = kind == Head::sparse;
             const float open = rng.uniform(SHAPES.open_min, SHAPES.open_max);
-            const int n = sparse ? 2 + int(rng.uniform(0, 4))
-                                 : SHAPES.branches_min +
-                                       int(rng.uniform(0, float(SHAPES.branches_max -
-                                                                SHAPES.branches_min) *
-                                                              open / SHAPES.open_max));
+            const int n =
+                sparse ? 2 + int(rng.uniform(0, 4))
+                       : SHAPES.branches_min +
+                             int(rng.uniform(0, float(SHAPES.branches_max - SHAPES.branches_min) *
+                                                    open / SHAPES.open_max));
             const float sag = rng.uniform(0.1f, 0.5f);
             const float branch_from = head_start(b, size, 0.8f);
             const float lean = rng.uniform(-0.4f, 0.4f), reach = rng.uniform(0.6f, 1.3f);
@@ -1225,8 +1225,8 @@ void lay_near_glow(std::vector<Blade>& out) {
     Rng rng(p.seed);
     const auto where = [&] {
         float u = rng.uniform(-0.02f, 1.02f);
-        while (!rng.chance(p.scatter + heads_gather(u, 0.9f) *
-                                           lerp(p.shade_light, 1.0f, contre_jour(u, 0.9f))))
+        while (!rng.chance(p.scatter +
+                           heads_gather(u, 0.9f) * lerp(p.shade_light, 1.0f, contre_jour(u, 0.9f))))
             u = rng.uniform(-0.02f, 1.02f);
         return u;
     };
@@ -1240,13 +1240,14 @@ void lay_near_glow(std::vector<Blade>& out) {
         const Pt root{x_at(u), y_at(p.root + rng.uniform(0.0f, 0.03f))};
         const float soft = rng.uniform(p.soft_min, p.soft_max);
         const Col dark = BIG_STALK * rng.uniform(0.5f, 0.8f);
-        const Col gold = lit_hue(rng.uniform()) *
-                         (light_at(u) * rng.uniform(p.glow_min, p.glow_max));
-        const Blade b = blade(root, root.y - y_at(top), 0.4f * (u - 0.5f) + rng.uniform(-0.3f, 0.3f),
-                              bow_of(rng.uniform(), 0.05f, 0.2f),
-                              rng.uniform(p.width_min, p.width_max), 3.0f, dark, dark, 0.0f, soft);
-        out.push_back(tip_part(b, p.lit_from, 1.0f, dark, gold,
-                               rng.uniform(p.alpha_min, p.alpha_max)));
+        const Col gold =
+            lit_hue(rng.uniform()) * (light_at(u) * rng.uniform(p.glow_min, p.glow_max));
+        const Blade b =
+            blade(root, root.y - y_at(top), 0.4f * (u - 0.5f) + rng.uniform(-0.3f, 0.3f),
+                  bow_of(rng.uniform(), 0.05f, 0.2f), rng.uniform(p.width_min, p.width_max), 3.0f,
+                  dark, dark, 0.0f, soft);
+        out.push_back(
+            tip_part(b, p.lit_from, 1.0f, dark, gold, rng.uniform(p.alpha_min, p.alpha_max)));
     }
     for (int i = 0; i < p.heads; ++i) {
         const float u = where();
@@ -1525,10 +1526,10 @@ void paint_foreground_grass(Canvas& cv) {
         const float sunlit = light * value;
         const float edges = lerp(1.0f, WINGS.storm_edges, storm);
         // Under the storm a clump's highest tips still catch the little light over it.
-        const float crest_tip = storm * (1 - stretch) * smooth(0.80f, 0.72f, v_at(int(b.tip.y)));
+        const float crest_tip = storm * (1 - stretch) * smooth(0.84f, 0.72f, v_at(int(b.tip.y)));
         if (rng.chance(WINGS.storm_tips * crest_tip))
             strokes.push_back(tip_part(b, rng.uniform(0.7f, 0.85f), 0.5f, tip,
-                                       p.gold * (0.45f * p.glint * std::sqrt(light)), 0.8f));
+                                       p.gold * (0.6f * p.glint * std::sqrt(light)), 0.8f));
         if (rng.chance(p.glint_share * sunlit * edges))
             strokes.push_back(tip_part(b, rng.uniform(p.glint_from, p.glint_to), 0.35f, tip,
                                        p.gold * (p.glint * sunlit * light), 0.7f));
@@ -1577,11 +1578,10 @@ void paint_foreground_grass(Canvas& cv) {
         if (rng.chance(SHAPES.hidden)) {
             const float reach = head_size * rng.uniform(25, 60);
             const Pt from{b.tip.x + rng.uniform(-0.6f, 0.6f) * reach, b.tip.y + reach};
-            strokes.push_back(blade(from, reach * rng.uniform(1.3f, 1.9f),
-                                    p.lean + rng.uniform(-0.5f, 0.5f),
-                                    bow_of(rng.uniform(), 0.04f, 0.2f), width * 0.8f, 0.9f,
-                                    stalk * p.face_shade, tip * (0.8f * p.face_shade), 0.95f,
-                                    b.soft));
+            strokes.push_back(
+                blade(from, reach * rng.uniform(1.3f, 1.9f), p.lean + rng.uniform(-0.5f, 0.5f),
+                      bow_of(rng.uniform(), 0.04f, 0.2f), width * 0.8f, 0.9f, stalk * p.face_shade,
+                      tip * (0.8f * p.face_shade), 0.95f, b.soft));
         }
     }
     lay_lit_clumps(cv, strokes);

@@ -300,7 +300,8 @@ struct Plain {
     float patch_across, patch_into;  // the colour patches, cycles per unit of ground
     float patch_share;               // how far a patch takes its colour
     Col olive, copper;               // the two patch colours, as factors on the ground
-    float from;                      // the row from which all this shows, below the far edge
+    float from;                      // the row from which all this shows, below the far edge,
+    float to;                        // and the row by which it has gone
     float seed;
 };
 
@@ -319,6 +320,7 @@ constexpr Plain PLAIN{
     .olive = {0.84f, 1.0f, 0.70f},
     .copper = {1.16f, 0.90f, 0.80f},
     .from = 0.012f,
+    .to = 0.86f,
     .seed = 171,
 };
 
@@ -615,15 +617,17 @@ void paint_ground(Canvas& cv) {
         // The plain's swells, its draw and its patches of other grass, fading in below the
         // far edge, where the dust and the far swells take over.
         const Plain& q = PLAIN;
-        const float shows = smooth(top + q.from, top + 3 * q.from, v);
+        // Under the tall near grass, which takes its colour from the ground, they fade out.
+        const float shows =
+            smooth(top + q.from, top + 3 * q.from, v) * smooth(q.to, q.to - 0.1f, v);
         float rise = 0;
         if (shows > 0) {
             rise = shows * ground_fbm(g, q.swell_across, q.swell_into, q.seed, 2);
-            const float bed = q.draw_x + q.draw_wander * fbm(g.z * 0.18f, 1.5f, q.seed + 3, 2);
+            const float bed = q.draw_x + q.draw_wander * noise(g.z * 0.18f, 1.5f, q.seed + 3);
             const float dx = (g.x - bed) / q.draw_width;
             const float draw = shows * gauss(dx * dx);
-            const float kind = smooth(-0.35f, 0.35f,
-                                      ground_fbm(g, q.patch_across, q.patch_into, q.seed + 5, 2));
+            const float kind =
+                smooth(-0.35f, 0.35f, ground_fbm(g, q.patch_across, q.patch_into, q.seed + 5, 1));
             const Col tint = mix(Col{1, 1, 1}, mix(q.olive, q.copper, kind),
                                  shows * q.patch_share * std::abs(2 * kind - 1));
             c = c * tint * ((1 + q.swell_value * rise) * (1 - q.draw_depth * draw));
