@@ -451,6 +451,28 @@ float cloud_shadow(const GroundPt& g, float k, float stretch, float seed) {
     return ground_fbm(w, k / stretch, k, seed, 4, SHADOW_LUMPS);
 }
 
+// The plain's broad forms at a pixel: its swell (about -1 to 1), the draw's line across the
+// ground plane in that row, and the kind of grass (0 olive to 1 copper). They change so slowly
+// that they are found once every few columns, at the first of them, and kept for the rest.
+constexpr int PLAIN_STEP = 4;
+struct PlainAt {
+    float rise, bed, kind;
+};
+PlainAt plain_at(int x, int y) {
+    thread_local int at_x = -1, at_y = -1;
+    thread_local PlainAt kept{};
+    const int ax = x - x % PLAIN_STEP;
+    if (ax == at_x && y == at_y) return kept;
+    const Plain& q = PLAIN;
+    const GroundPt g = on_ground(u_at(ax), v_at(y));
+    kept = {
+        .rise = ground_fbm(g, q.swell_across, q.swell_into, q.seed, 2),
+        .bed = q.draw_x + q.draw_wander * noise(g.z * 0.18f, 1.5f, q.seed + 3),
+        .kind = smooth(-0.35f, 0.35f, ground_fbm(g, q.patch_across, q.patch_into, q.seed + 5, 1))};
+    at_x = ax, at_y = y;
+    return kept;
+}
+
 float top_at(float u) {
     return GROUND.top + GROUND.lean * smooth(GROUND.lean_from, GROUND.lean_to, u) +
            GROUND.roll * fbm(u * 4.5f, 3.5f, 41, 3);
@@ -613,7 +635,6 @@ void paint_ground(Canvas& cv) {
         const float stria = ground_fbm(g, p.stria_scale * 0.25f, p.stria_scale, 47, 4);
         // Near the horizon the rows of heads blur into smooth value.
         const float rows = smooth(top + 0.02f, top + 0.08f, v);
-        // In the sun the combed swaths show more, the light catching some and not others.
         // The plain's swells, its draw and its patches of other grass, fading in below the
         // far edge, where the dust and the far swells take over.
         const Plain& q = PLAIN;
@@ -622,16 +643,15 @@ void paint_ground(Canvas& cv) {
             smooth(top + q.from, top + 3 * q.from, v) * smooth(q.to, q.to - 0.1f, v);
         float rise = 0;
         if (shows > 0) {
-            rise = shows * ground_fbm(g, q.swell_across, q.swell_into, q.seed, 2);
-            const float bed = q.draw_x + q.draw_wander * noise(g.z * 0.18f, 1.5f, q.seed + 3);
-            const float dx = (g.x - bed) / q.draw_width;
+            const PlainAt at = plain_at(x, y);
+            rise = shows * at.rise;
+            const float dx = (g.x - at.bed) / q.draw_width;
             const float draw = shows * gauss(dx * dx);
-            const float kind =
-                smooth(-0.35f, 0.35f, ground_fbm(g, q.patch_across, q.patch_into, q.seed + 5, 1));
-            const Col tint = mix(Col{1, 1, 1}, mix(q.olive, q.copper, kind),
-                                 shows * q.patch_share * std::abs(2 * kind - 1));
+            const Col tint = mix(Col{1, 1, 1}, mix(q.olive, q.copper, at.kind),
+                                 shows * q.patch_share * std::abs(2 * at.kind - 1));
             c = c * tint * ((1 + q.swell_value * rise) * (1 - q.draw_depth * draw));
         }
+        // In the sun the combed swaths show more, the light catching some and not others.
         c = c * (1 + (p.swath_depth + p.swath_sunlit * sun) * swath) *
             (1 + p.stria_depth * (1 + q.swell_grain * rise) * stria * rows);
         // Far off: a few low swells, and the grass seen as short broken dashes.
