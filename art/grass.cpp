@@ -1254,14 +1254,15 @@ void lay_near_glow(std::vector<Blade>& out) {
         const Pt at{x_at(u), y_at(rng.uniform(p.head_top, p.head_bottom))};
         const float size = rng.uniform(p.head_min, p.head_max);
         const Col gold = lit_hue(rng.uniform()) * (light_at(u) * rng.uniform(0.5f, 1.0f));
-        // A soft head, a few overlapping blurs fanned from its stem's end.
-        const float lean = rng.uniform(-0.5f, 0.5f);
-        for (int k = 0; k < 3; ++k) {
-            const Pt d = rotate({0, -1}, lean + rng.uniform(-0.5f, 0.5f));
-            out.push_back(hair(at, d, size * rng.uniform(0.9f, 1.6f), rng.uniform(0.0f, 0.4f),
-                               size * rng.uniform(0.35f, 0.6f), gold * 0.6f, gold,
-                               p.head_alpha * rng.uniform(0.6f, 1.0f)));
-            out.back().soft = size * 0.45f;
+        // A soft head, a few overlapping blurs fanned from its stem's end, some arching over
+        // as a plume, so it reads as a head out of focus rather than a round bulb.
+        const float lean = rng.uniform(-0.6f, 0.6f), droop = rng.uniform(0.0f, 0.5f);
+        for (int k = 0; k < 5; ++k) {
+            const Pt d = rotate({0, -1}, lean + rng.uniform(-0.6f, 0.6f));
+            out.push_back(hair(at, d, size * rng.uniform(1.1f, 2.0f),
+                               droop + rng.uniform(0.0f, 0.3f), size * rng.uniform(0.28f, 0.45f),
+                               gold * 0.6f, gold, p.head_alpha * rng.uniform(0.5f, 0.9f)));
+            out.back().soft = size * 0.35f;
         }
     }
 }
