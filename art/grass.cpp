@@ -99,7 +99,7 @@ constexpr BridgeGrass BRIDGE{
 };
 
 // The kinds of seed head.
-enum class Head { none, spike, plume, panicle };
+enum class Head { none, spike, plume, panicle, sparse };
 
 // A head's hairs and branches spring from at most this many pixels of stem, per unit of its
 // size and of the share of the stem they would take.
@@ -114,6 +114,12 @@ struct HeadShapes {
     float weep_scatter;        // their directions this many times further apart
     float open_min, open_max;  // how far a panicle's branches spread, radians
     int branches_min, branches_max;
+    float sparse;       // the share of panicles that are small and sparse, a few spikelets
+    float sparse_size;  // on bare branches, this much smaller
+    float tilt;         // the most a head turns from its stem's line, radians
+    float plume_side;   // the share of plumes swept with the wind rather than against it
+    float fan_scatter;  // how far a plume's hairs stray from its sweep, at the most
+    float hidden;       // the share of heads partly hidden by a blade crossing in front
 };
 
 constexpr HeadShapes SHAPES{
@@ -128,6 +134,12 @@ constexpr HeadShapes SHAPES{
     .open_max = 1.7f,
     .branches_min = 3,
     .branches_max = 13,
+    .sparse = 0.45f,
+    .sparse_size = 0.6f,
+    .tilt = 0.45f,
+    .plume_side = 0.6f,
+    .fan_scatter = 2.2f,
+    .hidden = 0.12f,
 };
 
 struct ForegroundGrass {
@@ -216,7 +228,7 @@ constexpr ForegroundGrass FOREGROUND{
     .leaf_share = 0.14f,
     .drift_scale = 3.0f,
     .knot_scale = 11.0f,
-    .head_sparse = 0.03f,
+    .head_sparse = 0.015f,
     .head_dense = 0.75f,
     .head_shade = 0.7f,
     .calm = 0.3f,
@@ -351,9 +363,54 @@ constexpr NearHeads NEAR_HEADS{
     .russet = 0.3f,
     .lift = 0.3f,
     .stalk_width = 7.0f,
-    .scatter = 0.10f,
+    .scatter = 0.06f,
     .seed = 6418,
 };
+// Nearest of all, so close and so far out of focus that they show only as big soft shapes:
+// broad blades, translucent and lit warm toward their tops where the sun comes through them,
+// and a few soft glowing heads, so that the shadowed band along the bottom is no dull mud.
+struct NearGlow {
+    int blades;
+    float root, top_min, top_max;  // rows their roots lie below and their tips reach
+    float width_min, width_max;    // at the root, pixels
+    float soft_min, soft_max;      // their blur, pixels
+    float alpha_min, alpha_max;
+    float lit_from;            // they turn to gold from this far along
+    float glow_min, glow_max;  // how bright that gold
+    float shade_light;         // in the shade this share of the light still comes through
+    float scatter;             // the chance one stands outside the knots of heads behind
+    int heads;
+    float head_top, head_bottom;  // rows the heads lie in
+    float head_min, head_max;     // their size, pixels
+    float head_alpha;
+    std::uint64_t seed;
+};
+
+constexpr NearGlow NEAR_GLOW{
+    .blades = 56,
+    .root = 1.07f,
+    .top_min = 0.93f,
+    .top_max = 0.98f,
+    .width_min = 22.0f,
+    .width_max = 54.0f,
+    .soft_min = 12.0f,
+    .soft_max = 24.0f,
+    .alpha_min = 0.45f,
+    .alpha_max = 0.75f,
+    .lit_from = 0.45f,
+    .glow_min = 0.35f,
+    .glow_max = 0.9f,
+    .shade_light = 0.35f,
+    .scatter = 0.15f,
+    .heads = 18,
+    .head_top = 0.925f,
+    .head_bottom = 0.99f,
+    .head_min = 26.0f,
+    .head_max = 56.0f,
+    .head_alpha = 0.7f,
+    .seed = 6420,
+};
+
 // The colours of seed heads lit through, by the share of heads of each: gold, pale straw,
 // deep amber and russet.
 struct HeadHue {
@@ -513,6 +570,12 @@ struct Wings {
     float storm_patches;          // it grows in lighter and darker patches, by this share,
     float patch_scale;            // cycles a width,
     float storm_edges;            // and only this share of its blades have lit edges
+    // There it grows in clumps with lower stretches between, so it is no even dark mass:
+    float storm_clumps;    // cycles a width,
+    float storm_lowering;  // a stretch's blades shorter by up to this share
+    float storm_thinning;  // and up to this share of them missing, down to
+    float storm_open;      // this row,
+    float storm_tips;      // while a clump's highest tips catch the light, this share
 };
 
 constexpr Wings WINGS{
@@ -536,9 +599,14 @@ constexpr Wings WINGS{
     .storm_rim = 0.55f,
     .storm_layers = 0.5f,
     .storm_near = 0.35f,
-    .storm_patches = 0.5f,
+    .storm_patches = 0.75f,
     .patch_scale = 8.0f,
     .storm_edges = 0.4f,
+    .storm_clumps = 18.0f,
+    .storm_lowering = 0.5f,
+    .storm_thinning = 0.65f,
+    .storm_open = 0.97f,
+    .storm_tips = 0.8f,
 };
 
 // The storm's shadow closes in at the bottom corners, framing the view.
@@ -780,6 +848,13 @@ Rhythm rhythm(float u) {
             smooth(s.low_from, s.low_full, -f)};
 }
 
+// How far the column u lies in a lower stretch between the clumps under the storm (0 to 1).
+float storm_stretch(float u) {
+    const Wings& w = WINGS;
+    return smooth(w.storm_from, w.storm_full, u) *
+           smooth(-0.05f, 0.35f, fbm(u * w.storm_clumps, 7.5f, 89, 2));
+}
+
 // How thickly the near tussocks gather at (u, v), 0 in the gaps between them to 1.
 float tussock_field(float u, float v) {
     const NearTussocks& t = NEAR;
@@ -854,7 +929,8 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
     const Pt tip = b.tip, before = along(b, 0.9f);
     const float dx = tip.x - before.x, dy = tip.y - before.y;
     const float len = std::sqrt(dx * dx + dy * dy) + 1e-3f;
-    const Pt ax{dx / len, dy / len};  // along the stem, toward the tip
+    // Along the stem, toward the tip, each head turned its own way from it.
+    const Pt ax = rotate({dx / len, dy / len}, rng.uniform(-SHAPES.tilt, SHAPES.tilt));
     if (kind != Head::none && t.bloom > 0) {
         const float r = size * 15;
         // Round about the head whatever the stem's length.
@@ -871,6 +947,9 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
     switch (kind) {
         case Head::none:
             return;
+        case Head::sparse:
+            size *= SHAPES.sparse_size;
+            [[fallthrough]];
         case Head::spike: {
             // A slender spike carried on from the stem's end, some upright, some nodding, a
             // little darker in its heart, its bristles and awns catching the light all round it
@@ -927,13 +1006,15 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
             // brightest where they cross. Some plumes are thin wisps, some full and heavy.
             // The hairs lengthen toward the tip, each arching its own way, a few blown back.
             const int n = 5 + int(rng.uniform(0, 15));
-            const float side = rng.chance(0.75f) ? 1.0f : -1.0f;
-            const float sweep = rng.uniform(0.2f, 0.9f), reach = rng.uniform(0.6f, 1.4f);
+            const float side = rng.chance(SHAPES.plume_side) ? 1.0f : -1.0f;
+            const float sweep = rng.uniform(0.05f, 1.1f), reach = rng.uniform(0.45f, 1.5f);
             // A weeping plume's hairs hang every way from its top, finer, not as one swept fan.
             const bool weeping = rng.chance(SHAPES.weeping);
             const float droop =
                 weeping ? rng.uniform(SHAPES.weep_min, SHAPES.weep_max) : rng.uniform(0.05f, 0.45f);
-            const float scatter = weeping ? SHAPES.weep_scatter : 1.0f;
+            // Some fans are loose, their hairs straying every way, some tight.
+            const float scatter =
+                weeping ? SHAPES.weep_scatter : rng.uniform(0.6f, SHAPES.fan_scatter);
             const float start = head_start(b, size, rng.uniform(0.76f, 0.9f));
             for (int k = 0; k < n; ++k) {
                 const float at = rng.uniform(start, 1.0f);
@@ -945,7 +1026,7 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
                 // The longer hairs toward the tip hang the most, so a plume tapers as it droops.
                 out.push_back(hair(
                     from, d, l, droop * lerp(0.45f, 1.25f, toward_tip) + rng.uniform(0.0f, 0.25f),
-                    size * rng.uniform(0.8f, 1.4f) / scatter, t.body,
+                    size * rng.uniform(0.8f, 1.4f) / std::max(1.0f, scatter), t.body,
                     t.hair * rng.uniform(0.85f, 1.15f), t.hair_alpha * 0.75f));
             }
             // The sun catches the outer hairs of the fullest, brightest.
@@ -959,10 +1040,14 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
         case Head::panicle: {
             // Branches spreading from the tip, each hung with a few small spikelets: some
             // panicles narrow and upright, some wide open, some nodding under their weight.
+            // A sparse one carries a few bare branches, a spikelet or two at their ends.
+            const bool sparse = kind == Head::sparse;
             const float open = rng.uniform(SHAPES.open_min, SHAPES.open_max);
-            const int n = SHAPES.branches_min +
-                          int(rng.uniform(0, float(SHAPES.branches_max - SHAPES.branches_min) *
-                                                 open / SHAPES.open_max));
+            const int n =
+                sparse ? 2 + int(rng.uniform(0, 4))
+                       : SHAPES.branches_min +
+                             int(rng.uniform(0, float(SHAPES.branches_max - SHAPES.branches_min) *
+                                                    open / SHAPES.open_max));
             const float sag = rng.uniform(0.1f, 0.5f);
             const float branch_from = head_start(b, size, 0.8f);
             const float lean = rng.uniform(-0.4f, 0.4f), reach = rng.uniform(0.6f, 1.3f);
@@ -972,9 +1057,9 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
                 const float l = size * reach * rng.uniform(14, 34);
                 const Blade branch = hair(from, d, l, sag, 0.7f, t.body * 0.7f, t.body, 0.85f);
                 out.push_back(branch);
-                const int m = 2 + int(rng.uniform(0, 3));
+                const int m = sparse ? 1 + int(rng.uniform(0, 2)) : 2 + int(rng.uniform(0, 3));
                 for (int j = 0; j < m; ++j) {
-                    const Pt at = along(branch, rng.uniform(0.35f, 1.0f));
+                    const Pt at = along(branch, rng.uniform(sparse ? 0.8f : 0.35f, 1.0f));
                     const Pt sd = rotate(d, rng.uniform(-0.5f, 0.5f));
                     const bool lit = rng.chance(0.3f);
                     out.push_back(hair(at, sd, size * rng.uniform(3.5f, 7.0f), 0.1f,
@@ -989,9 +1074,10 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
 
 Head pick_head(Rng& rng, float spike_share, float plume_share) {
     const float pick = rng.uniform();
-    return pick < spike_share                 ? Head::spike
-           : pick < spike_share + plume_share ? Head::plume
-                                              : Head::panicle;
+    if (pick < spike_share) return Head::spike;
+    if (pick < spike_share + plume_share) return Head::plume;
+    const float rest = (pick - spike_share - plume_share) / (1 - spike_share - plume_share);
+    return rest < SHAPES.sparse ? Head::sparse : Head::panicle;
 }
 
 // A head's tone from the ground it stands in, and how far the sun comes through it (0 to 1):
@@ -1124,12 +1210,60 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
         const float storm = smooth(WINGS.storm_from, WINGS.storm_full, u);
         const float light = lerp(p.lift * (1 - storm), 1.0f, contre_jour(u, top));
         const float glow = clamp01(light * rng.uniform(p.glow_min, p.glow_max) *
-                                   lerp(0.6f, 1.0f, heads_gather(u, top)) *
+                                   lerp(0.35f, 1.0f, heads_gather(u, top)) *
                                    lerp(1.0f, WINGS.storm_glow * 0.7f, storm));
         const Col gold = rng.chance(p.russet) ? LIT_HUES.back().col : lit_hue(rng.uniform());
         add_head(out, b, pick_head(rng, 0.15f, 0.45f), rng.uniform(p.size_min, p.size_max),
                  head_tone(ground, gold, glow), rng);
         defocus(out, from + 1, blur);
+    }
+}
+
+// The big soft shapes nearest of all, most where the sun comes through the grass.
+void lay_near_glow(std::vector<Blade>& out) {
+    const NearGlow& p = NEAR_GLOW;
+    Rng rng(p.seed);
+    const auto where = [&] {
+        float u = rng.uniform(-0.02f, 1.02f);
+        while (!rng.chance(p.scatter +
+                           heads_gather(u, 0.9f) * lerp(p.shade_light, 1.0f, contre_jour(u, 0.9f))))
+            u = rng.uniform(-0.02f, 1.02f);
+        return u;
+    };
+    const auto light_at = [&](float u) {
+        const float storm = smooth(WINGS.storm_from, WINGS.storm_full, u);
+        return lerp(p.shade_light, 1.0f, contre_jour(u, 0.9f)) *
+               lerp(1.0f, WINGS.storm_glow * 0.6f, storm);
+    };
+    for (int i = 0; i < p.blades; ++i) {
+        const float u = where(), top = rng.uniform(p.top_min, p.top_max);
+        const Pt root{x_at(u), y_at(p.root + rng.uniform(0.0f, 0.03f))};
+        const float soft = rng.uniform(p.soft_min, p.soft_max);
+        const Col dark = BIG_STALK * rng.uniform(0.5f, 0.8f);
+        const Col gold =
+            lit_hue(rng.uniform()) * (light_at(u) * rng.uniform(p.glow_min, p.glow_max));
+        const Blade b =
+            blade(root, root.y - y_at(top), 0.4f * (u - 0.5f) + rng.uniform(-0.3f, 0.3f),
+                  bow_of(rng.uniform(), 0.05f, 0.2f), rng.uniform(p.width_min, p.width_max), 3.0f,
+                  dark, dark, 0.0f, soft);
+        out.push_back(
+            tip_part(b, p.lit_from, 1.0f, dark, gold, rng.uniform(p.alpha_min, p.alpha_max)));
+    }
+    for (int i = 0; i < p.heads; ++i) {
+        const float u = where();
+        const Pt at{x_at(u), y_at(rng.uniform(p.head_top, p.head_bottom))};
+        const float size = rng.uniform(p.head_min, p.head_max);
+        const Col gold = lit_hue(rng.uniform()) * (light_at(u) * rng.uniform(0.5f, 1.0f));
+        // A soft head, a few overlapping blurs fanned from its stem's end, some arching over
+        // as a plume, so it reads as a head out of focus rather than a round bulb.
+        const float lean = rng.uniform(-0.6f, 0.6f), droop = rng.uniform(0.0f, 0.5f);
+        for (int k = 0; k < 5; ++k) {
+            const Pt d = rotate({0, -1}, lean + rng.uniform(-0.6f, 0.6f));
+            out.push_back(hair(at, d, size * rng.uniform(1.1f, 2.0f),
+                               droop + rng.uniform(0.0f, 0.3f), size * rng.uniform(0.28f, 0.45f),
+                               gold * 0.6f, gold, p.head_alpha * rng.uniform(0.5f, 0.9f)));
+            out.back().soft = size * 0.35f;
+        }
     }
 }
 
@@ -1337,8 +1471,12 @@ void paint_foreground_grass(Canvas& cv) {
         const Rhythm rh = rhythm(r.u);
         if (rng.chance(STANDS.thinning * rh.low * smooth(STANDS.open_to, p.root_top, r.v)))
             continue;
+        const float stretch = storm_stretch(r.u);
+        if (rng.chance(WINGS.storm_thinning * stretch * smooth(WINGS.storm_open, p.root_top, r.v)))
+            continue;
         const float height = lerp(p.gap_height, p.clump_height, clump) * (1 - dip) *
-                             (1 + STANDS.growth * rh.tall) * (1 - STANDS.lowering * rh.low);
+                             (1 + STANDS.growth * rh.tall) * (1 - STANDS.lowering * rh.low) *
+                             (1 - WINGS.storm_lowering * stretch);
         const float length =
             float(SCREEN_H) *
             lerp(p.min_length, p.max_length, clamp01((0.15f + clump) * (0.3f + 1.1f * r2))) *
@@ -1388,6 +1526,11 @@ void paint_foreground_grass(Canvas& cv) {
         }
         const float sunlit = light * value;
         const float edges = lerp(1.0f, WINGS.storm_edges, storm);
+        // Under the storm a clump's highest tips still catch the little light over it.
+        const float crest_tip = storm * (1 - stretch) * smooth(0.84f, 0.72f, v_at(int(b.tip.y)));
+        if (rng.chance(WINGS.storm_tips * crest_tip))
+            strokes.push_back(tip_part(b, rng.uniform(0.7f, 0.85f), 0.5f, tip,
+                                       p.gold * (0.6f * p.glint * std::sqrt(light)), 0.8f));
         if (rng.chance(p.glint_share * sunlit * edges))
             strokes.push_back(tip_part(b, rng.uniform(p.glint_from, p.glint_to), 0.35f, tip,
                                        p.gold * (p.glint * sunlit * light), 0.7f));
@@ -1428,12 +1571,23 @@ void paint_foreground_grass(Canvas& cv) {
                     lerp(light, std::sqrt(light), std::min(1.0f, 0.35f * high + crest)) *
                     (0.7f + 0.7f * std::max(high, p.deep_glow * light)) *
                     std::exp(rng.uniform(-0.9f, 0.25f)) * lerp(1.0f, WINGS.storm_glow, storm));
-        add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share),
-                 lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.6f, 0.6f)),
+        const float head_size =
+            lerp(p.far_head, p.near_head, near) * std::exp(rng.uniform(-0.75f, 0.75f));
+        add_head(strokes, b, pick_head(rng, p.spike_share, p.plume_share), head_size,
                  head_tone(ground * value, lit_hue(rng.uniform()), glow, edge), rng);
+        // Some are half hidden behind a blade of the same grass crossing in front of them.
+        if (rng.chance(SHAPES.hidden)) {
+            const float reach = head_size * rng.uniform(25, 60);
+            const Pt from{b.tip.x + rng.uniform(-0.6f, 0.6f) * reach, b.tip.y + reach};
+            strokes.push_back(
+                blade(from, reach * rng.uniform(1.3f, 1.9f), p.lean + rng.uniform(-0.5f, 0.5f),
+                      bow_of(rng.uniform(), 0.04f, 0.2f), width * 0.8f, 0.9f, stalk * p.face_shade,
+                      tip * (0.8f * p.face_shade), 0.95f, b.soft));
+        }
     }
     lay_lit_clumps(cv, strokes);
     lay_near_heads(cv, strokes);
+    lay_near_glow(strokes);
     lay_near_stalks(cv, strokes);
     lay(cv, strokes);
     // The bottom corners sink into the storm's shadow, framing the view.

@@ -285,6 +285,45 @@ constexpr float MIST_POOL = 0.6f;       // how much thicker the mist lies in a s
 constexpr float MIST_CREST = 0.6f;      // and how much thinner over its crest
 constexpr float MIST_HOLLOW = 2.5f;     // the hollow's depth below the crest, in slope falls
 
+// The plain is no level floor: it rises and falls in broad, gentle swells laid on the ground
+// plane, so they shorten with distance, a little lighter and finer-grained on their crests,
+// with a shallow draw winding into the view between the pools; and its grass changes colour
+// in broad patches, some more olive, some more copper, that shrink with distance too.
+struct Plain {
+    float swell_across, swell_into;  // the swells, cycles per unit of ground
+    float swell_value;               // how far they lift and lower the ground's value
+    float swell_grain;               // and how much finer and stronger its rows show on a crest
+    float draw_x;                    // the draw's line across the ground plane, in its units,
+    float draw_wander;               // how far it wanders from that,
+    float draw_width;                // its half width,
+    float draw_depth;                // how much darker it lies
+    float patch_across, patch_into;  // the colour patches, cycles per unit of ground
+    float patch_share;               // how far a patch takes its colour
+    Col olive, copper;               // the two patch colours, as factors on the ground
+    float from;                      // the row from which all this shows, below the far edge,
+    float to;                        // and the row by which it has gone
+    float seed;
+};
+
+constexpr Plain PLAIN{
+    .swell_across = 0.07f,
+    .swell_into = 0.22f,
+    .swell_value = 0.20f,
+    .swell_grain = 0.35f,
+    .draw_x = -1.2f,
+    .draw_wander = 0.45f,
+    .draw_width = 0.28f,
+    .draw_depth = 0.16f,
+    .patch_across = 0.30f,
+    .patch_into = 0.55f,
+    .patch_share = 0.55f,
+    .olive = {0.84f, 1.0f, 0.70f},
+    .copper = {1.16f, 0.90f, 0.80f},
+    .from = 0.012f,
+    .to = 0.86f,
+    .seed = 171,
+};
+
 // The far field's dashes: two sizes in pixels, the smaller far off, the larger nearer.
 struct DashSize {
     float w, h;
@@ -410,6 +449,28 @@ float cloud_shadow(const GroundPt& g, float k, float stretch, float seed) {
     w.x += push * ground_fbm(g, k * 1.9f, k * 1.9f, seed + 1, 2, SHADOW_LUMPS);
     w.z += push * ground_fbm(g, k * 1.9f, k * 1.9f, seed + 2, 2, SHADOW_LUMPS);
     return ground_fbm(w, k / stretch, k, seed, 4, SHADOW_LUMPS);
+}
+
+// The plain's broad forms at a pixel: its swell (about -1 to 1), the draw's line across the
+// ground plane in that row, and the kind of grass (0 olive to 1 copper). They change so slowly
+// that they are found once every few columns, at the first of them, and kept for the rest.
+constexpr int PLAIN_STEP = 4;
+struct PlainAt {
+    float rise, bed, kind;
+};
+PlainAt plain_at(int x, int y) {
+    thread_local int at_x = -1, at_y = -1;
+    thread_local PlainAt kept{};
+    const int ax = x - x % PLAIN_STEP;
+    if (ax == at_x && y == at_y) return kept;
+    const Plain& q = PLAIN;
+    const GroundPt g = on_ground(u_at(ax), v_at(y));
+    kept = {
+        .rise = ground_fbm(g, q.swell_across, q.swell_into, q.seed, 2),
+        .bed = q.draw_x + q.draw_wander * noise(g.z * 0.18f, 1.5f, q.seed + 3),
+        .kind = smooth(-0.35f, 0.35f, ground_fbm(g, q.patch_across, q.patch_into, q.seed + 5, 1))};
+    at_x = ax, at_y = y;
+    return kept;
 }
 
 float top_at(float u) {
@@ -574,9 +635,25 @@ void paint_ground(Canvas& cv) {
         const float stria = ground_fbm(g, p.stria_scale * 0.25f, p.stria_scale, 47, 4);
         // Near the horizon the rows of heads blur into smooth value.
         const float rows = smooth(top + 0.02f, top + 0.08f, v);
+        // The plain's swells, its draw and its patches of other grass, fading in below the
+        // far edge, where the dust and the far swells take over.
+        const Plain& q = PLAIN;
+        // Under the tall near grass, which takes its colour from the ground, they fade out.
+        const float shows =
+            smooth(top + q.from, top + 3 * q.from, v) * smooth(q.to, q.to - 0.1f, v);
+        float rise = 0;
+        if (shows > 0) {
+            const PlainAt at = plain_at(x, y);
+            rise = shows * at.rise;
+            const float dx = (g.x - at.bed) / q.draw_width;
+            const float draw = shows * gauss(dx * dx);
+            const Col tint = mix(Col{1, 1, 1}, mix(q.olive, q.copper, at.kind),
+                                 shows * q.patch_share * std::abs(2 * at.kind - 1));
+            c = c * tint * ((1 + q.swell_value * rise) * (1 - q.draw_depth * draw));
+        }
         // In the sun the combed swaths show more, the light catching some and not others.
         c = c * (1 + (p.swath_depth + p.swath_sunlit * sun) * swath) *
-            (1 + p.stria_depth * stria * rows);
+            (1 + p.stria_depth * (1 + q.swell_grain * rise) * stria * rows);
         // Far off: a few low swells, and the grass seen as short broken dashes.
         if (v < top + p.dash_reach) {
             c = c * swells_at(u, v);

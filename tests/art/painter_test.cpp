@@ -1915,6 +1915,80 @@ TEST_F(Painting, TheFogUnderTheSunGlowsNearlyAsBrightAsTheSkyOverIt) {
     EXPECT_GT(fog / sky, 0.935);
 }
 
+// The plain's grass changes colour in broad patches, some more olive, some more copper: among
+// the shaded blocks of the lit plain's depths, the balance of green to red differs widely from
+// one block to another, not only as the light does.
+TEST_F(Painting, TheShadedPlainChangesColourInBroadPatches) {
+    constexpr int SIDE = 64;
+    std::vector<std::pair<double, double>> blocks;  // luma, green over red
+    for (int y = py(0.56); y + SIDE <= py(0.68); y += SIDE)
+        for (int x = px(0.0); x + SIDE <= px(1.0); x += SIDE) {
+            double r = 0, g = 0, l = 0;
+            for (int j = 0; j < SIDE; j += 2)
+                for (int i = 0; i < SIDE; i += 2) {
+                    const Rgba c = unpack(plate().at(x + i, y + j));
+                    r += c.r, g += c.g, l += luma(x + i, y + j);
+                }
+            blocks.push_back({l, g / r});
+        }
+    // The light alone sets a block's hue by its brightness: blocks next in brightness differ
+    // in hue only by what grows there.
+    std::sort(blocks.begin(), blocks.end());
+    double spread = 0;
+    for (std::size_t i = 1; i < blocks.size(); ++i)
+        spread += std::abs(blocks[i].second - blocks[i - 1].second);
+    spread /= double(blocks.size() - 1);
+    RecordProperty("green_over_red_spread", std::to_string(spread));
+    EXPECT_GT(spread, 0.021);
+}
+
+// Under the storm the right wing of the near grass is no even dark mass: the highest tips of
+// its clumps catch what light comes through, so a fair share of its pixels, just above where it
+// sways, stand well above its dark middle tone.
+TEST_F(NearGrass, TheRightWingsClumpsCatchTheLightOnTheirTips) {
+    const double field = mean_luma(0.35, 0.6, 0.60, 0.66);
+    const double lit = bright_share(0.72, 0.99, 0.76, 0.85, 0.65 * field);
+    RecordProperty("lit_share", std::to_string(lit));
+    EXPECT_GT(lit, 0.014);
+}
+
+// The shadowed band along the bottom holds big soft shapes lit warm where the sun comes through
+// them: among its blocks of 24 pixels, some are lit as a whole, well above the band's usual
+// block, warm and smooth inside, out of focus, not only crossed by thin bright edges.
+TEST_F(NearGrass, TheBottomBandHoldsBigSoftWarmShapes) {
+    constexpr int SIDE = 24;
+    struct Block {
+        double luma, red_over_green, detail;
+    };
+    std::vector<Block> blocks;
+    for (int y = py(0.92); y + SIDE <= py(1.0); y += SIDE)
+        for (int x = px(0.05); x + SIDE <= px(0.95); x += SIDE) {
+            double l = 0, r = 0, g = 0, d = 0;
+            for (int j = 0; j < SIDE; ++j)
+                for (int i = 0; i < SIDE; ++i) {
+                    const Rgba c = unpack(plate().at(x + i, y + j));
+                    l += luma(x + i, y + j), r += c.r, g += c.g;
+                    d += std::abs(luma(x + i + 1, y + j) - luma(x + i, y + j));
+                }
+            blocks.push_back({l / (SIDE * SIDE), (r + 1) / (g + 1), d / (SIDE * SIDE)});
+        }
+    const auto median = [&](auto field) {
+        std::vector<double> v;
+        for (const Block& b : blocks) v.push_back(field(b));
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double lit = median([](const Block& b) { return b.luma; });
+    const double busy = median([](const Block& b) { return b.detail; });
+    const auto soft = std::count_if(blocks.begin(), blocks.end(), [&](const Block& b) {
+        return b.luma > 1.4 * lit && b.red_over_green > 1.2 && b.detail < busy;
+    });
+    const double share = double(soft) / double(blocks.size());
+    RecordProperty("median_block", std::to_string(lit));
+    RecordProperty("soft_lit_share", std::to_string(share));
+    EXPECT_GT(share, 0.012);
+}
+
 }  // namespace
 }  // namespace morrowfen
 
