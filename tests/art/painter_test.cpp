@@ -1636,12 +1636,6 @@ TEST_F(NearGrass, ItsMassOpensInLowerStretches) {
     EXPECT_GE(open, 2);
 }
 
-}  // namespace
-}  // namespace morrowfen
-
-namespace morrowfen {
-namespace {
-
 // The foot of the horizon fog melts into the field rather than ending on a line: down each
 // stretch of columns before the sun, below the fog's last bright rows no few rows take more
 // than a small share of the whole fall in light from the fog to the grass.
@@ -1744,12 +1738,6 @@ TEST_F(Painting, TheCumulusBaseHangsDarkAndUnlitOverTheRain) {
     EXPECT_LT(brightest, middle);
 }
 
-}  // namespace
-}  // namespace morrowfen
-
-namespace morrowfen {
-namespace {
-
 // Just under the deck's edge over the break the sky is simply sky, brightening down toward
 // the sun: in each column, below the edge, no broad stretch of rows is dimmed in a band that
 // follows the edge's outline, darker than the rows above it. (A running median over 21 rows
@@ -1797,12 +1785,6 @@ TEST_F(Painting, TheBreaksSkyHoldsSomeCrispDetail) {
     RecordProperty("crisp_share", std::to_string(double(crisp) / double(n)));
     EXPECT_GT(double(crisp) / double(n), 0.008);
 }
-
-}  // namespace
-}  // namespace morrowfen
-
-namespace morrowfen {
-namespace {
 
 // Far off on the left the deck's underside is not combed into streaks running toward the
 // vanishing point: there its value changes along those lines about as much as along their
@@ -1989,12 +1971,6 @@ TEST_F(NearGrass, TheBottomBandHoldsBigSoftWarmShapes) {
     EXPECT_GT(share, 0.012);
 }
 
-}  // namespace
-}  // namespace morrowfen
-
-namespace morrowfen {
-namespace {
-
 // The rear mesa at the right is rock all through, seen against the sky: the farther mesa
 // hidden behind it leaves no trace. Across its face, just inside and just outside where the
 // hidden one's end stands behind it, the mean value is the same within a small margin.
@@ -2172,12 +2148,6 @@ TEST_F(Painting, TheCumulusShadeTakesWarmLightFromTheBreak) {
     RecordProperty("deck_red_over_blue", std::to_string(deck.r / deck.b));
     EXPECT_GT(body.r / body.b, 0.91 * deck.r / deck.b);
 }
-
-}  // namespace
-}  // namespace morrowfen
-
-namespace morrowfen {
-namespace {
 
 // The sun's light falls mostly close about the disc: from its centre to a ring a thirtieth
 // of the screen's height out the light drops more than from there to a ring twice as far
