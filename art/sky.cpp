@@ -2116,19 +2116,23 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
 // rounded arcs of varied width and depth along the deck's far edge, narrower and flatter
 // farther off.
 float low_bellies(const Deck& p, float u) {
+    constexpr float LOW_BLEND = 16.0f;  // how softly neighbouring lobes merge
     const float span = std::max(u - p.low_origin, 0.05f);
     const float g = std::log(span) / p.low_width;
     const int i = int(std::floor(g));
-    float drop = 0;
-    for (int j = -1; j <= 1; ++j) {
+    // Lobes of very different width and depth, blended where they meet so that no pale
+    // point is left between two of them.
+    float sum = 1;
+    for (int j = -2; j <= 2; ++j) {
         Rng r(p.seed * 0x94D049BB133111EBull +
               std::uint64_t(std::int64_t(i + j)) * 0x9E3779B97F4A7C15ull);
-        const float c = float(i + j) + r.uniform(0.3f, 0.7f);
-        const float rad = r.uniform(0.6f, 1.0f), deep = r.uniform(0.45f, 1.0f);
+        const float c = float(i + j) + r.uniform(0.2f, 0.8f);
+        const float rad = r.uniform(0.5f, 1.5f), deep = r.uniform(0.2f, 1.0f);
         const float d = (g - c) / rad;
-        if (d * d < 1) drop = std::max(drop, deep * std::sqrt(1 - d * d));
+        if (d * d < 1) sum += std::exp(LOW_BLEND * deep * std::pow(1 - d * d, 0.75f)) - 1;
     }
-    return drop * p.low_hang * span / -p.low_origin;
+    const float drop = std::log(sum) / LOW_BLEND;
+    return std::min(drop, 1.0f) * p.low_hang * span / -p.low_origin;
 }
 
 // How crisply the low bellies' outline is drawn at u, 0 (lost) to 1: in stretches along it,
