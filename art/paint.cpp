@@ -38,27 +38,13 @@ float fbm(float x, float y, float seed, int octaves, float gain) {
 }
 
 float fbm_filtered(float x, float y, float seed, int octaves, float footprint, float gain) {
-    // The sum is scaled as though every octave were there, so fading fine ones only
-    // smooths it.
-    float norm = 0, a = 1;
-    for (int i = 0; i < octaves; ++i) norm += a, a *= gain;
-    float sum = 0, amp = 1, period = 1;
-    for (int i = 0; i < octaves; ++i) {
-        // An octave fades out as its period shrinks from four pixels to two.
-        const float keep = smooth(2 * footprint, 4 * footprint, period);
-        if (keep <= 0) break;
-        sum += amp * keep * noise(x, y, seed + OCTAVE_SHIFT * i);
-        const float nx = OCTAVE_COS * x - OCTAVE_SIN * y, ny = OCTAVE_SIN * x + OCTAVE_COS * y;
-        x = nx * LACUNARITY + 3.7f;
-        y = ny * LACUNARITY - 1.9f;
-        amp *= gain;
-        period /= LACUNARITY;
-    }
-    return sum / norm * 1.6f;
+    return fbm_filtered_split(x, y, seed, octaves, octaves, footprint, gain).all;
 }
 
 FbmSplit fbm_filtered_split(float x, float y, float seed, int octaves, int broad, float footprint,
                             float gain) {
+    // The sum is scaled as though every octave were there, so fading fine ones only
+    // smooths it.
     float norm = 0, broad_norm = 0, a = 1;
     for (int i = 0; i < octaves; ++i) {
         norm += a;
@@ -67,6 +53,7 @@ FbmSplit fbm_filtered_split(float x, float y, float seed, int octaves, int broad
     }
     float sum = 0, broad_sum = 0, amp = 1, period = 1;
     for (int i = 0; i < octaves; ++i) {
+        // An octave fades out as its period shrinks from four pixels to two.
         const float keep = smooth(2 * footprint, 4 * footprint, period);
         if (keep <= 0) break;
         sum += amp * keep * noise(x, y, seed + OCTAVE_SHIFT * i);
