@@ -1,7 +1,7 @@
 // The mesas on the horizon, seen against the low sun: ranks of eroded buttes at different
 // distances, each a thin caprock over a steep, ledged cliff standing in its own gullied debris,
 // flattened toward the haze the nearer they stand to the sun and the farther from the viewer.
-// Heavier and nearer on the right; on the left a lower, hazier group answers them.
+// Heavier and nearer on the right; on the left a lower, smaller, hazier group answers them.
 #include <array>
 #include <span>
 
@@ -27,6 +27,7 @@ struct Form {
     float ledge = 0.45f;        // a ledge part way down the cliff, as a share of the cliff
     float ledge_out = 0.07f;    // how far the cliff below it steps out, in heights
     float spire = 0.0f;         // 1: a pinnacle, hardly any caprock lip, its top rounded
+    float skirt = 1.0f;         // how strongly its debris is cut into spurs, gullies, slumps, fans
     float seed = 1;
 };
 
@@ -70,16 +71,9 @@ constexpr std::array<Form, 4> FAR{{
     {.u = 0.860f, .half_width = 0.090f, .height = 0.050f, .tilt = 0.08f, .seed = 7},
 }};
 
-// The middle rank: a butte on the left; in the centre a mesa with an outlier standing off its
-// broken end, toward the sun.
-constexpr std::array<Form, 3> MIDDLE{{
-    {.u = 0.207f,
-     .half_width = 0.012f,
-     .height = 0.041f,
-     .talus = 0.45f,
-     .batter = 0.16f,
-     .broken = -1,
-     .seed = 11},
+// The middle rank: in the centre a mesa with an outlier standing off its broken end, toward
+// the sun.
+constexpr std::array<Form, 2> MIDDLE{{
     {.u = 0.556f,
      .half_width = 0.0035f,
      .height = 0.033f,
@@ -89,37 +83,46 @@ constexpr std::array<Form, 3> MIDDLE{{
      .ledge_out = 0.0f,
      .spire = 1,
      .seed = 73},
-    {.u = 0.612f, .half_width = 0.040f, .height = 0.052f, .tilt = -0.12f, .broken = -1, .seed = 17},
+    // (Its debris stays an even, finely gullied skirt, lost softly in the drifts.)
+    {.u = 0.612f,
+     .half_width = 0.040f,
+     .height = 0.052f,
+     .tilt = -0.12f,
+     .broken = -1,
+     .skirt = 0.0f,
+     .seed = 17},
 }};
 
-// The left group, a little nearer than the middle rank, to weigh against the near buttes on
-// the right while staying farther, lower and hazier than they are: a long mesa crumbling away
-// at its far end and notched in a saddle, a taller butte off its sunward end and a thin spire
-// standing out toward the open middle.
+// The left group, answering the near buttes on the right from well behind them: lower,
+// smaller, fewer and hazier, so that the right holds the weight. A long low mesa crumbling
+// away at its far end and notched in a saddle, a butte off its sunward end stepped down on
+// its far side, and a thin spire standing out toward the open middle.
 constexpr std::array<Form, 3> LEFT_GROUP{{
-    {.u = 0.088f,
-     .half_width = 0.050f,
-     .height = 0.050f,
-     .tilt = 0.12f,
-     .saddle_at = -0.35f,
-     .saddle = 0.18f,
-     .saddle_width = 0.22f,
+    {.u = 0.092f,
+     .half_width = 0.044f,
+     .height = 0.036f,
+     .talus = 0.36f,
+     .tilt = 0.14f,
+     .saddle_at = -0.3f,
+     .saddle = 0.22f,
+     .saddle_width = 0.18f,
      .broken = -1,
-     .broken_from = 0.5f,
+     .broken_from = 0.4f,
      .seed = 83},
-    {.u = 0.158f,
-     .half_width = 0.017f,
-     .height = 0.072f,
-     .talus = 0.40f,
-     .batter = 0.15f,
-     .tilt = -0.04f,
-     .broken = 1,
-     .broken_from = 0.45f,
+    {.u = 0.156f,
+     .half_width = 0.014f,
+     .height = 0.050f,
+     .talus = 0.34f,
+     .batter = 0.17f,
+     .tilt = -0.06f,
+     .broken = -1,
+     .broken_from = 0.2f,
+     .ledge = 0.55f,
      .seed = 89},
-    {.u = 0.236f,
-     .half_width = 0.0028f,
-     .height = 0.038f,
-     .talus = 0.55f,
+    {.u = 0.232f,
+     .half_width = 0.0024f,
+     .height = 0.029f,
+     .talus = 0.5f,
      .batter = 0.22f,
      .tilt = -0.05f,
      .ledge_out = 0.0f,
@@ -155,6 +158,7 @@ constexpr std::array<Form, 4> NEAR_MIDDLE{{
     {.u = 0.955f,
      .half_width = 0.040f,
      .height = 0.095f,
+     .talus = 0.30f,
      .saddle_at = 0.25f,
      .saddle = 0.12f,
      .seed = 23},
@@ -176,7 +180,7 @@ constexpr std::array<Form, 3> NEAR{{
     {.u = 0.875f,
      .half_width = 0.055f,
      .height = 0.122f,
-     .talus = 0.45f,
+     .talus = 0.38f,
      .tilt = -0.05f,
      .saddle_at = 0.65f,
      .saddle = 0.10f,
@@ -184,6 +188,7 @@ constexpr std::array<Form, 3> NEAR{{
      .broken = -1,
      .broken_from = 0.72f,
      .ledge = 0.4f,
+     .skirt = 0.7f,
      .seed = 31},
     {.u = 1.020f, .half_width = 0.040f, .height = 0.093f, .talus = 0.30f, .broken = -1, .seed = 37},
 }};
@@ -211,8 +216,8 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .dust = 0.008f,
      .seed = 43,
      .forms = MIDDLE},
-    {.foot = 0.481f,
-     .haze = 0.15f,
+    {.foot = 0.480f,
+     .haze = 0.24f,
      .swell = 0.006f,
      .grain = 7,
      .shade = {0.066f, 0.040f, 0.054f},
@@ -282,10 +287,8 @@ struct RockParams {
     float end_light;         // how much a sun-facing end takes of the rock's lit colour
     float end_width;         // and how far in from the edge, in half widths
     float rim_glow;          // the warm rim on edges facing the sun
-    float rim_far;           // the top's rim far from the sun, as a share of the rim near it
+    float rim_far;           // the rim far from the sun, as a share of the rim near it
     float rim_far_rank;      // the top's rim thins with distance toward this share of the nearest's
-    float rim_away;          // the top's rim at its end turned from the sun, a share of the other's
-    float rim_dip;           // and how much more it takes where the top dips toward the sun
     Col rim_tint;            // deeper than the sun's own colour: light grazing warm rock
     float rim_reach;         // only within about this distance of the sun, in screen heights
     float rim_px;            // its width
@@ -364,8 +367,6 @@ constexpr RockParams ROCK{
     .rim_glow = 2.0f,
     .rim_far = 0.3f,
     .rim_far_rank = 0.4f,
-    .rim_away = 0.15f,
-    .rim_dip = 3.0f,
     .rim_tint = {1.0f, 0.88f, 0.7f},
     .rim_reach = 1.1f,
     .rim_px = 1.4f,
@@ -570,22 +571,75 @@ constexpr float APRON_END_PX = 4.0f;
 // over how many pixels below the crest.
 constexpr float CREST_MELT = 0.9f, CREST_MELT_PX = 14.0f;
 
-// How the width of the lit ledge along a top varies, as shares of the rim's width.
-struct RimLedge {
-    float thin, thick;  // its width in the thin and the thick stretches
-    float ledge_px;     // how long those stretches are, about, in pixels
-    float spur;         // how much wider it is on a spur
-    int spur_px;        // a spur stands above the top this many pixels to either side
-    float spur_rise;    // by this many pixels, to count fully
-    float far_end;      // its width at the end turned from the sun
+// How the caprock's rim catches the sun: only along edges turned to it, the more the nearer
+// they face it, chipped and gapped along its length, its width and brightness wandering widely.
+struct RimCatch {
+    float facing_from, facing_full;  // the cosine between the edge's outward normal and the sun
+    float thin, thick;               // its width, as shares of the rim's, in thin and thick stretches
+    float width_px;                  // how long those stretches are, about, in pixels
+    float spur;                      // how much wider it is on a spur
+    int spur_px;                     // a spur stands above the top this many pixels to either side
+    float spur_rise;                 // by this many pixels, to count fully
+    float dim, bright;               // its brightness in its dim and bright stretches
+    float bright_px;                 // and how long those are
+    float gap_px, chip_px;           // the long gaps in it, and the short chips, about
+    float gaps;                      // the share of the rim lost in long gaps, about
 };
-constexpr RimLedge RIM{.thin = 0.45f,
-                       .thick = 2.6f,
-                       .ledge_px = 22.0f,
+constexpr RimCatch RIM{.facing_from = 0.04f,
+                       .facing_full = 0.6f,
+                       .thin = 0.3f,
+                       .thick = 3.2f,
+                       .width_px = 30.0f,
                        .spur = 0.8f,
                        .spur_px = 14,
                        .spur_rise = 3.0f,
-                       .far_end = 0.55f};
+                       .dim = 0.3f,
+                       .bright = 1.45f,
+                       .bright_px = 26.0f,
+                       .gap_px = 55.0f,
+                       .chip_px = 9.0f,
+                       .gaps = 0.35f};
+
+// The caprock's edge is chipped: small notches bitten out of it, so its line is never ruled.
+constexpr float CHIP_PX = 10.0f, CHIP_DEPTH = 0.8f;
+
+// The skirt under a cliff is never one tent: each landform's debris carries a few features
+// of its own at random places along its foot, of random sizes, and its apron its own profile.
+struct SkirtParams {
+    int fewest, most;              // features under a landform
+    float spread;                  // placed within this many half widths of its middle
+    float spur_rise;               // a buttressed spur climbs this far up the cliff, in talus heights
+    float spur_width;              // and is about this wide, in talus heights
+    float gully_cut;               // a gully cuts this deep into the debris, in its heights
+    float gully_width;             // and is about this wide, in talus heights
+    float slump;                   // a slumped lobe bulges out of the apron this much, in talus heights
+    float slump_width;             // and is about this wide, in talus heights
+    float fan_reach;               // a rockfall fan runs out this much farther, as a share of the apron
+    float fan_width;               // and is about this wide, in talus heights
+    float profile_lo, profile_hi;  // the apron's concavity: the power its fall is raised to
+    float tongues, swing;          // the even tongues and swing of the debris, as shares of an
+                                   // uncut skirt's: the features take their place
+};
+constexpr SkirtParams SKIRT{.fewest = 4,
+                            .most = 8,
+                            .spread = 1.15f,
+                            .spur_rise = 0.3f,
+                            .spur_width = 0.3f,
+                            .gully_cut = 0.55f,
+                            .gully_width = 0.35f,
+                            .slump = 0.18f,
+                            .slump_width = 0.7f,
+                            .fan_reach = 0.8f,
+                            .fan_width = 0.5f,
+                            .profile_lo = 1.3f,
+                            .profile_hi = 2.8f,
+                            .tongues = 0.35f,
+                            .swing = 1.6f};
+enum class SkirtKind { spur, gully, slump, fan };
+struct SkirtFeature {
+    SkirtKind kind;
+    float at, width, size;  // its middle and width in pixels from the landform's middle; 0 to 1
+};
 
 // How rounded the buttresses' crests are: a crest is never a ruled line of light.
 constexpr float CREST_ROUND = 0.12f;
@@ -610,6 +664,7 @@ class Shape {
   public:
     Shape(const Form& f, const Rank& r) : f_(f) {
         cx_ = x_at(f.u);
+        foot_y_ = y_at(r.foot);
         hw_ = f.half_width * SCREEN_W;
         h_ = f.height * SCREEN_H;
         cap_ = std::max(ROCK.cap_min_px, ROCK.cap * h_);
@@ -624,7 +679,21 @@ class Shape {
             left_[std::size_t(e)] = edge(float(e), -1);
             right_[std::size_t(e)] = edge(float(e), 1);
         }
-        reach_ = std::max(left_[0], right_[0]) + f.apron * talus_ * (1 + TALUS.lopsided) * 1.3f + 4;
+        Rng g(std::uint64_t(f.seed) * 977u + 13u);
+        profile_ = lerp(2.0f, g.uniform(SKIRT.profile_lo, SKIRT.profile_hi), f.skirt);
+        const int n_features = SKIRT.fewest + int(g.uniform() * float(SKIRT.most - SKIRT.fewest + 1));
+        for (int i = 0; i < n_features; ++i) {
+            const auto kind = SkirtKind(int(g.uniform() * 4) % 4);
+            const float at = g.uniform(-SKIRT.spread, SKIRT.spread) * hw_;
+            const float w = kind == SkirtKind::spur    ? SKIRT.spur_width
+                            : kind == SkirtKind::gully ? SKIRT.gully_width
+                            : kind == SkirtKind::slump ? SKIRT.slump_width
+                                                       : SKIRT.fan_width;
+            features_.push_back(
+                {kind, at, w * talus_ * g.uniform(0.7f, 2.2f) + 2.0f, f.skirt * g.uniform(0.35f, 1.0f)});
+        }
+        reach_ = std::max(left_[0], right_[0]) +
+                 f.apron * talus_ * (1 + TALUS.lopsided) * (1 + SKIRT.fan_reach) * 1.3f + 4;
         x0_ = int(std::floor(cx_ - reach_));
         const int n = int(std::ceil(2 * reach_)) + 2;
         top_.resize(std::size_t(n));
@@ -638,6 +707,7 @@ class Shape {
 
     const Form& form() const { return f_; }
     float cx() const { return cx_; }
+    float foot_y() const { return foot_y_; }
     float half_width() const { return hw_; }
     float height() const { return h_; }
     float cap() const { return cap_; }
@@ -712,6 +782,9 @@ class Shape {
         }
         t += ROCK.top_rough * h_ * fbm(x / (0.12f * hw_ + 8.0f), f_.seed, 9, 3) +
              0.25f * fbm(x / 5.0f, f_.seed, 10, 2);
+        const float chip = smooth(0.4f, 0.75f, fbm(x / CHIP_PX, f_.seed, 22, 2)) *
+                           smooth(0.05f, 0.35f, fbm(x / (5 * CHIP_PX), f_.seed, 23, 2));
+        t -= CHIP_DEPTH * cap_ * (1 - f_.spire) * chip;
         return t;
     }
 
@@ -725,24 +798,48 @@ class Shape {
         // Under each chute a small cone of fresh scree, so the line where debris meets the
         // cliff is ragged.
         const float cones = fbm(x / (0.18f * talus_ + 3.0f), f_.seed, 14, 2);
-        const float top = talus_ * (1 + ROCK.spur * spur + ROCK.swing * swing + 0.07f * cones);
+        const float tongues = ROCK.spur * lerp(1.0f, SKIRT.tongues, f_.skirt);
+        const float swings = ROCK.swing * lerp(1.0f, SKIRT.swing, f_.skirt);
+        float top = talus_ * (1 + tongues * spur + swings * swing + 0.07f * cones);
+        // Its own spurs buttressing the cliff, gullies cut into it, slumped lobes and fans of
+        // fresh rockfall running out farther onto the plain.
+        // A spur is flat along its crest with rounded shoulders, no tent; a slump a low round
+        // hummock; a gully lets the cliff come down nearly to the plain.
+        float reach = 1, cut = 1, lobe = 0;
+        for (const SkirtFeature& k : features_) {
+            const float q = std::abs(dx - k.at) / k.width;
+            if (q > 3) continue;
+            switch (k.kind) {
+            case SkirtKind::spur:
+                top += SKIRT.spur_rise * talus_ * k.size * smooth(1.4f, 0.4f, q);
+                break;
+            case SkirtKind::gully: cut *= 1 - SKIRT.gully_cut * k.size * gauss(q * q); break;
+            case SkirtKind::slump: lobe += SKIRT.slump * talus_ * k.size * gauss(q * q); break;
+            case SkirtKind::fan: reach += SKIRT.fan_reach * k.size * gauss(q * q); break;
+            }
+        }
+        top = (top + lobe) * cut;
         const float out = std::abs(dx) - edge_at(top, side);
         if (out <= 0) return top;
         // A concave apron: steep under the cliff, flattening out into the plain, its
         // outline lumpy with the blocks lying on it.
         // It spreads farther on one side than the other, as the runoff took it.
         const float lean = Rng(std::uint64_t(f_.seed) * 131u + 5u).uniform(-1, 1);
-        const float spread = 1 + TALUS.lopsided * lean * float(side);
+        const float spread = (1 + TALUS.lopsided * lean * float(side)) * reach;
         const float t = clamp01(out / (f_.apron * talus_ * spread));
         const float lumps =
             (0.025f * talus_ + 0.6f) * fbm(x / (0.05f * talus_ + 2.5f), f_.seed, 19, 2);
-        return top * (1 - t) * (1 - t) + lumps * (1 - t) * smooth(0.0f, 0.1f, t);
+        // A slump bulges out of the slope's middle; a fan keeps more of its height as it runs.
+        const float fall = std::pow(1 - t, profile_ / reach);
+        return top * fall + lumps * (1 - t) * smooth(0.0f, 0.1f, t) + lobe * 4 * t * (1 - t);
     }
 
     const Form& f_;
-    float cx_, hw_, h_, cap_, talus_, rough_, reach_;
+    float cx_, foot_y_, hw_, h_, cap_, talus_, rough_, reach_;
+    float profile_;
     int rows_, x0_;
     std::vector<float> left_, right_, top_, debris_;
+    std::vector<SkirtFeature> features_;
 };
 
 // What each column of a rank shows: the debris of all its landforms run together, and the
@@ -1138,43 +1235,56 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
 }
 
 // The thin warm rim where the sun grazes the top and the end turned toward it: strongest on
-// landforms near the sun, fainter and on the tops only farther off, broken along its length;
+// landforms near the sun, and only where the edge faces the sun, broken along its length;
 // its strength at column x, height e.
 float rim_light(const Shape& s, int x, float e, float near_rank) {
     const float sdist = sun_distance(s.form().u, LIGHT.v);
     const float near = gauss(sdist * sdist / (ROCK.rim_reach * ROCK.rim_reach));
     const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
-    const float to_edge = s.edge_at(e, sun_side) - (float(x) + 0.5f - s.cx()) * float(sun_side);
-    // Brightest a pixel inside the edge, so that it reads as a line of light and not as a
-    // soft edge.
-    // Along the top it is strongest toward the sunward end and where the top dips toward the
-    // sun, turning to it; it is lost where the top turns away.
-    const float along = clamp01(0.5f + 0.5f * s.across(float(x) + 0.5f) * float(sun_side));
-    // The caprock's lit ledge is of uneven width: thick in stretches and on the spurs that
-    // stand out above the top beside them, thin in others and toward the far end.
-    const float ledge = 0.5f + 0.5f * fbm(float(x) / RIM.ledge_px, s.form().seed, 16, 2);
+    const float fx = float(x) + 0.5f, seed = s.form().seed;
+    const float to_edge = s.edge_at(e, sun_side) - (fx - s.cx()) * float(sun_side);
+    // Toward the sun from the top, on the screen, up positive; and the top's outward normal.
+    const float sx = x_at(LIGHT.u) - fx, sy = s.foot_y() - y_at(LIGHT.v) - s.top_at(x);
+    const float sl = std::sqrt(sx * sx + sy * sy);
+    const float slope = 0.25f * (s.top_at(x + 2) - s.top_at(x - 2));
+    const float facing = (-slope * sx + sy) / (sl * std::sqrt(1 + slope * slope));
+    const float turned = smooth(RIM.facing_from, RIM.facing_full, facing);
+    // The end's face looks straight out to the side: it takes the sun as that lies level.
+    const float end_turned = smooth(RIM.facing_from, RIM.facing_full, std::abs(sx) / sl);
+    // The lit ledge is of very uneven width: thick in stretches and on the spurs that stand
+    // out above the top beside them, a thread in others; wider where it faces the sun more.
+    const float ledge = 0.5f + 0.5f * fbm(fx / RIM.width_px, seed, 16, 2);
     const float spur =
         clamp01((s.top_at(x) - 0.5f * (s.top_at(x - RIM.spur_px) + s.top_at(x + RIM.spur_px))) /
                 RIM.spur_rise);
-    const float wide_by = lerp(RIM.thin, RIM.thick, smooth(0.3f, 0.7f, ledge)) *
-                          (1 + RIM.spur * spur) * lerp(RIM.far_end, 1.0f, along);
+    const float wide_by = lerp(RIM.thin, RIM.thick, smooth(0.2f, 0.8f, ledge)) *
+                          (1 + RIM.spur * spur) * (0.5f + 0.5f * turned);
     const float w2 = ROCK.rim_px * ROCK.rim_px;
     const float rb = s.top_at(x) - e - 0.8f * wide_by, re = to_edge - 0.8f;
-    const float top = gauss(rb * rb / (w2 * wide_by * wide_by)), side = gauss(re * re / w2);
-    const float broken = smooth(-0.35f, 0.25f, fbm(float(x) / 40.0f, s.form().seed, 14, 2));
-    const float dip = (s.top_at(x - sun_side * 2) - s.top_at(x + sun_side * 2)) * 0.25f;
-    const float turned =
-        clamp01(lerp(ROCK.rim_away, 1.0f, smooth(0.3f, 0.95f, along)) + ROCK.rim_dip * dip);
+    const float top = gauss(rb * rb / (w2 * wide_by * wide_by));
+    // The end's rim is chipped down its height as the top's is along it.
+    const float end_chips = smooth(-0.45f, 0.1f, fbm(e / (2 * RIM.chip_px), seed, 17, 2));
+    const float end_w = 0.6f + 0.8f * (0.5f + 0.5f * fbm(e / RIM.width_px, seed, 18, 2));
+    const float side = gauss(re * re / (w2 * end_w * end_w)) * end_turned * end_chips;
+    // Long gaps where the edge has crumbled back, short chips between the lit pieces, and
+    // the light itself coming and going in brightness.
+    const float gaps = smooth(RIM.gaps - 0.55f, RIM.gaps - 0.25f, fbm(fx / RIM.gap_px, seed, 14, 2));
+    const float chips = smooth(-0.55f, -0.1f,
+                               fbm(fx / RIM.chip_px, seed, 19, 2) +
+                                   0.6f * fbm(fx / (2.7f * RIM.chip_px), seed, 21, 2));
+    const float bright =
+        lerp(RIM.dim, RIM.bright, smooth(-0.4f, 0.4f, fbm(fx / RIM.bright_px, seed, 20, 2)));
+    const float broken = gaps * chips * bright;
     // Behind it, a softer glow of light grazing the sunward end and shoulders, wider on the
     // far ranks, whose forms would otherwise be lost in the haze.
     const float wide = ROCK.halo_px * (1 + 2.0f * (1 - near_rank));
     const float hs = std::max(to_edge, 0.0f) / wide, ht = std::max(rb + 0.8f, 0.0f) / wide;
-    const float halo =
-        ROCK.halo * near * std::max(gauss(hs * hs), 0.5f * gauss(ht * ht)) * (0.5f + 0.5f * broken);
+    const float halo = ROCK.halo * near *
+                       std::max(end_turned * gauss(hs * hs), 0.5f * turned * gauss(ht * ht)) *
+                       (0.5f + 0.5f * gaps);
     // Far off, the top's rim thins to a thread: the ends turned to the sun keep theirs.
-    const float far_top = top * turned * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
-    return ROCK.rim_glow * broken *
-               std::max(near * std::max(far_top, side), ROCK.rim_far * far_top) +
+    const float far_top = top * turned * broken * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
+    return ROCK.rim_glow * std::max(near, ROCK.rim_far) * std::max(far_top, side * gaps * bright) +
            halo * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
 }
 

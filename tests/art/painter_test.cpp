@@ -965,17 +965,18 @@ class Skyline : public Painting {
     }
 };
 
-// The left holds a group of mesas of real weight against the near buttes on the right, though
-// lower and lighter than they are, and the middle stays open and low between them.
-TEST_F(Skyline, ALeftGroupWeighsAgainstTheRightAndTheMiddleStaysOpen) {
+// The left holds a group of mesas against the near buttes on the right, clearly subordinate
+// to them: much lower and of much less mass, so that one side dominates; but still a group,
+// not a bare horizon. The middle stays open and low between them.
+TEST_F(Skyline, ALeftGroupAnswersTheRightFromWellBelowItAndTheMiddleStaysOpen) {
     const Stand left = stand(0.02, 0.25), middle = stand(0.30, 0.52), right = stand(0.72, 0.98);
     RecordProperty("left_mass", std::to_string(left.mass));
     RecordProperty("right_mass", std::to_string(right.mass));
     RecordProperty("left_highest", std::to_string(left.highest));
-    EXPECT_GT(left.mass, 0.3 * right.mass);
-    EXPECT_LT(left.mass, 0.7 * right.mass);
-    EXPECT_GT(left.highest, right.highest + 0.02) << "right " << right.highest;
-    EXPECT_LT(left.highest, 0.43);
+    EXPECT_GT(left.mass, 0.15 * right.mass);
+    EXPECT_LT(left.mass, 0.4 * right.mass);
+    EXPECT_GT(left.highest, right.highest + 0.04) << "right " << right.highest;
+    EXPECT_LT(left.highest, 0.44);
     EXPECT_LT(middle.mass, 0.2 * left.mass) << "middle " << middle.mass;
     EXPECT_GT(middle.highest, 0.44);
 }
@@ -993,7 +994,8 @@ TEST_F(Painting, TheLeftGroupIsHazierThanTheNearButtes) {
 // The low sun behind the break grazes the tops of the near buttes: down each column from the
 // sky, just before the rock's dark a pixel or two stand brighter than the sky a few rows
 // above them, and warm, deeper in colour than the sky's own light. The rim comes and goes,
-// lost where a top turns from the sun, rather than outlining every top. The rock's dark is
+// lost where a top turns from the sun: the sun lies far off to their left and hardly above
+// them, so most of their level tops stay dark and only a minority of columns is lit. The rock's dark is
 // measured against the brightest of the sky and rim above it, so that a storm sky darkening
 // overhead does not push the edge down into the face's own shadows.
 TEST_F(Painting, NearButteTopsCatchAWarmRimAgainstTheSky) {
@@ -1019,8 +1021,8 @@ TEST_F(Painting, NearButteTopsCatchAWarmRimAgainstTheSky) {
     RecordProperty("lit", lit);
     RecordProperty("warm", warm);
     ASSERT_GE(edges, 100);
-    EXPECT_GT(10 * lit, 3 * edges);
-    EXPECT_LT(100 * lit, 65 * edges);
+    EXPECT_GT(10 * lit, 1 * edges);
+    EXPECT_LT(100 * lit, 35 * edges);
     EXPECT_GT(10 * warm, 8 * lit);
 }
 
