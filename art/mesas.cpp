@@ -1234,57 +1234,85 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
     return cols;
 }
 
+// What of the rim is the same all down one column of a landform, worked out once for each:
+// how far its top faces the sun, how wide and bright its lit ledge is there and where it is
+// broken; and what is the same all along one row of its sunward end.
+struct RimColumn {
+    float wide_by, turned, end_turned, broken, gaps, bright;
+};
+struct RimRow {
+    float chips, width;
+};
+struct RimCache {
+    std::vector<RimColumn> cols;  // from the landform's first column
+    std::vector<RimRow> rows;     // from its foot
+};
+
+RimCache rim_cache(const Shape& s) {
+    RimCache c;
+    const float seed = s.form().seed;
+    for (int x = s.x0(); x < s.x1(); ++x) {
+        const float fx = float(x) + 0.5f;
+        // Toward the sun from the top, on the screen, up positive; and the top's outward normal.
+        const float sx = x_at(LIGHT.u) - fx, sy = s.foot_y() - y_at(LIGHT.v) - s.top_at(x);
+        const float sl = std::sqrt(sx * sx + sy * sy);
+        const float slope = 0.25f * (s.top_at(x + 2) - s.top_at(x - 2));
+        const float facing = (-slope * sx + sy) / (sl * std::sqrt(1 + slope * slope));
+        const float turned = smooth(RIM.facing_from, RIM.facing_full, facing);
+        // The end's face looks straight out to the side: it takes the sun as that lies level.
+        const float end_turned = smooth(RIM.facing_from, RIM.facing_full, std::abs(sx) / sl);
+        // The lit ledge is of very uneven width: thick in stretches and on the spurs that stand
+        // out above the top beside them, a thread in others; wider where it faces the sun more.
+        const float ledge = 0.5f + 0.5f * fbm(fx / RIM.width_px, seed, 16, 2);
+        const float spur = clamp01(
+            (s.top_at(x) - 0.5f * (s.top_at(x - RIM.spur_px) + s.top_at(x + RIM.spur_px))) /
+            RIM.spur_rise);
+        const float wide_by = lerp(RIM.thin, RIM.thick, smooth(0.2f, 0.8f, ledge)) *
+                              (1 + RIM.spur * spur) * (0.5f + 0.5f * turned);
+        // Long gaps where the edge has crumbled back, short chips between the lit pieces, and
+        // the light itself coming and going in brightness.
+        const float gaps =
+            smooth(RIM.gaps - 0.55f, RIM.gaps - 0.25f, fbm(fx / RIM.gap_px, seed, 14, 2));
+        const float chips = smooth(-0.55f, -0.1f,
+                                   fbm(fx / RIM.chip_px, seed, 19, 2) +
+                                       0.6f * fbm(fx / (2.7f * RIM.chip_px), seed, 21, 2));
+        const float bright =
+            lerp(RIM.dim, RIM.bright, smooth(-0.4f, 0.4f, fbm(fx / RIM.bright_px, seed, 20, 2)));
+        c.cols.push_back({wide_by, turned, end_turned, gaps * chips * bright, gaps, bright});
+    }
+    // The end's rim is chipped down its height as the top's is along it.
+    for (int e = 0; e <= int(s.height()) + 4; ++e)
+        c.rows.push_back({smooth(-0.45f, 0.1f, fbm(float(e) / (2 * RIM.chip_px), seed, 17, 2)),
+                          0.6f + 0.8f * (0.5f + 0.5f * fbm(float(e) / RIM.width_px, seed, 18, 2))});
+    return c;
+}
+
 // The thin warm rim where the sun grazes the top and the end turned toward it: strongest on
 // landforms near the sun, and only where the edge faces the sun, broken along its length;
 // its strength at column x, height e.
-float rim_light(const Shape& s, int x, float e, float near_rank) {
+float rim_light(const Shape& s, const RimCache& cache, int x, float e, float near_rank) {
     const float sdist = sun_distance(s.form().u, LIGHT.v);
     const float near = gauss(sdist * sdist / (ROCK.rim_reach * ROCK.rim_reach));
     const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
-    const float fx = float(x) + 0.5f, seed = s.form().seed;
-    const float to_edge = s.edge_at(e, sun_side) - (fx - s.cx()) * float(sun_side);
-    // Toward the sun from the top, on the screen, up positive; and the top's outward normal.
-    const float sx = x_at(LIGHT.u) - fx, sy = s.foot_y() - y_at(LIGHT.v) - s.top_at(x);
-    const float sl = std::sqrt(sx * sx + sy * sy);
-    const float slope = 0.25f * (s.top_at(x + 2) - s.top_at(x - 2));
-    const float facing = (-slope * sx + sy) / (sl * std::sqrt(1 + slope * slope));
-    const float turned = smooth(RIM.facing_from, RIM.facing_full, facing);
-    // The end's face looks straight out to the side: it takes the sun as that lies level.
-    const float end_turned = smooth(RIM.facing_from, RIM.facing_full, std::abs(sx) / sl);
-    // The lit ledge is of very uneven width: thick in stretches and on the spurs that stand
-    // out above the top beside them, a thread in others; wider where it faces the sun more.
-    const float ledge = 0.5f + 0.5f * fbm(fx / RIM.width_px, seed, 16, 2);
-    const float spur =
-        clamp01((s.top_at(x) - 0.5f * (s.top_at(x - RIM.spur_px) + s.top_at(x + RIM.spur_px))) /
-                RIM.spur_rise);
-    const float wide_by = lerp(RIM.thin, RIM.thick, smooth(0.2f, 0.8f, ledge)) *
-                          (1 + RIM.spur * spur) * (0.5f + 0.5f * turned);
+    const float to_edge = s.edge_at(e, sun_side) - (float(x) + 0.5f - s.cx()) * float(sun_side);
+    const RimColumn& c = cache.cols[std::size_t(x - s.x0())];
+    const RimRow& row =
+        cache.rows[std::size_t(std::clamp(int(e), 0, int(cache.rows.size()) - 1))];
     const float w2 = ROCK.rim_px * ROCK.rim_px;
-    const float rb = s.top_at(x) - e - 0.8f * wide_by, re = to_edge - 0.8f;
-    const float top = gauss(rb * rb / (w2 * wide_by * wide_by));
-    // The end's rim is chipped down its height as the top's is along it.
-    const float end_chips = smooth(-0.45f, 0.1f, fbm(e / (2 * RIM.chip_px), seed, 17, 2));
-    const float end_w = 0.6f + 0.8f * (0.5f + 0.5f * fbm(e / RIM.width_px, seed, 18, 2));
-    const float side = gauss(re * re / (w2 * end_w * end_w)) * end_turned * end_chips;
-    // Long gaps where the edge has crumbled back, short chips between the lit pieces, and
-    // the light itself coming and going in brightness.
-    const float gaps = smooth(RIM.gaps - 0.55f, RIM.gaps - 0.25f, fbm(fx / RIM.gap_px, seed, 14, 2));
-    const float chips = smooth(-0.55f, -0.1f,
-                               fbm(fx / RIM.chip_px, seed, 19, 2) +
-                                   0.6f * fbm(fx / (2.7f * RIM.chip_px), seed, 21, 2));
-    const float bright =
-        lerp(RIM.dim, RIM.bright, smooth(-0.4f, 0.4f, fbm(fx / RIM.bright_px, seed, 20, 2)));
-    const float broken = gaps * chips * bright;
+    const float rb = s.top_at(x) - e - 0.8f * c.wide_by, re = to_edge - 0.8f;
+    const float top = gauss(rb * rb / (w2 * c.wide_by * c.wide_by));
+    const float side = gauss(re * re / (w2 * row.width * row.width)) * c.end_turned * row.chips;
     // Behind it, a softer glow of light grazing the sunward end and shoulders, wider on the
     // far ranks, whose forms would otherwise be lost in the haze.
     const float wide = ROCK.halo_px * (1 + 2.0f * (1 - near_rank));
     const float hs = std::max(to_edge, 0.0f) / wide, ht = std::max(rb + 0.8f, 0.0f) / wide;
     const float halo = ROCK.halo * near *
-                       std::max(end_turned * gauss(hs * hs), 0.5f * turned * gauss(ht * ht)) *
-                       (0.5f + 0.5f * gaps);
+                       std::max(c.end_turned * gauss(hs * hs), 0.5f * c.turned * gauss(ht * ht)) *
+                       (0.5f + 0.5f * c.gaps);
     // Far off, the top's rim thins to a thread: the ends turned to the sun keep theirs.
-    const float far_top = top * turned * broken * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
-    return ROCK.rim_glow * std::max(near, ROCK.rim_far) * std::max(far_top, side * gaps * bright) +
+    const float far_top = top * c.turned * c.broken * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
+    return ROCK.rim_glow * std::max(near, ROCK.rim_far) *
+               std::max(far_top, side * c.gaps * c.bright) +
            halo * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
 }
 
@@ -1325,6 +1353,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
     std::vector<Shape> shapes;
     shapes.reserve(r.forms.size());
     for (const Form& f : r.forms) shapes.emplace_back(f, r);
+    std::vector<RimCache> rims;
+    for (const Shape& s : shapes) rims.push_back(rim_cache(s));
     const std::vector<Column> cols = columns(r, shapes);
     const float foot_y = y_at(r.foot);
     float tallest = r.swell * SCREEN_H;
@@ -1466,7 +1496,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
             col = mix(col, plain, bare_w);
         }
         if (best >= 0 && d_body > -1) {
-            const float rim = rim_light(shapes[std::size_t(best)], x, e, near);
+            const float rim = rim_light(shapes[std::size_t(best)], rims[std::size_t(best)], x, e, near);
             // Far off, the rim is lost in the air.
             col = col + LIGHT.sun * ROCK.rim_tint *
                             (rim * (1 - on_debris) * (1 - 0.5f * haze) * (0.4f + 0.6f * near));
