@@ -585,8 +585,8 @@ struct RimCatch {
     float gap_px, chip_px;           // the long gaps in it, and the short chips, about
     float gaps;                      // the share of the rim lost in long gaps, about
 };
-constexpr RimCatch RIM{.facing_from = 0.04f,
-                       .facing_full = 0.6f,
+constexpr RimCatch RIM{.facing_from = 0.1f,
+                       .facing_full = 0.75f,
                        .thin = 0.3f,
                        .thick = 3.2f,
                        .width_px = 30.0f,
@@ -607,7 +607,8 @@ constexpr float CHIP_PX = 10.0f, CHIP_DEPTH = 0.8f;
 // of its own at random places along its foot, of random sizes, and its apron its own profile.
 struct SkirtParams {
     int fewest, most;              // features under a landform
-    float spread;                  // placed within this many half widths of its middle
+    float spread;                  // placed within this many half widths of its middle (or
+                                   // talus heights and a half, if more: a spire's cone)
     float spur_rise;               // a buttressed spur climbs this far up the cliff, in talus heights
     float spur_width;              // and is about this wide, in talus heights
     float gully_cut;               // a gully cuts this deep into the debris, in its heights
@@ -684,7 +685,7 @@ class Shape {
         const int n_features = SKIRT.fewest + int(g.uniform() * float(SKIRT.most - SKIRT.fewest + 1));
         for (int i = 0; i < n_features; ++i) {
             const auto kind = SkirtKind(int(g.uniform() * 4) % 4);
-            const float at = g.uniform(-SKIRT.spread, SKIRT.spread) * hw_;
+            const float at = g.uniform(-SKIRT.spread, SKIRT.spread) * std::max(hw_, 1.5f * talus_);
             const float w = kind == SkirtKind::spur    ? SKIRT.spur_width
                             : kind == SkirtKind::gully ? SKIRT.gully_width
                             : kind == SkirtKind::slump ? SKIRT.slump_width
