@@ -2243,5 +2243,57 @@ TEST_F(Deck, ASoftShaftOfRainFallsFromItsFarLeft) {
     EXPECT_LT(sharpest, 3.0);
 }
 
+// The caprock rims of the near buttes, column by column from the sky down: at each top, how
+// much the brightest of the few pixels just above the rock's dark stands over the sky a few
+// rows higher, and over how many rows it stands out.
+class SkylineRims : public Painting {
+  protected:
+    struct Sample {
+        double excess;
+        int width;
+    };
+    static std::vector<Sample> near_rims(int step) {
+        std::vector<Sample> out;
+        for (int x = px(0.72); x < px(0.98); x += step) {
+            double sky = 0;
+            int y = py(0.36);
+            for (; y < py(0.47); ++y) {
+                sky = std::max(sky, luma(x, y));
+                if (luma(x, y) < 0.6 * sky) break;
+            }
+            if (y >= py(0.47)) continue;
+            int best = y - 1;
+            for (int k = 2; k <= 8; ++k)
+                if (luma(x, y - k) > luma(x, best)) best = y - k;
+            const double base = luma(x, best - 4);
+            int width = 0;
+            for (int k = 1; k <= 10; ++k) width += luma(x, y - k) > base + 6;
+            out.push_back({luma(x, best) - base, width});
+        }
+        return out;
+    }
+};
+
+// Where the near buttes' rims catch the sun they are no even bevel: the lit pieces differ
+// widely in how far they stand over the sky and in how many rows they span, from a thread to a
+// broad ledge of light.
+TEST_F(SkylineRims, TheNearRimsVaryWidelyInWidthAndBrightness) {
+    std::vector<double> excess, width;
+    for (const Sample& r : near_rims(2))
+        if (r.excess > 6) excess.push_back(r.excess), width.push_back(r.width);
+    ASSERT_GE(excess.size(), 30u);
+    std::sort(excess.begin(), excess.end());
+    std::sort(width.begin(), width.end());
+    const auto at = [](const std::vector<double>& v, int percent) {
+        return v[v.size() * std::size_t(percent) / 100];
+    };
+    RecordProperty("excess_20th", std::to_string(at(excess, 20)));
+    RecordProperty("excess_90th", std::to_string(at(excess, 90)));
+    RecordProperty("width_20th", std::to_string(at(width, 20)));
+    RecordProperty("width_90th", std::to_string(at(width, 90)));
+    EXPECT_GT(at(excess, 90), 6 * at(excess, 20));
+    EXPECT_GE(at(width, 90), 5 * at(width, 20));
+}
+
 }  // namespace
 }  // namespace morrowfen
