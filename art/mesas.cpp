@@ -575,15 +575,15 @@ constexpr float CREST_MELT = 0.9f, CREST_MELT_PX = 14.0f;
 // they face it, chipped and gapped along its length, its width and brightness wandering widely.
 struct RimCatch {
     float facing_from, facing_full;  // the cosine between the edge's outward normal and the sun
-    float thin, thick;               // its width, as shares of the rim's, in thin and thick stretches
-    float width_px;                  // how long those stretches are, about, in pixels
-    float spur;                      // how much wider it is on a spur
-    int spur_px;                     // a spur stands above the top this many pixels to either side
-    float spur_rise;                 // by this many pixels, to count fully
-    float dim, bright;               // its brightness in its dim and bright stretches
-    float bright_px;                 // and how long those are
-    float gap_px, chip_px;           // the long gaps in it, and the short chips, about
-    float gaps;                      // the share of the rim lost in long gaps, about
+    float thin, thick;      // its width, as shares of the rim's, in thin and thick stretches
+    float width_px;         // how long those stretches are, about, in pixels
+    float spur;             // how much wider it is on a spur
+    int spur_px;            // a spur stands above the top this many pixels to either side
+    float spur_rise;        // by this many pixels, to count fully
+    float dim, bright;      // its brightness in its dim and bright stretches
+    float bright_px;        // and how long those are
+    float gap_px, chip_px;  // the long gaps in it, and the short chips, about
+    float gaps;             // the share of the rim lost in long gaps, about
 };
 constexpr RimCatch RIM{.facing_from = 0.1f,
                        .facing_full = 0.75f,
@@ -606,17 +606,17 @@ constexpr float CHIP_PX = 10.0f, CHIP_DEPTH = 0.8f;
 // The skirt under a cliff is never one tent: each landform's debris carries a few features
 // of its own at random places along its foot, of random sizes, and its apron its own profile.
 struct SkirtParams {
-    int fewest, most;              // features under a landform
-    float spread;                  // placed within this many half widths of its middle (or
-                                   // talus heights and a half, if more: a spire's cone)
-    float spur_rise;               // a buttressed spur climbs this far up the cliff, in talus heights
-    float spur_width;              // and is about this wide, in talus heights
-    float gully_cut;               // a gully cuts this deep into the debris, in its heights
-    float gully_width;             // and is about this wide, in talus heights
-    float slump;                   // a slumped lobe bulges out of the apron this much, in talus heights
-    float slump_width;             // and is about this wide, in talus heights
-    float fan_reach;               // a rockfall fan runs out this much farther, as a share of the apron
-    float fan_width;               // and is about this wide, in talus heights
+    int fewest, most;   // features under a landform
+    float spread;       // placed within this many half widths of its middle (or
+                        // talus heights and a half, if more: a spire's cone)
+    float spur_rise;    // a buttressed spur climbs this far up the cliff, in talus heights
+    float spur_width;   // and is about this wide, in talus heights
+    float gully_cut;    // a gully cuts this deep into the debris, in its heights
+    float gully_width;  // and is about this wide, in talus heights
+    float slump;        // a slumped lobe bulges out of the apron this much, in talus heights
+    float slump_width;  // and is about this wide, in talus heights
+    float fan_reach;    // a rockfall fan runs out this much farther, as a share of the apron
+    float fan_width;    // and is about this wide, in talus heights
     float profile_lo, profile_hi;  // the apron's concavity: the power its fall is raised to
     float tongues, swing;          // the even tongues and swing of the debris, as shares of an
                                    // uncut skirt's: the features take their place
@@ -682,7 +682,8 @@ class Shape {
         }
         Rng g(std::uint64_t(f.seed) * 977u + 13u);
         profile_ = lerp(2.0f, g.uniform(SKIRT.profile_lo, SKIRT.profile_hi), f.skirt);
-        const int n_features = SKIRT.fewest + int(g.uniform() * float(SKIRT.most - SKIRT.fewest + 1));
+        const int n_features =
+            SKIRT.fewest + int(g.uniform() * float(SKIRT.most - SKIRT.fewest + 1));
         for (int i = 0; i < n_features; ++i) {
             const auto kind = SkirtKind(int(g.uniform() * 4) % 4);
             const float at = g.uniform(-SKIRT.spread, SKIRT.spread) * std::max(hw_, 1.5f * talus_);
@@ -690,8 +691,8 @@ class Shape {
                             : kind == SkirtKind::gully ? SKIRT.gully_width
                             : kind == SkirtKind::slump ? SKIRT.slump_width
                                                        : SKIRT.fan_width;
-            features_.push_back(
-                {kind, at, w * talus_ * g.uniform(0.7f, 2.2f) + 2.0f, f.skirt * g.uniform(0.35f, 1.0f)});
+            features_.push_back({kind, at, w * talus_ * g.uniform(0.7f, 2.2f) + 2.0f,
+                                 f.skirt * g.uniform(0.35f, 1.0f)});
         }
         reach_ = std::max(left_[0], right_[0]) +
                  f.apron * talus_ * (1 + TALUS.lopsided) * (1 + SKIRT.fan_reach) * 1.3f + 4;
@@ -811,12 +812,18 @@ class Shape {
             const float q = std::abs(dx - k.at) / k.width;
             if (q > 3) continue;
             switch (k.kind) {
-            case SkirtKind::spur:
-                top += SKIRT.spur_rise * talus_ * k.size * smooth(1.4f, 0.4f, q);
-                break;
-            case SkirtKind::gully: cut *= 1 - SKIRT.gully_cut * k.size * gauss(q * q); break;
-            case SkirtKind::slump: lobe += SKIRT.slump * talus_ * k.size * gauss(q * q); break;
-            case SkirtKind::fan: reach += SKIRT.fan_reach * k.size * gauss(q * q); break;
+                case SkirtKind::spur:
+                    top += SKIRT.spur_rise * talus_ * k.size * smooth(1.4f, 0.4f, q);
+                    break;
+                case SkirtKind::gully:
+                    cut *= 1 - SKIRT.gully_cut * k.size * gauss(q * q);
+                    break;
+                case SkirtKind::slump:
+                    lobe += SKIRT.slump * talus_ * k.size * gauss(q * q);
+                    break;
+                case SkirtKind::fan:
+                    reach += SKIRT.fan_reach * k.size * gauss(q * q);
+                    break;
             }
         }
         top = (top + lobe) * cut;
@@ -1265,9 +1272,9 @@ RimCache rim_cache(const Shape& s) {
         // The lit ledge is of very uneven width: thick in stretches and on the spurs that stand
         // out above the top beside them, a thread in others; wider where it faces the sun more.
         const float ledge = 0.5f + 0.5f * fbm(fx / RIM.width_px, seed, 16, 2);
-        const float spur = clamp01(
-            (s.top_at(x) - 0.5f * (s.top_at(x - RIM.spur_px) + s.top_at(x + RIM.spur_px))) /
-            RIM.spur_rise);
+        const float spur =
+            clamp01((s.top_at(x) - 0.5f * (s.top_at(x - RIM.spur_px) + s.top_at(x + RIM.spur_px))) /
+                    RIM.spur_rise);
         const float wide_by = lerp(RIM.thin, RIM.thick, smooth(0.2f, 0.8f, ledge)) *
                               (1 + RIM.spur * spur) * (0.5f + 0.5f * turned);
         // Long gaps where the edge has crumbled back, short chips between the lit pieces, and
@@ -1297,8 +1304,7 @@ float rim_light(const Shape& s, const RimCache& cache, int x, float e, float nea
     const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
     const float to_edge = s.edge_at(e, sun_side) - (float(x) + 0.5f - s.cx()) * float(sun_side);
     const RimColumn& c = cache.cols[std::size_t(x - s.x0())];
-    const RimRow& row =
-        cache.rows[std::size_t(std::clamp(int(e), 0, int(cache.rows.size()) - 1))];
+    const RimRow& row = cache.rows[std::size_t(std::clamp(int(e), 0, int(cache.rows.size()) - 1))];
     const float w2 = ROCK.rim_px * ROCK.rim_px;
     const float rb = s.top_at(x) - e - 0.8f * c.wide_by, re = to_edge - 0.8f;
     const float top = gauss(rb * rb / (w2 * c.wide_by * c.wide_by));
@@ -1497,7 +1503,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
             col = mix(col, plain, bare_w);
         }
         if (best >= 0 && d_body > -1) {
-            const float rim = rim_light(shapes[std::size_t(best)], rims[std::size_t(best)], x, e, near);
+            const float rim =
+                rim_light(shapes[std::size_t(best)], rims[std::size_t(best)], x, e, near);
             // Far off, the rim is lost in the air.
             col = col + LIGHT.sun * ROCK.rim_tint *
                             (rim * (1 - on_debris) * (1 - 0.5f * haze) * (0.4f + 0.6f * near));

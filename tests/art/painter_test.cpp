@@ -995,8 +995,8 @@ TEST_F(Painting, TheLeftGroupIsHazierThanTheNearButtes) {
 // sky, just before the rock's dark a pixel or two stand brighter than the sky a few rows
 // above them, and warm, deeper in colour than the sky's own light. The rim comes and goes,
 // lost where a top turns from the sun: the sun lies far off to their left and hardly above
-// them, so most of their level tops stay dark and only a minority of columns is lit. The rock's dark is
-// measured against the brightest of the sky and rim above it, so that a storm sky darkening
+// them, so most of their level tops stay dark and only a minority of columns is lit. The rock's
+// dark is measured against the brightest of the sky and rim above it, so that a storm sky darkening
 // overhead does not push the edge down into the face's own shadows.
 TEST_F(Painting, NearButteTopsCatchAWarmRimAgainstTheSky) {
     int edges = 0, lit = 0, warm = 0;
