@@ -694,8 +694,12 @@ class Shape {
             features_.push_back({kind, at, w * talus_ * g.uniform(0.7f, 2.2f) + 2.0f,
                                  f.skirt * g.uniform(0.35f, 1.0f)});
         }
+        // (Only a fan carries the debris out past its apron's usual reach.)
+        float fans = 0;
+        for (const SkirtFeature& k : features_)
+            if (k.kind == SkirtKind::fan) fans = std::max(fans, SKIRT.fan_reach * k.size);
         reach_ = std::max(left_[0], right_[0]) +
-                 f.apron * talus_ * (1 + TALUS.lopsided) * (1 + SKIRT.fan_reach) * 1.3f + 4;
+                 f.apron * talus_ * (1 + TALUS.lopsided) * (1 + fans) * 1.3f + 4;
         x0_ = int(std::floor(cx_ - reach_));
         const int n = int(std::ceil(2 * reach_)) + 2;
         top_.resize(std::size_t(n));
