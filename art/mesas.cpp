@@ -601,7 +601,8 @@ constexpr RimCatch RIM{.facing_from = 0.1f,
                        .gaps = 0.35f};
 
 // The caprock's edge is chipped: small notches bitten out of it, so its line is never ruled.
-constexpr float CHIP_PX = 10.0f, CHIP_DEPTH = 0.8f;
+// Only on caprocks at least CHIP_FROM_PX pixels thick, fully from twice that.
+constexpr float CHIP_PX = 10.0f, CHIP_DEPTH = 0.8f, CHIP_FROM_PX = 3.0f;
 
 // The skirt under a cliff is never one tent: each landform's debris carries a few features
 // of its own at random places along its foot, of random sizes, and its apron its own profile.
@@ -790,7 +791,9 @@ class Shape {
              0.25f * fbm(x / 5.0f, f_.seed, 10, 2);
         const float chip = smooth(0.4f, 0.75f, fbm(x / CHIP_PX, f_.seed, 22, 2)) *
                            smooth(0.05f, 0.35f, fbm(x / (5 * CHIP_PX), f_.seed, 23, 2));
-        t -= CHIP_DEPTH * cap_ * (1 - f_.spire) * chip;
+        // (On a thin far caprock the notches would read as crenellations against the sky.)
+        t -= CHIP_DEPTH * cap_ * (1 - f_.spire) * smooth(CHIP_FROM_PX, 2 * CHIP_FROM_PX, cap_) *
+             chip;
         return t;
     }
 
