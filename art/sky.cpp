@@ -942,6 +942,7 @@ struct StormForm {
     float base_lower;                   // and hangs this many of them lower toward the far right,
     float base_pouch, base_pouch_scale;  // in pouches of many sizes up to this many of them deep,
                                          // at this many cycles per screen height
+    float base_teeth, base_teeth_scale;  // and torn along it in short ragged teeth, this deep
     float melt;  // the base melts into the rain over this height, screen heights
     float melt_rag, melt_rag_across, melt_rag_up;  // in streaks hanging down, this much
 };
@@ -989,9 +990,9 @@ constexpr StormForm FORM{
     .bumps = 0.22f,
     .bump_scale = 19.0f,
     .bumps_under = 1.0f,
-    .scud = 1.4f,
+    .scud = 1.8f,
     .scud_scale = 20.0f,
-    .scud_stretch = 0.7f,
+    .scud_stretch = 0.5f,
     .base_merge = 0.5f,
     .base_soft = 1.8f,
     .trail = 3.0f,
@@ -1034,8 +1035,10 @@ constexpr StormForm FORM{
     .base_lower = 0.15f,
     .base_pouch = 0.55f,
     .base_pouch_scale = 9.0f,
+    .base_teeth = 0.14f,
+    .base_teeth_scale = 34.0f,
     .melt = 0.040f,
-    .melt_rag = 1.4f,
+    .melt_rag = 0.9f,
     .melt_rag_across = 22.0f,
     .melt_rag_up = 10.0f,
 };
@@ -1175,7 +1178,7 @@ constexpr StormLight STORM_LIGHT{
     .base_rag_across = 16.0f,
     .base_rag_up = 10.0f,
     .base_grey = {0.024f, 0.021f, 0.032f},
-    .base_lift = {0.016f, 0.010f, 0.011f},
+    .base_lift = {0.014f, 0.009f, 0.010f},
     .flank = 0.4f,
     .flank_col = {1.0f, 0.62f, 0.28f},
     .flank_behind = 0.5f,
@@ -1644,13 +1647,15 @@ class Mass {
         const float ws = FORM.base_wander_scale;
         const float wander = fbm(X * ws, 3.7f, float(p_.seed) + 71, 3) +
                              0.35f * fbm(X * ws * 4, 5.1f, float(p_.seed) + 72, 2);
+        const float teeth = fbm(X * FORM.base_teeth_scale, 6.3f, float(p_.seed) + 76, 2);
         // A lowering base: it sags toward the heaviest rain, in rounded pouches, never a ruler.
         const float ps = FORM.base_pouch_scale;
         const float pouch = std::max(0.0f, billows(X * ps, 1.9f, float(p_.seed) + 74, 3));
         const float lower = smooth(p_.base_from, 1.0f, X / ASPECT);
         return underside(p_, X / ASPECT) +
                (FORM.base_level + FORM.base_wander * wander +
-                lower * (FORM.base_lower + FORM.base_pouch * pouch * pouch)) *
+                lower * (FORM.base_lower + FORM.base_pouch * pouch * pouch) +
+                FORM.base_teeth * teeth) *
                    p_.billow_max;
     }
 
