@@ -1178,7 +1178,7 @@ constexpr StormLight STORM_LIGHT{
     .base_rag_across = 16.0f,
     .base_rag_up = 10.0f,
     .base_grey = {0.024f, 0.021f, 0.032f},
-    .base_lift = {0.014f, 0.009f, 0.010f},
+    .base_lift = {0.013f, 0.009f, 0.014f},
     .flank = 0.4f,
     .flank_col = {1.0f, 0.62f, 0.28f},
     .flank_behind = 0.5f,

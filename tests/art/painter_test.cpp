@@ -2274,7 +2274,7 @@ TEST_F(PaintingTheCumulus, BaseIsADarkVioletGreyNotBlack) {
     RecordProperty("darkest_tenth", std::to_string(darkest));
     RecordProperty("blue_over_red", std::to_string(b / r));
     EXPECT_GT(darkest, 22.0);
-    EXPECT_GT(b / r, 0.85);
+    EXPECT_GT(b / r, 0.95);
 }
 
 // Its underside is not smeared into upright drags: inside it, just above its ragged lower
