@@ -2296,5 +2296,36 @@ TEST_F(PaintingTheCumulus, BaseIsNotSmearedIntoUprightDrags) {
     EXPECT_LT(across, 0.9 * down);
 }
 
+// Its sunlit flank is built of billows standing in front of one another, not one smooth bulb:
+// down the columns through it, the light falls into the shade that a nearer billow throws on
+// the one beyond and rises again on that one's lit face, well below the brighter of the two.
+TEST_F(PaintingTheCumulus, LitFlankIsBuiltOfBillowsInDepth) {
+    constexpr int SOFT = 8;
+    std::vector<double> dips;
+    for (int x = px(0.73); x < px(0.79); x += 4) {
+        std::vector<double> down;
+        for (int y = py(0.08); y < py(0.25); ++y) {
+            double sum = 0;
+            for (int k = -SOFT; k <= SOFT; k += 4)
+                for (int j = -SOFT; j <= SOFT; j += 4) sum += luma(x + k, y + j);
+            down.push_back(sum / 25);
+        }
+        // The deepest fall below the lesser of the brightest rows above it and below it.
+        std::vector<double> above(down.size()), below(down.size());
+        for (std::size_t i = 0; i < down.size(); ++i)
+            above[i] = std::max(i ? above[i - 1] : 0.0, down[i]);
+        for (std::size_t i = down.size(); i-- > 0;)
+            below[i] = std::max(i + 1 < down.size() ? below[i + 1] : 0.0, down[i]);
+        double dip = 0;
+        for (std::size_t i = 0; i < down.size(); ++i)
+            dip = std::max(dip, std::min(above[i], below[i]) - down[i]);
+        dips.push_back(dip);
+    }
+    std::sort(dips.begin(), dips.end());
+    const double usual = dips[dips.size() / 2];
+    RecordProperty("usual_dip", std::to_string(usual));
+    EXPECT_GT(usual, 10.0);
+}
+
 }  // namespace
 }  // namespace morrowfen
