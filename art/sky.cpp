@@ -1586,7 +1586,8 @@ class Mass {
         c = c * (1 - L.lobe_shade * clamp01(-facing_sun) * smooth(0.3f, 0.9f, q) * modelled);
         // The lobes stand out toward the sun, so the broad light of the flank reaches them.
         c = c + LIGHT.sun * (L.turrets * smooth(0.1f, 0.7f, facing_sun) * modelled *
-                             smooth(0.7f, 0.98f, q) * std::max(light, std::sqrt(flank)) * reach * (1 - s.cast));
+                             smooth(0.7f, 0.98f, q) * std::max(light, std::sqrt(flank)) * reach *
+                             (1 - s.cast));
         // Where the edge is turned to the sun a thin rim just inside it catches the light,
         // broken along its length, and the torn shreds beyond it glow through.
         // Which way the edge faces is taken from the billows' steady slant: the density's own
@@ -1632,8 +1633,7 @@ class Mass {
         // The base is lit from below by the sunlit prairie: a dark violet-grey, not black,
         // its rolls and rags catching more of it where they turn down toward the land.
         c = c + L.base_lift * (base_low * (0.55f + 0.45f * smooth(-0.5f, 0.6f, rag)) *
-                               (0.6f + 0.4f * clamp01(s.oy + 0.5f)) *
-                               (1 + L.rolls * rolls));
+                               (0.6f + 0.4f * clamp01(s.oy + 0.5f)) * (1 + L.rolls * rolls));
         return mix(c, haze_at(u, v), p_.haze);
     }
 
@@ -1708,8 +1708,8 @@ class Mass {
             const float h = std::sqrt(1 - q2);
             const float over = b.base + b.r * (b.relief * h - FORM.cast_drop) - top;
             if (over > 0)
-                cast = std::max(cast, smooth(0.0f, FORM.cast_soft * b.r, over) *
-                                          smooth(0.0f, 0.7f, h));
+                cast = std::max(cast,
+                                smooth(0.0f, FORM.cast_soft * b.r, over) * smooth(0.0f, 0.7f, h));
         }
         s.cast = cast;
         nx = nx / w0 - FORM.lobe_texture * s.tx;
