@@ -1393,7 +1393,7 @@ class Mass {
             const float rag =
                 FORM.melt_rag * FORM.melt *
                 fbm(f.px * FORM.melt_rag_across, f.py * FORM.melt_rag_up, float(p_.seed) + 73, 3);
-            const float level = base_line(f.px);
+            const float level = f.level;
             melt = flat * smooth(level - FORM.melt, level + 0.2f * FORM.melt, f.py + rag);
         }
         s.alpha = smooth(-soft * (1 + FORM.trail * trail), soft, f.d) *
@@ -1700,7 +1700,8 @@ class Mass {
         float cast = 0;
         for (int i : cast_columns_[column(px)]) {
             const Lobe& b = lobes_[i];
-            if (b.owner == owner) continue;
+            // Lower everywhere than the surface here, it can throw no shadow on it.
+            if (b.owner == owner || b.base + b.r * (b.relief - FORM.cast_drop) <= top) continue;
             const float dx = (px - b.x) / b.r + FORM.cast_reach * tx * tn;
             const float dy = (py - b.y) / b.r + FORM.cast_reach * ty * tn;
             const float q2 = dx * dx + dy * dy;
@@ -1732,6 +1733,7 @@ class Mass {
         float vary;    // 0 where the edge is crisp, 1 where it frays softly
         float wisp;    // 1 where only frays remain
         float end;     // 1 where the mass has thinned away toward its end near the sun
+        float level;   // the row of the flat base under the heavy cell, where there is one
     };
 
     Form form(float u, float v, int octaves) const {
@@ -1785,10 +1787,10 @@ class Mass {
                   FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
         // Under the heavy cell the bellies are cut off along a nearly level line: a flat base.
         const float flat = ragged_base(u);
-        if (flat > 0)
-            d -= FORM.base_flatten * flat * std::max(0.0f, py - base_line(px)) / p_.billow_max;
+        const float level = flat > 0 ? base_line(px) : 0.0f;
+        if (flat > 0) d -= FORM.base_flatten * flat * std::max(0.0f, py - level) / p_.billow_max;
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
-        Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, X + wx, Y + wy, 0, 0, end};
+        Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, X + wx, Y + wy, 0, 0, end, level};
         if (octaves < FORM.grain_octaves) return f;
         // About the edge, fine sheared turbulence frays it into shreds and small rounded
         // bumps break its outline; deep inside neither shows.
