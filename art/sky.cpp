@@ -421,7 +421,7 @@ constexpr std::array<CloudMass, 1> STORM{{
      .feather = 0.025f,
      .tear = 0.48f,
      .tear_scale = 2.8f,
-     .belly = {0.011f, 0.009f, 0.013f},
+     .belly = {0.015f, 0.012f, 0.018f},
      .body = {0.034f, 0.027f, 0.040f},
      .bounce = 1.6f,
      .lining = 1.0f,
@@ -591,7 +591,7 @@ constexpr RainCurtain RAIN{
     .near_base = 2.2f,
     .opacity = 0.95f,
     .colour = {0.040f, 0.056f, 0.125f},
-    .base_colour = {0.019f, 0.018f, 0.025f},
+    .base_colour = {0.026f, 0.026f, 0.040f},
     .base_reach = 0.16f,
     .front_top = 0.355f,
     .front = 0.8f,
@@ -919,6 +919,8 @@ struct StormForm {
     float swell_scale, swell_step, swell_relief;  // the body's big swelling billows
     int swell_octaves;
     float lobe_depth;      // billows stand out toward the eye by up to this share of their radius
+    float lobe_lift;       // and by up to this much more, screen heights, whatever their size,
+                           // so that small billows stand in front of big ones as often as behind
     float lobe_sharpness;  // how sharply the nearest one's surface takes over, per screen height
     float lobe_texture;    // the fine texture's share in the lobes' surface
     float lobe_knots, lobe_knot_scale;  // their outlines wander this far, screen heights, at this
@@ -930,6 +932,9 @@ struct StormForm {
     float knob_deep, knob_depth;        // keeping this share of it deeper than this, in density
     float knob_sunward;                 // and standing out only where turned this far to the sun
     float shadow_soft;  // the outline turned from the sun is this many times softer: a lost edge
+    float cast_reach;   // a billow's shadow falls this many of its radii away from the sun
+    float cast_drop;    // sinking this many radii on the way, so it lies on the billows beyond
+    float cast_soft;    // its edge soft over this many radii
     float base_level;                   // the flat base lies this many of the largest billows below
     float base_flatten;                 // the underside's line, and cuts off what hangs below it
     float base_wander;                  // that line wanders up and down by this many of the largest
@@ -937,6 +942,7 @@ struct StormForm {
     float base_lower;                   // and hangs this many of them lower toward the far right,
     float base_pouch, base_pouch_scale;  // in pouches of many sizes up to this many of them deep,
                                          // at this many cycles per screen height
+    float base_teeth, base_teeth_scale;  // and torn along it in short ragged teeth, this deep
     float melt;  // the base melts into the rain over this height, screen heights
     float melt_rag, melt_rag_across, melt_rag_up;  // in streaks hanging down, this much
 };
@@ -984,12 +990,12 @@ constexpr StormForm FORM{
     .bumps = 0.22f,
     .bump_scale = 19.0f,
     .bumps_under = 1.0f,
-    .scud = 1.0f,
-    .scud_scale = 14.0f,
-    .scud_stretch = 0.7f,
+    .scud = 1.8f,
+    .scud_scale = 20.0f,
+    .scud_stretch = 0.5f,
     .base_merge = 0.5f,
-    .base_soft = 3.0f,
-    .trail = 8.0f,
+    .base_soft = 1.8f,
+    .trail = 3.0f,
     .trail_scale = 25.0f,
     .wisp_soft = 3.0f,
     .wisp_clear = 0.45f,
@@ -1005,19 +1011,23 @@ constexpr StormForm FORM{
     .swell_relief = 0.5f,
     .swell_octaves = 2,
     .lobe_depth = 0.6f,
-    .lobe_sharpness = 40.0f,
+    .lobe_lift = 0.06f,
+    .lobe_sharpness = 50.0f,
     .lobe_texture = 0.03f,
     .lobe_knots = 0.010f,
     .lobe_knot_scale = 30.0f,
-    .knobs = 3,
+    .knobs = 2,
     .knob_min = 0.14f,
     .knob_max = 0.62f,
     .knob_sunk = 0.5f,
-    .knob_relief = 0.9f,
+    .knob_relief = 0.7f,
     .knob_deep = 0.0f,
     .knob_depth = 0.8f,
     .knob_sunward = 0.5f,
     .shadow_soft = 3.0f,
+    .cast_reach = 0.6f,
+    .cast_drop = 0.1f,
+    .cast_soft = 1.0f,
     .base_level = 0.1f,
     .base_flatten = 12.0f,
     .base_wander = 0.45f,
@@ -1025,8 +1035,10 @@ constexpr StormForm FORM{
     .base_lower = 0.15f,
     .base_pouch = 0.55f,
     .base_pouch_scale = 9.0f,
+    .base_teeth = 0.14f,
+    .base_teeth_scale = 34.0f,
     .melt = 0.040f,
-    .melt_rag = 1.4f,
+    .melt_rag = 0.9f,
     .melt_rag_across = 22.0f,
     .melt_rag_up = 10.0f,
 };
@@ -1079,6 +1091,7 @@ struct StormLight {
     float base_rim_dim;                 // the rain-dark base keeps little of the rim
     float base_rag_across, base_rag_up;  // its streaks' frequencies, hanging down
     Col base_grey;                       // torn scud under the base, grey with rain
+    Col base_lift;                       // the sunlit prairie's light thrown up on the base
     float flank;                         // the broad light on the flank turned to the sun
     Col flank_col;
     float flank_behind;                  // the sun is this far behind the cloud's face
@@ -1093,6 +1106,7 @@ struct StormLight {
     float lobe_light;                    // and this much of it falls on the faces turned to the sun
     Col lobe_col;                        // warm: the light of the break and of its glow
     float lobe_core;                     // the shaded sides darker by this much
+    float lobe_cast;                     // a billow in another's shadow loses this much of it
     float lobe_deep;                     // deep in the mass the light keeps this share
     float lobe_flank_from, lobe_flank_to;  // and it is whole where the flank's light is this
     Col lobe_sky;                // the clear sky's cool light on the shaded sides turned up
@@ -1158,12 +1172,13 @@ constexpr StormLight STORM_LIGHT{
     .roll_across = 3.0f,
     .roll_up = 28.0f,
     .base_flat = 0.9f,
-    .base_dark = 0.82f,
+    .base_dark = 0.75f,
     .base_unlit = 1.0f,
     .base_rim_dim = 0.95f,
     .base_rag_across = 16.0f,
     .base_rag_up = 10.0f,
-    .base_grey = {0.013f, 0.011f, 0.016f},
+    .base_grey = {0.024f, 0.021f, 0.032f},
+    .base_lift = {0.013f, 0.009f, 0.014f},
     .flank = 0.4f,
     .flank_col = {1.0f, 0.62f, 0.28f},
     .flank_behind = 0.5f,
@@ -1172,13 +1187,14 @@ constexpr StormLight STORM_LIGHT{
     .swell_shade = 0.3f,
     .lobe_behind = 0.1f,
     .lobe_wrap = 0.45f,
-    .lobe_turn_from = 0.1f,
-    .lobe_turn_to = 0.9f,
+    .lobe_turn_from = 0.2f,
+    .lobe_turn_to = 0.8f,
     .lobe_turn_soft = 0.5f,
     .lobe_crease_soft = 0.6f,
     .lobe_light = 1.5f,
     .lobe_col = {1.0f, 0.58f, 0.22f},
-    .lobe_core = 0.45f,
+    .lobe_core = 0.55f,
+    .lobe_cast = 0.5f,
     .lobe_deep = 0.1f,
     .lobe_flank_from = 0.25f,
     .lobe_flank_to = 0.75f,
@@ -1205,7 +1221,8 @@ float underside(const CloudMass& m, float u) {
 // A billow: a round lump of cloud, in screen heights.
 struct Billow {
     float x, y, r;
-    float z;  // how far it stands out toward the eye, in screen heights
+    float z;     // how far its face bulges toward the eye, in screen heights
+    float lift;  // and how far the whole billow stands in front of the mass's plane
 };
 
 std::vector<Billow> make_billows(const CloudMass& m) {
@@ -1229,7 +1246,8 @@ std::vector<Billow> make_billows(const CloudMass& m) {
                 smooth(m.u0, m.u0 + FORM.end_fade, u) * (1 - smooth(m.u1 - FORM.end_fade, m.u1, u));
             if (ends > FORM.end_billows)
                 out.push_back({x, underside(m, u) - lift - r * 0.55f + sag, r,
-                               r * depth.uniform(0, FORM.lobe_depth)});
+                               r * depth.uniform(0, FORM.lobe_depth),
+                               FORM.lobe_lift * depth.uniform()});
             x += r * rng.uniform(FORM.spacing_min, FORM.spacing_max);
         }
     }
@@ -1241,6 +1259,7 @@ std::vector<Billow> make_billows(const CloudMass& m) {
 struct Lobe {
     float x, y, r, base, relief;
     bool knob;  // a low rounded bump on a face, meeting it without an edge
+    int owner;  // the billow whose face it is, or which it sits on
 };
 
 // The faces of the billows, each crowded with smaller knobs standing out of it: the towers
@@ -1250,15 +1269,16 @@ std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, std::uint64_t s
     Rng rng(seed);
     for (const Billow& b : billows) {
         const float relief = 1 + b.z / b.r;
-        out.push_back({b.x, b.y, b.r, 0, relief, false});
+        const int owner = int(&b - billows.data());
+        out.push_back({b.x, b.y, b.r, b.lift, relief, false, owner});
         for (int i = 0; i < FORM.knobs; ++i) {
             const float a = rng.uniform(0, 6.2831853f), at = rng.uniform(0.2f, 0.85f);
             const float t = rng.uniform();
             const float r = b.r * lerp(FORM.knob_min, FORM.knob_max, t * t);
             // Sitting on the face below it, half sunk in.
-            const float h = b.r * relief * std::sqrt(1 - at * at);
+            const float h = b.lift + b.r * relief * std::sqrt(1 - at * at);
             out.push_back({b.x + at * b.r * std::cos(a), b.y + at * b.r * std::sin(a), r,
-                           h - FORM.knob_sunk * r, FORM.knob_relief, true});
+                           h - FORM.knob_sunk * r, FORM.knob_relief, true, owner});
         }
     }
     return out;
@@ -1295,6 +1315,11 @@ class Mass {
             const Lobe& l = lobes_[i];
             for (int c = column(l.x - l.r); c <= column(l.x + l.r); ++c)
                 lobe_columns_[c].push_back(int(i));
+            // A billow's face is listed again as far as its shadow reaches.
+            const float reach = l.r * (1 + FORM.cast_reach);
+            if (!l.knob)
+                for (int c = column(l.x - reach); c <= column(l.x + reach); ++c)
+                    cast_columns_[c].push_back(int(i));
         }
     }
 
@@ -1316,6 +1341,7 @@ class Mass {
         float crease;      // 0 deep in the creases between lobes, 1 on their round faces
         float detail;      // 1 at the outline, where the fine texture shows, 0 deep inside
         float knobs;       // how strongly the billows' knobs stand out of their faces
+        float cast;        // 1 in the shadow that a nearer billow throws on the one behind it
     };
 
     // The mass at a point; `octaves` of turbulence (fewer for the light's march, which sees
@@ -1367,7 +1393,7 @@ class Mass {
             const float rag =
                 FORM.melt_rag * FORM.melt *
                 fbm(f.px * FORM.melt_rag_across, f.py * FORM.melt_rag_up, float(p_.seed) + 73, 3);
-            const float level = base_line(f.px);
+            const float level = f.level;
             melt = flat * smooth(level - FORM.melt, level + 0.2f * FORM.melt, f.py + rag);
         }
         s.alpha = smooth(-soft * (1 + FORM.trail * trail), soft, f.d) *
@@ -1522,8 +1548,8 @@ class Mass {
             const float facing = ((fx * sx + fy * sy) / sd - fz * L.flank_behind) * fn * ln;
             const float lit = smooth(-0.35f, 0.6f, facing);
             const float deep = smooth(0.0f, L.flank_inset, s.edge);
-            c = c + L.flank_col *
-                        (L.flank * flank * std::sqrt(flank) * reach * lit * deep * (1 - base_low));
+            c = c + L.flank_col * (L.flank * flank * std::sqrt(flank) * reach * lit * deep *
+                                   (1 - base_low) * (1 - L.lobe_cast * s.cast));
         }
         // Each lobe's face turned to the sun is lit warm, its other side and the creases
         // between lobes in shade; deep in the mass, far from the sunward flank, the light
@@ -1537,7 +1563,8 @@ class Mass {
             const float lit = smooth(L.lobe_turn_from - L.lobe_turn_soft * turn,
                                      L.lobe_turn_to + L.lobe_turn_soft * turn,
                                      (facing + L.lobe_wrap) / (1 + L.lobe_wrap)) *
-                              lerp(s.crease, 1.0f, L.lobe_crease_soft * turn);
+                              lerp(s.crease, 1.0f, L.lobe_crease_soft * turn) *
+                              (1 - L.lobe_cast * s.cast);
             // The rain-dark base hardly takes it: it stays a flat, dark underside.
             const float base = smooth(0.0f, 0.7f, s.belly) * ragged_base(u);
             const float depth =
@@ -1559,7 +1586,8 @@ class Mass {
         c = c * (1 - L.lobe_shade * clamp01(-facing_sun) * smooth(0.3f, 0.9f, q) * modelled);
         // The lobes stand out toward the sun, so the broad light of the flank reaches them.
         c = c + LIGHT.sun * (L.turrets * smooth(0.1f, 0.7f, facing_sun) * modelled *
-                             smooth(0.7f, 0.98f, q) * std::max(light, std::sqrt(flank)) * reach);
+                             smooth(0.7f, 0.98f, q) * std::max(light, std::sqrt(flank)) * reach *
+                             (1 - s.cast));
         // Where the edge is turned to the sun a thin rim just inside it catches the light,
         // broken along its length, and the torn shreds beyond it glow through.
         // Which way the edge faces is taken from the billows' steady slant: the density's own
@@ -1602,6 +1630,10 @@ class Mass {
             const float dim = L.crown_dim * under_deck * (1 - sunward) * upturned;
             c = mix(c * (1 - dim), L.base_grey, 0.3f * dim);
         }
+        // The base is lit from below by the sunlit prairie: a dark violet-grey, not black,
+        // its rolls and rags catching more of it where they turn down toward the land.
+        c = c + L.base_lift * (base_low * (0.55f + 0.45f * smooth(-0.5f, 0.6f, rag)) *
+                               (0.6f + 0.4f * clamp01(s.oy + 0.5f)) * (1 + L.rolls * rolls));
         return mix(c, haze_at(u, v), p_.haze);
     }
 
@@ -1615,13 +1647,15 @@ class Mass {
         const float ws = FORM.base_wander_scale;
         const float wander = fbm(X * ws, 3.7f, float(p_.seed) + 71, 3) +
                              0.35f * fbm(X * ws * 4, 5.1f, float(p_.seed) + 72, 2);
+        const float teeth = fbm(X * FORM.base_teeth_scale, 6.3f, float(p_.seed) + 76, 2);
         // A lowering base: it sags toward the heaviest rain, in rounded pouches, never a ruler.
         const float ps = FORM.base_pouch_scale;
         const float pouch = std::max(0.0f, billows(X * ps, 1.9f, float(p_.seed) + 74, 3));
         const float lower = smooth(p_.base_from, 1.0f, X / ASPECT);
         return underside(p_, X / ASPECT) +
                (FORM.base_level + FORM.base_wander * wander +
-                lower * (FORM.base_lower + FORM.base_pouch * pouch * pouch)) *
+                lower * (FORM.base_lower + FORM.base_pouch * pouch * pouch) +
+                FORM.base_teeth * teeth) *
                    p_.billow_max;
     }
 
@@ -1634,7 +1668,8 @@ class Mass {
     // it. Where two meet, their normals cancel: a crease.
     void lobes(float px, float py, Sample& s) const {
         const float k = FORM.lobe_sharpness;
-        float w0 = 1, nx = 0, ny = 0, nz = 1;
+        float w0 = 1, nx = 0, ny = 0, nz = 1, top = 0, wtop = 0;
+        int owner = -1;
         for (int i : lobe_columns_[column(px)]) {
             const Lobe& b = lobes_[i];
             const float dx = (px - b.x) / b.r, dy = (py - b.y) / b.r;
@@ -1655,7 +1690,29 @@ class Mass {
                             (b.knob ? s.knobs : 1.0f);
             const float l = w / std::sqrt(gx * gx + gy * gy + gz * gz);
             w0 += w, nx += l * gx, ny += l * gy, nz += l * gz;
+            top = std::max(top, b.base + b.r * c * h);
+            if (w > wtop) wtop = w, owner = b.owner;
         }
+        // A billow standing nearer the sun than the surface here throws its shadow on it, so
+        // that the billows beyond it stand back in depth instead of all bulging alike.
+        const float tx = LIGHT.u * ASPECT - px, ty = LIGHT.v - py;
+        const float tn = 1.0f / (std::sqrt(tx * tx + ty * ty) + 1e-4f);
+        float cast = 0;
+        for (int i : cast_columns_[column(px)]) {
+            const Lobe& b = lobes_[i];
+            // Lower everywhere than the surface here, it can throw no shadow on it.
+            if (b.owner == owner || b.base + b.r * (b.relief - FORM.cast_drop) <= top) continue;
+            const float dx = (px - b.x) / b.r + FORM.cast_reach * tx * tn;
+            const float dy = (py - b.y) / b.r + FORM.cast_reach * ty * tn;
+            const float q2 = dx * dx + dy * dy;
+            if (q2 >= 1) continue;
+            const float h = std::sqrt(1 - q2);
+            const float over = b.base + b.r * (b.relief * h - FORM.cast_drop) - top;
+            if (over > 0)
+                cast = std::max(cast,
+                                smooth(0.0f, FORM.cast_soft * b.r, over) * smooth(0.0f, 0.7f, h));
+        }
+        s.cast = cast;
         nx = nx / w0 - FORM.lobe_texture * s.tx;
         ny = ny / w0 - FORM.lobe_texture * s.ty;
         nz /= w0;
@@ -1676,6 +1733,7 @@ class Mass {
         float vary;    // 0 where the edge is crisp, 1 where it frays softly
         float wisp;    // 1 where only frays remain
         float end;     // 1 where the mass has thinned away toward its end near the sun
+        float level;   // the row of the flat base under the heavy cell, where there is one
     };
 
     Form form(float u, float v, int octaves) const {
@@ -1729,10 +1787,10 @@ class Mass {
                   FORM.solid * p_.tear * smooth(0.0f, 0.3f, core);
         // Under the heavy cell the bellies are cut off along a nearly level line: a flat base.
         const float flat = ragged_base(u);
-        if (flat > 0)
-            d -= FORM.base_flatten * flat * std::max(0.0f, py - base_line(px)) / p_.billow_max;
+        const float level = flat > 0 ? base_line(px) : 0.0f;
+        if (flat > 0) d -= FORM.base_flatten * flat * std::max(0.0f, py - level) / p_.billow_max;
         const float inv = 1.0f / (wn + std::exp(FORM.form_sharpness * body));
-        Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, X + wx, Y + wy, 0, 0, end};
+        Form f{d, core, grain, nx * inv, ny * inv, belly, px, py, X + wx, Y + wy, 0, 0, end, level};
         if (octaves < FORM.grain_octaves) return f;
         // About the edge, fine sheared turbulence frays it into shreds and small rounded
         // bumps break its outline; deep inside neither shows.
@@ -1768,7 +1826,7 @@ class Mass {
     std::array<std::vector<int>, COLUMNS> columns_;
     std::array<float, COLUMNS> column_lowest_{};
     std::vector<Lobe> lobes_;
-    std::array<std::vector<int>, COLUMNS> lobe_columns_;
+    std::array<std::vector<int>, COLUMNS> lobe_columns_, cast_columns_;
 };
 
 // The distance to the sun for its wide glow, which above the sun is flattened toward the

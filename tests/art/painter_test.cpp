@@ -2295,5 +2295,91 @@ TEST_F(SkylineRims, TheNearRimsVaryWidelyInWidthAndBrightness) {
     EXPECT_GE(at(width, 90), 5 * at(width, 20));
 }
 
+// The cumulus on the right: its underside over the rain.
+class PaintingTheCumulus : public Painting {
+  protected:
+    // Up screen column x from the rain to where the cloud has darkened the sky to half: the
+    // lower edge of its base, or -1 where there is none.
+    static int base_row(int x) {
+        int y = py(0.37);
+        const double sky = luma(x, y);
+        while (y > py(0.2) && luma(x, y) >= 0.5 * sky) --y;
+        return y > py(0.2) ? y : -1;
+    }
+};
+
+// Its underside is a dark violet-grey lit from the sunlit land below, not crushed to black:
+// above its lower edge even its darkest tenth keeps some value, and its blue stays near its
+// red, a shadow's colour and not a brown smudge.
+TEST_F(PaintingTheCumulus, BaseIsADarkVioletGreyNotBlack) {
+    std::vector<double> values;
+    double r = 0, b = 0;
+    for (int x = px(0.845); x < px(0.99); x += 4) {
+        const int edge = base_row(x);
+        ASSERT_GE(edge, 0) << "no lower edge at screen column " << x - MARGIN;
+        for (int k = 10; k < 110; k += 4) {
+            values.push_back(luma(x, edge - k));
+            const Rgba c = unpack(plate().at(x, edge - k));
+            r += c.r, b += c.b;
+        }
+    }
+    std::sort(values.begin(), values.end());
+    const double darkest = values[values.size() / 10];
+    RecordProperty("darkest_tenth", std::to_string(darkest));
+    RecordProperty("blue_over_red", std::to_string(b / r));
+    EXPECT_GT(darkest, 22.0);
+    EXPECT_GT(b / r, 0.95);
+}
+
+// Its underside is not smeared into upright drags: inside it, just above its ragged lower
+// edge, the value changes across the columns less than down the rows, as it would not where
+// streaks hang straight down through it.
+TEST_F(PaintingTheCumulus, BaseIsNotSmearedIntoUprightDrags) {
+    constexpr int STEP = 6;
+    double across = 0, down = 0;
+    for (int x = px(0.845); x + STEP < px(0.99); x += 2) {
+        const int edge = base_row(x);
+        ASSERT_GE(edge, 0) << "no lower edge at screen column " << x - MARGIN;
+        for (int y = edge - 80; y < edge - 10; y += 2) {
+            across += std::abs(luma(x + STEP, y) - luma(x, y));
+            down += std::abs(luma(x, y + STEP) - luma(x, y));
+        }
+    }
+    RecordProperty("across", std::to_string(across));
+    RecordProperty("down", std::to_string(down));
+    EXPECT_LT(across, 0.9 * down);
+}
+
+// Its sunlit flank is built of billows standing in front of one another, not one smooth bulb:
+// down the columns through it, the light falls into the shade that a nearer billow throws on
+// the one beyond and rises again on that one's lit face, well below the brighter of the two.
+TEST_F(PaintingTheCumulus, LitFlankIsBuiltOfBillowsInDepth) {
+    constexpr int SOFT = 8;
+    std::vector<double> dips;
+    for (int x = px(0.73); x < px(0.79); x += 4) {
+        std::vector<double> down;
+        for (int y = py(0.08); y < py(0.25); ++y) {
+            double sum = 0;
+            for (int k = -SOFT; k <= SOFT; k += 4)
+                for (int j = -SOFT; j <= SOFT; j += 4) sum += luma(x + k, y + j);
+            down.push_back(sum / 25);
+        }
+        // The deepest fall below the lesser of the brightest rows above it and below it.
+        std::vector<double> above(down.size()), below(down.size());
+        for (std::size_t i = 0; i < down.size(); ++i)
+            above[i] = std::max(i ? above[i - 1] : 0.0, down[i]);
+        for (std::size_t i = down.size(); i-- > 0;)
+            below[i] = std::max(i + 1 < down.size() ? below[i + 1] : 0.0, down[i]);
+        double dip = 0;
+        for (std::size_t i = 0; i < down.size(); ++i)
+            dip = std::max(dip, std::min(above[i], below[i]) - down[i]);
+        dips.push_back(dip);
+    }
+    std::sort(dips.begin(), dips.end());
+    const double usual = dips[dips.size() / 2];
+    RecordProperty("usual_dip", std::to_string(usual));
+    EXPECT_GT(usual, 10.0);
+}
+
 }  // namespace
 }  // namespace morrowfen
