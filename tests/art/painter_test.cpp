@@ -2241,5 +2241,58 @@ TEST_F(Deck, ASoftShaftOfRainFallsFromItsFarLeft) {
     EXPECT_LT(sharpest, 3.0);
 }
 
+// Out of focus close in front, the near grass shows as long soft blades rising from below the
+// frame, never as compact bright shapes floating free, which read as leaves or moths. Over 4 x 4
+// cells of the bottom band, every big soft lit patch is more than twice as long as it is wide.
+TEST_F(NearGrass, ItsNearestLightsAreLongBladesNotFloatingBlobs) {
+    constexpr int CELL = 4, LEAST = 8;  // cells: a blob of at least 32 pixels each way
+    constexpr double SOFT = 3.0;        // the most a soft cell's luma changes to the next pixel
+    const double level = 0.45 * mean_luma(0.35, 0.6, 0.60, 0.66);
+    const int x0 = px(0.0), y0 = py(0.88);
+    const int w = (px(1.0) - x0) / CELL, h = (py(1.0) - y0) / CELL;
+    std::vector<char> lit(std::size_t(w) * std::size_t(h));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            double sum = 0, busy = 0;
+            for (int y = 0; y < CELL; ++y)
+                for (int x = 0; x < CELL; ++x) {
+                    const int at_x = x0 + i * CELL + x, at_y = y0 + j * CELL + y;
+                    sum += luma(at_x, at_y);
+                    busy += std::abs(luma(at_x + 1, at_y) - luma(at_x, at_y));
+                }
+            // Only the soft light of things out of focus: sharp blades change from pixel to pixel.
+            lit[std::size_t(j) * std::size_t(w) + std::size_t(i)] =
+                sum / (CELL * CELL) > level && busy / (CELL * CELL) < SOFT;
+        }
+    int blobs = 0, patches = 0;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (!lit[std::size_t(start)]) continue;
+        int x_lo = w, x_hi = -1, y_lo = h, y_hi = -1;
+        stack.assign(1, start);
+        lit[std::size_t(start)] = 0;
+        while (!stack.empty()) {
+            const int at = stack.back(), i = at % w, j = at / w;
+            stack.pop_back();
+            x_lo = std::min(x_lo, i), x_hi = std::max(x_hi, i);
+            y_lo = std::min(y_lo, j), y_hi = std::max(y_hi, j);
+            const int next[4][2] = {{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}};
+            for (const auto& n : next)
+                if (n[0] >= 0 && n[0] < w && n[1] >= 0 && n[1] < h &&
+                    lit[std::size_t(n[1] * w + n[0])]) {
+                    lit[std::size_t(n[1] * w + n[0])] = 0;
+                    stack.push_back(n[1] * w + n[0]);
+                }
+        }
+        const int bw = x_hi - x_lo + 1, bh = y_hi - y_lo + 1;
+        if (std::min(bw, bh) < LEAST) continue;
+        ++patches;
+        blobs += std::max(bw, bh) < 2 * std::min(bw, bh);
+    }
+    RecordProperty("big_lit_patches", patches);
+    RecordProperty("compact_blobs", blobs);
+    EXPECT_EQ(blobs, 0);
+}
+
 }  // namespace
 }  // namespace morrowfen
