@@ -107,13 +107,15 @@ constexpr GroundParams GROUND{
 };
 
 // A patch of sun on the ground, under a gap in the clouds: an ellipse (screen fractions)
-// torn by noise laid on the ground plane, so that its edges foreshorten with distance.
+// torn by noise, slanted along the sun's rays as perspective draws them on the plain, its edge
+// crisp in some stretches and melting in others, as light through a ragged gap falls.
 struct SunPatch {
     float u, v, half_width, half_height;
     float gain;
     float seed;
     float spread = 1;  // how quickly its light falls off toward its edges, against the rest
     float warp = 1;    // and how far its outline is pushed into lobes and bays
+    float slant = 1;   // how far its sides run along the rays toward the point below the sun
 };
 
 // The lit pools of the lights lie on the three patches under them.
@@ -122,27 +124,34 @@ constexpr float POOL_MID = float(layout::POOL_TOP + layout::POOL_H / 2);
 constexpr float PATCH_WARP = 0.7f;   // how far a patch's outer parts are pushed, in its sizes
 constexpr float PATCH_REACH = 3.2f;  // beyond so many of its sizes a patch gives no light
 constexpr float PATCH_LOBES = 6.0f;  // the lobes' frequency, cycles per screen width
+// The patches are torn apart by a field laid on the ground plane, so that the tears flatten with
+// distance: cycles per unit of ground, how deeply they cut in from the edges, and how crisp
+// or melting the edge they leave, as shares of a patch's full light.
+constexpr float TEAR_SCALE = 0.9f, TEAR_DEPTH = 1.8f, TEAR_LEVEL = 0.5f;
+constexpr float TEAR_CRISP = 0.04f, TEAR_MELT = 0.35f;
 
 constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
     {.u = float(layout::POOL_X[0]),
-     .v = POOL_MID + 0.014f,
-     .half_width = 0.11f,
-     .half_height = 0.032f,
-     .gain = 0.85f,
+     .v = POOL_MID + 0.016f,
+     .half_width = 0.10f,
+     .half_height = 0.034f,
+     .gain = 0.78f,
      .seed = 2},
     {.u = float(layout::POOL_X[1]),
-     .v = POOL_MID - 0.004f,
-     .half_width = 0.10f,
-     .half_height = 0.030f,
+     .v = POOL_MID - 0.010f,
+     .half_width = 0.09f,
+     .half_height = 0.034f,
      .gain = 1.1f,
-     .seed = 3},
+     .seed = 3,
+     .warp = 1.3f},
     // The farthest pool's patch stands apart from the swathe, under a gap of its own.
     {.u = float(layout::POOL_X[2]),
-     .v = POOL_MID - 0.006f,
-     .half_width = 0.07f,
-     .half_height = 0.026f,
+     .v = POOL_MID - 0.004f,
+     .half_width = 0.06f,
+     .half_height = 0.030f,
      .gain = 0.8f,
-     .seed = 4},
+     .seed = 4,
+     .warp = 1.4f},
     // Smaller, broken patches at other depths.
     {.u = 0.11f, .v = 0.548f, .half_width = 0.050f, .half_height = 0.010f, .gain = 0.5f, .seed = 5},
     {.u = 0.87f,
@@ -157,24 +166,26 @@ constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
      .half_width = 0.10f,
      .half_height = 0.0035f,
      .gain = 1.0f,
-     .seed = 8},
+     .seed = 8,
+     .slant = 0},
     // Nearer, a streak under a gap in the deck overhead, dimmer than the light far off.
     // Its light fades out slowly at the edges, as it would through a thin ragged gap.
-    {.u = 0.48f,
-     .v = 0.708f,
-     .half_width = 0.130f,
-     .half_height = 0.022f,
+    {.u = 0.52f,
+     .v = 0.728f,
+     .half_width = 0.065f,
+     .half_height = 0.036f,
      .gain = 0.62f,
      .seed = 7,
      .spread = 0.45f,
      .warp = 2.0f},
-    {.u = 0.28f,
-     .v = 0.697f,
-     .half_width = 0.070f,
-     .half_height = 0.012f,
+    {.u = 0.22f,
+     .v = 0.674f,
+     .half_width = 0.055f,
+     .half_height = 0.022f,
      .gain = 0.5f,
      .seed = 9,
-     .spread = 0.6f},
+     .spread = 0.6f,
+     .warp = 1.5f},
 }};
 
 // The broad swathe of light thrown through the break onto the plain beyond it: the sun stands
@@ -455,6 +466,7 @@ float cloud_shadow(const GroundPt& g, float k, float stretch, float seed) {
 // ground plane in that row, and the kind of grass (0 olive to 1 copper). They change so slowly
 // that they are found once every few columns, at the first of them, and kept for the rest.
 constexpr int PLAIN_STEP = 4;
+constexpr float SUN_ON_RISE = 0.25f;  // how far a swell's crest lifts the sun on it, its hollow lowers
 struct PlainAt {
     float rise, bed, kind;
 };
@@ -511,16 +523,28 @@ float swathe_at(float u, float v) {
 // patches, each an ellipse whose outer parts are pushed about by noise, so that it spreads in
 // lobes and bays like light through a ragged gap, while its middle stays where it is.
 float patch_opening(float u, float v) {
-    float open = 0;
+    float open = 0, shape = 0;
     for (const SunPatch& p : LIGHT_PATCHES) {
-        float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
+        // Along a ray of the low sun the patch's sides run toward the point under it.
+        const float along_ray = p.slant * (p.u - LIGHT.u) / (p.v - TRUE_HORIZON);
+        float dx = (u - p.u - along_ray * (v - p.v)) / p.half_width, dy = (v - p.v) / p.half_height;
         const float r2 = dx * dx + dy * dy;
         if (r2 > PATCH_REACH * PATCH_REACH) continue;
         const float push = PATCH_WARP * p.warp * std::min(1.0f, std::sqrt(r2));
         const float nx = (u - p.u) * PATCH_LOBES + p.seed * 7.1f, ny = (v - p.v) * PATCH_LOBES * 3;
         dx += push * fbm(nx, ny, 101 + p.seed, 2);
         dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
-        open = std::max(open, p.gain * gauss(GROUND.patch_spread * p.spread * (dx * dx + dy * dy)));
+        const float s = gauss(GROUND.patch_spread * p.spread * (dx * dx + dy * dy));
+        if (p.gain * s > open) open = p.gain * s, shape = s;
+    }
+    if (open > 0.004f) {
+        // Torn: toward its edges the patch breaks into tongues and islands of light, each edge
+        // crisp in some stretches and melting in others; its middle holds.
+        const GroundPt g = on_ground(u, v);
+        const float tear = ground_fbm(g, TEAR_SCALE, TEAR_SCALE, 171, 3, 0.35f);
+        const float crisp = smooth(-0.3f, 0.4f, ground_fbm(g, 0.5f, 0.5f, 173, 1));
+        const float w = lerp(TEAR_MELT, TEAR_CRISP, crisp);
+        open *= smooth(-w, w, shape - TEAR_LEVEL + TEAR_DEPTH * (1.1f - shape) * tear);
     }
     return std::max(open, swathe_at(u, v));
 }
@@ -629,21 +653,25 @@ void paint_ground(Canvas& cv) {
         // Under the heavy storm on the right the shade turns cool and grey.
         const Col shade = mix(p.shade, p.storm_shade, smooth(p.storm_from, p.storm_to, u)) *
                           mix(Col{1, 1, 1}, p.near_shade, near);
-        Col c = mix(shade * shadow, p.sunlit, sun);
-        // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
-        const float swath = ground_fbm(g, p.swath_scale, p.swath_scale * 2.5f, 43, 4);
-        const float stria = ground_fbm(g, p.stria_scale * 0.25f, p.stria_scale, 47, 4);
-        // Near the horizon the rows of heads blur into smooth value.
-        const float rows = smooth(top + 0.02f, top + 0.08f, v);
         // The plain's swells, its draw and its patches of other grass, fading in below the
         // far edge, where the dust and the far swells take over.
         const Plain& q = PLAIN;
         // Under the tall near grass, which takes its colour from the ground, they fade out.
         const float shows =
             smooth(top + q.from, top + 3 * q.from, v) * smooth(q.to, q.to - 0.1f, v);
+        const PlainAt at = shows > 0 ? plain_at(x, y) : PlainAt{};
+        // A patch of sun lying across a swell climbs its crest and leaves its hollow in shade,
+        // so its edge bends with the ground.
+        sun = clamp01(sun + SUN_ON_RISE * shows * at.rise * smooth(0.0f, 0.3f, sun) *
+                                smooth(1.0f, 0.6f, sun));
+        Col c = mix(shade * shadow, p.sunlit, sun);
+        // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
+        const float swath = ground_fbm(g, p.swath_scale, p.swath_scale * 2.5f, 43, 4);
+        const float stria = ground_fbm(g, p.stria_scale * 0.25f, p.stria_scale, 47, 4);
+        // Near the horizon the rows of heads blur into smooth value.
+        const float rows = smooth(top + 0.02f, top + 0.08f, v);
         float rise = 0;
         if (shows > 0) {
-            const PlainAt at = plain_at(x, y);
             rise = shows * at.rise;
             const float dx = (g.x - at.bed) / q.draw_width;
             const float draw = shows * gauss(dx * dx);
