@@ -423,6 +423,21 @@ GroundPt on_ground(float u, float v) {
             .row_z = z * z / SCREEN_H};
 }
 
+// Grass stands up off the plain, so far off its clumps keep some height on the screen where
+// marks on flat ground would thin into ruled rows: for the grass's own texture, the coordinate
+// into the view grows, row by row, no faster than TUFT_ASPECT times the one across.
+constexpr float TUFT_ASPECT = 7.0f;
+constexpr float TUFT_FROM = 0.022f;  // screen heights under the far edge where they begin to show
+constexpr float TUFT_FAR = 0.6f;     // the share of the swaths' contrast kept far off
+GroundPt tufted(GroundPt g) {
+    const float s = 1 / g.z, cap = 1 / TUFT_ASPECT;
+    if (s >= cap) return g;
+    // Below the cap's row the depth runs on as a logarithm, meeting it smoothly there.
+    g.z = TUFT_ASPECT * (1 - std::log(s * TUFT_ASPECT));
+    g.row_z = TUFT_ASPECT / (s * SCREEN_H);
+    return g;
+}
+
 // Fractal noise on the ground plane, kx and kz cycles per unit across and into the view. Each
 // octave fades out as its detail shrinks toward a pixel, so that the far field, where many
 // cycles fall into one row, turns to its mean instead of into streaks.
@@ -467,6 +482,7 @@ float cloud_shadow(const GroundPt& g, float k, float stretch, float seed) {
 // that they are found once every few columns, at the first of them, and kept for the rest.
 constexpr int PLAIN_STEP = 4;
 constexpr float SUN_ON_RISE = 0.25f;  // how far a swell's crest lifts the sun on it, its hollow lowers
+constexpr float FAR_RISES = 0.04f;    // screen heights under the far edge where that shows in full
 struct PlainAt {
     float rise, bed, kind;
 };
@@ -663,11 +679,20 @@ void paint_ground(Canvas& cv) {
         // A patch of sun lying across a swell climbs its crest and leaves its hollow in shade,
         // so its edge bends with the ground.
         sun = clamp01(sun + SUN_ON_RISE * shows * at.rise * smooth(0.0f, 0.3f, sun) *
-                                smooth(1.0f, 0.6f, sun));
+                                smooth(1.0f, 0.6f, sun) * smooth(top, top + FAR_RISES, v));
         Col c = mix(shade * shadow, p.sunlit, sun);
         // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
-        const float swath = ground_fbm(g, p.swath_scale, p.swath_scale * 2.5f, 43, 4);
-        const float stria = ground_fbm(g, p.stria_scale * 0.25f, p.stria_scale, 47, 4);
+        // Just under the far edge, in the haze, they melt into flat ground's smooth value.
+        const auto texture = [&](const GroundPt& at) {
+            return std::pair{ground_fbm(at, p.swath_scale, p.swath_scale * 2.5f, 43, 4),
+                             ground_fbm(at, p.stria_scale * 0.25f, p.stria_scale, 47, 4)};
+        };
+        const float tufts = smooth(top + TUFT_FROM, top + 2 * TUFT_FROM, v);
+        auto [swath, stria] = texture(tufts > 0 ? tufted(g) : g);
+        if (tufts < 1) {
+            const auto [flat_swath, flat_stria] = texture(g);
+            swath = lerp(flat_swath, swath, tufts), stria = lerp(flat_stria, stria, tufts);
+        }
         // Near the horizon the rows of heads blur into smooth value.
         const float rows = smooth(top + 0.02f, top + 0.08f, v);
         float rise = 0;
@@ -680,7 +705,9 @@ void paint_ground(Canvas& cv) {
             c = c * tint * ((1 + q.swell_value * rise) * (1 - q.draw_depth * draw));
         }
         // In the sun the combed swaths show more, the light catching some and not others.
-        c = c * (1 + (p.swath_depth + p.swath_sunlit * sun) * swath) *
+        // Far off, where their tufts crowd together, the swaths' light and shade compress.
+        const float swaths = lerp(TUFT_FAR, 1.0f, smooth(top + 0.04f, top + 0.14f, v));
+        c = c * (1 + (p.swath_depth + p.swath_sunlit * sun) * swaths * swath) *
             (1 + p.stria_depth * (1 + q.swell_grain * rise) * stria * rows);
         // Far off: a few low swells, and the grass seen as short broken dashes.
         if (v < top + p.dash_reach) {
