@@ -496,7 +496,9 @@ PlainAt plain_at(int x, int y) {
     kept = {
         .rise = ground_fbm(g, q.swell_across, q.swell_into, q.seed, 2),
         .bed = q.draw_x + q.draw_wander * noise(g.z * 0.18f, 1.5f, q.seed + 3),
-        .kind = smooth(-0.35f, 0.35f, ground_fbm(g, q.patch_across, q.patch_into, q.seed + 5, 1))};
+        // Kinds of grass grow in clumps that, like its tufts, keep some height far off.
+        .kind = smooth(-0.35f, 0.35f,
+                       ground_fbm(tufted(g), q.patch_across, q.patch_into, q.seed + 5, 1))};
     at_x = ax, at_y = y;
     return kept;
 }
