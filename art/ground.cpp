@@ -4,6 +4,7 @@
 // crossed by a few low swells.
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "art/parts.hpp"
 
@@ -122,7 +123,8 @@ struct SunPatch {
 constexpr float POOL_MID = float(layout::POOL_TOP + layout::POOL_H / 2);
 
 constexpr float PATCH_WARP = 0.7f;   // how far a patch's outer parts are pushed, in its sizes
-constexpr float PATCH_REACH = 3.2f;  // beyond so many of its sizes a patch gives no light
+constexpr float PATCH_REACH = 2.4f;  // beyond so many of its sizes a patch gives no light,
+constexpr float PATCH_LEAST = 0.03f;  // nor where less than this share of it is left
 constexpr float PATCH_LOBES = 6.0f;  // the lobes' frequency, cycles per screen width
 // The patches are torn apart by a field laid on the ground plane, so that the tears flatten with
 // distance: cycles per unit of ground, how deeply they cut in from the edges, and how crisp
@@ -481,8 +483,9 @@ float cloud_shadow(const GroundPt& g, float k, float stretch, float seed) {
 // ground plane in that row, and the kind of grass (0 olive to 1 copper). They change so slowly
 // that they are found once every few columns, at the first of them, and kept for the rest.
 constexpr int PLAIN_STEP = 4;
-constexpr float SUN_ON_RISE = 0.25f;  // how far a swell's crest lifts the sun on it, its hollow lowers
-constexpr float FAR_RISES = 0.04f;    // screen heights under the far edge where that shows in full
+// How far a swell's crest lifts the sun on it and its hollow lowers it, and the screen heights
+// under the far edge by which that shows in full.
+constexpr float SUN_ON_RISE = 0.25f, FAR_RISES = 0.04f;
 struct PlainAt {
     float rise, bed, kind;
 };
@@ -493,12 +496,11 @@ PlainAt plain_at(int x, int y) {
     if (ax == at_x && y == at_y) return kept;
     const Plain& q = PLAIN;
     const GroundPt g = on_ground(u_at(ax), v_at(y));
-    kept = {
-        .rise = ground_fbm(g, q.swell_across, q.swell_into, q.seed, 2),
-        .bed = q.draw_x + q.draw_wander * noise(g.z * 0.18f, 1.5f, q.seed + 3),
-        // Kinds of grass grow in clumps that, like its tufts, keep some height far off.
-        .kind = smooth(-0.35f, 0.35f,
-                       ground_fbm(tufted(g), q.patch_across, q.patch_into, q.seed + 5, 1))};
+    kept = {.rise = ground_fbm(g, q.swell_across, q.swell_into, q.seed, 2),
+            .bed = q.draw_x + q.draw_wander * noise(g.z * 0.18f, 1.5f, q.seed + 3),
+            // Kinds of grass grow in clumps that, like its tufts, keep some height far off.
+            .kind = smooth(-0.35f, 0.35f,
+                           ground_fbm(tufted(g), q.patch_across, q.patch_into, q.seed + 5, 1))};
     at_x = ax, at_y = y;
     return kept;
 }
@@ -512,10 +514,15 @@ float top_at(float u) {
 float swathe_at(float u, float v) {
     const Swathe& w = SWATHE;
     const float t = clamp01((v - w.v_far) / (w.v_near - w.v_far));
-    const float left = lerp(w.far_left, w.near_left, t) +
-                       w.lobe_depth * (0.3f + t) * fbm(v * w.lobes * 3, 1.5f, 141, 3);
-    const float right = lerp(w.far_right, w.near_right, t) +
-                        w.lobe_depth * (0.3f + t) * fbm(v * w.lobes * 3, 4.5f, 143, 3);
+    // Its edges' lobes change only from row to row: found once for a row, kept along it.
+    thread_local float lobes_v = -1, lobe_left = 0, lobe_right = 0;
+    if (v != lobes_v) {
+        lobe_left = fbm(v * w.lobes * 3, 1.5f, 141, 3);
+        lobe_right = fbm(v * w.lobes * 3, 4.5f, 143, 3);
+        lobes_v = v;
+    }
+    const float left = lerp(w.far_left, w.near_left, t) + w.lobe_depth * (0.3f + t) * lobe_left;
+    const float right = lerp(w.far_right, w.near_right, t) + w.lobe_depth * (0.3f + t) * lobe_right;
     const float soft = w.soft * (0.4f + t);
     const float across =
         smooth(left - soft, left + soft, u) * smooth(right + soft, right - soft, u);
@@ -547,7 +554,7 @@ float patch_opening(float u, float v) {
         const float along_ray = p.slant * (p.u - LIGHT.u) / (p.v - TRUE_HORIZON);
         float dx = (u - p.u - along_ray * (v - p.v)) / p.half_width, dy = (v - p.v) / p.half_height;
         const float r2 = dx * dx + dy * dy;
-        if (r2 > PATCH_REACH * PATCH_REACH) continue;
+        if (r2 * p.spread > PATCH_REACH * PATCH_REACH) continue;
         const float push = PATCH_WARP * p.warp * std::min(1.0f, std::sqrt(r2));
         const float nx = (u - p.u) * PATCH_LOBES + p.seed * 7.1f, ny = (v - p.v) * PATCH_LOBES * 3;
         dx += push * fbm(nx, ny, 101 + p.seed, 2);
@@ -555,7 +562,9 @@ float patch_opening(float u, float v) {
         const float s = gauss(GROUND.patch_spread * p.spread * (dx * dx + dy * dy));
         if (p.gain * s > open) open = p.gain * s, shape = s;
     }
-    if (open > 0.004f) {
+    // So far out, the tears leave none of its light.
+    if (shape < PATCH_LEAST) open = 0;
+    if (open > 0) {
         // Torn: toward its edges the patch breaks into tongues and islands of light, each edge
         // crisp in some stretches and melting in others; its middle holds.
         const GroundPt g = on_ground(u, v);
@@ -624,7 +633,10 @@ float dashes_at(int x, int y, float near) {
 
 }  // namespace
 
-float sunlight_on_ground(float u, float v) {
+namespace {
+
+// The sun on the ground, given the light through the gaps there.
+float sunlight_through(float u, float v, float opening) {
     // Where the clouds' gaps let the sun through: a field of cloud shadow laid on the ground
     // plane, so that it foreshortens with distance, pushed open around each patch.
     const GroundParams& q = GROUND;
@@ -633,14 +645,25 @@ float sunlight_on_ground(float u, float v) {
     const float clouds = cloud_shadow(g, q.shadow_scale, q.shadow_stretch, 151);
     // Under the heavy storm on the right few gaps let the sun through.
     const float storm = q.storm_closing * smooth(q.storm_from + 0.16f, q.storm_to, u);
-    return smooth(q.sun_from, q.sun_to, patch_opening(u, v) + q.shadow_clouds * clouds - storm);
+    return smooth(q.sun_from, q.sun_to, opening + q.shadow_clouds * clouds - storm);
+}
+
+}  // namespace
+
+float sunlight_on_ground(float u, float v) {
+    return sunlight_through(u, v, patch_opening(u, v));
 }
 
 void paint_ground(Canvas& cv) {
     const GroundParams& p = GROUND;
+    // The far edge and the drifts of dust over it change only across the view: found once for
+    // each column.
+    std::vector<float> tops(W), drift(W);
+    for (int x = 0; x < W; ++x)
+        tops[std::size_t(x)] = top_at(u_at(x)), drift[std::size_t(x)] = dust_drift(u_at(x));
     paint_rows(cv, p.top - 2 * p.roll - TOP_BLEND, 1.01f, [&](int x, int y, Col under) {
         const float u = u_at(x), v = v_at(y);
-        const float top = top_at(u);
+        const float top = tops[std::size_t(x)];
         // The far edge melts into the land beyond over a few rows: no ruled line.
         const float cover = smooth(top - TOP_BLEND, top + TOP_BLEND, v);
         if (cover <= 0) return under;
@@ -648,9 +671,10 @@ void paint_ground(Canvas& cv) {
         // Far off the light's contrast compresses, and it breaks into lit and dull stretches
         // a few times wider than tall, never into long ruled streaks.
         const float far = 1 - smooth(top, top + p.far_reach, v);
-        float sun = sunlight_on_ground(u, v);
+        const float opening = patch_opening(u, v);
+        float sun = sunlight_through(u, v, opening);
         if (far > 0) {
-            const float soft = smooth(p.sun_from, p.sun_to, patch_opening(u, v));
+            const float soft = smooth(p.sun_from, p.sun_to, opening);
             const float broken =
                 1 -
                 p.far_break * smooth(-0.15f, 0.3f, fbm(float(x) / 220.0f, float(y) / 26.0f, 67, 3));
@@ -722,7 +746,7 @@ void paint_ground(Canvas& cv) {
         // and a thinner veil of it lies further toward the viewer.
         // The drifts are the ones that lie along the feet of the mesas beyond; between them
         // the far edge shows through clearer.
-        const float drifts = dust_drift(u);
+        const float drifts = drift[std::size_t(x)];
         const float depth = p.haze_depth * lerp(p.drift_min, p.drift_max, drifts);
         const float dv = v - top;
         // It pools in the swells' hollows and thins over their crests.
