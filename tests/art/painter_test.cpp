@@ -2294,5 +2294,77 @@ TEST_F(NearGrass, ItsNearestLightsAreLongBladesNotFloatingBlobs) {
     EXPECT_EQ(blobs, 0);
 }
 
+// The patches of sun on the plain are torn, not evenly soft ovals: along rows through them, in
+// some stretches the light breaks from shade to sun within a few pixels, in others it melts over
+// many. Each edge's width is the run of 8-pixel stretches it takes to climb (or fall) from a
+// quarter to three quarters of the way between the row's shaded and lit levels.
+TEST_F(Prairie, ItsPatchesOfSunHaveCrispAndMeltingEdges) {
+    constexpr int RUN = 8;
+    std::vector<int> widths;
+    for (int y = py(0.57); y < py(0.68); y += 6) {
+        std::vector<double> row;
+        for (int x = px(0.0); x + RUN <= px(1.0); x += RUN) {
+            double sum = 0;
+            for (int i = 0; i < RUN; ++i) sum += luma(x + i, y - 1) + luma(x + i, y + 1);
+            row.push_back(sum / (2 * RUN));
+        }
+        std::vector<double> sorted = row;
+        std::sort(sorted.begin(), sorted.end());
+        const double dull = sorted[sorted.size() / 10], lit = sorted[sorted.size() * 95 / 100];
+        if (lit < 1.6 * dull) continue;  // no patch of sun along this row
+        const double low = dull + 0.25 * (lit - dull), high = dull + 0.75 * (lit - dull);
+        // The last stretch seen below `low` and above `high`: an edge runs from one to the other.
+        int last_low = -1, last_high = -1;
+        for (int i = 0; i < int(row.size()); ++i) {
+            if (row[std::size_t(i)] < low) {
+                if (last_high >= 0 && last_high > last_low) widths.push_back(i - last_high);
+                last_low = i;
+            } else if (row[std::size_t(i)] > high) {
+                if (last_low >= 0 && last_low > last_high) widths.push_back(i - last_low);
+                last_high = i;
+            }
+        }
+    }
+    ASSERT_GT(widths.size(), 30u);
+    std::sort(widths.begin(), widths.end());
+    const int crisp = widths[widths.size() / 5], melting = widths[widths.size() * 4 / 5];
+    RecordProperty("edges", int(widths.size()));
+    RecordProperty("crisp_20th", crisp);
+    RecordProperty("melting_80th", melting);
+    // Evenly soft, even the crispest fifth of the edges would take a hundred pixels and more.
+    EXPECT_LT(crisp, 11);
+    EXPECT_GT(melting, 3 * crisp);
+}
+
+// Far off the plain breaks into clumps, not ruled rows like ploughed ground: over stretches a
+// few hundred pixels wide, a row's mean light differs little from that of the rows about it,
+// against the light's spread within the row.
+TEST_F(Prairie, TheFarPlainIsClumpedNotRuledInRows) {
+    constexpr int STRETCH = 480, NEAR = 6;
+    double banding = 0, spread = 0;
+    long n = 0;
+    for (int x0 = px(0.02); x0 + STRETCH <= px(0.98); x0 += STRETCH) {
+        std::vector<double> means, devs;
+        for (int y = py(0.52); y < py(0.59); ++y) {
+            double sum = 0, sq = 0;
+            for (int x = x0; x < x0 + STRETCH; x += 2) {
+                const double l = luma(x, y);
+                sum += l, sq += l * l;
+            }
+            const double m = sum / (STRETCH / 2);
+            means.push_back(m);
+            devs.push_back(std::sqrt(std::max(0.0, sq / (STRETCH / 2) - m * m)));
+        }
+        for (std::size_t i = NEAR; i + NEAR < means.size(); ++i, ++n) {
+            double about = 0;
+            for (std::size_t k = i - NEAR; k <= i + NEAR; ++k) about += means[k];
+            banding += std::abs(means[i] - about / (2 * NEAR + 1));
+            spread += devs[i];
+        }
+    }
+    RecordProperty("banding_over_spread", std::to_string(banding / spread));
+    EXPECT_LT(banding / spread, 0.1);
+}
+
 }  // namespace
 }  // namespace morrowfen
