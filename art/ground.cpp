@@ -190,6 +190,24 @@ constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
      .warp = 1.5f},
 }};
 
+// Close in front, a lane of sun under a long gap in the deck runs into the view along the rays
+// toward the sun, widening as it nears: a lit way through the dark near grass that leads the eye
+// to the field.
+struct SunLane {
+    float u_near;      // its middle at the bottom of the view, screen fractions
+    float v_from;      // the row where it comes out of the shade,
+    float half_width;  // its half width at the bottom, screen widths
+    float wander;      // how far it wanders from its ray, in its half widths
+    float gain;
+    float seed;
+};
+constexpr SunLane LANE{.u_near = 0.40f,
+                       .v_from = 0.70f,
+                       .half_width = 0.055f,
+                       .wander = 0.8f,
+                       .gain = 0.55f,
+                       .seed = 11};
+
 // The broad swathe of light thrown through the break onto the plain beyond it: the sun stands
 // low behind the gap, so its light lands far off, wide and thin, brightest at its far end and
 // fading toward the viewer as the deck overhead closes; its edges in lobes, broken up inside by
@@ -561,6 +579,16 @@ float patch_opening(float u, float v) {
         dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
         const float s = gauss(GROUND.patch_spread * p.spread * (dx * dx + dy * dy));
         if (p.gain * s > open) open = p.gain * s, shape = s;
+    }
+    if (v > LANE.v_from - 0.02f) {
+        const SunLane& l = LANE;
+        const float t = (v - TRUE_HORIZON) / (1 - TRUE_HORIZON);
+        const float half = l.half_width * t;
+        const float middle = LIGHT.u + (l.u_near - LIGHT.u) * t +
+                             l.wander * half * fbm(v * 14.0f, 0.5f, 161 + l.seed, 2);
+        const float d = (u - middle) / half;
+        const float s = gauss(d * d) * smooth(l.v_from - 0.02f, l.v_from + 0.03f, v);
+        if (l.gain * s > open) open = l.gain * s, shape = s;
     }
     // So far out, the tears leave none of its light.
     if (shape < PATCH_LEAST) open = 0;
