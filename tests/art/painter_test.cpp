@@ -2366,5 +2366,21 @@ TEST_F(Prairie, TheFarPlainIsClumpedNotRuledInRows) {
     EXPECT_LT(banding / spread, 0.1);
 }
 
+// The near ground is no even dark band: across the middle of the view, between the lit field
+// and the tall grass, a lit way runs in toward the sun, its stretch of columns far lighter than
+// the usual one there.
+TEST_F(Prairie, ALitWayCrossesTheDarkNearGround) {
+    constexpr double STRIP = 0.02;
+    std::vector<double> strips;
+    for (double u = 0.3; u + STRIP <= 0.7 + 1e-9; u += STRIP)
+        strips.push_back(mean_luma(u, u + STRIP, 0.74, 0.80));
+    std::vector<double> sorted = strips;
+    std::sort(sorted.begin(), sorted.end());
+    const double usual = sorted[sorted.size() / 2], lightest = sorted.back();
+    RecordProperty("usual", std::to_string(usual));
+    RecordProperty("lightest", std::to_string(lightest));
+    EXPECT_GT(lightest, 1.6 * usual);
+}
+
 }  // namespace
 }  // namespace morrowfen
