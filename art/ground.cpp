@@ -123,8 +123,9 @@ struct SunPatch {
 constexpr float POOL_MID = float(layout::POOL_TOP + layout::POOL_H / 2);
 
 constexpr float PATCH_WARP = 0.7f;   // how far a patch's outer parts are pushed, in its sizes
-constexpr float PATCH_REACH = 2.4f;  // beyond so many of its sizes a patch gives no light,
-constexpr float PATCH_LEAST = 0.03f;  // nor where less than this share of it is left
+// Beyond so many of its sizes a patch gives no light (further for one whose light falls off
+// slowly), nor where less than this share of it is left.
+constexpr float PATCH_REACH = 2.4f, PATCH_LEAST = 0.03f;
 constexpr float PATCH_LOBES = 6.0f;  // the lobes' frequency, cycles per screen width
 // The patches are torn apart by a field laid on the ground plane, so that the tears flatten with
 // distance: cycles per unit of ground, how deeply they cut in from the edges, and how crisp
@@ -659,10 +660,6 @@ float dashes_at(int x, int y, float near) {
     return lerp(layer(FAR_DASH, 91), layer(NEAR_DASH, 93), near) + GRAIN_SHARE * grain;
 }
 
-}  // namespace
-
-namespace {
-
 // The sun on the ground, given the light through the gaps there.
 float sunlight_through(float u, float v, float opening) {
     // Where the clouds' gaps let the sun through: a field of cloud shadow laid on the ground
@@ -737,9 +734,9 @@ void paint_ground(Canvas& cv) {
         Col c = mix(shade * shadow, p.sunlit, sun);
         // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
         // Just under the far edge, in the haze, they melt into flat ground's smooth value.
-        const auto texture = [&](const GroundPt& at) {
-            return std::pair{ground_fbm(at, p.swath_scale, p.swath_scale * 2.5f, 43, 4),
-                             ground_fbm(at, p.stria_scale * 0.25f, p.stria_scale, 47, 4)};
+        const auto texture = [&](const GroundPt& on) {
+            return std::pair{ground_fbm(on, p.swath_scale, p.swath_scale * 2.5f, 43, 4),
+                             ground_fbm(on, p.stria_scale * 0.25f, p.stria_scale, 47, 4)};
         };
         const float tufts = smooth(top + TUFT_FROM, top + 2 * TUFT_FROM, v);
         auto [swath, stria] = texture(tufts > 0 ? tufted(g) : g);
