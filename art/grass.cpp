@@ -641,7 +641,7 @@ constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straig
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
 constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
-constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.03f;  // the tangle seen between near tussocks
+constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.08f;  // the tangle seen between near tussocks
 // The open sky above lights the shaded sides of the near blades a little, coolly.
 constexpr Col SKY_BOUNCE{0.003f, 0.005f, 0.008f};
 // Out of focus, a stalk's hue spreads over its whole width, so the nearest are never cool
