@@ -722,9 +722,13 @@ float under_opening(float u) {
 
 // The sun on a blade's upper part: the light falling toward the viewer through a gap reaches
 // the ground a little nearer than the tops it passes, so tips just beyond a lit patch catch it.
-float sun_on_tip(float u, float v, float length_px) {
+// `at_root` is the sun on the ground at the root, where it is known already.
+float sun_on_tip(float u, float v, float length_px, float at_root) {
     const float below = TIP_CATCH * length_px / float(SCREEN_H);
-    return std::max(sunlight_on_ground(u, v), TIP_CATCH_SHARE * sunlight_on_ground(u, v + below));
+    return std::max(at_root, TIP_CATCH_SHARE * sunlight_on_ground(u, v + below));
+}
+float sun_on_tip(float u, float v, float length_px) {
+    return sun_on_tip(u, v, length_px, sunlight_on_ground(u, v));
 }
 
 // How much of the low sun reaches the tops of the tall grass (0 to 1): the foreground lies in
@@ -1311,7 +1315,7 @@ void paint_midfield_grass(Canvas& cv) {
         const Col hue = stalk_hue(rng.uniform(), u, v);
         const Col tint = mix(Col{1, 1, 1}, hue_against_mean(hue), p.hues * contrast * (1 - sun));
         const Col root_col = ground * tint * (lerp(p.root_shade, p.near_root, contrast) * tone);
-        const float tip_sun = sun_on_tip(u, v, length);
+        const float tip_sun = sun_on_tip(u, v, length, sun);
         const float tip = lerp(p.tip_light, lerp(p.shade_tip, p.sun_tip, tip_sun), contrast);
         const Col tip_col =
             ground * tint * (tip * tone) + LIGHT.sun * (p.backlight * tip_sun * tone);
