@@ -366,9 +366,10 @@ constexpr NearHeads NEAR_HEADS{
     .scatter = 0.06f,
     .seed = 6418,
 };
-// Nearest of all, so close and so far out of focus that they show only as big soft shapes:
-// broad blades, translucent and lit warm toward their tops where the sun comes through them,
-// and a few soft glowing heads, so that the shadowed band along the bottom is no dull mud.
+// Nearest of all, so close and so far out of focus that they show only as long soft shapes:
+// blades rising from below the frame, translucent and lit warm toward their tops where the sun
+// comes through them, so that the shadowed band along the bottom is no dull mud. Compact soft
+// heads there would float free of any stem, so none are drawn; some blades arch over instead.
 struct NearGlow {
     int blades;
     float root, top_min, top_max;  // rows their roots lie below and their tips reach
@@ -379,22 +380,19 @@ struct NearGlow {
     float glow_min, glow_max;  // how bright that gold
     float shade_light;         // in the shade this share of the light still comes through
     float scatter;             // the chance one stands outside the knots of heads behind
-    int heads;
-    float head_top, head_bottom;  // rows the heads lie in
-    float head_min, head_max;     // their size, pixels
-    float head_alpha;
+    float arching;             // the share arching over as leaves
     std::uint64_t seed;
 };
 
 constexpr NearGlow NEAR_GLOW{
-    .blades = 56,
+    .blades = 76,
     .root = 1.07f,
-    .top_min = 0.93f,
-    .top_max = 0.98f,
-    .width_min = 22.0f,
-    .width_max = 54.0f,
-    .soft_min = 12.0f,
-    .soft_max = 24.0f,
+    .top_min = 0.88f,
+    .top_max = 0.96f,
+    .width_min = 18.0f,
+    .width_max = 40.0f,
+    .soft_min = 9.0f,
+    .soft_max = 18.0f,
     .alpha_min = 0.45f,
     .alpha_max = 0.75f,
     .lit_from = 0.45f,
@@ -402,12 +400,7 @@ constexpr NearGlow NEAR_GLOW{
     .glow_max = 0.9f,
     .shade_light = 0.35f,
     .scatter = 0.15f,
-    .heads = 18,
-    .head_top = 0.925f,
-    .head_bottom = 0.99f,
-    .head_min = 26.0f,
-    .head_max = 56.0f,
-    .head_alpha = 0.7f,
+    .arching = 0.3f,
     .seed = 6420,
 };
 
@@ -648,7 +641,7 @@ constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straig
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
 constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
-constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.03f;  // the tangle seen between near tussocks
+constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.08f;  // the tangle seen between near tussocks
 // The open sky above lights the shaded sides of the near blades a little, coolly.
 constexpr Col SKY_BOUNCE{0.003f, 0.005f, 0.008f};
 // Out of focus, a stalk's hue spreads over its whole width, so the nearest are never cool
@@ -729,9 +722,13 @@ float under_opening(float u) {
 
 // The sun on a blade's upper part: the light falling toward the viewer through a gap reaches
 // the ground a little nearer than the tops it passes, so tips just beyond a lit patch catch it.
-float sun_on_tip(float u, float v, float length_px) {
+// `at_root` is the sun on the ground at the root, where it is known already.
+float sun_on_tip(float u, float v, float length_px, float at_root) {
     const float below = TIP_CATCH * length_px / float(SCREEN_H);
-    return std::max(sunlight_on_ground(u, v), TIP_CATCH_SHARE * sunlight_on_ground(u, v + below));
+    return std::max(at_root, TIP_CATCH_SHARE * sunlight_on_ground(u, v + below));
+}
+float sun_on_tip(float u, float v, float length_px) {
+    return sun_on_tip(u, v, length_px, sunlight_on_ground(u, v));
 }
 
 // How much of the low sun reaches the tops of the tall grass (0 to 1): the foreground lies in
@@ -1219,7 +1216,7 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
     }
 }
 
-// The big soft shapes nearest of all, most where the sun comes through the grass.
+// The long soft blades nearest of all, most where the sun comes through the grass.
 void lay_near_glow(std::vector<Blade>& out) {
     const NearGlow& p = NEAR_GLOW;
     Rng rng(p.seed);
@@ -1230,40 +1227,26 @@ void lay_near_glow(std::vector<Blade>& out) {
             u = rng.uniform(-0.02f, 1.02f);
         return u;
     };
-    const auto light_at = [&](float u) {
-        const float storm = smooth(WINGS.storm_from, WINGS.storm_full, u);
-        return lerp(p.shade_light, 1.0f, contre_jour(u, 0.9f)) *
-               lerp(1.0f, WINGS.storm_glow * 0.6f, storm);
-    };
     for (int i = 0; i < p.blades; ++i) {
         const float u = where(), top = rng.uniform(p.top_min, p.top_max);
         const Pt root{x_at(u), y_at(p.root + rng.uniform(0.0f, 0.03f))};
         const float soft = rng.uniform(p.soft_min, p.soft_max);
         const Col dark = BIG_STALK * rng.uniform(0.5f, 0.8f);
-        const Col gold =
-            lit_hue(rng.uniform()) * (light_at(u) * rng.uniform(p.glow_min, p.glow_max));
-        const Blade b =
-            blade(root, root.y - y_at(top), 0.4f * (u - 0.5f) + rng.uniform(-0.3f, 0.3f),
-                  bow_of(rng.uniform(), 0.05f, 0.2f), rng.uniform(p.width_min, p.width_max), 3.0f,
-                  dark, dark, 0.0f, soft);
+        const float storm = smooth(WINGS.storm_from, WINGS.storm_full, u);
+        const float light = lerp(p.shade_light, 1.0f, contre_jour(u, 0.9f)) *
+                            lerp(1.0f, WINGS.storm_glow * 0.6f, storm);
+        const Col gold = lit_hue(rng.uniform()) * (light * rng.uniform(p.glow_min, p.glow_max));
+        const float width = rng.uniform(p.width_min, p.width_max);
+        Blade b = blade(root, root.y - y_at(top), 0.4f * (u - 0.5f) + rng.uniform(-0.3f, 0.3f),
+                        bow_of(rng.uniform(), 0.05f, 0.2f), width, 2.0f, dark, dark, 0.0f, soft);
+        // An arching leaf droops away from the middle of the view, its tip well below its top.
+        if (rng.chance(p.arching)) {
+            b = arching_leaf(root, b.root.y - b.tip.y, u < 0.5f ? -1.0f : 1.0f, width, dark, dark,
+                             soft);
+            b.tip_width = 2.0f;
+        }
         out.push_back(
             tip_part(b, p.lit_from, 1.0f, dark, gold, rng.uniform(p.alpha_min, p.alpha_max)));
-    }
-    for (int i = 0; i < p.heads; ++i) {
-        const float u = where();
-        const Pt at{x_at(u), y_at(rng.uniform(p.head_top, p.head_bottom))};
-        const float size = rng.uniform(p.head_min, p.head_max);
-        const Col gold = lit_hue(rng.uniform()) * (light_at(u) * rng.uniform(0.5f, 1.0f));
-        // A soft head, a few overlapping blurs fanned from its stem's end, some arching over
-        // as a plume, so it reads as a head out of focus rather than a round bulb.
-        const float lean = rng.uniform(-0.6f, 0.6f), droop = rng.uniform(0.0f, 0.5f);
-        for (int k = 0; k < 5; ++k) {
-            const Pt d = rotate({0, -1}, lean + rng.uniform(-0.6f, 0.6f));
-            out.push_back(hair(at, d, size * rng.uniform(1.1f, 2.0f),
-                               droop + rng.uniform(0.0f, 0.3f), size * rng.uniform(0.28f, 0.45f),
-                               gold * 0.6f, gold, p.head_alpha * rng.uniform(0.5f, 0.9f)));
-            out.back().soft = size * 0.35f;
-        }
     }
 }
 
@@ -1332,7 +1315,7 @@ void paint_midfield_grass(Canvas& cv) {
         const Col hue = stalk_hue(rng.uniform(), u, v);
         const Col tint = mix(Col{1, 1, 1}, hue_against_mean(hue), p.hues * contrast * (1 - sun));
         const Col root_col = ground * tint * (lerp(p.root_shade, p.near_root, contrast) * tone);
-        const float tip_sun = sun_on_tip(u, v, length);
+        const float tip_sun = sun_on_tip(u, v, length, sun);
         const float tip = lerp(p.tip_light, lerp(p.shade_tip, p.sun_tip, tip_sun), contrast);
         const Col tip_col =
             ground * tint * (tip * tone) + LIGHT.sun * (p.backlight * tip_sun * tone);

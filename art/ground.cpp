@@ -4,6 +4,7 @@
 // crossed by a few low swells.
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "art/parts.hpp"
 
@@ -107,42 +108,53 @@ constexpr GroundParams GROUND{
 };
 
 // A patch of sun on the ground, under a gap in the clouds: an ellipse (screen fractions)
-// torn by noise laid on the ground plane, so that its edges foreshorten with distance.
+// torn by noise, slanted along the sun's rays as perspective draws them on the plain, its edge
+// crisp in some stretches and melting in others, as light through a ragged gap falls.
 struct SunPatch {
     float u, v, half_width, half_height;
     float gain;
     float seed;
     float spread = 1;  // how quickly its light falls off toward its edges, against the rest
     float warp = 1;    // and how far its outline is pushed into lobes and bays
+    float slant = 1;   // how far its sides run along the rays toward the point below the sun
 };
 
 // The lit pools of the lights lie on the three patches under them.
 constexpr float POOL_MID = float(layout::POOL_TOP + layout::POOL_H / 2);
 
 constexpr float PATCH_WARP = 0.7f;   // how far a patch's outer parts are pushed, in its sizes
-constexpr float PATCH_REACH = 3.2f;  // beyond so many of its sizes a patch gives no light
+// Beyond so many of its sizes a patch gives no light (further for one whose light falls off
+// slowly), nor where less than this share of it is left.
+constexpr float PATCH_REACH = 2.4f, PATCH_LEAST = 0.03f;
 constexpr float PATCH_LOBES = 6.0f;  // the lobes' frequency, cycles per screen width
+// The patches are torn apart by a field laid on the ground plane, so that the tears flatten with
+// distance: cycles per unit of ground, how deeply they cut in from the edges, and how crisp
+// or melting the edge they leave, as shares of a patch's full light.
+constexpr float TEAR_SCALE = 0.9f, TEAR_DEPTH = 1.8f, TEAR_LEVEL = 0.5f;
+constexpr float TEAR_CRISP = 0.04f, TEAR_MELT = 0.35f;
 
 constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
     {.u = float(layout::POOL_X[0]),
-     .v = POOL_MID + 0.014f,
-     .half_width = 0.11f,
-     .half_height = 0.032f,
-     .gain = 0.85f,
+     .v = POOL_MID + 0.016f,
+     .half_width = 0.10f,
+     .half_height = 0.034f,
+     .gain = 0.78f,
      .seed = 2},
     {.u = float(layout::POOL_X[1]),
-     .v = POOL_MID - 0.004f,
-     .half_width = 0.10f,
-     .half_height = 0.030f,
+     .v = POOL_MID - 0.010f,
+     .half_width = 0.09f,
+     .half_height = 0.034f,
      .gain = 1.1f,
-     .seed = 3},
+     .seed = 3,
+     .warp = 1.3f},
     // The farthest pool's patch stands apart from the swathe, under a gap of its own.
     {.u = float(layout::POOL_X[2]),
-     .v = POOL_MID - 0.006f,
-     .half_width = 0.07f,
-     .half_height = 0.026f,
+     .v = POOL_MID - 0.004f,
+     .half_width = 0.06f,
+     .half_height = 0.030f,
      .gain = 0.8f,
-     .seed = 4},
+     .seed = 4,
+     .warp = 1.4f},
     // Smaller, broken patches at other depths.
     {.u = 0.11f, .v = 0.548f, .half_width = 0.050f, .half_height = 0.010f, .gain = 0.5f, .seed = 5},
     {.u = 0.87f,
@@ -157,25 +169,45 @@ constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
      .half_width = 0.10f,
      .half_height = 0.0035f,
      .gain = 1.0f,
-     .seed = 8},
+     .seed = 8,
+     .slant = 0},
     // Nearer, a streak under a gap in the deck overhead, dimmer than the light far off.
     // Its light fades out slowly at the edges, as it would through a thin ragged gap.
-    {.u = 0.48f,
-     .v = 0.708f,
-     .half_width = 0.130f,
-     .half_height = 0.022f,
+    {.u = 0.52f,
+     .v = 0.728f,
+     .half_width = 0.065f,
+     .half_height = 0.036f,
      .gain = 0.62f,
      .seed = 7,
      .spread = 0.45f,
      .warp = 2.0f},
-    {.u = 0.28f,
-     .v = 0.697f,
-     .half_width = 0.070f,
-     .half_height = 0.012f,
+    {.u = 0.22f,
+     .v = 0.674f,
+     .half_width = 0.055f,
+     .half_height = 0.022f,
      .gain = 0.5f,
      .seed = 9,
-     .spread = 0.6f},
+     .spread = 0.6f,
+     .warp = 1.5f},
 }};
+
+// Close in front, a lane of sun under a long gap in the deck runs into the view along the rays
+// toward the sun, widening as it nears: a lit way through the dark near grass that leads the eye
+// to the field.
+struct SunLane {
+    float u_near;      // its middle at the bottom of the view, screen fractions
+    float v_from;      // the row where it comes out of the shade,
+    float half_width;  // its half width at the bottom, screen widths
+    float wander;      // how far it wanders from its ray, in its half widths
+    float gain;
+    float seed;
+};
+constexpr SunLane LANE{.u_near = 0.40f,
+                       .v_from = 0.70f,
+                       .half_width = 0.055f,
+                       .wander = 0.8f,
+                       .gain = 0.55f,
+                       .seed = 11};
 
 // The broad swathe of light thrown through the break onto the plain beyond it: the sun stands
 // low behind the gap, so its light lands far off, wide and thin, brightest at its far end and
@@ -412,6 +444,21 @@ GroundPt on_ground(float u, float v) {
             .row_z = z * z / SCREEN_H};
 }
 
+// Grass stands up off the plain, so far off its clumps keep some height on the screen where
+// marks on flat ground would thin into ruled rows: for the grass's own texture, the coordinate
+// into the view grows, row by row, no faster than TUFT_ASPECT times the one across.
+constexpr float TUFT_ASPECT = 7.0f;
+constexpr float TUFT_FROM = 0.022f;  // screen heights under the far edge where they begin to show
+constexpr float TUFT_FAR = 0.6f;     // the share of the swaths' contrast kept far off
+GroundPt tufted(GroundPt g) {
+    const float s = 1 / g.z, cap = 1 / TUFT_ASPECT;
+    if (s >= cap) return g;
+    // Below the cap's row the depth runs on as a logarithm, meeting it smoothly there.
+    g.z = TUFT_ASPECT * (1 - std::log(s * TUFT_ASPECT));
+    g.row_z = TUFT_ASPECT / (s * SCREEN_H);
+    return g;
+}
+
 // Fractal noise on the ground plane, kx and kz cycles per unit across and into the view. Each
 // octave fades out as its detail shrinks toward a pixel, so that the far field, where many
 // cycles fall into one row, turns to its mean instead of into streaks.
@@ -455,6 +502,9 @@ float cloud_shadow(const GroundPt& g, float k, float stretch, float seed) {
 // ground plane in that row, and the kind of grass (0 olive to 1 copper). They change so slowly
 // that they are found once every few columns, at the first of them, and kept for the rest.
 constexpr int PLAIN_STEP = 4;
+// How far a swell's crest lifts the sun on it and its hollow lowers it, and the screen heights
+// under the far edge by which that shows in full.
+constexpr float SUN_ON_RISE = 0.25f, FAR_RISES = 0.04f;
 struct PlainAt {
     float rise, bed, kind;
 };
@@ -465,10 +515,11 @@ PlainAt plain_at(int x, int y) {
     if (ax == at_x && y == at_y) return kept;
     const Plain& q = PLAIN;
     const GroundPt g = on_ground(u_at(ax), v_at(y));
-    kept = {
-        .rise = ground_fbm(g, q.swell_across, q.swell_into, q.seed, 2),
-        .bed = q.draw_x + q.draw_wander * noise(g.z * 0.18f, 1.5f, q.seed + 3),
-        .kind = smooth(-0.35f, 0.35f, ground_fbm(g, q.patch_across, q.patch_into, q.seed + 5, 1))};
+    kept = {.rise = ground_fbm(g, q.swell_across, q.swell_into, q.seed, 2),
+            .bed = q.draw_x + q.draw_wander * noise(g.z * 0.18f, 1.5f, q.seed + 3),
+            // Kinds of grass grow in clumps that, like its tufts, keep some height far off.
+            .kind = smooth(-0.35f, 0.35f,
+                           ground_fbm(tufted(g), q.patch_across, q.patch_into, q.seed + 5, 1))};
     at_x = ax, at_y = y;
     return kept;
 }
@@ -482,10 +533,15 @@ float top_at(float u) {
 float swathe_at(float u, float v) {
     const Swathe& w = SWATHE;
     const float t = clamp01((v - w.v_far) / (w.v_near - w.v_far));
-    const float left = lerp(w.far_left, w.near_left, t) +
-                       w.lobe_depth * (0.3f + t) * fbm(v * w.lobes * 3, 1.5f, 141, 3);
-    const float right = lerp(w.far_right, w.near_right, t) +
-                        w.lobe_depth * (0.3f + t) * fbm(v * w.lobes * 3, 4.5f, 143, 3);
+    // Its edges' lobes change only from row to row: found once for a row, kept along it.
+    thread_local float lobes_v = -1, lobe_left = 0, lobe_right = 0;
+    if (v != lobes_v) {
+        lobe_left = fbm(v * w.lobes * 3, 1.5f, 141, 3);
+        lobe_right = fbm(v * w.lobes * 3, 4.5f, 143, 3);
+        lobes_v = v;
+    }
+    const float left = lerp(w.far_left, w.near_left, t) + w.lobe_depth * (0.3f + t) * lobe_left;
+    const float right = lerp(w.far_right, w.near_right, t) + w.lobe_depth * (0.3f + t) * lobe_right;
     const float soft = w.soft * (0.4f + t);
     const float across =
         smooth(left - soft, left + soft, u) * smooth(right + soft, right - soft, u);
@@ -511,16 +567,40 @@ float swathe_at(float u, float v) {
 // patches, each an ellipse whose outer parts are pushed about by noise, so that it spreads in
 // lobes and bays like light through a ragged gap, while its middle stays where it is.
 float patch_opening(float u, float v) {
-    float open = 0;
+    float open = 0, shape = 0;
     for (const SunPatch& p : LIGHT_PATCHES) {
-        float dx = (u - p.u) / p.half_width, dy = (v - p.v) / p.half_height;
+        // Along a ray of the low sun the patch's sides run toward the point under it.
+        const float along_ray = p.slant * (p.u - LIGHT.u) / (p.v - TRUE_HORIZON);
+        float dx = (u - p.u - along_ray * (v - p.v)) / p.half_width, dy = (v - p.v) / p.half_height;
         const float r2 = dx * dx + dy * dy;
-        if (r2 > PATCH_REACH * PATCH_REACH) continue;
+        if (r2 * p.spread > PATCH_REACH * PATCH_REACH) continue;
         const float push = PATCH_WARP * p.warp * std::min(1.0f, std::sqrt(r2));
         const float nx = (u - p.u) * PATCH_LOBES + p.seed * 7.1f, ny = (v - p.v) * PATCH_LOBES * 3;
         dx += push * fbm(nx, ny, 101 + p.seed, 2);
         dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
-        open = std::max(open, p.gain * gauss(GROUND.patch_spread * p.spread * (dx * dx + dy * dy)));
+        const float s = gauss(GROUND.patch_spread * p.spread * (dx * dx + dy * dy));
+        if (p.gain * s > open) open = p.gain * s, shape = s;
+    }
+    if (v > LANE.v_from - 0.02f) {
+        const SunLane& l = LANE;
+        const float t = (v - TRUE_HORIZON) / (1 - TRUE_HORIZON);
+        const float half = l.half_width * t;
+        const float middle = LIGHT.u + (l.u_near - LIGHT.u) * t +
+                             l.wander * half * fbm(v * 14.0f, 0.5f, 161 + l.seed, 2);
+        const float d = (u - middle) / half;
+        const float s = gauss(d * d) * smooth(l.v_from - 0.02f, l.v_from + 0.03f, v);
+        if (l.gain * s > open) open = l.gain * s, shape = s;
+    }
+    // So far out, the tears leave none of its light.
+    if (shape < PATCH_LEAST) open = 0;
+    if (open > 0) {
+        // Torn: toward its edges the patch breaks into tongues and islands of light, each edge
+        // crisp in some stretches and melting in others; its middle holds.
+        const GroundPt g = on_ground(u, v);
+        const float tear = ground_fbm(g, TEAR_SCALE, TEAR_SCALE, 171, 3, 0.35f);
+        const float crisp = smooth(-0.3f, 0.4f, ground_fbm(g, 0.5f, 0.5f, 173, 1));
+        const float w = lerp(TEAR_MELT, TEAR_CRISP, crisp);
+        open *= smooth(-w, w, shape - TEAR_LEVEL + TEAR_DEPTH * (1.1f - shape) * tear);
     }
     return std::max(open, swathe_at(u, v));
 }
@@ -580,9 +660,8 @@ float dashes_at(int x, int y, float near) {
     return lerp(layer(FAR_DASH, 91), layer(NEAR_DASH, 93), near) + GRAIN_SHARE * grain;
 }
 
-}  // namespace
-
-float sunlight_on_ground(float u, float v) {
+// The sun on the ground, given the light through the gaps there.
+float sunlight_through(float u, float v, float opening) {
     // Where the clouds' gaps let the sun through: a field of cloud shadow laid on the ground
     // plane, so that it foreshortens with distance, pushed open around each patch.
     const GroundParams& q = GROUND;
@@ -591,14 +670,25 @@ float sunlight_on_ground(float u, float v) {
     const float clouds = cloud_shadow(g, q.shadow_scale, q.shadow_stretch, 151);
     // Under the heavy storm on the right few gaps let the sun through.
     const float storm = q.storm_closing * smooth(q.storm_from + 0.16f, q.storm_to, u);
-    return smooth(q.sun_from, q.sun_to, patch_opening(u, v) + q.shadow_clouds * clouds - storm);
+    return smooth(q.sun_from, q.sun_to, opening + q.shadow_clouds * clouds - storm);
+}
+
+}  // namespace
+
+float sunlight_on_ground(float u, float v) {
+    return sunlight_through(u, v, patch_opening(u, v));
 }
 
 void paint_ground(Canvas& cv) {
     const GroundParams& p = GROUND;
+    // The far edge and the drifts of dust over it change only across the view: found once for
+    // each column.
+    std::vector<float> tops(W), drift(W);
+    for (int x = 0; x < W; ++x)
+        tops[std::size_t(x)] = top_at(u_at(x)), drift[std::size_t(x)] = dust_drift(u_at(x));
     paint_rows(cv, p.top - 2 * p.roll - TOP_BLEND, 1.01f, [&](int x, int y, Col under) {
         const float u = u_at(x), v = v_at(y);
-        const float top = top_at(u);
+        const float top = tops[std::size_t(x)];
         // The far edge melts into the land beyond over a few rows: no ruled line.
         const float cover = smooth(top - TOP_BLEND, top + TOP_BLEND, v);
         if (cover <= 0) return under;
@@ -606,9 +696,10 @@ void paint_ground(Canvas& cv) {
         // Far off the light's contrast compresses, and it breaks into lit and dull stretches
         // a few times wider than tall, never into long ruled streaks.
         const float far = 1 - smooth(top, top + p.far_reach, v);
-        float sun = sunlight_on_ground(u, v);
+        const float opening = patch_opening(u, v);
+        float sun = sunlight_through(u, v, opening);
         if (far > 0) {
-            const float soft = smooth(p.sun_from, p.sun_to, patch_opening(u, v));
+            const float soft = smooth(p.sun_from, p.sun_to, opening);
             const float broken =
                 1 -
                 p.far_break * smooth(-0.15f, 0.3f, fbm(float(x) / 220.0f, float(y) / 26.0f, 67, 3));
@@ -629,21 +720,34 @@ void paint_ground(Canvas& cv) {
         // Under the heavy storm on the right the shade turns cool and grey.
         const Col shade = mix(p.shade, p.storm_shade, smooth(p.storm_from, p.storm_to, u)) *
                           mix(Col{1, 1, 1}, p.near_shade, near);
-        Col c = mix(shade * shadow, p.sunlit, sun);
-        // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
-        const float swath = ground_fbm(g, p.swath_scale, p.swath_scale * 2.5f, 43, 4);
-        const float stria = ground_fbm(g, p.stria_scale * 0.25f, p.stria_scale, 47, 4);
-        // Near the horizon the rows of heads blur into smooth value.
-        const float rows = smooth(top + 0.02f, top + 0.08f, v);
         // The plain's swells, its draw and its patches of other grass, fading in below the
         // far edge, where the dust and the far swells take over.
         const Plain& q = PLAIN;
         // Under the tall near grass, which takes its colour from the ground, they fade out.
         const float shows =
             smooth(top + q.from, top + 3 * q.from, v) * smooth(q.to, q.to - 0.1f, v);
+        const PlainAt at = shows > 0 ? plain_at(x, y) : PlainAt{};
+        // A patch of sun lying across a swell climbs its crest and leaves its hollow in shade,
+        // so its edge bends with the ground.
+        sun = clamp01(sun + SUN_ON_RISE * shows * at.rise * smooth(0.0f, 0.3f, sun) *
+                                smooth(1.0f, 0.6f, sun) * smooth(top, top + FAR_RISES, v));
+        Col c = mix(shade * shadow, p.sunlit, sun);
+        // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
+        // Just under the far edge, in the haze, they melt into flat ground's smooth value.
+        const auto texture = [&](const GroundPt& on) {
+            return std::pair{ground_fbm(on, p.swath_scale, p.swath_scale * 2.5f, 43, 4),
+                             ground_fbm(on, p.stria_scale * 0.25f, p.stria_scale, 47, 4)};
+        };
+        const float tufts = smooth(top + TUFT_FROM, top + 2 * TUFT_FROM, v);
+        auto [swath, stria] = texture(tufts > 0 ? tufted(g) : g);
+        if (tufts < 1) {
+            const auto [flat_swath, flat_stria] = texture(g);
+            swath = lerp(flat_swath, swath, tufts), stria = lerp(flat_stria, stria, tufts);
+        }
+        // Near the horizon the rows of heads blur into smooth value.
+        const float rows = smooth(top + 0.02f, top + 0.08f, v);
         float rise = 0;
         if (shows > 0) {
-            const PlainAt at = plain_at(x, y);
             rise = shows * at.rise;
             const float dx = (g.x - at.bed) / q.draw_width;
             const float draw = shows * gauss(dx * dx);
@@ -652,7 +756,9 @@ void paint_ground(Canvas& cv) {
             c = c * tint * ((1 + q.swell_value * rise) * (1 - q.draw_depth * draw));
         }
         // In the sun the combed swaths show more, the light catching some and not others.
-        c = c * (1 + (p.swath_depth + p.swath_sunlit * sun) * swath) *
+        // Far off, where their tufts crowd together, the swaths' light and shade compress.
+        const float swaths = lerp(TUFT_FAR, 1.0f, smooth(top + 0.04f, top + 0.14f, v));
+        c = c * (1 + (p.swath_depth + p.swath_sunlit * sun) * swaths * swath) *
             (1 + p.stria_depth * (1 + q.swell_grain * rise) * stria * rows);
         // Far off: a few low swells, and the grass seen as short broken dashes.
         if (v < top + p.dash_reach) {
@@ -665,7 +771,7 @@ void paint_ground(Canvas& cv) {
         // and a thinner veil of it lies further toward the viewer.
         // The drifts are the ones that lie along the feet of the mesas beyond; between them
         // the far edge shows through clearer.
-        const float drifts = dust_drift(u);
+        const float drifts = drift[std::size_t(x)];
         const float depth = p.haze_depth * lerp(p.drift_min, p.drift_max, drifts);
         const float dv = v - top;
         // It pools in the swells' hollows and thins over their crests.

@@ -2381,5 +2381,146 @@ TEST_F(PaintingTheCumulus, LitFlankIsBuiltOfBillowsInDepth) {
     EXPECT_GT(usual, 10.0);
 }
 
+// Out of focus close in front, the near grass shows as long soft blades rising from below the
+// frame, never as compact bright shapes floating free, which read as leaves or moths. Over 4 x 4
+// cells of the bottom band, every big soft lit patch is more than twice as long as it is wide.
+TEST_F(NearGrass, ItsNearestLightsAreLongBladesNotFloatingBlobs) {
+    constexpr int CELL = 4, LEAST = 8;  // cells: a blob of at least 32 pixels each way
+    constexpr double SOFT = 3.0;        // the most a soft cell's luma changes to the next pixel
+    const double level = 0.45 * mean_luma(0.35, 0.6, 0.60, 0.66);
+    const int x0 = px(0.0), y0 = py(0.88);
+    const int w = (px(1.0) - x0) / CELL, h = (py(1.0) - y0) / CELL;
+    std::vector<char> lit(std::size_t(w) * std::size_t(h));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            double sum = 0, busy = 0;
+            for (int y = 0; y < CELL; ++y)
+                for (int x = 0; x < CELL; ++x) {
+                    const int at_x = x0 + i * CELL + x, at_y = y0 + j * CELL + y;
+                    sum += luma(at_x, at_y);
+                    busy += std::abs(luma(at_x + 1, at_y) - luma(at_x, at_y));
+                }
+            // Only the soft light of things out of focus: sharp blades change from pixel to pixel.
+            lit[std::size_t(j) * std::size_t(w) + std::size_t(i)] =
+                sum / (CELL * CELL) > level && busy / (CELL * CELL) < SOFT;
+        }
+    int blobs = 0, patches = 0;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (!lit[std::size_t(start)]) continue;
+        int x_lo = w, x_hi = -1, y_lo = h, y_hi = -1;
+        stack.assign(1, start);
+        lit[std::size_t(start)] = 0;
+        while (!stack.empty()) {
+            const int at = stack.back(), i = at % w, j = at / w;
+            stack.pop_back();
+            x_lo = std::min(x_lo, i), x_hi = std::max(x_hi, i);
+            y_lo = std::min(y_lo, j), y_hi = std::max(y_hi, j);
+            const int next[4][2] = {{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}};
+            for (const auto& n : next)
+                if (n[0] >= 0 && n[0] < w && n[1] >= 0 && n[1] < h &&
+                    lit[std::size_t(n[1] * w + n[0])]) {
+                    lit[std::size_t(n[1] * w + n[0])] = 0;
+                    stack.push_back(n[1] * w + n[0]);
+                }
+        }
+        const int bw = x_hi - x_lo + 1, bh = y_hi - y_lo + 1;
+        if (std::min(bw, bh) < LEAST) continue;
+        ++patches;
+        blobs += std::max(bw, bh) < 2 * std::min(bw, bh);
+    }
+    RecordProperty("big_lit_patches", patches);
+    RecordProperty("compact_blobs", blobs);
+    EXPECT_EQ(blobs, 0);
+}
+
+// The patches of sun on the plain are torn, not evenly soft ovals: along rows through them, in
+// some stretches the light breaks from shade to sun within a few pixels, in others it melts over
+// many. Each edge's width is the run of 8-pixel stretches it takes to climb (or fall) from a
+// quarter to three quarters of the way between the row's shaded and lit levels.
+TEST_F(Prairie, ItsPatchesOfSunHaveCrispAndMeltingEdges) {
+    constexpr int RUN = 8;
+    std::vector<int> widths;
+    for (int y = py(0.57); y < py(0.68); y += 6) {
+        std::vector<double> row;
+        for (int x = px(0.0); x + RUN <= px(1.0); x += RUN) {
+            double sum = 0;
+            for (int i = 0; i < RUN; ++i) sum += luma(x + i, y - 1) + luma(x + i, y + 1);
+            row.push_back(sum / (2 * RUN));
+        }
+        std::vector<double> sorted = row;
+        std::sort(sorted.begin(), sorted.end());
+        const double dull = sorted[sorted.size() / 10], lit = sorted[sorted.size() * 95 / 100];
+        if (lit < 1.6 * dull) continue;  // no patch of sun along this row
+        const double low = dull + 0.25 * (lit - dull), high = dull + 0.75 * (lit - dull);
+        // The last stretch seen below `low` and above `high`: an edge runs from one to the other.
+        int last_low = -1, last_high = -1;
+        for (int i = 0; i < int(row.size()); ++i) {
+            if (row[std::size_t(i)] < low) {
+                if (last_high >= 0 && last_high > last_low) widths.push_back(i - last_high);
+                last_low = i;
+            } else if (row[std::size_t(i)] > high) {
+                if (last_low >= 0 && last_low > last_high) widths.push_back(i - last_low);
+                last_high = i;
+            }
+        }
+    }
+    ASSERT_GT(widths.size(), 30u);
+    std::sort(widths.begin(), widths.end());
+    const int crisp = widths[widths.size() / 5], melting = widths[widths.size() * 4 / 5];
+    RecordProperty("edges", int(widths.size()));
+    RecordProperty("crisp_20th", crisp);
+    RecordProperty("melting_80th", melting);
+    // Evenly soft, even the crispest fifth of the edges would take a hundred pixels and more.
+    EXPECT_LT(crisp, 11);
+    EXPECT_GT(melting, 3 * crisp);
+}
+
+// Far off the plain breaks into clumps, not ruled rows like ploughed ground: over stretches a
+// few hundred pixels wide, a row's mean light differs little from that of the rows about it,
+// against the light's spread within the row.
+TEST_F(Prairie, TheFarPlainIsClumpedNotRuledInRows) {
+    constexpr int STRETCH = 480, NEAR = 6;
+    double banding = 0, spread = 0;
+    long n = 0;
+    for (int x0 = px(0.02); x0 + STRETCH <= px(0.98); x0 += STRETCH) {
+        std::vector<double> means, devs;
+        for (int y = py(0.52); y < py(0.59); ++y) {
+            double sum = 0, sq = 0;
+            for (int x = x0; x < x0 + STRETCH; x += 2) {
+                const double l = luma(x, y);
+                sum += l, sq += l * l;
+            }
+            const double m = sum / (STRETCH / 2);
+            means.push_back(m);
+            devs.push_back(std::sqrt(std::max(0.0, sq / (STRETCH / 2) - m * m)));
+        }
+        for (std::size_t i = NEAR; i + NEAR < means.size(); ++i, ++n) {
+            double about = 0;
+            for (std::size_t k = i - NEAR; k <= i + NEAR; ++k) about += means[k];
+            banding += std::abs(means[i] - about / (2 * NEAR + 1));
+            spread += devs[i];
+        }
+    }
+    RecordProperty("banding_over_spread", std::to_string(banding / spread));
+    EXPECT_LT(banding / spread, 0.1);
+}
+
+// The near ground is no even dark band: across the middle of the view, between the lit field
+// and the tall grass, a lit way runs in toward the sun, its stretch of columns far lighter than
+// the usual one there.
+TEST_F(Prairie, ALitWayCrossesTheDarkNearGround) {
+    constexpr double STRIP = 0.02;
+    std::vector<double> strips;
+    for (double u = 0.3; u + STRIP <= 0.7 + 1e-9; u += STRIP)
+        strips.push_back(mean_luma(u, u + STRIP, 0.74, 0.80));
+    std::vector<double> sorted = strips;
+    std::sort(sorted.begin(), sorted.end());
+    const double usual = sorted[sorted.size() / 2], lightest = sorted.back();
+    RecordProperty("usual", std::to_string(usual));
+    RecordProperty("lightest", std::to_string(lightest));
+    EXPECT_GT(lightest, 1.6 * usual);
+}
+
 }  // namespace
 }  // namespace morrowfen
