@@ -368,7 +368,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .rim = 4.0f,
      .rim_px = 50.0f,
      .rim_peak = 0.6f,
-     .rim_radius = 0.26f,
+     .rim_radius = 0.30f,
      .rim_tear = 4.0f,
      .lining = 0.2f,
      .lining_px = 14.0f,
@@ -644,6 +644,8 @@ struct WispLayer {
     float width;         // the share of the pattern it covers
     float edge;          // and the share of that over which its edges fade: less is crisper
     float broken;        // how much of it is broken away in gaps
+    float taper;         // along its length it swells and thins by this share, softer where wide
+    float taper_scale;   // so many times along a unit of its plane
     float opacity;
     float shine;         // the sun's light through it, near the sun
     float shine_radius;  // over this distance from the sun (screen heights)
@@ -666,9 +668,11 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .width = 0.50f,
      .edge = 0.6f,
      .broken = 0.55f,
+     .taper = 0.3f,
+     .taper_scale = 1.2f,
      .opacity = 0.85f,
      .shine = 0.30f,
-     .shine_radius = 0.20f,
+     .shine_radius = 0.27f,
      .dusk = 0.18f,
      .dusk_tint = {0.86f, 0.90f, 1.08f},
      .reach = 0.60f,
@@ -685,6 +689,8 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .width = 0.22f,
      .edge = 0.3f,
      .broken = 0.74f,
+     .taper = 0.7f,
+     .taper_scale = 1.6f,
      .opacity = 0.75f,
      .shine = 0.45f,
      .shine_radius = 0.16f,
@@ -704,6 +710,8 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .width = 0.14f,
      .edge = 0.3f,
      .broken = 0.74f,
+     .taper = 0.55f,
+     .taper_scale = 1.8f,
      .opacity = 0.5f,
      .shine = 0.35f,
      .shine_radius = 0.18f,
@@ -723,9 +731,11 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .width = 0.10f,
      .edge = 0.6f,
      .broken = 0.62f,
+     .taper = 0.7f,
+     .taper_scale = 2.4f,
      .opacity = 0.3f,
      .shine = 0.45f,
-     .shine_radius = 0.24f,
+     .shine_radius = 0.30f,
      .dusk = 0.10f,
      .dusk_tint = {0.92f, 0.94f, 1.04f},
      .reach = 0.55f,
@@ -2897,7 +2907,15 @@ float wisp_cover(const WispLayer& w, float u, float v) {
     const float n = fbm_filtered(lx + w.warp * swirl, lz, seed + 1, 4, fp);
     // Soft banks follow the pattern's highs, streaks its ridges.
     const float shape = lerp(n + 0.5f, 1 - std::abs(n), w.ridges);
-    const float body = smooth(1 - w.width, 1 - (1 - w.edge) * w.width, shape);
+    // Each swells and thins along its length, soft where it swells and tapering out to
+    // nothing, so few stay thin and hard for long.
+    const float ts = w.taper_scale;
+    const float swell =
+        clamp01(0.5f + 0.8f * fbm_filtered(lx * ts, lz * 0.3f, seed + 3, 2, fp * 0.3f));
+    const float width = w.width * lerp(1 - w.taper, 1 + w.taper, swell);
+    const float edge = lerp(w.edge, std::min(1.0f, w.edge + 0.5f), swell);
+    const float body = smooth(1 - width, 1 - (1 - edge) * width, shape) *
+                       lerp(1.0f, smooth(0.0f, 0.35f, swell), w.taper);
     const float gaps =
         smooth(w.broken - 0.75f, w.broken - 0.25f,
                0.5f + 0.5f * fbm_filtered(lx * 1.3f, lz * 0.9f, seed + 2, 3, fp * 0.9f));

@@ -2309,5 +2309,33 @@ TEST_F(Deck, ItsLeftIsLitInLongBandsNotStampedOvals) {
     EXPECT_GT(along / self, 0.52);
 }
 
+// The thin streaks across the break taper and soften along their length: few places stand
+// out as a crisp ridge down a column, and of those few still do so a little farther along
+// the streak, as long hard parallel lines would.
+TEST_F(Painting, TheBreaksStreaksTaperAlongTheirLength) {
+    constexpr int HALF = 3, ALONG = 100, SLACK = 2;
+    constexpr double CRISP = 5.0;
+    const int x0 = 1300, x1 = 2700, y0 = 350, y1 = 900;
+    const auto ridge = [&](int x, int y) {
+        return 2 * luma(x, y) - luma(x, y - HALF) - luma(x, y + HALF);
+    };
+    long crisp = 0, kept = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x + ALONG < x1; x += 4) {
+            if (std::abs(ridge(x, y)) < CRISP) continue;
+            ++crisp;
+            bool still = false;
+            for (int d = -SLACK; d <= SLACK && !still; ++d)
+                still = std::abs(ridge(x + ALONG, y + d)) >= CRISP &&
+                        (ridge(x + ALONG, y + d) > 0) == (ridge(x, y) > 0);
+            kept += still;
+        }
+    RecordProperty("crisp_ridges", std::to_string(crisp));
+    RecordProperty("kept_along", std::to_string(double(kept) / double(crisp)));
+    EXPECT_GT(crisp, 1000);  // some crisp detail is kept
+    EXPECT_LT(crisp, 5500);
+    EXPECT_LT(double(kept) / double(crisp), 0.3);
+}
+
 }  // namespace
 }  // namespace morrowfen
