@@ -79,6 +79,7 @@ constexpr float LEVEL_ASPECT = 1.5f;  // how much flatter than round its broad p
 constexpr float RIM_PIECES = 0.5f, RIM_WIDEST = 1.0f;
 constexpr float LOW_SLOPE_STEP = 0.015f;  // across the view, to find the low bellies' slope
 constexpr std::size_t BIG_BELLIES = 2;    // the deck's first bellies are its great ones
+constexpr float DEEP_FORM = 2.0f;         // in depth, inside the edge, where it is whole
 
 // Rounded domes hanging from a deck's underside, on a jittered grid of its plane.
 struct DomeGrid {
@@ -2085,10 +2086,13 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, float h
     // the small ones crowd where the medium ones thin out.
     // Only the great ones model it deep inside: the small ones, all of a size, would be
     // stamped over it evenly; near the edge they shape its lobes and their light.
+    // Deep inside, where the deck is whole whatever they do, they are not made at all.
     DomeSum bellies{p.billow_crease};
     Dome great{};
+    const bool deep = ze - q.Z > std::max(DEEP_FORM, 2 * DEEP_PX * q.fp);
     for (std::size_t i = 0; i < p.bellies.size(); ++i) {
         if (i == BIG_BELLIES) great = bellies.dome();
+        if (i >= BIG_BELLIES && deep) break;
         add_domes(bellies, p.bellies[i], a, q.Z, q.fp, widen(p), i % 2 ? -crowd : crowd);
     }
     const Dome bl = bellies.dome();
