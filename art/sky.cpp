@@ -295,8 +295,8 @@ constexpr std::array<Deck, 1> DECKS{{
                .whole = 0.5f,
                .whole_scale = 1.6f,
                .weakest = 0.2f,
-               .lit = 1.0f,
-               .dark = 0.45f,
+               .lit = 1.4f,
+               .dark = 0.55f,
                .inside = 0.5f,
                .seed = 71},
      .fine_inside = 0.7f,
@@ -2423,7 +2423,8 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float sd = sun_distance(u, v);
     const float formed = smooth(0.0f, p.rolls.inside, -m.beyond) * (1 - low);
     const RollLight rl = rolls_at(p.rolls, q);
-    const float r_lit = p.rolls.lit * rl.lit * formed * lerp(0.3f, 1.0f, gauss(sd * sd / 0.5f));
+    const float r_lit = p.rolls.lit * rl.lit * formed * lerp(0.3f, 1.0f, gauss(sd * sd / 0.5f)) *
+                        smooth(0.0f, 0.12f, v);
     const float r_core = p.rolls.dark * rl.core * formed;
     const float toward_break =
         clamp01(0.1f * fine * -slope + 0.45f * p_lit + 0.15f * m.pouch + 0.9f * b_lit + r_lit);
