@@ -2422,7 +2422,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // storm faces the break.
     const float sd = sun_distance(u, v);
     const float formed = smooth(0.0f, p.rolls.inside, -m.beyond) * (1 - low);
-    const RollLight rl = rolls_at(p.rolls, q);
+    const RollLight rl = formed > 0 ? rolls_at(p.rolls, q) : RollLight{0, 0};
     const float r_lit = p.rolls.lit * rl.lit * formed * lerp(0.3f, 1.0f, gauss(sd * sd / 0.5f)) *
                         smooth(0.0f, 0.12f, v);
     const float r_core = p.rolls.dark * rl.core * formed;
@@ -2914,6 +2914,8 @@ float wisp_cover(const WispLayer& w, float u, float v) {
     const float shape = lerp(n + 0.5f, 1 - std::abs(n), w.ridges);
     // Each swells and thins along its length, soft where it swells and tapering out to
     // nothing, so few stay thin and hard for long.
+    // Where even its widest swell would not reach, nothing of it is made.
+    if (shape <= 1 - w.width * (1 + w.taper)) return 0;
     const float ts = w.taper_scale;
     const float swell =
         clamp01(0.5f + 0.8f * fbm_filtered(lx * ts, lz * 0.3f, seed + 3, 2, fp * 0.3f));
