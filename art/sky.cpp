@@ -78,6 +78,8 @@ constexpr float LEVEL_ASPECT = 1.5f;  // how much flatter than round its broad p
 // in at most this many times its usual width: taller pieces would stand up as streaks.
 constexpr float RIM_PIECES = 0.5f, RIM_WIDEST = 1.0f;
 constexpr float LOW_SLOPE_STEP = 0.015f;  // across the view, to find the low bellies' slope
+constexpr std::size_t BIG_BELLIES = 2;    // the deck's first bellies are its great ones
+constexpr float DEEP_FORM = 2.0f;         // in depth, inside the edge, where it is whole
 
 // Rounded domes hanging from a deck's underside, on a jittered grid of its plane.
 struct DomeGrid {
@@ -88,6 +90,21 @@ struct DomeGrid {
     float depth;                   // how far the largest hang; smaller ones less
     float crowd;                   // how much they gather in patches and leave others bare
     float fade;                    // gone where a pixel is this share of a cell, from a third
+    std::uint64_t seed;
+};
+
+// Broad rolls across a deck's underside, lying along the storm's motion: each a band of its
+// own width and weight, its far side turned to the break and lit, its middle heavy. Laid on
+// the drawn-out depth, so perspective makes them broad overhead and narrower far off.
+struct Rolls {
+    float spacing;             // their mean spacing, in units of the deck's height
+    float least, most;         // each this share of the spacing wide, at the least and most
+    float tilt;                // they run toward the vanishing point: depth gained per unit across
+    float bend, bend_scale;    // and bend this far, so many cycles to a unit across
+    float whole, whole_scale;  // along their length they fade in and out, whole in this share
+    float weakest;             // the faintest this share of the strongest
+    float lit, dark;           // how much their far sides light and their middles darken
+    float inside;              // how deep inside the edge they are wholly formed
     std::uint64_t seed;
 };
 
@@ -145,6 +162,9 @@ struct Deck {
     float front_from, front_soft;     // from u here, where it crosses the cumulus, this much softer
     float front_clear;                // and its fringe this much less lit through by the sky
     float masses;                     // big masses of thicker and thinner cloud in its value
+    Rolls rolls;                      // broad rolls along the storm's motion
+    float fine_inside;                // the small bellies model it only this deep inside the edge
+    float roll_warm;                  // the break's warm light on the rolls' lit sides
     std::array<DomeGrid, 4> bellies;  // its heavy bellies, at several sizes and in rolls
     float clusters;                   // cycles per unit of the plane of the patches they crowd in
     float billow_relief;              // how strongly their sides are lit and shadowed
@@ -266,6 +286,21 @@ constexpr std::array<Deck, 1> DECKS{{
      .front_soft = 5.5f,
      .front_clear = 0.85f,
      .masses = 0.35f,
+     .rolls = {.spacing = 1.3f,
+               .least = 0.35f,
+               .most = 1.25f,
+               .tilt = 0.12f,
+               .bend = 0.45f,
+               .bend_scale = 1.1f,
+               .whole = 0.5f,
+               .whole_scale = 1.6f,
+               .weakest = 0.2f,
+               .lit = 1.4f,
+               .dark = 0.55f,
+               .inside = 0.5f,
+               .seed = 71},
+     .fine_inside = 0.7f,
+     .roll_warm = 0.06f,
      // A few great heavy bellies, rolls merged across the view, many smaller ones crowding in
      // patches between them.
      .bellies = {{{.size = 2.1f,
@@ -334,7 +369,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .rim = 4.0f,
      .rim_px = 50.0f,
      .rim_peak = 0.6f,
-     .rim_radius = 0.26f,
+     .rim_radius = 0.30f,
      .rim_tear = 4.0f,
      .lining = 0.2f,
      .lining_px = 14.0f,
@@ -610,6 +645,8 @@ struct WispLayer {
     float width;         // the share of the pattern it covers
     float edge;          // and the share of that over which its edges fade: less is crisper
     float broken;        // how much of it is broken away in gaps
+    float taper;         // along its length it swells and thins by this share, softer where wide
+    float taper_scale;   // so many times along a unit of its plane
     float opacity;
     float shine;         // the sun's light through it, near the sun
     float shine_radius;  // over this distance from the sun (screen heights)
@@ -632,9 +669,11 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .width = 0.50f,
      .edge = 0.6f,
      .broken = 0.55f,
+     .taper = 0.3f,
+     .taper_scale = 1.2f,
      .opacity = 0.85f,
      .shine = 0.30f,
-     .shine_radius = 0.20f,
+     .shine_radius = 0.27f,
      .dusk = 0.18f,
      .dusk_tint = {0.86f, 0.90f, 1.08f},
      .reach = 0.60f,
@@ -651,6 +690,8 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .width = 0.22f,
      .edge = 0.3f,
      .broken = 0.74f,
+     .taper = 0.7f,
+     .taper_scale = 1.6f,
      .opacity = 0.75f,
      .shine = 0.45f,
      .shine_radius = 0.16f,
@@ -670,6 +711,8 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .width = 0.14f,
      .edge = 0.3f,
      .broken = 0.74f,
+     .taper = 0.55f,
+     .taper_scale = 1.8f,
      .opacity = 0.5f,
      .shine = 0.35f,
      .shine_radius = 0.18f,
@@ -689,9 +732,11 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .width = 0.10f,
      .edge = 0.6f,
      .broken = 0.62f,
+     .taper = 0.7f,
+     .taper_scale = 2.4f,
      .opacity = 0.3f,
      .shine = 0.45f,
-     .shine_radius = 0.24f,
+     .shine_radius = 0.30f,
      .dusk = 0.10f,
      .dusk_tint = {0.92f, 0.94f, 1.04f},
      .reach = 0.55f,
@@ -2047,6 +2092,7 @@ struct DeckForm {
     float pouch;   // how far a pouch hangs here
     Dome dome;     // and its slope
     Dome belly;    // the heavy bellies, faded out where they shrink toward a few pixels
+    Dome shown;    // and as their light models them: only the great ones deep inside
     float wisp;    // 1 where only frayed shreds remain past the main edge
     float beyond;  // how far past the main edge, in depth
 };
@@ -2096,10 +2142,21 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, float h
     const float pouch = dm.h;
     // The bellies, large enough that along the edge they hang out past it in rounded lobes:
     // the small ones crowd where the medium ones thin out.
+    // Only the great ones model it deep inside: the small ones, all of a size, would be
+    // stamped over it evenly; near the edge they shape its lobes and their light.
+    // Deep inside, where the deck is whole whatever they do, they are not made at all.
     DomeSum bellies{p.billow_crease};
-    for (std::size_t i = 0; i < p.bellies.size(); ++i)
+    Dome great{};
+    const bool deep = ze - q.Z > std::max(DEEP_FORM, 2 * DEEP_PX * q.fp);
+    for (std::size_t i = 0; i < p.bellies.size(); ++i) {
+        if (i == BIG_BELLIES) great = bellies.dome();
+        if (i >= BIG_BELLIES && deep) break;
         add_domes(bellies, p.bellies[i], a, q.Z, q.fp, widen(p), i % 2 ? -crowd : crowd);
+    }
     const Dome bl = bellies.dome();
+    const float near_edge = smooth(-p.fine_inside, -0.3f * p.fine_inside, q.Z - ze);
+    const Dome shown = {lerp(great.h, bl.h, near_edge), lerp(great.sx, bl.sx, near_edge),
+                        lerp(great.sz, bl.sz, near_edge)};
     // Gaps open only in the far part of the deck, never overhead.
     const float gaps = p.gaps * broken * smooth(0.45f, 0.85f, q.Z / ze);
     // Past the main edge the deck only frays, and soon to nothing: no island floats free.
@@ -2122,7 +2179,7 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, float h
                        p.dome_hang * hang * (lerp(1.0f, pouch * attached, lobes) - 0.25f) - gaps +
                        close + bhang * std::sqrt(bl.h) * battached - 0.3f * p.belly_hang +
                        0.8f * bhang * smooth(0.4f * bhang, 1.2f * bhang, -beyond);
-    return {dens, h, pouch, dm, bl, wisp, beyond};
+    return {dens, h, pouch, dm, bl, shown, wisp, beyond};
 }
 
 // A few torn wisps of the deck drifting out into the clear sky past its lobes near the sun:
@@ -2161,6 +2218,40 @@ bool deck_reaches(const Deck& p, float u, float v, const DeckPoint& q, float ze)
     const float thin = lerp(1.0f, p.breakup, smooth(p.breakup_from, p.breakup_to, u));
     return (q.Z - ze) * thin <= NOISE_REACH * (ragged(p, ze) + p.lump_hang) +
                                     (p.dome_hang + belly_hang(p, ze)) * p.hang_most;
+}
+
+// The rolls under a point of a deck: how heavy their middles are there, and how much of their
+// lit far side faces the break.
+struct RollLight {
+    float core, lit;
+};
+
+RollLight rolls_at(const Rolls& r, const DeckPoint& q) {
+    const float seed = float(r.seed), a = q.X / q.Z;
+    const float bend = fbm_filtered(q.LX * r.bend_scale, seed, seed, 2, q.lfp * r.bend_scale);
+    const float s = q.L * (1 + r.tilt * a) + r.bend * bend;
+    const int k = int(std::floor(s / r.spacing));
+    RollLight out{0, 0};
+    for (int j = -1; j <= 1; ++j) {
+        Rng g(r.seed * 0x9E3779B97F4A7C15ull +
+              std::uint64_t(std::int64_t(k + j)) * 0xC2B2AE3D27D4EB4Full);
+        const float c = (float(k + j) + 0.5f + 0.5f * (g.uniform() - 0.5f)) * r.spacing;
+        const float hw = 0.5f * r.spacing * lerp(r.least, r.most, g.uniform());
+        const float weight = lerp(r.weakest, 1.0f, std::pow(g.uniform(), 0.7f));
+        const float t = (s - c) / hw;
+        if (t <= -1 || t >= 1) continue;
+        // Too narrow to model with a few pixels, they fade out rather than comb the deck.
+        const float shown = smooth(3.0f, 9.0f, hw / q.lfp);
+        if (shown <= 0) continue;
+        const float along = fbm_filtered(q.LX * r.whole_scale, float(k + j) * 3.7f, seed + 1, 2,
+                                         q.lfp * r.whole_scale);
+        const float whole = smooth(-0.35f, 0.35f, along + r.whole - 0.5f);
+        const float w = weight * shown * whole;
+        const float body = (1 - t * t) * (1 - t * t);
+        out.core = std::max(out.core, w * body * (1 - smooth(-0.3f, 0.6f, t)));
+        out.lit = std::max(out.lit, w * smooth(-0.2f, 0.65f, t) * (1 - t * t));
+    }
+    return out;
 }
 
 // The deck's colour and coverage at a point it reaches, from its form there and the change of
@@ -2372,7 +2463,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // Heavy bellies hanging from the base, large overhead and shrinking with distance: dark and
     // thick in their middles, their sides turned to the break (the lower ones on screen, and
     // those toward the sun) catching its light. In broad patches they melt into soft cloud.
-    const Dome& bl = m.belly;
+    const Dome& bl = m.shown;
     const float lost_n = fbm_filtered(q.LX * 0.45f, q.L * 0.6f, seed + 6, 2, q.lfp * 0.6f);
     // Where the low bellies take over, the squeezed modelling of the deck above fades first.
     const float model = (1 - p.lost * smooth(-0.15f, 0.3f, lost_n)) * (1 - low);
@@ -2385,9 +2476,17 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float p_dark = clamp01(-m.dome.sz) * (1 - low);
     // The fine lumps and mottling fade where perspective would squeeze them into streaks.
     const float fine = unsqueezed(p, q);
+    // The rolls, formed only a little inside the edge, their far sides lit most where the
+    // storm faces the break.
+    const float sd = sun_distance(u, v);
+    const float formed = smooth(0.0f, p.rolls.inside, -m.beyond) * (1 - low);
+    const RollLight rl = formed > 0 ? rolls_at(p.rolls, q) : RollLight{0, 0};
+    const float r_lit = p.rolls.lit * rl.lit * formed * lerp(0.3f, 1.0f, gauss(sd * sd / 0.5f)) *
+                        smooth(0.0f, 0.12f, v);
+    const float r_core = p.rolls.dark * rl.core * formed;
     const float toward_break =
-        clamp01(0.1f * fine * -slope + 0.45f * p_lit + 0.15f * m.pouch + 0.9f * b_lit);
-    const float toward_eye = clamp01(0.1f * fine * slope + 0.4f * p_dark + 0.8f * b_dark);
+        clamp01(0.1f * fine * -slope + 0.45f * p_lit + 0.15f * m.pouch + 0.9f * b_lit + r_lit);
+    const float toward_eye = clamp01(0.1f * fine * slope + 0.4f * p_dark + 0.8f * b_dark + r_core);
     const StormLight& L = STORM_LIGHT;
     // Fine turbulence mottles it, down to a few pixels.
     // Laid on the screen rather than the deck's plane, so perspective cannot comb it.
@@ -2397,8 +2496,8 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // Big masses: the deck thicker and darker in some places than others.
     const float mass = fbm_filtered(q.LX * 0.35f, q.L * 0.5f, seed + 4, 3, q.lfp * 0.5f);
     Col c = mix(p.near, p.far, far) * (0.92f + 0.1f * fine * m.h) * (1 - 0.45f * toward_eye) *
-            (1 + p.grain * grain) * (1 + p.masses * mass) * (1 - p.belly_dark * bh) *
-            (1 + 0.5f * toward_break);
+            (1 + p.grain * grain) * (1 + p.masses * mass) * (1 - p.belly_dark * bh) * (1 - r_core) *
+            (1 + 0.5f * toward_break + 1.5f * r_lit);
     c = top_of_storm(c, v);
     // The lit land's warm light, strongest near the edge and under the sun.
     const float d = sun_distance(u, v);
@@ -2413,10 +2512,11 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float lit = toward_break * std::sqrt(toward_break);
     // The lobes nearest the break, their sides turned to it, glow with its warm light.
     const float facing = gauss(d * d / (p.under_radius * p.under_radius));
-    c = c + L.warm * (p.bounce * reach * glow * (p.glow_base + 1.6f * lit) +
-                      p.under_glow * facing * glow * glow * lit +
-                      p.sun_warmth * near_sun * near_sun + p.underlight * (0.2f + toward_break) +
-                      p.belly_warm * reach * b_lit * smooth(0.0f, 0.2f, v) * (1 - glow));
+    c = c +
+        L.warm * (p.bounce * reach * glow * (p.glow_base + 1.6f * lit) +
+                  p.under_glow * facing * glow * glow * lit + p.sun_warmth * near_sun * near_sun +
+                  p.roll_warm * r_lit * reach * glow + p.underlight * (0.2f + toward_break) +
+                  p.belly_warm * reach * b_lit * smooth(0.0f, 0.2f, v) * (1 - glow));
     // Overhead, far from the break's warm light, the bellies' sides turned to the open sky
     // beyond take a little of its cool light, so their round forms still read in the dark.
     c = c + p.sky_fill * (b_lit * (1 - glow));
@@ -2870,7 +2970,17 @@ float wisp_cover(const WispLayer& w, float u, float v) {
     const float n = fbm_filtered(lx + w.warp * swirl, lz, seed + 1, 4, fp);
     // Soft banks follow the pattern's highs, streaks its ridges.
     const float shape = lerp(n + 0.5f, 1 - std::abs(n), w.ridges);
-    const float body = smooth(1 - w.width, 1 - (1 - w.edge) * w.width, shape);
+    // Each swells and thins along its length, soft where it swells and tapering out to
+    // nothing, so few stay thin and hard for long.
+    // Where even its widest swell would not reach, nothing of it is made.
+    if (shape <= 1 - w.width * (1 + w.taper)) return 0;
+    const float ts = w.taper_scale;
+    const float swell =
+        clamp01(0.5f + 0.8f * fbm_filtered(lx * ts, lz * 0.3f, seed + 3, 2, fp * 0.3f));
+    const float width = w.width * lerp(1 - w.taper, 1 + w.taper, swell);
+    const float edge = lerp(w.edge, std::min(1.0f, w.edge + 0.5f), swell);
+    const float body = smooth(1 - width, 1 - (1 - edge) * width, shape) *
+                       lerp(1.0f, smooth(0.0f, 0.35f, swell), w.taper);
     const float gaps =
         smooth(w.broken - 0.75f, w.broken - 0.25f,
                0.5f + 0.5f * fbm_filtered(lx * 1.3f, lz * 0.9f, seed + 2, 3, fp * 0.9f));

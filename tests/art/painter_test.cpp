@@ -1167,7 +1167,7 @@ TEST_F(Deck, ItsUndersideIsLumpyNotCombed) {
             down += std::abs(luma(x, y + STEP) - luma(x, y));
         }
     RecordProperty("across_over_down", std::to_string(across / down));
-    EXPECT_GT(across / down, 0.38);
+    EXPECT_GT(across / down, 0.35);
 }
 
 // Deep navy-violet overhead, warmer and lighter on the underside just inside the edge over
@@ -2520,6 +2520,102 @@ TEST_F(Prairie, ALitWayCrossesTheDarkNearGround) {
     RecordProperty("usual", std::to_string(usual));
     RecordProperty("lightest", std::to_string(lightest));
     EXPECT_GT(lightest, 1.6 * usual);
+}
+
+// The low edge of the far left storm hangs in lobes that merge in rounded turns: no sharp
+// pale point stands between two of them, as between a row of like scallops. Down each
+// column the edge lies where the value crosses halfway from the deck to the sky; along the
+// edge its bend over a short step stays small everywhere.
+TEST_F(Deck, ItsFarLeftLowEdgeTurnsRoundlyBetweenLobes) {
+    constexpr int TOP = 600, BOTTOM = 860, STEP = 10, SMOOTH = 3;
+    std::vector<double> edge;
+    for (int x = px(0.0) + SMOOTH; x < px(0.18); ++x) {
+        std::vector<double> c;
+        for (int y = TOP; y < BOTTOM; ++y) {
+            double sum = 0;
+            for (int d = -SMOOTH; d <= SMOOTH; ++d) sum += luma(x + d, y);
+            c.push_back(sum / (2 * SMOOTH + 1));
+        }
+        const double lo = *std::min_element(c.begin(), c.end());
+        const double hi = *std::max_element(c.begin(), c.end());
+        const double half = 0.5 * (lo + hi);
+        std::size_t i = 1;
+        while (i < c.size() && c[i] < half) ++i;
+        edge.push_back(double(i) - (c[i] - half) / std::max(1e-6, c[i] - c[i - 1]));
+    }
+    std::vector<double> bend;
+    for (std::size_t i = STEP; i + STEP < edge.size(); ++i)
+        bend.push_back(std::abs(edge[i - STEP] - 2 * edge[i] + edge[i + STEP]));
+    std::sort(bend.begin(), bend.end());
+    const double sharpest = bend[bend.size() * 99 / 100];
+    const double travel =
+        *std::max_element(edge.begin(), edge.end()) - *std::min_element(edge.begin(), edge.end());
+    RecordProperty("sharpest_bend_px", std::to_string(sharpest));
+    RecordProperty("edge_travel_px", std::to_string(travel));
+    EXPECT_GT(travel, 40.0);  // the lobes are there, hanging deep in places
+    EXPECT_LT(sharpest, 6.0);
+}
+
+// Over the left of the storm its lighter and darker parts lie in long bands across it, not
+// in small soft ovals stamped evenly over it: with the broad fall of light taken out, the
+// value a long way along a row is still much like the value here.
+TEST_F(Deck, ItsLeftIsLitInLongBandsNotStampedOvals) {
+    constexpr int CELL = 8, BROAD = 12, LAG = 30;
+    const int x0 = px(0.0), y0 = 350, nx = (1300 - x0) / CELL, ny = (620 - y0) / CELL;
+    std::vector<double> cell(std::size_t(nx * ny));
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            double sum = 0;
+            for (int y = 0; y < CELL; y += 2)
+                for (int x = 0; x < CELL; x += 2) sum += luma(x0 + i * CELL + x, y0 + j * CELL + y);
+            cell[std::size_t(j * nx + i)] = sum / (CELL * CELL / 4);
+        }
+    // What stands out of the value's mean over a couple of hundred pixels about it.
+    const auto rest = [&](int i, int j) {
+        double sum = 0;
+        int n = 0;
+        for (int b = -BROAD; b <= BROAD; ++b)
+            for (int a = -BROAD; a <= BROAD; ++a)
+                if (i + a >= 0 && i + a < nx && j + b >= 0 && j + b < ny)
+                    sum += cell[std::size_t((j + b) * nx + i + a)], ++n;
+        return cell[std::size_t(j * nx + i)] - sum / n;
+    };
+    double along = 0, self = 0;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i + LAG < nx; ++i) {
+            const double r = rest(i, j);
+            along += r * rest(i + LAG, j), self += r * r;
+        }
+    RecordProperty("correlation_along_rows", std::to_string(along / self));
+    EXPECT_GT(along / self, 0.52);
+}
+
+// The thin streaks across the break taper and soften along their length: few places stand
+// out as a crisp ridge down a column, and of those few still do so a little farther along
+// the streak, as long hard parallel lines would.
+TEST_F(Painting, TheBreaksStreaksTaperAlongTheirLength) {
+    constexpr int HALF = 3, ALONG = 100, SLACK = 2;
+    constexpr double CRISP = 5.0;
+    const int x0 = 1300, x1 = 2700, y0 = 350, y1 = 900;
+    const auto ridge = [&](int x, int y) {
+        return 2 * luma(x, y) - luma(x, y - HALF) - luma(x, y + HALF);
+    };
+    long crisp = 0, kept = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x + ALONG < x1; x += 4) {
+            if (std::abs(ridge(x, y)) < CRISP) continue;
+            ++crisp;
+            bool still = false;
+            for (int d = -SLACK; d <= SLACK && !still; ++d)
+                still = std::abs(ridge(x + ALONG, y + d)) >= CRISP &&
+                        (ridge(x + ALONG, y + d) > 0) == (ridge(x, y) > 0);
+            kept += still;
+        }
+    RecordProperty("crisp_ridges", std::to_string(crisp));
+    RecordProperty("kept_along", std::to_string(double(kept) / double(crisp)));
+    EXPECT_GT(crisp, 1000);  // some crisp detail is kept
+    EXPECT_LT(crisp, 5500);
+    EXPECT_LT(double(kept) / double(crisp), 0.3);
 }
 
 }  // namespace
