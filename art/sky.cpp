@@ -2469,7 +2469,10 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float model = (1 - p.lost * smooth(-0.15f, 0.3f, lost_n)) * (1 - low);
     const float sun_side = -q.X / std::sqrt(q.X * q.X + 1);
     const float bh = bl.h * model;
-    const float b_lit = clamp01(p.billow_relief * (bl.sz + 0.6f * bl.sx * sun_side)) * model;
+    // Over the cumulus the deck is a roof seen past its crown: lit bellies there would float
+    // as pale ovals over it.
+    const float b_lit =
+        clamp01(p.billow_relief * (bl.sz + 0.6f * bl.sx * sun_side)) * model * (1 - over_cumulus);
     const float b_dark = clamp01(-p.billow_relief * bl.sz) * model;
     // The smaller pouches on them, modelled the same way but more gently.
     const float p_lit = clamp01(m.dome.sz + 0.6f * m.dome.sx * sun_side) * (1 - low);

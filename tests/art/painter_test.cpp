@@ -2618,5 +2618,30 @@ TEST_F(Painting, TheBreaksStreaksTaperAlongTheirLength) {
     EXPECT_LT(double(kept) / double(crisp), 0.3);
 }
 
+
+// The deck above the cumulus is a dark roof: no belly of it catches the break's light there, so
+// no pale oval floats over the cumulus's crown. Over each stretch of a few columns the row's
+// brightest stays near its usual value.
+TEST_F(Painting, TheDeckOverTheCumulusHoldsNoPaleOvals) {
+    constexpr int STRETCH = 40;
+    std::vector<double> stretches;
+    for (int y = py(0.0); y < py(0.045); y += 3) {
+        std::vector<double> row;
+        for (int x = px(0.745); x < px(0.895); ++x) row.push_back(luma(x, y));
+        std::vector<double> sorted = row;
+        std::sort(sorted.begin(), sorted.end());
+        const double usual = sorted[sorted.size() / 2];
+        for (std::size_t i = 0; i + STRETCH <= row.size(); i += STRETCH) {
+            const double most =
+                *std::max_element(row.begin() + long(i), row.begin() + long(i + STRETCH));
+            stretches.push_back(most - usual);
+        }
+    }
+    std::sort(stretches.begin(), stretches.end());
+    const double worst = stretches.back();
+    RecordProperty("brightest_over_usual", std::to_string(worst));
+    EXPECT_LT(worst, 10.0);
+}
+
 }  // namespace
 }  // namespace morrowfen
