@@ -135,6 +135,20 @@ class Painting : public ::testing::Test {
         }
         return tops;
     }
+    // The deepest fall of a run of values below the lesser of the brightest within `reach`
+    // before it and after it, judging only values at least `margin` from either end.
+    static double deepest_dip(const std::vector<double>& down, std::size_t reach,
+                              std::size_t margin) {
+        double dip = 0;
+        for (std::size_t i = margin; i + margin < down.size(); ++i) {
+            const auto at = down.begin() + long(i);
+            const double above = *std::max_element(at - long(std::min(i, reach)), at + 1);
+            const double below =
+                *std::max_element(at, at + long(std::min(down.size() - 1 - i, reach)) + 1);
+            dip = std::max(dip, std::min(above, below) - down[i]);
+        }
+        return dip;
+    }
     // Mean absolute luma difference between pixels `step` columns apart, over screen rows.
     static double detail(double v0, double v1, int step = 2) {
         double sum = 0;
@@ -1820,15 +1834,7 @@ TEST_F(Painting, TheHorizonFogHasNoDarkTroughsAlongItsDrifts) {
             for (int k = -ACROSS; k <= ACROSS; ++k) sum += luma(x + k, y);
             down.push_back(sum / (2 * ACROSS + 1));
         }
-        double dip = 0;
-        for (std::size_t i = SIDE; i + SIDE < down.size(); ++i) {
-            const double above =
-                *std::max_element(down.begin() + long(i) - SIDE, down.begin() + long(i));
-            const double below =
-                *std::max_element(down.begin() + long(i) + 1, down.begin() + long(i) + SIDE + 1);
-            dip = std::max(dip, std::min(above, below) - down[i]);
-        }
-        worst.push_back(dip);
+        worst.push_back(deepest_dip(down, SIDE, SIDE));
     }
     std::sort(worst.begin(), worst.end());
     const double usual = worst[worst.size() / 2];
@@ -2364,16 +2370,8 @@ TEST_F(PaintingTheCumulus, LitFlankIsBuiltOfBillowsInDepth) {
                 for (int j = -SOFT; j <= SOFT; j += 4) sum += luma(x + k, y + j);
             down.push_back(sum / 25);
         }
-        // The deepest fall below the lesser of the brightest rows above it and below it.
-        std::vector<double> above(down.size()), below(down.size());
-        for (std::size_t i = 0; i < down.size(); ++i)
-            above[i] = std::max(i ? above[i - 1] : 0.0, down[i]);
-        for (std::size_t i = down.size(); i-- > 0;)
-            below[i] = std::max(i + 1 < down.size() ? below[i + 1] : 0.0, down[i]);
-        double dip = 0;
-        for (std::size_t i = 0; i < down.size(); ++i)
-            dip = std::max(dip, std::min(above[i], below[i]) - down[i]);
-        dips.push_back(dip);
+        // The deepest fall below the lesser of the brightest rows anywhere above it and below it.
+        dips.push_back(deepest_dip(down, down.size(), 0));
     }
     std::sort(dips.begin(), dips.end());
     const double usual = dips[dips.size() / 2];
