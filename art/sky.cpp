@@ -961,6 +961,8 @@ struct StormForm {
     int texture_octaves;
     float detail_px;    // which fades inward from the outline over this many pixels
     float detail_deep;  // and is gone this far inside, in density
+    float lit_detail;   // but on the faces turned to the sun this much of it stays
+    float lit_deep;     // as far in as this, in density: small billows nested on the big ones
     float swell_scale, swell_step, swell_relief;  // the body's big swelling billows
     int swell_octaves;
     float lobe_depth;      // billows stand out toward the eye by up to this share of their radius
@@ -1051,6 +1053,8 @@ constexpr StormForm FORM{
     .texture_octaves = 4,
     .detail_px = 40.0f,
     .detail_deep = 0.6f,
+    .lit_detail = 0.8f,
+    .lit_deep = 2.0f,
     .swell_scale = 6.0f,
     .swell_step = 0.003f,
     .swell_relief = 0.5f,
@@ -1472,8 +1476,11 @@ class Mass {
         };
         // A sunlit cumulus is smooth inside, shaded in broad volumes: its small bumps show
         // only about its outline.
-        s.detail = std::exp(-s.edge / FORM.detail_px) *
-                   (1 - smooth(0.5f * FORM.detail_deep, FORM.detail_deep, f.d));
+        // Only the faces turned to the sun are broken all over into smaller billows.
+        s.detail = std::max(std::exp(-s.edge / FORM.detail_px) *
+                                (1 - smooth(0.5f * FORM.detail_deep, FORM.detail_deep, f.d)),
+                            FORM.lit_detail * smooth(0.0f, FORM.knob_sunward, sunward) *
+                                (1 - smooth(0.5f * FORM.lit_deep, FORM.lit_deep, f.d)));
         // Knobs stand out only along the lit silhouette: elsewhere the faces are broad.
         s.knobs = lerp(FORM.knob_deep, 1.0f, 1 - smooth(0.0f, FORM.knob_depth, f.d)) *
                   smooth(0.0f, FORM.knob_sunward, sunward);
