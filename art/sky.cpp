@@ -1061,7 +1061,7 @@ constexpr StormForm FORM{
     .swell_octaves = 2,
     .lobe_depth = 0.6f,
     .lobe_lift = 0.06f,
-    .lobe_sharpness = 36.0f,
+    .lobe_sharpness = 50.0f,
     .lobe_texture = 0.05f,
     .lobe_knots = 0.010f,
     .lobe_knot_scale = 30.0f,
