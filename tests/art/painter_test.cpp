@@ -2107,10 +2107,10 @@ TEST_F(Painting, TheCumulusBaseIsRaggedNotCutAlongOneLine) {
     EXPECT_GT(rag / double(n), 0.0025 * SCREEN_H);
 }
 
-// The cumulus's sunlit flank is modelled in a few large soft volumes, not crowded with small
-// knobs of one size: inside it, wrinkles some tens of pixels across are weak beside the swells
-// of its broad forms.
-TEST_F(Painting, TheCumulusLitFlankIsInLargeVolumesNotSmallKnobs) {
+// The cumulus's sunlit flank is modelled in billows nested in billows, not crowded with knobs
+// some tens of pixels across: its wrinkles grow weaker with every halving of their size, and
+// those of 16 and 32 pixels stay well below the swells of its broad forms.
+TEST_F(Painting, TheCumulusLitFlankIsInNestedBillowsNotSmallKnobs) {
     const auto soft = [&](int x, int y) {
         double sum = 0;
         for (int dy = -2; dy <= 2; dy += 2)
@@ -2122,15 +2122,17 @@ TEST_F(Painting, TheCumulusLitFlankIsInLargeVolumesNotSmallKnobs) {
             soft(x - step, y) + soft(x + step, y) + soft(x, y - step) + soft(x, y + step);
         return std::abs(soft(x, y) - around / 4);
     };
-    double knobs = 0, volumes = 0;
+    const int steps[] = {8, 16, 32, 64};
+    double at[4] = {};
     for (int y = py(0.12); y < py(0.18); y += 4)
-        for (int x = px(0.72); x < px(0.78); x += 4) {
-            knobs += wrinkle(x, y, 16);
-            volumes += wrinkle(x, y, 60);
-        }
-    RecordProperty("knobs", std::to_string(knobs));
-    RecordProperty("volumes", std::to_string(volumes));
-    EXPECT_LT(knobs, 0.24 * volumes);
+        for (int x = px(0.72); x < px(0.78); x += 4)
+            for (int i = 0; i < 4; ++i) at[i] += wrinkle(x, y, steps[i]);
+    for (int i = 0; i < 4; ++i)
+        RecordProperty("wrinkle_" + std::to_string(steps[i]), std::to_string(at[i]));
+    for (int i = 0; i + 1 < 4; ++i)
+        EXPECT_LT(at[i], 0.8 * at[i + 1]) << "wrinkles " << steps[i] << " px across";
+    EXPECT_LT(at[1], 0.32 * at[3]);
+    EXPECT_LT(at[2], 0.62 * at[3]);
 }
 
 // Where the cumulus meets the deck no gap of sky parts them: between the two, most of the rows
