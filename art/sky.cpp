@@ -1062,7 +1062,7 @@ constexpr StormForm FORM{
     .lobe_depth = 0.6f,
     .lobe_lift = 0.06f,
     .lobe_sharpness = 50.0f,
-    .lobe_texture = 0.05f,
+    .lobe_texture = 0.04f,
     .lobe_knots = 0.010f,
     .lobe_knot_scale = 30.0f,
     .knobs = 2,
