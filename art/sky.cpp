@@ -1474,9 +1474,8 @@ class Mass {
         const auto cauli = [&](float x, float y) {
             return billows(x * kt, y * kt, seed + 31, FORM.texture_octaves);
         };
-        // A sunlit cumulus is smooth inside, shaded in broad volumes: its small bumps show
-        // only about its outline.
-        // Only the faces turned to the sun are broken all over into smaller billows.
+        // Small bumps crowd the outline; inside, only the faces turned to the sun are broken
+        // into smaller billows nested on the big ones, while the shaded side stays broad.
         s.detail = std::max(std::exp(-s.edge / FORM.detail_px) *
                                 (1 - smooth(0.5f * FORM.detail_deep, FORM.detail_deep, f.d)),
                             FORM.lit_detail * smooth(0.0f, FORM.knob_sunward, sunward) *
