@@ -2505,7 +2505,6 @@ TEST_F(Prairie, TheFarPlainIsClumpedNotRuledInRows) {
     EXPECT_LT(banding / spread, 0.1);
 }
 
-
 // The low edge of the far left storm hangs in lobes that merge in rounded turns: no sharp
 // pale point stands between two of them, as between a row of like scallops. Down each
 // column the edge lies where the value crosses halfway from the deck to the sky; along the
@@ -2601,7 +2600,6 @@ TEST_F(Painting, TheBreaksStreaksTaperAlongTheirLength) {
     EXPECT_LT(crisp, 5500);
     EXPECT_LT(double(kept) / double(crisp), 0.3);
 }
-
 
 // The deck above the cumulus is a dark roof: no belly of it catches the break's light there, so
 // no pale oval floats over the cumulus's crown. Over each stretch of a few columns the row's
