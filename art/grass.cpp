@@ -621,7 +621,7 @@ constexpr Frame FRAME{.width = 0.22f,
 constexpr Col NEAR_WARMTH{1.16f, 0.95f, 0.70f};
 constexpr Col OLIVE_PATCH{0.86f, 1.0f, 0.74f}, COPPER_PATCH{1.26f, 0.82f, 0.62f};
 // The hues of the stalks in the storm's shadow and the share of blades of each: dull straw,
-// russet, dusky green-olive still, umber, and some turned from the light, cool with the sky.
+// russet, deep olive still, umber, and some turned from the light, a dark warm brown.
 struct StalkHue {
     Col col;
     float share;
@@ -629,9 +629,9 @@ struct StalkHue {
 constexpr std::array<StalkHue, 5> SHADOW_HUES{{
     {.col = {0.064f, 0.043f, 0.020f}, .share = 0.18f},
     {.col = {0.076f, 0.026f, 0.010f}, .share = 0.22f},
-    {.col = {0.040f, 0.037f, 0.016f}, .share = 0.36f},
+    {.col = {0.039f, 0.039f, 0.010f}, .share = 0.36f},
     {.col = {0.034f, 0.020f, 0.010f}, .share = 0.10f},
-    {.col = {0.030f, 0.028f, 0.026f}, .share = 0.14f},
+    {.col = {0.036f, 0.024f, 0.014f}, .share = 0.14f},
 }};
 constexpr float HUE_PATCHES = 0.45f;     // how far the hues gather in patches rather than mix
 constexpr float HUE_PATCH_SCALE = 6.0f;  // those patches, cycles a width
@@ -642,13 +642,14 @@ constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
 constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
 constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.08f;  // the tangle seen between near tussocks
-// The open sky above lights the shaded sides of the near blades a little, coolly.
-constexpr Col SKY_BOUNCE{0.003f, 0.005f, 0.008f};
+// The sunlit field beyond throws a little warm light back onto the shaded sides of the near
+// blades.
+constexpr Col SKY_BOUNCE{0.005f, 0.0035f, 0.0015f};
 // Out of focus, a stalk's hue spreads over its whole width, so the nearest are never cool
 // grey, which would read as a smear across the view: the blurred near grass and the near
 // heads' stalks turn their cool hues to a dusky olive, and the big stalks nearest of all,
 // which stand against the red-brown mass, take a deeper brown by this share.
-constexpr Col NEAR_STALK{0.029f, 0.030f, 0.012f}, BIG_STALK{0.064f, 0.030f, 0.009f};
+constexpr Col NEAR_STALK{0.029f, 0.030f, 0.008f}, BIG_STALK{0.064f, 0.030f, 0.009f};
 // How bright a head's body and hairs, and a blade's edge, glow with the sun straight through.
 constexpr float BODY_GLOW = 0.55f, HAIR_GLOW = 1.55f, EDGE_GLOW = 1.6f;
 constexpr float TOPS_LIGHT_SCALE = 2.6f;  // streaks of sun on the tall grass, cycles a width

@@ -131,7 +131,10 @@ constexpr float PATCH_LOBES = 6.0f;  // the lobes' frequency, cycles per screen 
 // distance: cycles per unit of ground, how deeply they cut in from the edges, and how crisp
 // or melting the edge they leave, as shares of a patch's full light.
 constexpr float TEAR_SCALE = 0.9f, TEAR_DEPTH = 1.8f, TEAR_LEVEL = 0.5f;
-constexpr float TEAR_CRISP = 0.04f, TEAR_MELT = 0.35f;
+constexpr float TEAR_CRISP = 0.2f, TEAR_MELT = 0.8f;
+// Across its penumbra the light is broken by the grass: a fine upright grain a few pixels wide,
+// its reach as a share of the patch's light.
+constexpr float TEAR_GRAIN = 0.18f, TEAR_GRAIN_W = 3.0f, TEAR_GRAIN_H = 14.0f;
 
 constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
     {.u = float(layout::POOL_X[0]),
@@ -171,16 +174,17 @@ constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
      .gain = 1.0f,
      .seed = 8,
      .slant = 0},
-    // Nearer, a streak under a gap in the deck overhead, dimmer than the light far off.
-    // Its light fades out slowly at the edges, as it would through a thin ragged gap.
-    {.u = 0.52f,
-     .v = 0.728f,
-     .half_width = 0.065f,
-     .half_height = 0.036f,
-     .gain = 0.62f,
+    // Nearer, one low beam through a gap in the deck overhead, dimmer than the light far off:
+    // laid flat on the ground, so far wider than tall, its light fading slowly at the edges.
+    {.u = 0.48f,
+     .v = 0.733f,
+     .half_width = 0.22f,
+     .half_height = 0.02f,
+     .gain = 0.8f,
      .seed = 7,
-     .spread = 0.45f,
-     .warp = 2.0f},
+     .spread = 0.5f,
+     .warp = 1.2f,
+     .slant = 0},
     {.u = 0.22f,
      .v = 0.674f,
      .half_width = 0.055f,
@@ -190,24 +194,6 @@ constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
      .spread = 0.6f,
      .warp = 1.5f},
 }};
-
-// Close in front, a lane of sun under a long gap in the deck runs into the view along the rays
-// toward the sun, widening as it nears: a lit way through the dark near grass that leads the eye
-// to the field.
-struct SunLane {
-    float u_near;      // its middle at the bottom of the view, screen fractions
-    float v_from;      // the row where it comes out of the shade,
-    float half_width;  // its half width at the bottom, screen widths
-    float wander;      // how far it wanders from its ray, in its half widths
-    float gain;
-    float seed;
-};
-constexpr SunLane LANE{.u_near = 0.40f,
-                       .v_from = 0.70f,
-                       .half_width = 0.055f,
-                       .wander = 0.8f,
-                       .gain = 0.55f,
-                       .seed = 11};
 
 // The broad swathe of light thrown through the break onto the plain beyond it: the sun stands
 // low behind the gap, so its light lands far off, wide and thin, brightest at its far end and
@@ -581,26 +567,18 @@ float patch_opening(float u, float v) {
         const float s = gauss(GROUND.patch_spread * p.spread * (dx * dx + dy * dy));
         if (p.gain * s > open) open = p.gain * s, shape = s;
     }
-    if (v > LANE.v_from - 0.02f) {
-        const SunLane& l = LANE;
-        const float t = (v - TRUE_HORIZON) / (1 - TRUE_HORIZON);
-        const float half = l.half_width * t;
-        const float middle = LIGHT.u + (l.u_near - LIGHT.u) * t +
-                             l.wander * half * fbm(v * 14.0f, 0.5f, 161 + l.seed, 2);
-        const float d = (u - middle) / half;
-        const float s = gauss(d * d) * smooth(l.v_from - 0.02f, l.v_from + 0.03f, v);
-        if (l.gain * s > open) open = l.gain * s, shape = s;
-    }
     // So far out, the tears leave none of its light.
     if (shape < PATCH_LEAST) open = 0;
     if (open > 0) {
         // Torn: toward its edges the patch breaks into tongues and islands of light, each edge
         // crisp in some stretches and melting in others; its middle holds.
         const GroundPt g = on_ground(u, v);
-        const float tear = ground_fbm(g, TEAR_SCALE, TEAR_SCALE, 171, 3, 0.35f);
+        const float tear = ground_fbm(g, TEAR_SCALE, TEAR_SCALE, 171, 2, 0.35f);
         const float crisp = smooth(-0.3f, 0.4f, ground_fbm(g, 0.5f, 0.5f, 173, 1));
         const float w = lerp(TEAR_MELT, TEAR_CRISP, crisp);
-        open *= smooth(-w, w, shape - TEAR_LEVEL + TEAR_DEPTH * (1.1f - shape) * tear);
+        const float grain =
+            TEAR_GRAIN * noise(u * SCREEN_W / TEAR_GRAIN_W, v * SCREEN_H / TEAR_GRAIN_H, 175);
+        open *= smooth(-w, w, shape - TEAR_LEVEL + TEAR_DEPTH * (1.1f - shape) * tear + grain);
     }
     return std::max(open, swathe_at(u, v));
 }

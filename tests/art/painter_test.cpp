@@ -2471,8 +2471,9 @@ TEST_F(Prairie, ItsPatchesOfSunHaveCrispAndMeltingEdges) {
     RecordProperty("edges", int(widths.size()));
     RecordProperty("crisp_20th", crisp);
     RecordProperty("melting_80th", melting);
-    // Evenly soft, even the crispest fifth of the edges would take a hundred pixels and more.
-    EXPECT_LT(crisp, 11);
+    // Under a low sun the penumbra is wide, yet torn: the crispest fifth of the edges still climbs
+    // within about a hundred pixels, the melting ones over several times that.
+    EXPECT_LT(crisp, 13);
     EXPECT_GT(melting, 3 * crisp);
 }
 
@@ -2504,22 +2505,6 @@ TEST_F(Prairie, TheFarPlainIsClumpedNotRuledInRows) {
     }
     RecordProperty("banding_over_spread", std::to_string(banding / spread));
     EXPECT_LT(banding / spread, 0.1);
-}
-
-// The near ground is no even dark band: across the middle of the view, between the lit field
-// and the tall grass, a lit way runs in toward the sun, its stretch of columns far lighter than
-// the usual one there.
-TEST_F(Prairie, ALitWayCrossesTheDarkNearGround) {
-    constexpr double STRIP = 0.02;
-    std::vector<double> strips;
-    for (double u = 0.3; u + STRIP <= 0.7 + 1e-9; u += STRIP)
-        strips.push_back(mean_luma(u, u + STRIP, 0.74, 0.80));
-    std::vector<double> sorted = strips;
-    std::sort(sorted.begin(), sorted.end());
-    const double usual = sorted[sorted.size() / 2], lightest = sorted.back();
-    RecordProperty("usual", std::to_string(usual));
-    RecordProperty("lightest", std::to_string(lightest));
-    EXPECT_GT(lightest, 1.6 * usual);
 }
 
 // The low edge of the far left storm hangs in lobes that merge in rounded turns: no sharp
@@ -2618,7 +2603,6 @@ TEST_F(Painting, TheBreaksStreaksTaperAlongTheirLength) {
     EXPECT_LT(double(kept) / double(crisp), 0.3);
 }
 
-
 // The deck above the cumulus is a dark roof: no belly of it catches the break's light there, so
 // no pale oval floats over the cumulus's crown. Over each stretch of a few columns the row's
 // brightest stays near its usual value.
@@ -2641,6 +2625,43 @@ TEST_F(Painting, TheDeckOverTheCumulusHoldsNoPaleOvals) {
     const double worst = stretches.back();
     RecordProperty("brightest_over_usual", std::to_string(worst));
     EXPECT_LT(worst, 10.0);
+}
+
+// Close in front, the sun through the break falls in one low beam lying flat on the ground:
+// seen in perspective it is far wider than tall, and its light melts into the shade about it
+// instead of standing in upright shapes with cut-out outlines. On 16-pixel blocks of the near
+// ground, the blocks lit well above the usual spread much further across than down: upright
+// tufts, even side by side, spread down about as far as a sixth of their spread across.
+TEST_F(Prairie, ItsNearBeamOfSunLiesLowAndMeltsIntoTheShade) {
+    constexpr int BLOCK = 16;
+    const int x0 = px(0.25), x1 = px(0.75), y0 = py(0.69), y1 = py(0.80);
+    const int cols = (x1 - x0) / BLOCK, rows = (y1 - y0) / BLOCK;
+    std::vector<double> block(static_cast<std::size_t>(cols * rows));
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < cols; ++i) {
+            double sum = 0;
+            for (int y = 0; y < BLOCK; y += 2)
+                for (int x = 0; x < BLOCK; x += 2)
+                    sum += luma(x0 + i * BLOCK + x, y0 + j * BLOCK + y);
+            block[std::size_t(j * cols + i)] = sum / (BLOCK * BLOCK / 4);
+        }
+    std::vector<double> sorted = block;
+    std::sort(sorted.begin(), sorted.end());
+    const double usual = sorted[sorted.size() / 2];
+    const auto at = [&](int i, int j) { return block[std::size_t(j * cols + i)]; };
+    double n = 0, si = 0, sj = 0, sii = 0, sjj = 0;
+    for (int j = 1; j + 1 < rows; ++j)
+        for (int i = 1; i + 1 < cols; ++i) {
+            if (at(i, j) < 1.5 * usual) continue;
+            n += 1, si += i, sj += j, sii += double(i) * i, sjj += double(j) * j;
+        }
+    ASSERT_GT(n, 20);
+    const double across = std::sqrt(sii / n - (si / n) * (si / n));
+    const double down = std::sqrt(sjj / n - (sj / n) * (sj / n));
+    RecordProperty("lit_blocks", int(n));
+    RecordProperty("across", std::to_string(across));
+    RecordProperty("down", std::to_string(down));
+    EXPECT_GT(across, 6 * down);
 }
 
 }  // namespace
