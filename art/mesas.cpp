@@ -1053,12 +1053,17 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float soft = 0.5f * (1 + std::abs(s.top_at(xa + 1) - s.top_at(xa)));
     // The end's light turns away from the sun round its corner: brightest at the edge, dying
     // off inward over a wandering width, never a strip with a ruled inner side.
-    const float fade_in = END.fade * end_w * (0.6f + 0.8f * (0.5f + 0.5f * fbm(fx / (g * 2.0f),
-                                                                           e / (g * 1.5f), sd + 24,
-                                                                           2)));
-    const float end = std::max(smooth(end_w + fade_in, end_w - fade_in, to_edge) *
-                                   lerp(1.0f, smooth(end_w + fade_in, 0.0f, to_edge), END.falloff),
-                               smooth(soft, -soft, ahead));
+    // The fade's width wanders only where some of it can reach.
+    const float widest = END.fade * end_w * 1.4f;
+    float on_end = 0;
+    if (to_edge < end_w + widest) {
+        const float fade_in =
+            END.fade * end_w *
+            (0.6f + 0.8f * (0.5f + 0.5f * fbm(fx / (g * 2.0f), e / (g * 1.5f), sd + 24, 2)));
+        on_end = smooth(end_w + fade_in, end_w - fade_in, to_edge) *
+                 lerp(1.0f, smooth(end_w + fade_in, 0.0f, to_edge), END.falloff);
+    }
+    const float end = std::max(on_end, smooth(soft, -soft, ahead));
     const float side_lit = ROCK.end_light * end + ROCK.face_light * std::max(0.0f, turn);
     // Even off to the side of the sun its light grazes the end turned to it, a little.
     const float graze = ROCK.end_graze * smooth(0.0f, 0.15f, std::abs(f.u - LIGHT.u));
