@@ -947,12 +947,19 @@ struct EndLight {
     Col foot_tint;    // its colour at the foot, as a share of the lit rock's at the top
     float foot_dim;   // and its strength there
     float texture;    // how much of the face's beds and grooves show through it
+    // A broken step's light is looked for this many times ahead, toward the sun, from this
+    // near to this far, in the end's widths: full at the nearest, none at the farthest.
+    int step_looks;
+    float step_near, step_far;
 };
 constexpr EndLight END{.fade = 0.6f,
-                       .falloff = 0.55f,
+                       .falloff = 0.4f,
                        .foot_tint = {0.82f, 0.8f, 0.92f},
                        .foot_dim = 0.55f,
-                       .texture = 0.8f};
+                       .texture = 0.8f,
+                       .step_looks = 10,
+                       .step_near = 0.3f,
+                       .step_far = 1.7f};
 
 // A face of rock in the shadow of its own backlight: buttresses rising to crests between
 // hollows, a few bands of unequal thickness, varnish hanging from the rim, a thin caprock with
@@ -1048,9 +1055,18 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
         1.5f;
     // A broken end's steps face the sun too: lit where the top ahead, toward the sun, has
     // fallen below this point, softly as the step is steep, so its light has no stair steps.
-    const int xa = x + sun_side * int(end_w + 0.5f);
-    const float ahead = s.top_at(xa) - e;
-    const float soft = 0.5f * (1 + std::abs(s.top_at(xa + 1) - s.top_at(xa)));
+    // The nearer the step's edge, the more light: looked for at a few distances ahead, each
+    // the dimmer the farther, so the step's light fades inward instead of ending in a line.
+    float step = 0;
+    for (int k = 0; k < END.step_looks; ++k) {
+        const float d = end_w * lerp(END.step_near, END.step_far,
+                                     (float(k) + 0.5f + 0.4f * flute) / float(END.step_looks));
+        const int xa = x + sun_side * int(d + 0.5f);
+        const float ahead = s.top_at(xa) - e;
+        const float soft = 0.5f * (1 + std::abs(s.top_at(xa + 1) - s.top_at(xa)));
+        step = std::max(step, smooth(soft, -soft, ahead) *
+                                  smooth(END.step_far, END.step_near, d / end_w));
+    }
     // The end's light turns away from the sun round its corner: brightest at the edge, dying
     // off inward over a wandering width, never a strip with a ruled inner side.
     // The fade's width wanders only where some of it can reach.
@@ -1063,7 +1079,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
         on_end = smooth(end_w + fade_in, end_w - fade_in, to_edge) *
                  lerp(1.0f, smooth(end_w + fade_in, 0.0f, to_edge), END.falloff);
     }
-    const float end = std::max(on_end, smooth(soft, -soft, ahead));
+    const float end = std::max(on_end, step);
     const float side_lit = ROCK.end_light * end + ROCK.face_light * std::max(0.0f, turn);
     // Even off to the side of the sun its light grazes the end turned to it, a little.
     const float graze = ROCK.end_graze * smooth(0.0f, 0.15f, std::abs(f.u - LIGHT.u));
