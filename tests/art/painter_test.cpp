@@ -2643,5 +2643,43 @@ TEST_F(Painting, TheDeckOverTheCumulusHoldsNoPaleOvals) {
     EXPECT_LT(worst, 10.0);
 }
 
+// The near big mesa's end turned to the sun takes its light as a rounded corner does: from the
+// bright edge inward the light dies away without a hard inner side, and it is weaker low on
+// the end, where it comes through more dust, than high up. Row by row down the end: its rim
+// is the brightest pixel standing well over the sky beside it (rows where it is chipped away
+// are passed over); past it, no sudden drop, and the mean of the lit rock just inside it.
+TEST_F(Painting, TheNearMesasSunwardEndFadesInwardAndDownTheCliff) {
+    struct Lit {
+        double sum = 0, sharpest = 0;
+        int rows = 0;
+    };
+    const auto down_rows = [&](double v) {
+        Lit out;
+        for (int y = py(v); y < py(v) + 16; y += 2) {
+            const double sky = luma(px(0.809), y);
+            int rim = -1;
+            for (int x = px(0.809); x < px(0.822); ++x)
+                if (luma(x, y) > sky + 15 && (rim < 0 || luma(x, y) > luma(rim, y))) rim = x;
+            if (rim < 0) continue;
+            double lit = 0;
+            for (int x = rim + 4; x < rim + 14; ++x) lit += luma(x, y) / 10;
+            for (int x = rim + 4; x < rim + 44; ++x)
+                out.sharpest = std::max(out.sharpest, luma(x, y) - luma(x + 2, y));
+            out.sum += lit, ++out.rows;
+        }
+        return out;
+    };
+    const Lit high = down_rows(0.415), low = down_rows(0.432);
+    ASSERT_GE(high.rows, 4);
+    ASSERT_GE(low.rows, 4);
+    const double sharpest = std::max(high.sharpest, low.sharpest);
+    const double high_lit = high.sum / high.rows, low_lit = low.sum / low.rows;
+    RecordProperty("sharpest_drop", std::to_string(sharpest));
+    RecordProperty("high", std::to_string(high_lit));
+    RecordProperty("low", std::to_string(low_lit));
+    EXPECT_LT(sharpest, 20.0);
+    EXPECT_GT(high_lit, 1.22 * low_lit);
+}
+
 }  // namespace
 }  // namespace morrowfen
