@@ -464,6 +464,7 @@ struct Scatter {
 struct TalusParams {
     float concave;      // how much lighter the flat lower talus is than the steep upper
     float fan;          // how much wider the ridges and gullies are at the talus's foot
+    float fan_most;     // but they lean out by no more than this many gully spacings
     float ridge_light;  // how much lighter a ridge's flank turned to the sun is
     float ridge_shade;  // and how much darker its flank turned away
     float ridge_round;  // how rounded a ridge's crest is, as a share of its relief
@@ -486,6 +487,7 @@ struct TalusParams {
 constexpr TalusParams TALUS{
     .concave = 0.6f,
     .fan = 1.2f,
+    .fan_most = 1.5f,
     .ridge_light = 0.35f,
     .ridge_shade = 0.3f,
     .ridge_round = 0.25f,
@@ -1184,7 +1186,12 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     // spreading there.
     const float spread =
         1 + TALUS.fan * clamp01(fall / s.talus()) + 0.5f * TALUS.fan * smooth(0.0f, s.talus(), out);
-    const float q = s.cx() + dx / spread + 0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2) +
+    // However wide the landform, they lean out by no more than a few gullies: were they to lean
+    // farther on a low, wide slope, the relief would sweep through many gullies down each column
+    // and lie in rings round the landform.
+    const float fanned =
+        std::abs(dx) - std::min(std::abs(dx) * (1 - 1 / spread), TALUS.fan_most * spacing);
+    const float q = s.cx() + side * fanned + 0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2) +
                     TALUS.gully_crowd * spacing * fbm(fx / (2.7f * spacing), sd + 22, 3, 2);
     // Channels run down the fall lines where the relief crosses zero: dark, widest near the
     // top, with ribs between them whose sides turned to the sun are paler.
