@@ -2681,5 +2681,30 @@ TEST_F(Painting, TheNearMesasSunwardEndFadesInwardAndDownTheCliff) {
     EXPECT_GT(high_lit, 1.22 * low_lit);
 }
 
+// The crumbling far end of the left group's long mesa: its low debris carries fall lines, not
+// thin bands lying round the landform like a contour map, which would make the value turn up
+// and down again and again down each column.
+TEST_F(Painting, TheLeftGroupsSlopesHaveNoContourRings) {
+    double turns = 0;
+    int columns = 0;
+    for (int x = px(0.0406); x < px(0.0693); x += 2, ++columns) {
+        int dir = 0;
+        double last = luma(x, py(0.4588));
+        for (int y = py(0.4588) + 1; y < py(0.4773); ++y) {
+            const double c = luma(x, y);
+            if (dir >= 0 && c < last - 2) {
+                turns += dir > 0, dir = -1, last = c;
+            } else if (dir <= 0 && c > last + 2) {
+                turns += dir < 0, dir = 1, last = c;
+            } else if ((dir > 0 && c > last) || (dir < 0 && c < last)) {
+                last = c;
+            }
+        }
+    }
+    const double per_column = turns / columns;
+    RecordProperty("turns_per_column", std::to_string(per_column));
+    EXPECT_LT(per_column, 3.8);
+}
+
 }  // namespace
 }  // namespace morrowfen
