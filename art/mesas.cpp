@@ -382,7 +382,7 @@ constexpr RockParams ROCK{
     .scrub_dark = 0.35f,
     .swell_soft = 2.5f,
     .plain_haze = 0.45f,
-    .dust_share = 0.5f,
+    .dust_share = 0.62f,
     .end_graze = 0.45f,
     .halo = 0.5f,
     .halo_px = 2.5f,
@@ -441,7 +441,7 @@ constexpr DustParams DUST{
     .lumps = 0.35f,
     .low = 0.3f,
     .high = 1.8f,
-    .thin = 0.5f,
+    .thin = 0.3f,
     .plain_clear = 0.58f,
     .plain_drift = 0.18f,
     .ridge = 0.35f,
@@ -464,6 +464,7 @@ struct Scatter {
 struct TalusParams {
     float concave;      // how much lighter the flat lower talus is than the steep upper
     float fan;          // how much wider the ridges and gullies are at the talus's foot
+    float fan_most;     // but they lean out by no more than this many gully spacings
     float ridge_light;  // how much lighter a ridge's flank turned to the sun is
     float ridge_shade;  // and how much darker its flank turned away
     float ridge_round;  // how rounded a ridge's crest is, as a share of its relief
@@ -486,16 +487,17 @@ struct TalusParams {
 constexpr TalusParams TALUS{
     .concave = 0.6f,
     .fan = 1.2f,
+    .fan_most = 1.5f,
     .ridge_light = 0.35f,
     .ridge_shade = 0.3f,
     .ridge_round = 0.25f,
     .gully_crowd = 0.6f,
     .lopsided = 0.35f,
     .slope_turn = 0.2f,
-    // A few small boulders, most of them near the cliff's foot, none big enough to read as a
-    // blob at the nearest rank's scale.
+    // Scree rather than boulders: many small stones, most of them near the cliff's foot, none
+    // big enough to stand alone on the slope as a dark speck.
     .stones =
-        {{{.cell = 2.4f, .chance = 0.05f, .top_share = 2.0f, .size = 0.4f, .from_near = 0.6f}}},
+        {{{.cell = 1.1f, .chance = 0.09f, .top_share = 2.0f, .size = 0.36f, .from_near = 0.6f}}},
     .gather = 1.6f,
     .stone_sky = 0.8f,
     .stone_sun = 0.35f,
@@ -525,7 +527,7 @@ constexpr std::array<DustLayer, 3> DUST_LAYERS{{
     {.height = 1.25f, .soft = 0.3f, .density = 0.35f, .wave = 4.0f, .lumps = 0.35f, .seed = 21},
 }};
 constexpr float LAYER_GLOW = 0.06f;       // the glow along a layer's top, under the sun
-constexpr float LAYER_GLOW_FAR = 0.6f;    // how much of it is lost far from the sun
+constexpr float LAYER_GLOW_FAR = 0.85f;   // how much of it is lost far from the sun
 constexpr float LAYER_SUN_REACH = 0.30f;  // screen widths
 constexpr float LAYER_WISPS = 0.1f;       // how much thicker and thinner a layer lies within
 
@@ -939,6 +941,28 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     return c;
 }
 
+// The sunward end's light: how it softens inward, cools and weakens toward the foot, and
+// how much of the face's own texture shows through it.
+struct EndLight {
+    float fade;       // how far in from its edge the light dies, as a share of its width
+    float falloff;    // how much of it dies off inward, rather than holding to its inner side
+    Col foot_tint;    // its colour at the foot, as a share of the lit rock's at the top
+    float foot_dim;   // and its strength there
+    float texture;    // how much of the face's beds and grooves show through it
+    // A broken step's light is looked for this many times ahead, toward the sun, from this
+    // near to this far, in the end's widths: full at the nearest, none at the farthest.
+    int step_looks;
+    float step_near, step_far;
+};
+constexpr EndLight END{.fade = 0.6f,
+                       .falloff = 0.4f,
+                       .foot_tint = {0.82f, 0.8f, 0.92f},
+                       .foot_dim = 0.55f,
+                       .texture = 0.8f,
+                       .step_looks = 10,
+                       .step_near = 0.3f,
+                       .step_far = 1.7f};
+
 // A face of rock in the shadow of its own backlight: buttresses rising to crests between
 // hollows, a few bands of unequal thickness, varnish hanging from the rim, a thin caprock with
 // its shadow under it, a broken ledge catching the sky; the end and the broken steps toward
@@ -1033,15 +1057,42 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
         1.5f;
     // A broken end's steps face the sun too: lit where the top ahead, toward the sun, has
     // fallen below this point, softly as the step is steep, so its light has no stair steps.
-    const int xa = x + sun_side * int(end_w + 0.5f);
-    const float ahead = s.top_at(xa) - e;
-    const float soft = 0.5f * (1 + std::abs(s.top_at(xa + 1) - s.top_at(xa)));
-    const float end =
-        std::max(smooth(end_w + 1.0f, end_w - 1.0f, to_edge), smooth(soft, -soft, ahead));
+    // The nearer the step's edge, the more light: looked for at a few distances ahead, each
+    // the dimmer the farther, so the step's light fades inward instead of ending in a line.
+    float step = 0;
+    for (int k = 0; k < END.step_looks; ++k) {
+        const float d = end_w * lerp(END.step_near, END.step_far,
+                                     (float(k) + 0.5f + 0.4f * flute) / float(END.step_looks));
+        const int xa = x + sun_side * int(d + 0.5f);
+        const float ahead = s.top_at(xa) - e;
+        const float soft = 0.5f * (1 + std::abs(s.top_at(xa + 1) - s.top_at(xa)));
+        step = std::max(step, smooth(soft, -soft, ahead) *
+                                  smooth(END.step_far, END.step_near, d / end_w));
+    }
+    // The end's light turns away from the sun round its corner: brightest at the edge, dying
+    // off inward over a wandering width, never a strip with a ruled inner side.
+    // The fade's width wanders only where some of it can reach.
+    const float widest = END.fade * end_w * 1.4f;
+    float on_end = 0;
+    if (to_edge < end_w + widest) {
+        const float fade_in =
+            END.fade * end_w *
+            (0.6f + 0.8f * (0.5f + 0.5f * fbm(fx / (g * 2.0f), e / (g * 1.5f), sd + 24, 2)));
+        on_end = smooth(end_w + fade_in, end_w - fade_in, to_edge) *
+                 lerp(1.0f, smooth(end_w + fade_in, 0.0f, to_edge), END.falloff);
+    }
+    const float end = std::max(on_end, step);
     const float side_lit = ROCK.end_light * end + ROCK.face_light * std::max(0.0f, turn);
     // Even off to the side of the sun its light grazes the end turned to it, a little.
     const float graze = ROCK.end_graze * smooth(0.0f, 0.15f, std::abs(f.u - LIGHT.u));
-    c = mix(c, r.lit * (0.9f + 0.2f * flute), std::max(model, graze) * side_lit);
+    // Low on the end the light comes through more dust and is cooler and weaker than at the top,
+    // and the face's own beds and grooves show through it.
+    const float up = smooth(s.talus(), s.height(), e);
+    const Col end_col = mix(r.lit * END.foot_tint, r.lit, up) *
+                        (lerp(END.foot_dim, 1.0f, up) * (0.9f + 0.2f * flute));
+    const float own = luma(c) / std::max(1e-4f, luma(r.shade) * sky);
+    const float texture = std::clamp(lerp(1.0f, own, END.texture), 0.6f, 1.4f);
+    c = mix(c, end_col * texture, std::max(model, graze) * side_lit);
     // The ledge: its top catches the sky, the rock just under it lies in its shadow. It
     // breaks off along the face.
     if (f.ledge_out > 0 && lh > s.talus()) {
@@ -1135,7 +1186,12 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     // spreading there.
     const float spread =
         1 + TALUS.fan * clamp01(fall / s.talus()) + 0.5f * TALUS.fan * smooth(0.0f, s.talus(), out);
-    const float q = s.cx() + dx / spread + 0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2) +
+    // However wide the landform, they lean out by no more than a few gullies: were they to lean
+    // farther on a low, wide slope, the relief would sweep through many gullies down each column
+    // and lie in rings round the landform.
+    const float fanned =
+        std::abs(dx) - std::min(std::abs(dx) * (1 - 1 / spread), TALUS.fan_most * spacing);
+    const float q = s.cx() + side * fanned + 0.12f * spacing * fbm(e / spacing, sd + 5, 5, 2) +
                     TALUS.gully_crowd * spacing * fbm(fx / (2.7f * spacing), sd + 22, 3, 2);
     // Channels run down the fall lines where the relief crosses zero: dark, widest near the
     // top, with ribs between them whose sides turned to the sun are paler.

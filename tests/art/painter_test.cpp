@@ -2664,5 +2664,68 @@ TEST_F(Prairie, ItsNearBeamOfSunLiesLowAndMeltsIntoTheShade) {
     EXPECT_GT(across, 6 * down);
 }
 
+// The near big mesa's end turned to the sun takes its light as a rounded corner does: from the
+// bright edge inward the light dies away without a hard inner side, and it is weaker low on
+// the end, where it comes through more dust, than high up. Row by row down the end: its rim
+// is the brightest pixel standing well over the sky beside it (rows where it is chipped away
+// are passed over); past it, no sudden drop, and the mean of the lit rock just inside it.
+TEST_F(Painting, TheNearMesasSunwardEndFadesInwardAndDownTheCliff) {
+    struct Lit {
+        double sum = 0, sharpest = 0;
+        int rows = 0;
+    };
+    const auto down_rows = [&](double v) {
+        Lit out;
+        for (int y = py(v); y < py(v) + 16; y += 2) {
+            const double sky = luma(px(0.809), y);
+            int rim = -1;
+            for (int x = px(0.809); x < px(0.822); ++x)
+                if (luma(x, y) > sky + 15 && (rim < 0 || luma(x, y) > luma(rim, y))) rim = x;
+            if (rim < 0) continue;
+            double lit = 0;
+            for (int x = rim + 4; x < rim + 14; ++x) lit += luma(x, y) / 10;
+            for (int x = rim + 4; x < rim + 44; ++x)
+                out.sharpest = std::max(out.sharpest, luma(x, y) - luma(x + 2, y));
+            out.sum += lit, ++out.rows;
+        }
+        return out;
+    };
+    const Lit high = down_rows(0.415), low = down_rows(0.432);
+    ASSERT_GE(high.rows, 4);
+    ASSERT_GE(low.rows, 4);
+    const double sharpest = std::max(high.sharpest, low.sharpest);
+    const double high_lit = high.sum / high.rows, low_lit = low.sum / low.rows;
+    RecordProperty("sharpest_drop", std::to_string(sharpest));
+    RecordProperty("high", std::to_string(high_lit));
+    RecordProperty("low", std::to_string(low_lit));
+    EXPECT_LT(sharpest, 20.0);
+    EXPECT_GT(high_lit, 1.22 * low_lit);
+}
+
+// The crumbling far end of the left group's long mesa: its low debris carries fall lines, not
+// thin bands lying round the landform like a contour map, which would make the value turn up
+// and down again and again down each column.
+TEST_F(Painting, TheLeftGroupsSlopesHaveNoContourRings) {
+    double turns = 0;
+    int columns = 0;
+    for (int x = px(0.0406); x < px(0.0693); x += 2, ++columns) {
+        int dir = 0;
+        double last = luma(x, py(0.4588));
+        for (int y = py(0.4588) + 1; y < py(0.4773); ++y) {
+            const double c = luma(x, y);
+            if (dir >= 0 && c < last - 2) {
+                turns += dir > 0, dir = -1, last = c;
+            } else if (dir <= 0 && c > last + 2) {
+                turns += dir < 0, dir = 1, last = c;
+            } else if ((dir > 0 && c > last) || (dir < 0 && c < last)) {
+                last = c;
+            }
+        }
+    }
+    const double per_column = turns / columns;
+    RecordProperty("turns_per_column", std::to_string(per_column));
+    EXPECT_LT(per_column, 3.8);
+}
+
 }  // namespace
 }  // namespace morrowfen
