@@ -41,8 +41,8 @@ constexpr SkyParams SKY{
     .glow_flatten = 2.0f,
     .warmth_flatten = 1.5f,
     .bloom = {{0.45f, 0.34f, 0.13f}, 0.032f},
-    .inner = {{0.76f, 0.62f, 0.34f}, 0.014f},
-    .core = {{2.5f, 2.2f, 1.6f}, 0.009f},
+    .inner = {{0.76f, 0.62f, 0.34f}, 0.015f},
+    .core = {{2.5f, 2.2f, 1.6f}, 0.011f},
     .rays = 0.12f,
     .ray_scale = 3.2f,
     .ray_from = 0.05f,
@@ -150,6 +150,7 @@ struct Deck {
     float film_below;                 // from this depth past its edge, between the lobes
     float bay_soft;                   // where its edge is this many times softer
     float film_whole;                 // and from this depth inside it, none
+    float film_torn;                  // it is torn to this share of itself between fibres
     float film_px;                    // nor from this many pixels inside it
     float dissolve;                   // and this many times softer where the edge thins
     float crisp;                      // in stretches near the sun this share as soft, and torn
@@ -272,6 +273,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .film_below = 0.3f,
      .bay_soft = 1.5f,
      .film_whole = 1.5f,
+     .film_torn = 0.6f,
      .film_px = 90.0f,
      .dissolve = 8.0f,
      .crisp = 0.12f,
@@ -282,7 +284,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .feather_soft = 0.7f,
      .fringe_glow = 0.85f,
      .fringe_tone = 0.85f,
-     .fringe_lit = 1.06f,
+     .fringe_lit = 1.0f,
      .front_from = 0.66f,
      .front_soft = 5.5f,
      .front_clear = 0.85f,
@@ -2428,8 +2430,11 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // softness, so that its fading does not draw the edge's outline again lower down.
     // Over the cumulus the deck only thins away: a film there would grey it.
     const float film_out = p.film_below * lerp(1 - p.film_vary, 1 + p.film_vary, vary);
+    // The film is torn along the same fibres as the edge, so it thins in wisps toward the
+    // gap rather than lying as one smooth pale lobe.
     const float film = std::max({lerp(p.film, p.film_far, broken) * (1 - over_cumulus) *
-                                     smooth(-film_out, p.film_reach, -m.beyond * thin),
+                                     smooth(-film_out, p.film_reach, -m.beyond * thin) *
+                                     lerp(p.film_torn, 1.0f, fibres),
                                  smooth(p.film_whole, 2 * p.film_whole, -m.beyond),
                                  smooth(p.film_px, 2 * p.film_px, -m.beyond / q.fp)});
     const float solid = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
