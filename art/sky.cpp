@@ -37,12 +37,12 @@ constexpr SkyParams SKY{
     .horizon = {0.46f, 0.28f, 0.21f},
     .clear_low = 0.8f,
     .glow = {{0.52f, 0.33f, 0.12f}, 0.36f},
-    .warmth = {{0.38f, 0.20f, 0.05f}, 0.11f},
+    .warmth = {{0.40f, 0.21f, 0.05f}, 0.11f},
     .glow_flatten = 2.0f,
     .warmth_flatten = 1.5f,
-    .bloom = {{0.40f, 0.33f, 0.15f}, 0.032f},
-    .inner = {{0.70f, 0.60f, 0.36f}, 0.014f},
-    .core = {{2.5f, 2.2f, 1.6f}, 0.009f},
+    .bloom = {{0.45f, 0.34f, 0.13f}, 0.032f},
+    .inner = {{0.76f, 0.62f, 0.34f}, 0.015f},
+    .core = {{2.5f, 2.2f, 1.6f}, 0.011f},
     .rays = 0.12f,
     .ray_scale = 3.2f,
     .ray_from = 0.05f,
@@ -105,6 +105,7 @@ struct Rolls {
     float weakest;             // the faintest this share of the strongest
     float lit, dark;           // how much their far sides light and their middles darken
     float inside;              // how deep inside the edge they are wholly formed
+    float lip;                 // their lit lower lips take this much of the open sky's cool light
     std::uint64_t seed;
 };
 
@@ -149,6 +150,7 @@ struct Deck {
     float film_below;                 // from this depth past its edge, between the lobes
     float bay_soft;                   // where its edge is this many times softer
     float film_whole;                 // and from this depth inside it, none
+    float film_torn;                  // it is torn to this share of itself between fibres
     float film_px;                    // nor from this many pixels inside it
     float dissolve;                   // and this many times softer where the edge thins
     float crisp;                      // in stretches near the sun this share as soft, and torn
@@ -235,7 +237,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .altitude = 1.0f,
      .ragged = 0.70f,
      .ragged_scale = 1.4f,
-     .fray = 0.2f,
+     .fray = 0.45f,
      .ragged_far = 1.0f,
      .ragged_stretch = 1.6f,
      .ragged_aspect = 1.0f,
@@ -259,29 +261,30 @@ constexpr std::array<Deck, 1> DECKS{{
                  .seed = 5},
      .dome_hang = 0.32f,
      .dome_aspect = 1.4f,
-     .soft_near = 9.0f,
+     .soft_near = 5.0f,
      .soft_far = 24.0f,
      .far_lobes = 0.35f,
      .flat_from = 4.5f,
      .flat_to = 9.0f,
-     .film = 0.75f,
+     .film = 0.7f,
      .film_far = 0.92f,
      .film_reach = 0.15f,
      .film_vary = 0.8f,
      .film_below = 0.3f,
-     .bay_soft = 3.0f,
+     .bay_soft = 1.5f,
      .film_whole = 1.5f,
+     .film_torn = 0.6f,
      .film_px = 90.0f,
-     .dissolve = 5.0f,
-     .crisp = 0.2f,
+     .dissolve = 8.0f,
+     .crisp = 0.12f,
      .crisp_scale = 2.5f,
-     .feather = 30.0f,
+     .feather = 40.0f,
      .feather_scale = 18.0f,
      .feather_stretch = 1.4f,
      .feather_soft = 0.7f,
      .fringe_glow = 0.85f,
      .fringe_tone = 0.85f,
-     .fringe_lit = 1.06f,
+     .fringe_lit = 1.0f,
      .front_from = 0.66f,
      .front_soft = 5.5f,
      .front_clear = 0.85f,
@@ -293,11 +296,12 @@ constexpr std::array<Deck, 1> DECKS{{
                .bend = 0.45f,
                .bend_scale = 1.1f,
                .whole = 0.5f,
-               .whole_scale = 1.6f,
+               .whole_scale = 1.0f,
                .weakest = 0.2f,
                .lit = 1.4f,
-               .dark = 0.55f,
+               .dark = 0.75f,
                .inside = 0.5f,
+               .lip = 1.2f,
                .seed = 71},
      .fine_inside = 0.7f,
      .roll_warm = 0.06f,
@@ -371,14 +375,14 @@ constexpr std::array<Deck, 1> DECKS{{
      .rim_peak = 0.6f,
      .rim_radius = 0.30f,
      .rim_tear = 4.0f,
-     .lining = 0.2f,
+     .lining = 0.4f,
      .lining_px = 14.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
-     .torn = 0.7f,
+     .torn = 1.0f,
      .torn_from = 0.05f,
      .torn_reach = 0.6f,
-     .torn_thin = 0.22f,
+     .torn_thin = 0.18f,
      .torn_clear = 0.95f,
      .torn_scale = 4.5f,
      .torn_stretch = 0.4f,
@@ -2432,8 +2436,11 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // softness, so that its fading does not draw the edge's outline again lower down.
     // Over the cumulus the deck only thins away: a film there would grey it.
     const float film_out = p.film_below * lerp(1 - p.film_vary, 1 + p.film_vary, vary);
+    // The film is torn along the same fibres as the edge, so it thins in wisps toward the
+    // gap rather than lying as one smooth pale lobe.
     const float film = std::max({lerp(p.film, p.film_far, broken) * (1 - over_cumulus) *
-                                     smooth(-film_out, p.film_reach, -m.beyond * thin),
+                                     smooth(-film_out, p.film_reach, -m.beyond * thin) *
+                                     lerp(p.film_torn, 1.0f, fibres),
                                  smooth(p.film_whole, 2 * p.film_whole, -m.beyond),
                                  smooth(p.film_px, 2 * p.film_px, -m.beyond / q.fp)});
     const float solid = smooth(-fsoft, fsoft, m.dens + tear_px * (fibres - 0.55f)) * (1 - m.wisp);
@@ -2529,6 +2536,9 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // Overhead, far from the break's warm light, the bellies' sides turned to the open sky
     // beyond take a little of its cool light, so their round forms still read in the dark.
     c = c + p.sky_fill * (b_lit * (1 - glow));
+    // The rolls' lower lips catch it too, far from the break, so each reads as a rolled shape
+    // over the dark field rather than melting into it.
+    c = c + p.sky_fill * (p.rolls.lip * rl.lit * formed);
     // Near the sun the edge glows warm where the low light skims it, wider and brighter in
     // some places than others; thin places, torn wisps and the edge between pouches and
     // lumps let the sun through as a broken silver-gold lining.

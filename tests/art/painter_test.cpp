@@ -2727,5 +2727,24 @@ TEST_F(Painting, TheLeftGroupsSlopesHaveNoContourRings) {
     EXPECT_LT(per_column, 3.8);
 }
 
+// The sun's disc is a body in the sky, not a pinpoint: in every direction its whitened heart
+// holds nearly the centre's whiteness for a fair way out before falling into the bloom.
+TEST_F(Sun, ItsDiscIsNoPinpoint) {
+    const double centre = whiteness(int(sun_x()), int(sun_y()));
+    double least = 1e9;
+    for (int k = 0; k < 8; ++k) {
+        const double a = k * 3.14159265 / 4;
+        int r = 0;
+        while (r < 0.05 * PER_H &&
+               whiteness(int(sun_x() + r * std::cos(a)), int(sun_y() + r * std::sin(a))) >
+                   centre - 12)
+            ++r;
+        least = std::min(least, double(r));
+    }
+    RecordProperty("least_radius_px", std::to_string(least));
+    EXPECT_GT(least, 0.014 * PER_H);
+}
+
 }  // namespace
 }  // namespace morrowfen
+
