@@ -2271,6 +2271,15 @@ template <typename Slope>
 DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float ze,
                       const DeckForm& m, Slope&& edge_slope, Col behind);
 
+// The row of the tops of the deck's low bellies, where its far edge lies at depth ze.
+float low_tops(const Deck& p, float ze) { return LIGHT.horizon - p.altitude / ze - p.low_lift; }
+
+// The most the deck's low bellies can hang below their tops at u, screen fraction: more
+// nearer, less far off to the left.
+float low_deepest(const Deck& p, float u) {
+    return p.low_hang * std::max(u - p.low_origin, 0.05f) / -p.low_origin;
+}
+
 // How far below their tops the deck's low bellies hang at u, screen fraction: a chain of
 // rounded arcs of varied width and depth along the deck's far edge, narrower and flatter
 // farther off.
@@ -2291,7 +2300,7 @@ float low_bellies(const Deck& p, float u) {
         if (d * d < 1) sum += std::exp(LOW_BLEND * deep * std::pow(1 - d * d, 0.75f)) - 1;
     }
     const float drop = std::log(sum) / LOW_BLEND;
-    return std::min(drop, 1.0f) * p.low_hang * span / -p.low_origin;
+    return std::min(drop, 1.0f) * low_deepest(p, u);
 }
 
 // How crisply the low bellies' outline is drawn at u, 0 (lost) to 1: in stretches along it,
@@ -2303,7 +2312,7 @@ float low_crispness(const Deck& p, float u) {
 
 // Where the deck's low bellies hang lowest above column u, screen fraction.
 float low_base(const Deck& p, float u) {
-    return LIGHT.horizon - p.altitude / edge_depth(p, u) - p.low_lift + low_bellies(p, u);
+    return low_tops(p, edge_depth(p, u)) + low_bellies(p, u);
 }
 
 // How much of a shaft of rain from the low bellies lies over a point of the sky: thickest
@@ -2400,7 +2409,8 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float front = lerp(1.0f, p.front_soft, over_cumulus);
     // Near the sun, where the low light catches it, some stretches of the edge are drawn crisp
     // and barely torn, the rest left soft: the edge's hardness varies along it.
-    const float rd = sun_distance(u, v) / p.rim_radius, rim_sun = gauss(rd * rd);
+    const float d = sun_distance(u, v);
+    const float rd = d / p.rim_radius, rim_sun = gauss(rd * rd);
     const float kc = p.crisp_scale;
     const float hard =
         rim_sun > 0.1f && over_cumulus < 1
@@ -2448,7 +2458,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // it ends instead in soft, heavy bellies drawn on the screen, hazed by the rain beneath.
     const float low =
         smooth(p.low_from, p.low_to, q.Z) * (1 - smooth(p.low_until - 0.1f, p.low_until, u));
-    const float top = LIGHT.horizon - p.altitude / ze - p.low_lift;
+    const float top = low_tops(p, ze);
     const float drop = low > 0 ? low_bellies(p, u) : 0;
     const float into = v - top - drop;  // > 0 below the bellies
     // Their outline is lost in some stretches and drawn crisply in others, most often nearer
@@ -2494,10 +2504,9 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float fine = unsqueezed(p, q);
     // The rolls, formed only a little inside the edge, their far sides lit most where the
     // storm faces the break.
-    const float sd = sun_distance(u, v);
     const float formed = smooth(0.0f, p.rolls.inside, -m.beyond) * (1 - low);
     const RollLight rl = formed > 0 ? rolls_at(p.rolls, q) : RollLight{0, 0};
-    const float r_lit = p.rolls.lit * rl.lit * formed * lerp(0.3f, 1.0f, gauss(sd * sd / 0.5f)) *
+    const float r_lit = p.rolls.lit * rl.lit * formed * lerp(0.3f, 1.0f, gauss(d * d / 0.5f)) *
                         smooth(0.0f, 0.12f, v);
     const float r_core = p.rolls.dark * rl.core * formed;
     const float toward_break =
@@ -2516,7 +2525,6 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
             (1 + 0.5f * toward_break + 1.5f * r_lit);
     c = top_of_storm(c, v);
     // The lit land's warm light, strongest near the edge and under the sun.
-    const float d = sun_distance(u, v);
     const float near_sun = gauss(d * d / (L.reach_radius * L.reach_radius));
     const float reach = lerp(L.reach_floor, 1, near_sun);
     // It fades toward the top of the sky: the storm overhead stays dark. And it lies a little
@@ -2584,7 +2592,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
                        (2 * LOW_SLOPE_STEP);
     // Only their low undersides are lit: where two bellies meet in a crease high up, no light
     // runs up it.
-    const float deepest = p.low_hang * std::max(u - p.low_origin, 0.05f) / -p.low_origin;
+    const float deepest = low_deepest(p, u);
     const float turned = lerp(0.35f, 1.0f, smooth(-0.1f, 0.3f, rise)) *
                          lerp(0.5f, 1.0f, smooth(0.0f, p.low_until - 0.1f, u)) *
                          smooth(0.25f, 0.6f, (v - top) / deepest);
