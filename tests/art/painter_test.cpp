@@ -135,6 +135,20 @@ class Painting : public ::testing::Test {
         }
         return tops;
     }
+    // Mean luma over an nx by ny grid of size-pixel blocks from (x0, y0), every other pixel
+    // each way, row by row.
+    static std::vector<double> block_means(int x0, int y0, int nx, int ny, int size) {
+        std::vector<double> out(std::size_t(nx * ny));
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                double sum = 0;
+                for (int y = 0; y < size; y += 2)
+                    for (int x = 0; x < size; x += 2)
+                        sum += luma(x0 + i * size + x, y0 + j * size + y);
+                out[std::size_t(j * nx + i)] = sum / (size * size / 4);
+            }
+        return out;
+    }
     // The deepest fall of a run of values below the lesser of the brightest within `reach`
     // before it and after it, judging only values at least `margin` from either end.
     static double deepest_dip(const std::vector<double>& down, std::size_t reach,
@@ -787,15 +801,7 @@ TEST_F(Painting, TheDeckOverheadHangsInBigLumpsNotAFineRipple) {
     constexpr int BLOCK = 64;
     const int x0 = px(0.05), x1 = px(0.55), y0 = py(0.0), y1 = py(0.09);
     const int nx = (x1 - x0) / BLOCK, ny = (y1 - y0) / BLOCK;
-    std::vector<double> block(std::size_t(nx * ny));
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            double sum = 0;
-            for (int y = 0; y < BLOCK; y += 2)
-                for (int x = 0; x < BLOCK; x += 2)
-                    sum += luma(x0 + i * BLOCK + x, y0 + j * BLOCK + y);
-            block[std::size_t(j * nx + i)] = sum / (BLOCK * BLOCK / 4);
-        }
+    const std::vector<double> block = block_means(x0, y0, nx, ny, BLOCK);
     double coarse = 0;
     long n = 0;
     for (int j = 0; j < ny; ++j)
@@ -2547,14 +2553,7 @@ TEST_F(Deck, ItsFarLeftLowEdgeTurnsRoundlyBetweenLobes) {
 TEST_F(Deck, ItsLeftIsLitInLongBandsNotStampedOvals) {
     constexpr int CELL = 8, BROAD = 12, LAG = 30;
     const int x0 = px(0.0), y0 = 350, nx = (1300 - x0) / CELL, ny = (620 - y0) / CELL;
-    std::vector<double> cell(std::size_t(nx * ny));
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            double sum = 0;
-            for (int y = 0; y < CELL; y += 2)
-                for (int x = 0; x < CELL; x += 2) sum += luma(x0 + i * CELL + x, y0 + j * CELL + y);
-            cell[std::size_t(j * nx + i)] = sum / (CELL * CELL / 4);
-        }
+    const std::vector<double> cell = block_means(x0, y0, nx, ny, CELL);
     // What stands out of the value's mean over a couple of hundred pixels about it.
     const auto rest = [&](int i, int j) {
         double sum = 0;
@@ -2636,15 +2635,7 @@ TEST_F(Prairie, ItsNearBeamOfSunLiesLowAndMeltsIntoTheShade) {
     constexpr int BLOCK = 16;
     const int x0 = px(0.25), x1 = px(0.75), y0 = py(0.69), y1 = py(0.80);
     const int cols = (x1 - x0) / BLOCK, rows = (y1 - y0) / BLOCK;
-    std::vector<double> block(static_cast<std::size_t>(cols * rows));
-    for (int j = 0; j < rows; ++j)
-        for (int i = 0; i < cols; ++i) {
-            double sum = 0;
-            for (int y = 0; y < BLOCK; y += 2)
-                for (int x = 0; x < BLOCK; x += 2)
-                    sum += luma(x0 + i * BLOCK + x, y0 + j * BLOCK + y);
-            block[std::size_t(j * cols + i)] = sum / (BLOCK * BLOCK / 4);
-        }
+    const std::vector<double> block = block_means(x0, y0, cols, rows, BLOCK);
     std::vector<double> sorted = block;
     std::sort(sorted.begin(), sorted.end());
     const double usual = sorted[sorted.size() / 2];
