@@ -253,6 +253,8 @@ struct EmergentStems {
     float width_min, width_max;
     float head_min, head_max;
     float pool_clear;  // they keep this far, in screen widths, from the lit pools' middles
+    float stem_rim;       // how bright the sunward edge of a stem,
+    float stem_lit_from;  // lit from this far up
     std::uint64_t seed;
 };
 
@@ -267,6 +269,8 @@ constexpr EmergentStems EMERGENT{
     .head_min = 1.2f,
     .head_max = 2.0f,
     .pool_clear = 0.06f,
+    .stem_rim = 0.35f,
+    .stem_lit_from = 0.25f,
     .seed = 6415,
 };
 
@@ -397,7 +401,7 @@ constexpr NearGlow NEAR_GLOW{
     .alpha_max = 0.75f,
     .lit_from = 0.45f,
     .glow_min = 0.35f,
-    .glow_max = 0.9f,
+    .glow_max = 1.0f,
     .shade_light = 0.35f,
     .scatter = 0.15f,
     .arching = 0.3f,
@@ -663,6 +667,10 @@ constexpr float HEADS_REACH = 0.10f, HEADS_TOWARD = 0.7f;
 // A blade's tip catches the light that lands this many of its lengths nearer, by this share.
 constexpr float TIP_CATCH = 0.6f, TIP_CATCH_SHARE = 0.7f;
 constexpr float BOW_AGAINST = 0.35f;  // the share of long blades bowing against the wind
+// The light caught at a blade's tip runs down it no more than this many pixels: on the
+// longest, leaning blades a share of their length would draw a long, straight lit rod. Out of
+// focus it shortens further, by this share for each pixel of blur, as its light spreads thin.
+constexpr float TIP_LIGHT_PX = 90.0f, TIP_LIGHT_BLUR = 0.3f;
 
 // A long blade is never quite straight: from a uniform pick, a bow of at least `least` and at
 // most `most` of its length, most of them bowing with the wind.
@@ -714,6 +722,12 @@ Blade tip_part(const Blade& b, float t, float narrow, Col from, Col to, float al
             .tip_col = to,
             .alpha = alpha,
             .soft = b.soft};
+}
+
+// Where along a blade its lit tip begins: at `t`, or nearer the tip on a long blade.
+float lit_tip_from(const Blade& b, float t) {
+    const float length = std::hypot(b.tip.x - b.root.x, b.tip.y - b.root.y) + 1;
+    return std::max(t, 1 - TIP_LIGHT_PX / ((1 + TIP_LIGHT_BLUR * b.soft) * length));
 }
 
 // The column's share of the view under the break's opening, where the grass gets more light.
@@ -921,9 +935,10 @@ float head_start(const Blade& b, float size, float share) {
 }
 
 // Seed heads at the tip of a blade: a slender bristling spike, a feathery plume swept by the
-// wind, or an open panicle of fine branches hung with spikelets. `size` scales them.
+// wind, or an open panicle of fine branches hung with spikelets. `size` scales them; `nodding`
+// is the share of spikes bent over.
 void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, const HeadTone& t,
-              Rng& rng) {
+              Rng& rng, float nodding = SHAPES.nodding) {
     const Pt tip = b.tip, before = along(b, 0.9f);
     const float dx = tip.x - before.x, dy = tip.y - before.y;
     const float len = std::sqrt(dx * dx + dy * dy) + 1e-3f;
@@ -956,7 +971,7 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
             const float w = size * rng.uniform(1.2f, 2.8f) * std::sqrt(l / (size * 40));
             // Some bend right over from the stem's end and hang, heavy with seed.
             const float away = ax.x < 0 ? -1.0f : 1.0f;
-            const bool bent = rng.chance(SHAPES.nodding);
+            const bool bent = rng.chance(nodding);
             const float nod =
                 (bent ? rng.uniform(SHAPES.nod_min, SHAPES.nod_max) : rng.uniform(-0.25f, 0.75f)) *
                 away;
@@ -1211,8 +1226,10 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
                                    lerp(0.35f, 1.0f, heads_gather(u, top)) *
                                    lerp(1.0f, WINGS.storm_glow * 0.7f, storm));
         const Col gold = rng.chance(p.russet) ? LIT_HUES.back().col : lit_hue(rng.uniform());
+        // Out of focus a spike bent over loses its curve and lies across the grass as a flat,
+        // bright blade: this close the spikes stand up on their stalks.
         add_head(out, b, pick_head(rng, 0.15f, 0.45f), rng.uniform(p.size_min, p.size_max),
-                 head_tone(ground, gold, glow), rng);
+                 head_tone(ground, gold, glow), rng, 0.0f);
         defocus(out, from + 1, blur);
     }
 }
@@ -1432,8 +1449,17 @@ void paint_foreground_grass(Canvas& cv) {
                                   1.6f, dark, upper, 1.0f, 0.3f);
             strokes.push_back(b);
             strokes.push_back(tip_part(b, 0.8f, 0.6f, upper, p.gold * (0.8f * light), 0.85f));
-            // They stand above everything else, in the light.
-            const float glow = p.glow_max * std::max(0.85f, light);
+            // They stand above everything else, in the light, and so does the edge of the stem
+            // toward the sun: a head never hangs over the grass without what carries it. Under
+            // the storm both take less of it.
+            const float storm = smooth(WINGS.storm_from, WINGS.storm_full, r.u);
+            const float lit = std::max(0.85f, light) * lerp(1.0f, WINGS.storm_glow, storm);
+            Blade edge = rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
+                             HOT_RIM * (e.stem_rim * EDGE_GLOW * lit), 0.8f);
+            edge.root_width = 1.2f, edge.tip_width = 0.9f;
+            strokes.push_back(tip_part(edge, e.stem_lit_from, 1.0f, edge.root_col * 0.3f,
+                                       edge.tip_col, edge.alpha));
+            const float glow = p.glow_max * lit;
             add_head(strokes, b, pick_head(erng, 0.15f, 0.55f),
                      erng.uniform(e.head_min, e.head_max), head_tone(ground, p.gold, glow), erng);
             continue;
@@ -1513,10 +1539,11 @@ void paint_foreground_grass(Canvas& cv) {
         // Under the storm a clump's highest tips still catch the little light over it.
         const float crest_tip = storm * (1 - stretch) * smooth(0.84f, 0.72f, v_at(int(b.tip.y)));
         if (rng.chance(WINGS.storm_tips * crest_tip))
-            strokes.push_back(tip_part(b, rng.uniform(0.7f, 0.85f), 0.5f, tip,
+            strokes.push_back(tip_part(b, lit_tip_from(b, rng.uniform(0.7f, 0.85f)), 0.5f, tip,
                                        p.gold * (0.6f * p.glint * std::sqrt(light)), 0.8f));
         if (rng.chance(p.glint_share * sunlit * edges))
-            strokes.push_back(tip_part(b, rng.uniform(p.glint_from, p.glint_to), 0.35f, tip,
+            strokes.push_back(tip_part(b, lit_tip_from(b, rng.uniform(p.glint_from, p.glint_to)),
+                                       0.35f, tip,
                                        p.gold * (p.glint * sunlit * light), 0.7f));
         // The light from behind comes through along a blade's edge as a thin bright line, the
         // more of them where the heads gather.

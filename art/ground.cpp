@@ -372,10 +372,16 @@ constexpr float EDGE_SUN_REACH = 0.3f;
 // Before the near buttes the layers' rows roll by up to this many haze depths, so many times a
 // width, and their thickness breaks by up to this share.
 constexpr float DUST_ROLL = 1.6f, DUST_ROLL_SCALE = 11.0f, DUST_BREAK = 0.85f;
+// Within a layer the dust lies in pools, lens-shaped, some dense, some thin, with clear gaps
+// between, never one ruled stripe: their size in pixels across and down, the thinnest share
+// of a layer between them and the most a dense pool gathers.
+constexpr float DUST_POOL_W = 90.0f, DUST_POOL_H = 12.0f;
+constexpr float DUST_POOL_GAP = 0.1f, DUST_POOL_DENSE = 1.3f;
 
 // How much the layers of dust hide at a point of the far plain `below` pixels under its far
 // edge, and the glow along their tops.
-std::pair<float, float> edge_dust(float u, float below, float drifts) {
+std::pair<float, float> edge_dust(int x, float below, float drifts) {
+    const float u = u_at(x);
     const float depth = GROUND.haze_depth * SCREEN_H;
     const float du = (u - LIGHT.u) / EDGE_SUN_REACH;
     const float sun = EDGE_GLOW * (1 - EDGE_GLOW_FAR * (1 - gauss(du * du)));
@@ -390,7 +396,16 @@ std::pair<float, float> edge_dust(float u, float below, float drifts) {
             near * DUST_ROLL * depth * fbm(u * DUST_ROLL_SCALE, 5.5f, l.seed, 2);
         const float top =
             at - l.height * depth * (0.65f + 0.5f * fbm(u * l.wave * 4, 2.5f, l.seed, 3));
-        const float thick =
+        // Above its top, or below its foot, this layer hides nothing and has no lit top.
+        if (below < top - 2 * l.soft || below > at + l.soft) continue;
+        // The pools' rows wander up and down along the plain, so each lens tilts its own way
+        // and none lines up with the next.
+        const float pool_y = (below + 8.0f * noise(float(x) / 400.0f, 0.5f, l.seed + 13)) /
+                             DUST_POOL_H;
+        const float pool =
+            lerp(DUST_POOL_GAP, DUST_POOL_DENSE,
+                 smooth(-0.3f, 0.45f, fbm(float(x) / DUST_POOL_W, pool_y, l.seed + 11, 3)));
+        const float thick = pool *
             l.density * lerp(0.5f, 1.4f, drifts) *
             smooth(-0.4f, 0.4f, fbm(u * l.wave * 2.6f, 3.5f, l.seed, 3)) *
             (1 - near * DUST_BREAK * smooth(-0.3f, 0.3f, fbm(u * l.wave * 5, 6.5f, l.seed, 2)));
@@ -758,7 +773,7 @@ void paint_ground(Canvas& cv) {
             clamp01(lie * std::max(std::exp(-dv / depth) * lerp(p.edge_haze_min, p.haze, drifts) *
                                        (1 - p.edge_near_clear * smooth(p.lean_from, p.lean_to, u)),
                                    std::exp(-dv / p.haze_tail_depth) * p.haze_tail));
-        auto [layered, glow] = edge_dust(u, dv * SCREEN_H, drifts);
+        auto [layered, glow] = edge_dust(x, dv * SCREEN_H, drifts);
         layered = clamp01(layered * lie);
         c = mix(c, dust_at(u, v), 1 - (1 - EDGE_BASE * haze) * (1 - layered)) + LIGHT.sun * glow;
         return mix(under, c, cover);
