@@ -135,6 +135,9 @@ constexpr float TEAR_CRISP = 0.2f, TEAR_MELT = 0.8f;
 // Across its penumbra the light is broken by the grass: a fine upright grain a few pixels wide,
 // its reach as a share of the patch's light.
 constexpr float TEAR_GRAIN = 0.18f, TEAR_GRAIN_W = 3.0f, TEAR_GRAIN_H = 14.0f;
+// And by the tufts the grass grows in, laid on the ground so that they flatten with distance:
+// cycles per unit of ground and their reach, as a share of the patch's light.
+constexpr float TEAR_TUFTS = 0.5f, TEAR_TUFT_SCALE = 7.0f;
 
 constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
     {.u = float(layout::POOL_X[0]),
@@ -593,7 +596,10 @@ float patch_opening(float u, float v) {
         const float w = lerp(TEAR_MELT, TEAR_CRISP, crisp);
         const float grain =
             TEAR_GRAIN * noise(u * SCREEN_W / TEAR_GRAIN_W, v * SCREEN_H / TEAR_GRAIN_H, 175);
-        open *= smooth(-w, w, shape - TEAR_LEVEL + TEAR_DEPTH * (1.1f - shape) * tear + grain);
+        const float tufts =
+            TEAR_TUFTS * ground_fbm(tufted(g), TEAR_TUFT_SCALE, TEAR_TUFT_SCALE, 179, 2, 0.35f);
+        open *= smooth(-w, w,
+                       shape - TEAR_LEVEL + TEAR_DEPTH * (1.1f - shape) * tear + grain + tufts);
     }
     return std::max(open, swathe_at(u, v));
 }
