@@ -2736,6 +2736,74 @@ TEST_F(Sun, ItsDiscIsNoPinpoint) {
     EXPECT_GT(least, 0.014 * PER_H);
 }
 
+// The dust along the far edge of the plain before the right buttes lies in pools of varied
+// density with clear gaps between, not in even ruled stripes: along each row there, segments
+// stand well apart from the mean of their neighbours either side, in most rows.
+TEST_F(Prairie, TheDustAtTheFarEdgeLiesInPoolsNotStripes) {
+    constexpr int SEGMENT = 24;
+    const auto segment = [](int x, int y) {
+        double sum = 0;
+        for (int j = -1; j <= 1; ++j)
+            for (int i = 0; i < SEGMENT; i += 2) sum += luma(x + i, y + j);
+        return sum / (SEGMENT / 2 * 3);
+    };
+    std::vector<double> rows;
+    for (int y = py(0.502); y < py(0.514); ++y) {
+        std::vector<double> along;
+        for (int x = px(0.765); x + SEGMENT <= px(0.908); x += SEGMENT)
+            along.push_back(segment(x, y));
+        double mean = 0, wander = 0;
+        for (double a : along) mean += a;
+        mean /= double(along.size());
+        for (std::size_t i = 2; i + 2 < along.size(); ++i) {
+            const double off = along[i] - (along[i - 2] + along[i + 2]) / 2;
+            wander += off * off;
+        }
+        rows.push_back(std::sqrt(wander / double(along.size() - 4)) / mean);
+    }
+    std::nth_element(rows.begin(), rows.begin() + std::ptrdiff_t(rows.size() / 2), rows.end());
+    const double median = rows[rows.size() / 2];
+    RecordProperty("median_row_wander", std::to_string(median));
+    EXPECT_GT(median, 0.058);
+}
+
+// The patches of sun on the plain end in the grass's tufts, not in clean spotlight outlines:
+// around the farthest pool's patch, the line about its brightest light, found on cells of a
+// few pixels, runs much longer than the outline of a smooth patch of the same size.
+TEST_F(Prairie, ThePatchesOfSunBreakIntoTuftsAlongTheirEdges) {
+    constexpr int CELL_W = 8, CELL_H = 4;
+    const double u = layout::POOL_X[2];
+    const int x0 = px(u - 0.07), x1 = px(u + 0.06), y0 = py(0.575), y1 = py(0.635);
+    const int w = (x1 - x0) / CELL_W, h = (y1 - y0) / CELL_H;
+    std::vector<double> cells(std::size_t(w * h));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            double sum = 0;
+            for (int y = 0; y < CELL_H; ++y)
+                for (int x = 0; x < CELL_W; ++x)
+                    sum += luma(x0 + i * CELL_W + x, y0 + j * CELL_H + y);
+            cells[std::size_t(j * w + i)] = sum / (CELL_W * CELL_H);
+        }
+    std::vector<double> sorted = cells;
+    std::sort(sorted.begin(), sorted.end());
+    const double shade = sorted[sorted.size() / 10], sun = sorted[sorted.size() * 98 / 100];
+    const double level = shade + 0.65 * (sun - shade);
+    const auto lit = [&](int i, int j) { return cells[std::size_t(j * w + i)] > level; };
+    long area = 0, edge = 0;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            area += lit(i, j);
+            if (i + 1 < w) edge += lit(i, j) != lit(i + 1, j);
+            if (j + 1 < h) edge += lit(i, j) != lit(i, j + 1);
+        }
+    ASSERT_GT(area, 150) << "no patch of sun found";
+    // A smooth patch's outline, on the cells, runs about four times the root of its area.
+    const double ragged = double(edge) / (4 * std::sqrt(double(area)));
+    RecordProperty("lit_cells", std::to_string(area));
+    RecordProperty("raggedness", std::to_string(ragged));
+    EXPECT_GT(ragged, 2.35);
+}
+
 }  // namespace
 }  // namespace morrowfen
 
