@@ -591,7 +591,7 @@ constexpr Wings WINGS{
     .storm_from = 0.62f,
     .storm_full = 0.80f,
     .storm_crest = 0.35f,
-    .storm_glow = 0.85f,
+    .storm_glow = 0.95f,
     .storm_rims = 0.3f,
     .storm_rim = 0.55f,
     .storm_layers = 0.5f,
@@ -1540,7 +1540,7 @@ void paint_foreground_grass(Canvas& cv) {
         const float crest_tip = storm * (1 - stretch) * smooth(0.84f, 0.72f, v_at(int(b.tip.y)));
         if (rng.chance(WINGS.storm_tips * crest_tip))
             strokes.push_back(tip_part(b, lit_tip_from(b, rng.uniform(0.7f, 0.85f)), 0.5f, tip,
-                                       p.gold * (0.6f * p.glint * std::sqrt(light)), 0.8f));
+                                       p.gold * (0.85f * p.glint * std::sqrt(light)), 0.8f));
         if (rng.chance(p.glint_share * sunlit * edges))
             strokes.push_back(tip_part(b, lit_tip_from(b, rng.uniform(p.glint_from, p.glint_to)),
                                        0.35f, tip,
