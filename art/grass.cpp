@@ -619,7 +619,7 @@ constexpr Frame FRAME{.width = 0.22f,
                       .from = 0.78f,
                       .depth = 0.75f,
                       .bottom = 0.15f,
-                      .darkening = {0.95f, 0.98f, 1.0f}};
+                      .darkening = {0.86f, 0.94f, 1.0f}};
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.16f, 0.95f, 0.70f};
