@@ -433,7 +433,7 @@ struct LitClump {
     float light;  // how much of the sun comes through it
 };
 
-constexpr std::array<LitClump, 5> LIT_CLUMPS{{
+constexpr std::array<LitClump, 7> LIT_CLUMPS{{
     {.u = 0.075f,
      .v = 1.01f,
      .spread = 0.018f,
@@ -469,6 +469,22 @@ constexpr std::array<LitClump, 5> LIT_CLUMPS{{
      .lean = -0.14f,
      .blades = 30,
      .light = 0.35f},
+    // Two smaller ones further back on the right, whose rims and heads stand out against the
+    // dark clumps behind and set the nearest apart from them.
+    {.u = 0.685f,
+     .v = 1.0f,
+     .spread = 0.008f,
+     .top = 0.785f,
+     .lean = 0.06f,
+     .blades = 22,
+     .light = 0.4f},
+    {.u = 0.935f,
+     .v = 0.99f,
+     .spread = 0.010f,
+     .top = 0.775f,
+     .lean = -0.12f,
+     .blades = 24,
+     .light = 0.32f},
 }};
 
 struct LitClumpBlades {
