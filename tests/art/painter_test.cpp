@@ -2804,6 +2804,19 @@ TEST_F(Prairie, ThePatchesOfSunBreakIntoTuftsAlongTheirEdges) {
     EXPECT_GT(ragged, 2.35);
 }
 
+// Under the storm the right foreground stays dark but legible: across its stretch, rims and
+// heads lit by what sun comes through pick out its clumps, more than a scatter of glints, while
+// most of it stays far below the lit field.
+TEST_F(NearGrass, TheRightForegroundsClumpsArePickedOutByRimLight) {
+    const double field = mean_luma(0.35, 0.6, 0.60, 0.66);
+    const double rims = bright_share(0.64, 0.99, 0.80, 0.92, 0.5 * field);
+    const double middle = quantile(0.64, 0.99, 0.80, 0.92, 0.5);
+    RecordProperty("rim_share", std::to_string(rims));
+    RecordProperty("middle", std::to_string(middle));
+    EXPECT_GT(rims, 0.052);
+    EXPECT_LT(middle, 0.3 * field);
+}
+
 }  // namespace
 }  // namespace morrowfen
 
