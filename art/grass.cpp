@@ -253,7 +253,7 @@ struct EmergentStems {
     float width_min, width_max;
     float head_min, head_max;
     float pool_clear;  // they keep this far, in screen widths, from the lit pools' middles
-    float stem_rim;       // how bright the sunward edge of a stem,
+    float stem_rim;    // how bright the sunward edge of a stem,
     float stem_lit_from;  // lit from this far up
     std::uint64_t seed;
 };
@@ -1559,8 +1559,7 @@ void paint_foreground_grass(Canvas& cv) {
                                        p.gold * (0.85f * p.glint * std::sqrt(light)), 0.8f));
         if (rng.chance(p.glint_share * sunlit * edges))
             strokes.push_back(tip_part(b, lit_tip_from(b, rng.uniform(p.glint_from, p.glint_to)),
-                                       0.35f, tip,
-                                       p.gold * (p.glint * sunlit * light), 0.7f));
+                                       0.35f, tip, p.gold * (p.glint * sunlit * light), 0.7f));
         // The light from behind comes through along a blade's edge as a thin bright line, the
         // more of them where the heads gather.
         // Nearer, the line is wider, so it still reads as the blade's edge.

@@ -403,13 +403,13 @@ std::pair<float, float> edge_dust(int x, float below, float drifts) {
         if (below < top - 2 * l.soft || below > at + l.soft) continue;
         // The pools' rows wander up and down along the plain, so each lens tilts its own way
         // and none lines up with the next.
-        const float pool_y = (below + 8.0f * noise(float(x) / 400.0f, 0.5f, l.seed + 13)) /
-                             DUST_POOL_H;
+        const float pool_y =
+            (below + 8.0f * noise(float(x) / 400.0f, 0.5f, l.seed + 13)) / DUST_POOL_H;
         const float pool =
             lerp(DUST_POOL_GAP, DUST_POOL_DENSE,
                  smooth(-0.3f, 0.45f, fbm(float(x) / DUST_POOL_W, pool_y, l.seed + 11, 3)));
-        const float thick = pool *
-            l.density * lerp(0.5f, 1.4f, drifts) *
+        const float thick =
+            pool * l.density * lerp(0.5f, 1.4f, drifts) *
             smooth(-0.4f, 0.4f, fbm(u * l.wave * 2.6f, 3.5f, l.seed, 3)) *
             (1 - near * DUST_BREAK * smooth(-0.3f, 0.3f, fbm(u * l.wave * 5, 6.5f, l.seed, 2)));
         const float a = thick * smooth(at + l.soft, at - l.soft, below) *
@@ -598,8 +598,8 @@ float patch_opening(float u, float v) {
             TEAR_GRAIN * noise(u * SCREEN_W / TEAR_GRAIN_W, v * SCREEN_H / TEAR_GRAIN_H, 175);
         const float tufts =
             TEAR_TUFTS * ground_fbm(tufted(g), TEAR_TUFT_SCALE, TEAR_TUFT_SCALE, 179, 2, 0.35f);
-        open *= smooth(-w, w,
-                       shape - TEAR_LEVEL + TEAR_DEPTH * (1.1f - shape) * tear + grain + tufts);
+        open *=
+            smooth(-w, w, shape - TEAR_LEVEL + TEAR_DEPTH * (1.1f - shape) * tear + grain + tufts);
     }
     return std::max(open, swathe_at(u, v));
 }
