@@ -201,11 +201,11 @@ struct Deck {
     float lining;                     // the sun through its thin edges
     float lining_px;                  // this many pixels wide
     float lining_scale, lining_gaps;
-    float lining_radius;              // fading with distance from the sun over this radius
-    float lining_narrow;              // and narrowing to this share of its width
-    Col lining_cool;                  // and cooling to this colour
-    float lining_peak;                // at most about this bright
-    float lining_turned;              // this share of it where the edge turns from the sun
+    float lining_radius;          // fading with distance from the sun over this radius
+    float lining_narrow;          // and narrowing to this share of its width
+    Col lining_cool;              // and cooling to this colour
+    float lining_peak;            // at most about this bright
+    float lining_turned;          // this share of it where the edge turns from the sun
     float torn;                   // torn shreds drifting out past the edge near the sun
     float torn_from, torn_reach;  // from this depth beyond the lobes, over this much more
     float torn_thin;              // the strands are cut this far down: more is fewer
@@ -2584,8 +2584,8 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // It lies in the cloud, not in the soft margin beside it, or it reads as a pale halo.
     const float inside_edge = smooth(-fsoft, fsoft, m.dens) * (1 - m.wisp);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
-    const float shine = p.lining * lining_sun * trans * inside_edge * (1 - over_cumulus) * (1 - low) *
-                        lerp(0.2f, 1.0f, tear * lerp(0.5f, 1.0f, pieces));
+    const float shine = p.lining * lining_sun * trans * inside_edge * (1 - over_cumulus) *
+                        (1 - low) * lerp(0.2f, 1.0f, tear * lerp(0.5f, 1.0f, pieces));
     if (shine > 0) {
         // Whether the edge faces the sun: how much the density falls a few pixels toward it,
         // against its steady fall straight out of the deck. The turbulence's slope from pixel

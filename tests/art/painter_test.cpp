@@ -2749,8 +2749,8 @@ TEST_F(DeckOverBreak, ItsEdgeNearTheSunIsLinedBrighterThanTheSkyBeneath) {
             const std::vector<double> c = column(u, 0.02, 0.42);
             const int edge = edge_row(c);
             if (edge + SKY_TO > int(c.size())) continue;
-            const double peak = *std::max_element(c.begin() + std::max(0, edge - ABOVE),
-                                                  c.begin() + edge + BELOW);
+            const double peak =
+                *std::max_element(c.begin() + std::max(0, edge - ABOVE), c.begin() + edge + BELOW);
             const double sky = median({c.begin() + edge + SKY_FROM, c.begin() + edge + SKY_TO});
             lined += peak > 1.15 * sky;
         }
