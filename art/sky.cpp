@@ -77,6 +77,7 @@ constexpr float LEVEL_ASPECT = 1.5f;  // how much flatter than round its broad p
 // The rim's pieces are this much longer along the edge than up into the deck, and it reaches
 // in at most this many times its usual width: taller pieces would stand up as streaks.
 constexpr float RIM_PIECES = 0.5f, RIM_WIDEST = 1.0f;
+constexpr float LINING_FACING_PX = 6.0f;  // the step to find which way the edge faces
 constexpr float LOW_SLOPE_STEP = 0.015f;  // across the view, to find the low bellies' slope
 constexpr std::size_t BIG_BELLIES = 2;    // the deck's first bellies are its great ones
 constexpr float DEEP_FORM = 2.0f;         // in depth, inside the edge, where it is whole
@@ -200,6 +201,11 @@ struct Deck {
     float lining;                     // the sun through its thin edges
     float lining_px;                  // this many pixels wide
     float lining_scale, lining_gaps;
+    float lining_radius;          // fading with distance from the sun over this radius
+    float lining_narrow;          // and narrowing to this share of its width
+    Col lining_cool;              // and cooling to this colour
+    float lining_peak;            // at most about this bright
+    float lining_turned;          // this share of it where the edge turns from the sun
     float torn;                   // torn shreds drifting out past the edge near the sun
     float torn_from, torn_reach;  // from this depth beyond the lobes, over this much more
     float torn_thin;              // the strands are cut this far down: more is fewer
@@ -276,7 +282,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .film_torn = 0.6f,
      .film_px = 90.0f,
      .dissolve = 8.0f,
-     .crisp = 0.12f,
+     .crisp = 0.5f,
      .crisp_scale = 2.5f,
      .feather = 40.0f,
      .feather_scale = 18.0f,
@@ -375,10 +381,15 @@ constexpr std::array<Deck, 1> DECKS{{
      .rim_peak = 0.6f,
      .rim_radius = 0.30f,
      .rim_tear = 4.0f,
-     .lining = 0.4f,
-     .lining_px = 14.0f,
+     .lining = 2.6f,
+     .lining_px = 10.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
+     .lining_radius = 0.42f,
+     .lining_narrow = 0.35f,
+     .lining_cool = {0.42f, 0.40f, 0.46f},
+     .lining_peak = 1.6f,
+     .lining_turned = 0.12f,
      .torn = 1.0f,
      .torn_from = 0.05f,
      .torn_reach = 0.6f,
@@ -735,8 +746,8 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .ridges = 1.0f,
      .width = 0.10f,
      .edge = 0.6f,
-     .broken = 0.62f,
-     .taper = 0.7f,
+     .broken = 0.75f,
+     .taper = 0.85f,
      .taper_scale = 2.4f,
      .opacity = 0.3f,
      .shine = 0.45f,
@@ -2560,13 +2571,34 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // Where it would flare brightest it saturates softly, so no hot spot burns like a flame.
     const float rim_glow = p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge;
     c = c + mix(L.warm, L.lining_col, 0.3f * rim) * (rim_glow / (1 + rim_glow / p.rim_peak));
+    // The sun through the cloud's own thin edge: a silver-gold lining in its outer pixels,
+    // widest and hottest nearest the sun, narrowing and cooling to a dim silver with distance,
+    // broken into pieces along the edge and lost where the edge turns away from the sun.
+    // Both end a little way off, so that the edge's facing need only be found where they are.
+    const float ld = d / p.lining_radius,
+                lining_sun = gauss(ld * ld) * (1 - smooth(1.4f, 1.8f, ld));
+    const float width =
+        p.lining_px * lerp(p.lining_narrow, 1.0f, lining_sun) * lerp(0.8f, 1.6f, vary) * edge_grad;
+    const float through = std::max(0.0f, m.dens) / width;
+    const float trans = std::exp(-through) * (1 - smooth(1.5f, 2.5f, through));
+    // It lies in the cloud, not in the soft margin beside it, or it reads as a pale halo.
+    const float inside_edge = smooth(-fsoft, fsoft, m.dens) * (1 - m.wisp);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
-    const float between = smooth(0.0f, -0.2f, p.lump_hang * m.h + p.dome_hang * (m.pouch - 0.4f)) *
-                          (1 - smooth(0.0f, 3 * soft, m.dens));
-    const float trans =
-        std::exp(-std::max(0.0f, m.dens) / (p.lining_px * lerp(0.4f, 1.4f, vary) * edge_grad));
-    c = c + L.lining_col * (p.lining * trans * std::max(m.wisp, between) * pieces * tear *
-                            lerp(near_sun * near_sun, 1.0f, rim_sun) * own_edge);
+    const float shine = p.lining * lining_sun * trans * inside_edge * (1 - over_cumulus) *
+                        (1 - low) * lerp(0.2f, 1.0f, tear * lerp(0.5f, 1.0f, pieces));
+    if (shine > 0) {
+        // Whether the edge faces the sun: how much the density falls a few pixels toward it,
+        // against its steady fall straight out of the deck. The turbulence's slope from pixel
+        // to pixel flickers, and would draw hairlines.
+        const float tx = (LIGHT.u - u) * ASPECT, ty = LIGHT.v - v;
+        const float step = LINING_FACING_PX / (SCREEN_H * std::sqrt(tx * tx + ty * ty) + 1e-6f);
+        const float us = u + tx * step / ASPECT, vs = v + ty * step;
+        const float ahead =
+            deck_form(p, us, deck_point(p, us, vs), edge_depth(p, us), lobe_hang(p, us)).dens;
+        const float facing = (m.dens - ahead) / (LINING_FACING_PX * edge_grad);
+        const float lit = shine * lerp(p.lining_turned, 1.0f, smooth(-0.2f, 0.6f, facing));
+        c = c + mix(p.lining_cool, L.lining_col, lining_sun) * (lit / (1 + lit / p.lining_peak));
+    }
     // The thin torn fringe is lit through from behind: it takes the glowing sky's colour, and
     // near the sun it is a little brighter than the sky.
     const float fringe = 1 - alpha;

@@ -1763,9 +1763,10 @@ TEST_F(Painting, TheCumulusBaseHangsDarkAndUnlitOverTheRain) {
 // Just under the deck's edge over the break the sky is simply sky, brightening down toward
 // the sun: in each column, below the edge, no broad stretch of rows is dimmed in a band that
 // follows the edge's outline, darker than the rows above it. (A running median over 21 rows
-// passes over thin threads of cloud, but not over a band some tens of rows deep.)
+// passes over thin threads of cloud, but not over a band some tens of rows deep.) The rows
+// looked at begin a little below the edge, past the sun's lining in the cloud's own thin edge.
 TEST_F(Deck, TheSkyUnderItsEdgeIsNotDimmedInABandAlongIt) {
-    constexpr int FROM = 12, REACH = 200, HALF = 10;
+    constexpr int FROM = 40, REACH = 200, HALF = 10;
     std::vector<double> dips;
     for (double u = 0.36; u < 0.62; u += 0.002) {
         const std::vector<double> c = column(u, 0.02, 0.42);
@@ -2815,6 +2816,32 @@ TEST_F(NearGrass, TheRightForegroundsClumpsArePickedOutByRimLight) {
     RecordProperty("middle", std::to_string(middle));
     EXPECT_GT(rims, 0.052);
     EXPECT_LT(middle, 0.3 * field);
+}
+
+// Near the sun the deck's thin edge is lined with its light: in a fair share of the columns
+// there the brightest pixel about the edge outshines the clear sky just beneath by a clear
+// margin, as it does in far fewer columns far off to the left, where the lining has narrowed
+// and cooled, and where the edge is torn or turns away it is broken.
+TEST_F(DeckOverBreak, ItsEdgeNearTheSunIsLinedBrighterThanTheSkyBeneath) {
+    constexpr int ABOVE = 30, BELOW = 10, SKY_FROM = 40, SKY_TO = 80;
+    const auto lined_share = [&](double u0, double u1) {
+        int lined = 0, n = 0;
+        for (double u = u0; u < u1; u += 0.002, ++n) {
+            const std::vector<double> c = column(u, 0.02, 0.42);
+            const int edge = edge_row(c);
+            if (edge + SKY_TO > int(c.size())) continue;
+            const double peak =
+                *std::max_element(c.begin() + std::max(0, edge - ABOVE), c.begin() + edge + BELOW);
+            const double sky = median({c.begin() + edge + SKY_FROM, c.begin() + edge + SKY_TO});
+            lined += peak > 1.15 * sky;
+        }
+        return double(lined) / std::max(1, n);
+    };
+    const double near = lined_share(0.44, 0.58), far = lined_share(0.30, 0.38);
+    RecordProperty("lined_share_near_sun", std::to_string(near));
+    RecordProperty("lined_share_far_left", std::to_string(far));
+    EXPECT_GT(near, 0.25);
+    EXPECT_LT(far, 0.5 * near);
 }
 
 }  // namespace
