@@ -120,6 +120,25 @@ struct LowShaft {
     std::uint64_t seed;
 };
 
+// The tiers of the shelf that the storm's leading edge makes on the left, stepping back above
+// its low bellies: each a dark band whose lower lip catches the light and whose top lies in
+// the shadow of the tier behind it, which overhangs it.
+struct Tiers {
+    std::array<float, 3> rise;  // each lip above the bellies' tops at `until`, screen fraction
+    float far_share;            // and this share of that at the left edge of the frame
+    float lip;                  // the lip lit whole this share up its tier's band, fading over more
+    float soft;                 // its lower edge soft over this many pixels
+    float blur;                 // or in stretches, this many times as many
+    float wander, wander_scale;  // each lip wanders this share of its band, cycles per unit across
+    float ragged, ragged_scale;  // and is ragged in small lumps along it
+    float whole_scale;           // it is lit in stretches along it, so many to a unit across
+    float shade;                 // the top of each band, under the next lip, darker by this
+    Col cool;                    // the open sky's cool light on the lips
+    float warm, warm_radius;     // the break's warm light on them, over this distance from the sun
+    float until, gone;           // they fade out to the right from `until` to `gone`
+    std::uint64_t seed;
+};
+
 struct Deck {
     std::array<float, 11> edge;       // the screen row of its far edge, at u = -1/8, 0 ... 9/8
     float altitude;                   // above the eye: a lower deck looks nearer and bigger
@@ -227,6 +246,7 @@ struct Deck {
     float rain_trail;                    // this thick
     std::array<LowShaft, 2> shafts;      // and here and there falls in soft shafts
     float shaft_tone;                    // darker than that colour by this
+    Tiers tiers;                         // the shelf's tiers above its leading edge on the left
     std::uint64_t seed;
 };
 
@@ -422,6 +442,23 @@ constexpr std::array<Deck, 1> DECKS{{
                   .bottom = 0.458f,
                   .seed = 43}}},
      .shaft_tone = 0.8f,
+     .tiers = {.rise = {0.045f, 0.10f, 0.17f},
+               .far_share = 0.6f,
+               .lip = 0.25f,
+               .soft = 5.0f,
+               .blur = 4.0f,
+               .wander = 0.1f,
+               .wander_scale = 8.0f,
+               .ragged = 0.10f,
+               .ragged_scale = 36.0f,
+               .whole_scale = 5.0f,
+               .shade = 0.35f,
+               .cool = {0.010f, 0.012f, 0.024f},
+               .warm = 0.05f,
+               .warm_radius = 0.45f,
+               .until = 0.30f,
+               .gone = 0.38f,
+               .seed = 61},
      .seed = 909},
 }};
 
@@ -2315,6 +2352,51 @@ float low_base(const Deck& p, float u) {
     return low_tops(p, edge_depth(p, u)) + low_bellies(p, u);
 }
 
+// The shelf's tiers over a point of the deck: how deep it lies in the shadow under a tier's
+// overhang, and how much light a tier's lip catches there. `base`: the bellies' tops.
+struct TierLight {
+    float shade, lip;
+};
+
+TierLight tiers_at(const Tiers& t, float base, float u, float v) {
+    const float fade = 1 - smooth(t.until, t.gone, u);
+    if (fade <= 0 || v >= base) return {0, 0};
+    const float scale = lerp(t.far_share, 1.0f, clamp01(u / t.until));
+    const float soft = t.soft / SCREEN_H, seed = float(t.seed);
+    constexpr std::size_t N = std::tuple_size_v<decltype(t.rise)>;
+    // The lines of the lips from the bellies' tops upward, each wandering along its length,
+    // and how far above each the point lies, smoothed over a few pixels.
+    std::array<float, N + 1> line{}, band{}, above{};
+    line[0] = base, above[0] = 1;
+    for (std::size_t i = 0; i < N; ++i) {
+        const float gap = (t.rise[i] - (i ? t.rise[i - 1] : 0.0f)) * scale;
+        const float n = t.wander * fbm(u * t.wander_scale, float(i) * 7.3f, seed, 3) +
+                        t.ragged * fbm(u * t.ragged_scale, float(i) * 7.3f, seed + 3, 2);
+        line[i + 1] = base - t.rise[i] * scale + gap * n;
+        band[i] = line[i] - line[i + 1];
+        // Crisp in some stretches of a lip, lost in others.
+        const float blur =
+            lerp(1.0f, t.blur,
+                 smooth(-0.2f, 0.4f, fbm(u * t.whole_scale, float(i) * 3.1f, seed + 2, 2)));
+        above[i + 1] = smooth(-soft * blur, soft * blur, line[i + 1] - v);
+    }
+    // The top band has no tier over it: the mass above is shaded as the top of the last band.
+    band[N] = band[N - 1];
+    TierLight out{0, 0};
+    for (std::size_t k = 0; k <= N; ++k) {
+        const float in = above[k] - (k < N ? above[k + 1] : 0.0f);
+        if (in <= 0) continue;
+        const float h = std::max(0.0f, line[k] - v) / std::max(band[k], 1e-4f);
+        out.shade += in * smooth(0.2f, 1.0f, h);
+        if (k == 0) continue;
+        const float whole = fbm(u * t.whole_scale, float(k) * 5.1f, seed + 1, 2);
+        // Lit broadly across its rounded underside, then fading up into the tier's shadow.
+        const float lit = 1 - smooth(t.lip, 2.5f * t.lip, h);
+        out.lip += in * lit * lerp(0.25f, 1.0f, smooth(-0.3f, 0.3f, whole));
+    }
+    return {out.shade * fade, out.lip * fade};
+}
+
 // How much of a shaft of rain from the low bellies lies over a point of the sky: thickest
 // just under them, drifting across as it falls and widening, thinning out above the horizon.
 // `from`: the row where it begins, under the bellies' outline.
@@ -2575,7 +2657,16 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
             p.fringe_glow * fringe * (1 - p.front_clear * over_cumulus));
     const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
     c = mix(c, haze_at(u, v), haze);
-    if (low <= 0) return {c, alpha};
+    // The shelf's tiers: shadowed under each overhang, lit along each lip, cool from the open
+    // sky and warmer toward the break.
+    const TierLight tl = tiers_at(p.tiers, low_tops(p, ze), u, v);
+    const Col lip_col =
+        p.tiers.cool +
+        L.warm * (p.tiers.warm * gauss(d * d / (p.tiers.warm_radius * p.tiers.warm_radius)));
+    const auto tiered = [&](Col k) {
+        return k * (1 - p.tiers.shade * tl.shade) + lip_col * tl.lip;
+    };
+    if (low <= 0) return {tiered(c), alpha};
     // The low bellies: darkest where they hang lowest, broadly mottled, greyed toward the
     // rain's colour as they near the horizon and in the rain trailing beneath them.
     const float km = p.low_mottle_scale;
@@ -2605,7 +2696,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     lc = mix(lc, haze_at(u, v) * p.rain_col, std::min(1.0f, rain));
     lc = lc + L.warm * (p.low_lit * turned * under * lerp(0.6f, 1.4f, low_crisp));
     // Its colour takes over sooner than its coverage, so no streak of the deck above lingers.
-    return {mix(c, lc, smooth(0.0f, 0.6f, low)), alpha};
+    return {tiered(mix(c, lc, smooth(0.0f, 0.6f, low))), alpha};
 }
 
 }  // namespace

@@ -2549,13 +2549,14 @@ TEST_F(Deck, ItsFarLeftLowEdgeTurnsRoundlyBetweenLobes) {
 
 // Over the left of the storm its lighter and darker parts lie in long bands across it, not
 // in small soft ovals stamped evenly over it: with the broad fall of light taken out, the
-// value a long way along a row is still much like the value here.
+// value a long way along a row, or along a line leaning as the storm's edge leans, is still
+// much like the value here.
 TEST_F(Deck, ItsLeftIsLitInLongBandsNotStampedOvals) {
     constexpr int CELL = 8, BROAD = 12, LAG = 30;
     const int x0 = px(0.0), y0 = 350, nx = (1300 - x0) / CELL, ny = (620 - y0) / CELL;
     const std::vector<double> cell = block_means(x0, y0, nx, ny, CELL);
     // What stands out of the value's mean over a couple of hundred pixels about it.
-    const auto rest = [&](int i, int j) {
+    const auto rest_at = [&](int i, int j) {
         double sum = 0;
         int n = 0;
         for (int b = -BROAD; b <= BROAD; ++b)
@@ -2564,14 +2565,30 @@ TEST_F(Deck, ItsLeftIsLitInLongBandsNotStampedOvals) {
                     sum += cell[std::size_t((j + b) * nx + i + a)], ++n;
         return cell[std::size_t(j * nx + i)] - sum / n;
     };
-    double along = 0, self = 0;
+    std::vector<double> rests;
     for (int j = 0; j < ny; ++j)
-        for (int i = 0; i + LAG < nx; ++i) {
-            const double r = rest(i, j);
-            along += r * rest(i + LAG, j), self += r * r;
+        for (int i = 0; i < nx; ++i) rests.push_back(rest_at(i, j));
+    const auto rest = [&](int i, int j) { return rests[std::size_t(j * nx + i)]; };
+    // The storm's edge leans more steeply toward the break, so each stretch across is
+    // followed along its own lean.
+    constexpr int STRETCH = 27;
+    double along = 0, self = 0;
+    for (int i0 = 0; i0 + LAG < nx; i0 += STRETCH) {
+        double best = -1e30, best_self = 0;
+        for (int rise = 0; rise <= LAG / 2; ++rise) {
+            double a = 0, s = 0;
+            for (int j = rise; j < ny; ++j)
+                for (int i = i0; i < std::min(i0 + STRETCH, nx - LAG); ++i) {
+                    const double r = rest(i, j);
+                    a += r * rest(i + LAG, j - rise), s += r * r;
+                }
+            if (a / s > best / std::max(best_self, 1e-9)) best = a, best_self = s;
         }
-    RecordProperty("correlation_along_rows", std::to_string(along / self));
-    EXPECT_GT(along / self, 0.52);
+        along += best, self += best_self;
+    }
+    const double best = along / self;
+    RecordProperty("correlation_along_bands", std::to_string(best));
+    EXPECT_GT(best, 0.52);
 }
 
 // The thin streaks across the break taper and soften along their length: few places stand
@@ -2736,6 +2753,31 @@ TEST_F(Sun, ItsDiscIsNoPinpoint) {
     EXPECT_GT(least, 0.014 * PER_H);
 }
 
+// Over the left the storm is a shelf of tiers stepping back above its leading edge: down each
+// column the value darkens abruptly several times, where the lit lower lip of a tier gives way
+// to the shadowed top of the tier below, and between those drops it brightens only gradually.
+TEST_F(Deck, ItsLeftStepsBackInTiersEachWithALitLowerLip) {
+    constexpr int STEP = 10, APART = 30, ABOVE_EDGE = 40;
+    constexpr double DROP = 2.0;
+    std::vector<double> drops, fall_over_rise;
+    for (double u = 0.03; u < 0.27; u += 0.004) {
+        const std::vector<double> c = column(u, 0.03, 0.42);
+        const int end = edge_row(c) - ABOVE_EDGE;
+        int count = 0, last = -APART;
+        double fall = 0, rise = 0;
+        for (int i = 0; i + STEP < end; ++i) {
+            const double d = c[std::size_t(i + STEP)] - c[std::size_t(i)];
+            fall = std::max(fall, -d), rise = std::max(rise, d);
+            if (-d > DROP && i - last >= APART) ++count, last = i;
+        }
+        drops.push_back(count);
+        fall_over_rise.push_back(fall / std::max(rise, 0.5));
+    }
+    RecordProperty("median_drops_down_a_column", std::to_string(median(drops)));
+    RecordProperty("median_fall_over_rise", std::to_string(median(fall_over_rise)));
+    EXPECT_GE(median(drops), 2.0);
+    EXPECT_GT(median(fall_over_rise), 1.5);
+}
+
 }  // namespace
 }  // namespace morrowfen
-
