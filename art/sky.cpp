@@ -117,6 +117,7 @@ struct LowShaft {
     float spread;   // this share
     float opacity;  // at its thickest
     float bottom;   // it thins out toward this row, above the horizon
+    float streaks;  // heavier and lighter falls in it, so many to its half-width
     std::uint64_t seed;
 };
 
@@ -429,17 +430,19 @@ constexpr std::array<Deck, 1> DECKS{{
      .rain_trail = 0.3f,
      .shafts = {{{.u = 0.075f,
                   .slant = -0.30f,
-                  .width = 0.030f,
+                  .width = 0.036f,
                   .spread = 0.8f,
-                  .opacity = 0.45f,
+                  .opacity = 0.7f,
                   .bottom = 0.462f,
+                  .streaks = 3.5f,
                   .seed = 41},
                  {.u = 0.185f,
                   .slant = -0.22f,
-                  .width = 0.020f,
+                  .width = 0.026f,
                   .spread = 1.0f,
-                  .opacity = 0.35f,
+                  .opacity = 0.55f,
                   .bottom = 0.458f,
+                  .streaks = 3.5f,
                   .seed = 43}}},
      .shaft_tone = 0.8f,
      .tiers = {.rise = {0.045f, 0.10f, 0.17f},
@@ -2406,10 +2409,14 @@ float shaft_cover(const LowShaft& s, float from, float u, float v) {
     const float off = (u - s.u - s.slant * (v - from)) * ASPECT;
     const float t = off / (s.width * (1 + s.spread * fall));
     if (t * t > 9) return 0;
-    // Heavier and lighter falls run down it, drawn out along it, softly: never a stripe.
+    // Heavier and lighter falls run down it, drawn out along it, softly: never a stripe. Finer
+    // streaks within them show the rain falling.
     const float falls = 0.6f + 0.4f * fbm(off / s.width * 0.9f, v * 3.0f, float(s.seed), 2);
+    const float streaks =
+        0.55f + 0.45f * fbm(off / (s.width * (1 + s.spread * fall)) * s.streaks, v * 2.5f,
+                          float(s.seed) + 1, 3);
     const float fade = smooth(0.0f, 0.08f, fall) * (1 - smooth(0.3f, 1.0f, fall));
-    return s.opacity * gauss(t * t) * falls * fade;
+    return s.opacity * gauss(t * t) * falls * streaks * fade;
 }
 
 // The deck's body and its torn shreds together over a point it reaches.

@@ -2779,5 +2779,28 @@ TEST_F(Deck, ItsLeftStepsBackInTiersEachWithALitLowerLip) {
     EXPECT_GT(median(fall_over_rise), 1.5);
 }
 
+// The shafts of rain under the left of the storm are streaked with heavier and lighter falls
+// a few tens of pixels apart, running down them: along rows under the storm the value bends
+// to and fro over that span far more than in the clear sky beside them, yet never sharply.
+TEST_F(Deck, ItsRainShaftsAreStreakedWithFalls) {
+    constexpr int LAG = 12, ROWS = 4;
+    const auto bending = [&](double u0, double u1) {
+        double sum = 0;
+        long n = 0;
+        for (double v = 0.385; v < 0.405; v += 0.004)
+            for (int x = px(u0); x < px(u1); ++x, ++n) {
+                double d = 0;
+                for (int y = py(v) - ROWS; y <= py(v) + ROWS; ++y)
+                    d += luma(x - LAG, y) - 2 * luma(x, y) + luma(x + LAG, y);
+                sum += std::abs(d) / (2 * ROWS + 1);
+            }
+        return sum / double(n);
+    };
+    const double rain = bending(0.01, 0.22), clear = bending(0.26, 0.40);
+    RecordProperty("bending_in_rain", std::to_string(rain));
+    RecordProperty("bending_in_clear_sky", std::to_string(clear));
+    EXPECT_GT(rain, 2.5 * clear);
+}
+
 }  // namespace
 }  // namespace morrowfen
