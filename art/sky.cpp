@@ -2355,33 +2355,52 @@ float low_base(const Deck& p, float u) {
     return low_tops(p, edge_depth(p, u)) + low_bellies(p, u);
 }
 
+// The lines of the shelf's lips above a screen column, from the bellies' tops upward, each
+// wandering along its length, and how softly and how brightly each is drawn there.
+struct TierLines {
+    static constexpr std::size_t N = std::tuple_size_v<decltype(Tiers::rise)>;
+    std::array<float, N + 1> line{};
+    std::array<float, N> blur{}, whole{};
+    float fade = 0;
+};
+
+TierLines tier_lines(const Tiers& t, float base, float u) {
+    TierLines out;
+    out.fade = 1 - smooth(t.until, t.gone, u);
+    if (out.fade <= 0) return out;
+    const float scale = lerp(t.far_share, 1.0f, clamp01(u / t.until)), seed = float(t.seed);
+    out.line[0] = base;
+    for (std::size_t i = 0; i < TierLines::N; ++i) {
+        const float gap = (t.rise[i] - (i ? t.rise[i - 1] : 0.0f)) * scale;
+        const float n = t.wander * fbm(u * t.wander_scale, float(i) * 7.3f, seed, 3) +
+                        t.ragged * fbm(u * t.ragged_scale, float(i) * 7.3f, seed + 3, 2);
+        out.line[i + 1] = base - t.rise[i] * scale + gap * n;
+        // Crisp in some stretches of a lip, lost in others, and lit in stretches along it.
+        out.blur[i] =
+            lerp(1.0f, t.blur,
+                 smooth(-0.2f, 0.4f, fbm(u * t.whole_scale, float(i) * 3.1f, seed + 2, 2)));
+        const float whole = fbm(u * t.whole_scale, float(i + 1) * 5.1f, seed + 1, 2);
+        out.whole[i] = lerp(0.25f, 1.0f, smooth(-0.3f, 0.3f, whole));
+    }
+    return out;
+}
+
 // The shelf's tiers over a point of the deck: how deep it lies in the shadow under a tier's
-// overhang, and how much light a tier's lip catches there. `base`: the bellies' tops.
+// overhang, and how much light a tier's lip catches there.
 struct TierLight {
     float shade, lip;
 };
 
-TierLight tiers_at(const Tiers& t, float base, float u, float v) {
-    const float fade = 1 - smooth(t.until, t.gone, u);
-    if (fade <= 0 || v >= base) return {0, 0};
-    const float scale = lerp(t.far_share, 1.0f, clamp01(u / t.until));
-    const float soft = t.soft / SCREEN_H, seed = float(t.seed);
-    constexpr std::size_t N = std::tuple_size_v<decltype(t.rise)>;
-    // The lines of the lips from the bellies' tops upward, each wandering along its length,
-    // and how far above each the point lies, smoothed over a few pixels.
-    std::array<float, N + 1> line{}, band{}, above{};
-    line[0] = base, above[0] = 1;
+TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
+    constexpr std::size_t N = TierLines::N;
+    if (l.fade <= 0 || v >= l.line[0]) return {0, 0};
+    const float soft = t.soft / SCREEN_H;
+    // How far above each line the point lies, smoothed over a few pixels.
+    std::array<float, N + 1> band{}, above{};
+    above[0] = 1;
     for (std::size_t i = 0; i < N; ++i) {
-        const float gap = (t.rise[i] - (i ? t.rise[i - 1] : 0.0f)) * scale;
-        const float n = t.wander * fbm(u * t.wander_scale, float(i) * 7.3f, seed, 3) +
-                        t.ragged * fbm(u * t.ragged_scale, float(i) * 7.3f, seed + 3, 2);
-        line[i + 1] = base - t.rise[i] * scale + gap * n;
-        band[i] = line[i] - line[i + 1];
-        // Crisp in some stretches of a lip, lost in others.
-        const float blur =
-            lerp(1.0f, t.blur,
-                 smooth(-0.2f, 0.4f, fbm(u * t.whole_scale, float(i) * 3.1f, seed + 2, 2)));
-        above[i + 1] = smooth(-soft * blur, soft * blur, line[i + 1] - v);
+        band[i] = l.line[i] - l.line[i + 1];
+        above[i + 1] = smooth(-soft * l.blur[i], soft * l.blur[i], l.line[i + 1] - v);
     }
     // The top band has no tier over it: the mass above is shaded as the top of the last band.
     band[N] = band[N - 1];
@@ -2389,15 +2408,25 @@ TierLight tiers_at(const Tiers& t, float base, float u, float v) {
     for (std::size_t k = 0; k <= N; ++k) {
         const float in = above[k] - (k < N ? above[k + 1] : 0.0f);
         if (in <= 0) continue;
-        const float h = std::max(0.0f, line[k] - v) / std::max(band[k], 1e-4f);
+        const float h = std::max(0.0f, l.line[k] - v) / std::max(band[k], 1e-4f);
         out.shade += in * smooth(0.2f, 1.0f, h);
         if (k == 0) continue;
-        const float whole = fbm(u * t.whole_scale, float(k) * 5.1f, seed + 1, 2);
         // Lit broadly across its rounded underside, then fading up into the tier's shadow.
         const float lit = 1 - smooth(t.lip, 2.5f * t.lip, h);
-        out.lip += in * lit * lerp(0.25f, 1.0f, smooth(-0.3f, 0.3f, whole));
+        out.lip += in * lit * l.whole[k - 1];
     }
-    return {out.shade * fade, out.lip * fade};
+    return {out.shade * l.fade, out.lip * l.fade};
+}
+
+// A deck's colour with the shelf's tiers over it: shadowed under each overhang, lit along each
+// lip, cool from the open sky and warmer toward the break.
+Col shelf_tiers(const Tiers& t, const TierLines& l, float u, float v, Col c) {
+    const TierLight tl = tiers_at(t, l, v);
+    if (tl.shade <= 0 && tl.lip <= 0) return c;
+    const float d = sun_distance(u, v);
+    const Col lip_col =
+        t.cool + STORM_LIGHT.warm * (t.warm * gauss(d * d / (t.warm_radius * t.warm_radius)));
+    return c * (1 - t.shade * tl.shade) + lip_col * tl.lip;
 }
 
 // How much of a shaft of rain from the low bellies lies over a point of the sky: thickest
@@ -2447,13 +2476,16 @@ DeckSample deck_at(const Deck& p, float u, float v, Col behind) {
     return deck_over(p, u, v, q, ze, m, slope, behind);
 }
 
-// What a deck's edge is above each screen column, and one past the last: its depth and how
-// deep its lobes hang there.
+// What a deck's edge is above each screen column, and one past the last: its depth, how
+// deep its lobes hang there and where its shelf's lips lie.
 struct DeckColumns {
     std::vector<float> ze, hang;
+    std::vector<TierLines> tiers;
     explicit DeckColumns(const Deck& p) {
-        for (int x = 0; x <= W; ++x)
+        for (int x = 0; x <= W; ++x) {
             ze.push_back(edge_depth(p, u_at(x))), hang.push_back(lobe_hang(p, u_at(x)));
+            tiers.push_back(tier_lines(p.tiers, low_tops(p, ze.back()), u_at(x)));
+        }
     }
 };
 
@@ -2664,16 +2696,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
             p.fringe_glow * fringe * (1 - p.front_clear * over_cumulus));
     const float haze = 1 - std::exp(-std::max(0.0f, q.Z - 2.5f) / p.haze_depth);
     c = mix(c, haze_at(u, v), haze);
-    // The shelf's tiers: shadowed under each overhang, lit along each lip, cool from the open
-    // sky and warmer toward the break.
-    const TierLight tl = tiers_at(p.tiers, low_tops(p, ze), u, v);
-    const Col lip_col =
-        p.tiers.cool +
-        L.warm * (p.tiers.warm * gauss(d * d / (p.tiers.warm_radius * p.tiers.warm_radius)));
-    const auto tiered = [&](Col k) {
-        return k * (1 - p.tiers.shade * tl.shade) + lip_col * tl.lip;
-    };
-    if (low <= 0) return {tiered(c), alpha};
+    if (low <= 0) return {c, alpha};
     // The low bellies: darkest where they hang lowest, broadly mottled, greyed toward the
     // rain's colour as they near the horizon and in the rain trailing beneath them.
     const float km = p.low_mottle_scale;
@@ -2703,7 +2726,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     lc = mix(lc, haze_at(u, v) * p.rain_col, std::min(1.0f, rain));
     lc = lc + L.warm * (p.low_lit * turned * under * lerp(0.6f, 1.4f, low_crisp));
     // Its colour takes over sooner than its coverage, so no streak of the deck above lingers.
-    return {tiered(mix(c, lc, smooth(0.0f, 0.6f, low))), alpha};
+    return {mix(c, lc, smooth(0.0f, 0.6f, low)), alpha};
 }
 
 }  // namespace
@@ -3039,7 +3062,9 @@ void paint_storm(Canvas& cv) {
                     };
                     const DeckSample s =
                         deck_over(p, u, v, r.q[x], columns[d].ze[x], r.m[x], slope, c);
-                    if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
+                    if (s.alpha > 0)
+                        c = mix(c, shelf_tiers(p.tiers, columns[d].tiers[x], u, v, s.colour),
+                                s.alpha);
                 }
             }
         }
