@@ -137,6 +137,11 @@ struct Tiers {
     Col cool;                    // the open sky's cool light on the lips
     float warm, warm_radius;     // the break's warm light on them, over this distance from the sun
     float until, gone;           // they fade out to the right from `until` to `gone`
+    float lump_scale;            // the mass above them hangs in lumps, cycles per screen height
+    float lump_stretch;          // this share as many across
+    float lump_step;             // their slope found over this step down, screen fraction
+    float lump_relief;           // how much their sides' light differs
+    float lump_lit;              // and how much of the open sky's light their lower sides take
     std::uint64_t seed;
 };
 
@@ -461,6 +466,11 @@ constexpr std::array<Deck, 1> DECKS{{
                .warm_radius = 0.45f,
                .until = 0.30f,
                .gone = 0.38f,
+               .lump_scale = 7.0f,
+               .lump_stretch = 0.8f,
+               .lump_step = 0.015f,
+               .lump_relief = 0.18f,
+               .lump_lit = 0.3f,
                .seed = 61},
      .seed = 909},
 }};
@@ -2389,11 +2399,12 @@ TierLines tier_lines(const Tiers& t, float base, float u) {
 // overhang, and how much light a tier's lip catches there.
 struct TierLight {
     float shade, lip;
+    float mass;  // how far into the mass above the top tier
 };
 
 TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
     constexpr std::size_t N = TierLines::N;
-    if (l.fade <= 0 || v >= l.line[0]) return {0, 0};
+    if (l.fade <= 0 || v >= l.line[0]) return {0, 0, 0};
     const float soft = t.soft / SCREEN_H;
     // How far above each line the point lies, smoothed over a few pixels.
     std::array<float, N + 1> band{}, above{};
@@ -2404,18 +2415,19 @@ TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
     }
     // The top band has no tier over it: the mass above is shaded as the top of the last band.
     band[N] = band[N - 1];
-    TierLight out{0, 0};
+    TierLight out{0, 0, 0};
     for (std::size_t k = 0; k <= N; ++k) {
         const float in = above[k] - (k < N ? above[k + 1] : 0.0f);
         if (in <= 0) continue;
         const float h = std::max(0.0f, l.line[k] - v) / std::max(band[k], 1e-4f);
         out.shade += in * smooth(0.2f, 1.0f, h);
+        if (k == N) out.mass = in * smooth(0.8f, 2.0f, h);
         if (k == 0) continue;
         // Lit broadly across its rounded underside, then fading up into the tier's shadow.
         const float lit = 1 - smooth(t.lip, 2.5f * t.lip, h);
         out.lip += in * lit * l.whole[k - 1];
     }
-    return {out.shade * l.fade, out.lip * l.fade};
+    return {out.shade * l.fade, out.lip * l.fade, out.mass * l.fade};
 }
 
 // A deck's colour with the shelf's tiers over it: shadowed under each overhang, lit along each
@@ -2426,7 +2438,16 @@ Col shelf_tiers(const Tiers& t, const TierLines& l, float u, float v, Col c) {
     const float d = sun_distance(u, v);
     const Col lip_col =
         t.cool + STORM_LIGHT.warm * (t.warm * gauss(d * d / (t.warm_radius * t.warm_radius)));
-    return c * (1 - t.shade * tl.shade) + lip_col * tl.lip;
+    // The mass above the shelf is plainer, but hangs in soft broad lumps, their lower sides
+    // lit faintly by the open sky and their upper sides in shadow.
+    float lump = 0;
+    if (tl.mass > 0) {
+        const float k = t.lump_scale, x = u * ASPECT * k * t.lump_stretch, seed = float(t.seed);
+        const float f0 = fbm(x, v * k, seed + 5, 3), f1 = fbm(x, (v + t.lump_step) * k, seed + 5, 3);
+        lump = std::clamp((f0 - f1) / (t.lump_step * k) * tl.mass, -1.0f, 1.0f);
+    }
+    return c * (1 - t.shade * tl.shade) * (1 + t.lump_relief * lump) + lip_col * tl.lip +
+           t.cool * (t.lump_lit * std::max(0.0f, lump));
 }
 
 // How much of a shaft of rain from the low bellies lies over a point of the sky: thickest

@@ -2802,5 +2802,34 @@ TEST_F(Deck, ItsRainShaftsAreStreakedWithFalls) {
     EXPECT_GT(rain, 2.5 * clear);
 }
 
+// The mass above the left storm's shelf is darker and plainer than the tiers, but no flat
+// airbrushed field: with its broad fall of light taken out, its value still swells and sinks
+// in lumps a few hundred pixels across, and it stays well below the tiers' lit lips.
+TEST_F(Deck, TheMassAboveItsShelfHangsInSoftLumps) {
+    constexpr int CELL = 16, BROAD = 8;
+    const int x0 = px(0.02), y0 = py(0.01), nx = (px(0.25) - x0) / CELL,
+              ny = (py(0.10) - y0) / CELL;
+    const std::vector<double> cell = block_means(x0, y0, nx, ny, CELL);
+    std::vector<double> rest;
+    for (int j = 0; j < ny; ++j)
+        for (int i = BROAD; i + BROAD < nx; ++i) {
+            double sum = 0;
+            for (int a = -BROAD; a <= BROAD; ++a) sum += cell[std::size_t(j * nx + i + a)];
+            rest.push_back(std::abs(cell[std::size_t(j * nx + i)] - sum / (2 * BROAD + 1)));
+        }
+    const double swell = median(rest);
+    const double mass = mean_luma(0.02, 0.25, 0.01, 0.10);
+    std::vector<double> tiers;
+    for (int y = py(0.12); y < py(0.30); y += 2)
+        for (int x = px(0.02); x < px(0.25); x += 2) tiers.push_back(luma(x, y));
+    std::sort(tiers.begin(), tiers.end());
+    const double lips = tiers[tiers.size() * 9 / 10];
+    RecordProperty("median_swell", std::to_string(swell));
+    RecordProperty("mass_luma", std::to_string(mass));
+    RecordProperty("lips_luma_90th", std::to_string(lips));
+    EXPECT_GT(swell, 1.2);
+    EXPECT_LT(mass, 0.6 * lips);
+}
+
 }  // namespace
 }  // namespace morrowfen
