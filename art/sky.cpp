@@ -439,7 +439,7 @@ constexpr std::array<Deck, 1> DECKS{{
                   .spread = 0.8f,
                   .opacity = 0.7f,
                   .bottom = 0.462f,
-                  .streaks = 3.5f,
+                  .streaks = 2.2f,
                   .seed = 41},
                  {.u = 0.185f,
                   .slant = -0.22f,
@@ -447,7 +447,7 @@ constexpr std::array<Deck, 1> DECKS{{
                   .spread = 1.0f,
                   .opacity = 0.55f,
                   .bottom = 0.458f,
-                  .streaks = 3.5f,
+                  .streaks = 2.2f,
                   .seed = 43}}},
      .shaft_tone = 0.8f,
      .tiers = {.rise = {0.045f, 0.10f, 0.17f},
@@ -2463,8 +2463,8 @@ float shaft_cover(const LowShaft& s, float from, float u, float v) {
     // streaks within them show the rain falling.
     const float falls = 0.6f + 0.4f * fbm(off / s.width * 0.9f, v * 3.0f, float(s.seed), 2);
     const float streaks =
-        0.55f + 0.45f * fbm(off / (s.width * (1 + s.spread * fall)) * s.streaks, v * 2.5f,
-                          float(s.seed) + 1, 3);
+        0.5f + 0.5f * fbm(off / (s.width * (1 + s.spread * fall)) * s.streaks, v * 2.5f,
+                          float(s.seed) + 1, 2);
     const float fade = smooth(0.0f, 0.08f, fall) * (1 - smooth(0.3f, 1.0f, fall));
     return s.opacity * gauss(t * t) * falls * streaks * fade;
 }
