@@ -2443,7 +2443,8 @@ Col shelf_tiers(const Tiers& t, const TierLines& l, float u, float v, Col c) {
     float lump = 0;
     if (tl.mass > 0) {
         const float k = t.lump_scale, x = u * ASPECT * k * t.lump_stretch, seed = float(t.seed);
-        const float f0 = fbm(x, v * k, seed + 5, 3), f1 = fbm(x, (v + t.lump_step) * k, seed + 5, 3);
+        const float f0 = fbm(x, v * k, seed + 5, 3),
+                    f1 = fbm(x, (v + t.lump_step) * k, seed + 5, 3);
         lump = std::clamp((f0 - f1) / (t.lump_step * k) * tl.mass, -1.0f, 1.0f);
     }
     return c * (1 - t.shade * tl.shade) * (1 + t.lump_relief * lump) + lip_col * tl.lip +
@@ -2462,9 +2463,7 @@ float shaft_cover(const LowShaft& s, float from, float u, float v) {
     // Heavier and lighter falls run down it, drawn out along it, softly: never a stripe. Finer
     // streaks within them show the rain falling.
     const float falls = 0.6f + 0.4f * fbm(off / s.width * 0.9f, v * 3.0f, float(s.seed), 2);
-    const float streaks =
-        0.5f + 0.5f * fbm(off / (s.width * (1 + s.spread * fall)) * s.streaks, v * 2.5f,
-                          float(s.seed) + 1, 2);
+    const float streaks = 0.5f + 0.5f * fbm(t * s.streaks, v * 2.5f, float(s.seed) + 1, 2);
     const float fade = smooth(0.0f, 0.08f, fall) * (1 - smooth(0.3f, 1.0f, fall));
     return s.opacity * gauss(t * t) * falls * streaks * fade;
 }
