@@ -118,6 +118,31 @@ struct LowShaft {
     float spread;   // this share
     float opacity;  // at its thickest
     float bottom;   // it thins out toward this row, above the horizon
+    float streaks;  // heavier and lighter falls in it, so many to its half-width
+    std::uint64_t seed;
+};
+
+// The tiers of the shelf that the storm's leading edge makes on the left, stepping back above
+// its low bellies: each a dark band whose lower lip catches the light and whose top lies in
+// the shadow of the tier behind it, which overhangs it.
+struct Tiers {
+    std::array<float, 3> rise;  // each lip above the bellies' tops at `until`, screen fraction
+    float far_share;            // and this share of that at the left edge of the frame
+    float lip;                  // the lip lit whole this share up its tier's band, fading over more
+    float soft;                 // its lower edge soft over this many pixels
+    float blur;                 // or in stretches, this many times as many
+    float wander, wander_scale;  // each lip wanders this share of its band, cycles per unit across
+    float ragged, ragged_scale;  // and is ragged in small lumps along it
+    float whole_scale;           // it is lit in stretches along it, so many to a unit across
+    float shade;                 // the top of each band, under the next lip, darker by this
+    Col cool;                    // the open sky's cool light on the lips
+    float warm, warm_radius;     // the break's warm light on them, over this distance from the sun
+    float until, gone;           // they fade out to the right from `until` to `gone`
+    float lump_scale;            // the mass above them hangs in lumps, cycles per screen height
+    float lump_stretch;          // this share as many across
+    float lump_step;             // their slope found over this step down, screen fraction
+    float lump_relief;           // how much their sides' light differs
+    float lump_lit;              // and how much of the open sky's light their lower sides take
     std::uint64_t seed;
 };
 
@@ -233,6 +258,7 @@ struct Deck {
     float rain_trail;                    // this thick
     std::array<LowShaft, 2> shafts;      // and here and there falls in soft shafts
     float shaft_tone;                    // darker than that colour by this
+    Tiers tiers;                         // the shelf's tiers above its leading edge on the left
     std::uint64_t seed;
 };
 
@@ -420,19 +446,43 @@ constexpr std::array<Deck, 1> DECKS{{
      .rain_trail = 0.3f,
      .shafts = {{{.u = 0.075f,
                   .slant = -0.30f,
-                  .width = 0.030f,
+                  .width = 0.036f,
                   .spread = 0.8f,
-                  .opacity = 0.45f,
+                  .opacity = 0.7f,
                   .bottom = 0.462f,
+                  .streaks = 2.2f,
                   .seed = 41},
                  {.u = 0.185f,
                   .slant = -0.22f,
-                  .width = 0.020f,
+                  .width = 0.026f,
                   .spread = 1.0f,
-                  .opacity = 0.35f,
+                  .opacity = 0.55f,
                   .bottom = 0.458f,
+                  .streaks = 2.2f,
                   .seed = 43}}},
      .shaft_tone = 0.8f,
+     .tiers = {.rise = {0.045f, 0.10f, 0.17f},
+               .far_share = 0.6f,
+               .lip = 0.25f,
+               .soft = 5.0f,
+               .blur = 4.0f,
+               .wander = 0.1f,
+               .wander_scale = 8.0f,
+               .ragged = 0.10f,
+               .ragged_scale = 36.0f,
+               .whole_scale = 5.0f,
+               .shade = 0.35f,
+               .cool = {0.010f, 0.012f, 0.024f},
+               .warm = 0.05f,
+               .warm_radius = 0.45f,
+               .until = 0.30f,
+               .gone = 0.38f,
+               .lump_scale = 7.0f,
+               .lump_stretch = 0.8f,
+               .lump_step = 0.015f,
+               .lump_relief = 0.18f,
+               .lump_lit = 0.3f,
+               .seed = 61},
      .seed = 909},
 }};
 
@@ -2326,6 +2376,92 @@ float low_base(const Deck& p, float u) {
     return low_tops(p, edge_depth(p, u)) + low_bellies(p, u);
 }
 
+// The lines of the shelf's lips above a screen column, from the bellies' tops upward, each
+// wandering along its length, and how softly and how brightly each is drawn there.
+struct TierLines {
+    static constexpr std::size_t N = std::tuple_size_v<decltype(Tiers::rise)>;
+    std::array<float, N + 1> line{};
+    std::array<float, N> blur{}, whole{};
+    float fade = 0;
+};
+
+TierLines tier_lines(const Tiers& t, float base, float u) {
+    TierLines out;
+    out.fade = 1 - smooth(t.until, t.gone, u);
+    if (out.fade <= 0) return out;
+    const float scale = lerp(t.far_share, 1.0f, clamp01(u / t.until)), seed = float(t.seed);
+    out.line[0] = base;
+    for (std::size_t i = 0; i < TierLines::N; ++i) {
+        const float gap = (t.rise[i] - (i ? t.rise[i - 1] : 0.0f)) * scale;
+        const float n = t.wander * fbm(u * t.wander_scale, float(i) * 7.3f, seed, 3) +
+                        t.ragged * fbm(u * t.ragged_scale, float(i) * 7.3f, seed + 3, 2);
+        out.line[i + 1] = base - t.rise[i] * scale + gap * n;
+        // Crisp in some stretches of a lip, lost in others, and lit in stretches along it.
+        out.blur[i] =
+            lerp(1.0f, t.blur,
+                 smooth(-0.2f, 0.4f, fbm(u * t.whole_scale, float(i) * 3.1f, seed + 2, 2)));
+        const float whole = fbm(u * t.whole_scale, float(i + 1) * 5.1f, seed + 1, 2);
+        out.whole[i] = lerp(0.25f, 1.0f, smooth(-0.3f, 0.3f, whole));
+    }
+    return out;
+}
+
+// The shelf's tiers over a point of the deck: how deep it lies in the shadow under a tier's
+// overhang, and how much light a tier's lip catches there.
+struct TierLight {
+    float shade, lip;
+    float mass;  // how far into the mass above the top tier
+};
+
+TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
+    constexpr std::size_t N = TierLines::N;
+    if (l.fade <= 0 || v >= l.line[0]) return {0, 0, 0};
+    const float soft = t.soft / SCREEN_H;
+    // How far above each line the point lies, smoothed over a few pixels.
+    std::array<float, N + 1> band{}, above{};
+    above[0] = 1;
+    for (std::size_t i = 0; i < N; ++i) {
+        band[i] = l.line[i] - l.line[i + 1];
+        above[i + 1] = smooth(-soft * l.blur[i], soft * l.blur[i], l.line[i + 1] - v);
+    }
+    // The top band has no tier over it: the mass above is shaded as the top of the last band.
+    band[N] = band[N - 1];
+    TierLight out{0, 0, 0};
+    for (std::size_t k = 0; k <= N; ++k) {
+        const float in = above[k] - (k < N ? above[k + 1] : 0.0f);
+        if (in <= 0) continue;
+        const float h = std::max(0.0f, l.line[k] - v) / std::max(band[k], 1e-4f);
+        out.shade += in * smooth(0.2f, 1.0f, h);
+        if (k == N) out.mass = in * smooth(0.8f, 2.0f, h);
+        if (k == 0) continue;
+        // Lit broadly across its rounded underside, then fading up into the tier's shadow.
+        const float lit = 1 - smooth(t.lip, 2.5f * t.lip, h);
+        out.lip += in * lit * l.whole[k - 1];
+    }
+    return {out.shade * l.fade, out.lip * l.fade, out.mass * l.fade};
+}
+
+// A deck's colour with the shelf's tiers over it: shadowed under each overhang, lit along each
+// lip, cool from the open sky and warmer toward the break.
+Col shelf_tiers(const Tiers& t, const TierLines& l, float u, float v, Col c) {
+    const TierLight tl = tiers_at(t, l, v);
+    if (tl.shade <= 0 && tl.lip <= 0) return c;
+    const float d = sun_distance(u, v);
+    const Col lip_col =
+        t.cool + STORM_LIGHT.warm * (t.warm * gauss(d * d / (t.warm_radius * t.warm_radius)));
+    // The mass above the shelf is plainer, but hangs in soft broad lumps, their lower sides
+    // lit faintly by the open sky and their upper sides in shadow.
+    float lump = 0;
+    if (tl.mass > 0) {
+        const float k = t.lump_scale, x = u * ASPECT * k * t.lump_stretch, seed = float(t.seed);
+        const float f0 = fbm(x, v * k, seed + 5, 3),
+                    f1 = fbm(x, (v + t.lump_step) * k, seed + 5, 3);
+        lump = std::clamp((f0 - f1) / (t.lump_step * k) * tl.mass, -1.0f, 1.0f);
+    }
+    return c * (1 - t.shade * tl.shade) * (1 + t.lump_relief * lump) + lip_col * tl.lip +
+           t.cool * (t.lump_lit * std::max(0.0f, lump));
+}
+
 // How much of a shaft of rain from the low bellies lies over a point of the sky: thickest
 // just under them, drifting across as it falls and widening, thinning out above the horizon.
 // `from`: the row where it begins, under the bellies' outline.
@@ -2335,10 +2471,12 @@ float shaft_cover(const LowShaft& s, float from, float u, float v) {
     const float off = (u - s.u - s.slant * (v - from)) * ASPECT;
     const float t = off / (s.width * (1 + s.spread * fall));
     if (t * t > 9) return 0;
-    // Heavier and lighter falls run down it, drawn out along it, softly: never a stripe.
+    // Heavier and lighter falls run down it, drawn out along it, softly: never a stripe. Finer
+    // streaks within them show the rain falling.
     const float falls = 0.6f + 0.4f * fbm(off / s.width * 0.9f, v * 3.0f, float(s.seed), 2);
+    const float streaks = 0.5f + 0.5f * fbm(t * s.streaks, v * 2.5f, float(s.seed) + 1, 2);
     const float fade = smooth(0.0f, 0.08f, fall) * (1 - smooth(0.3f, 1.0f, fall));
-    return s.opacity * gauss(t * t) * falls * fade;
+    return s.opacity * gauss(t * t) * falls * streaks * fade;
 }
 
 // The deck's body and its torn shreds together over a point it reaches.
@@ -2369,13 +2507,16 @@ DeckSample deck_at(const Deck& p, float u, float v, Col behind) {
     return deck_over(p, u, v, q, ze, m, slope, behind);
 }
 
-// What a deck's edge is above each screen column, and one past the last: its depth and how
-// deep its lobes hang there.
+// What a deck's edge is above each screen column, and one past the last: its depth, how
+// deep its lobes hang there and where its shelf's lips lie.
 struct DeckColumns {
     std::vector<float> ze, hang;
+    std::vector<TierLines> tiers;
     explicit DeckColumns(const Deck& p) {
-        for (int x = 0; x <= W; ++x)
+        for (int x = 0; x <= W; ++x) {
             ze.push_back(edge_depth(p, u_at(x))), hang.push_back(lobe_hang(p, u_at(x)));
+            tiers.push_back(tier_lines(p.tiers, low_tops(p, ze.back()), u_at(x)));
+        }
     }
 };
 
@@ -2973,7 +3114,9 @@ void paint_storm(Canvas& cv) {
                     };
                     const DeckSample s =
                         deck_over(p, u, v, r.q[x], columns[d].ze[x], r.m[x], slope, c);
-                    if (s.alpha > 0) c = mix(c, s.colour, s.alpha);
+                    if (s.alpha > 0)
+                        c = mix(c, shelf_tiers(p.tiers, columns[d].tiers[x], u, v, s.colour),
+                                s.alpha);
                 }
             }
         }

@@ -2550,13 +2550,14 @@ TEST_F(Deck, ItsFarLeftLowEdgeTurnsRoundlyBetweenLobes) {
 
 // Over the left of the storm its lighter and darker parts lie in long bands across it, not
 // in small soft ovals stamped evenly over it: with the broad fall of light taken out, the
-// value a long way along a row is still much like the value here.
+// value a long way along a row, or along a line leaning as the storm's edge leans, is still
+// much like the value here.
 TEST_F(Deck, ItsLeftIsLitInLongBandsNotStampedOvals) {
     constexpr int CELL = 8, BROAD = 12, LAG = 30;
     const int x0 = px(0.0), y0 = 350, nx = (1300 - x0) / CELL, ny = (620 - y0) / CELL;
     const std::vector<double> cell = block_means(x0, y0, nx, ny, CELL);
     // What stands out of the value's mean over a couple of hundred pixels about it.
-    const auto rest = [&](int i, int j) {
+    const auto rest_at = [&](int i, int j) {
         double sum = 0;
         int n = 0;
         for (int b = -BROAD; b <= BROAD; ++b)
@@ -2565,14 +2566,30 @@ TEST_F(Deck, ItsLeftIsLitInLongBandsNotStampedOvals) {
                     sum += cell[std::size_t((j + b) * nx + i + a)], ++n;
         return cell[std::size_t(j * nx + i)] - sum / n;
     };
-    double along = 0, self = 0;
+    std::vector<double> rests;
     for (int j = 0; j < ny; ++j)
-        for (int i = 0; i + LAG < nx; ++i) {
-            const double r = rest(i, j);
-            along += r * rest(i + LAG, j), self += r * r;
+        for (int i = 0; i < nx; ++i) rests.push_back(rest_at(i, j));
+    const auto rest = [&](int i, int j) { return rests[std::size_t(j * nx + i)]; };
+    // The storm's edge leans more steeply toward the break, so each stretch across is
+    // followed along its own lean.
+    constexpr int STRETCH = 27;
+    double along = 0, self = 0;
+    for (int i0 = 0; i0 + LAG < nx; i0 += STRETCH) {
+        double best = -1e30, best_self = 0;
+        for (int rise = 0; rise <= LAG / 2; ++rise) {
+            double a = 0, s = 0;
+            for (int j = rise; j < ny; ++j)
+                for (int i = i0; i < std::min(i0 + STRETCH, nx - LAG); ++i) {
+                    const double r = rest(i, j);
+                    a += r * rest(i + LAG, j - rise), s += r * r;
+                }
+            if (a / s > best / std::max(best_self, 1e-9)) best = a, best_self = s;
         }
-    RecordProperty("correlation_along_rows", std::to_string(along / self));
-    EXPECT_GT(along / self, 0.52);
+        along += best, self += best_self;
+    }
+    const double best = along / self;
+    RecordProperty("correlation_along_bands", std::to_string(best));
+    EXPECT_GT(best, 0.52);
 }
 
 // The thin streaks across the break taper and soften along their length: few places stand
@@ -2844,6 +2861,83 @@ TEST_F(DeckOverBreak, ItsEdgeNearTheSunIsLinedBrighterThanTheSkyBeneath) {
     EXPECT_LT(far, 0.5 * near);
 }
 
+// Over the left the storm is a shelf of tiers stepping back above its leading edge: down each
+// column the value darkens abruptly several times, where the lit lower lip of a tier gives way
+// to the shadowed top of the tier below, and between those drops it brightens only gradually.
+TEST_F(Deck, ItsLeftStepsBackInTiersEachWithALitLowerLip) {
+    constexpr int STEP = 10, APART = 30, ABOVE_EDGE = 40;
+    constexpr double DROP = 2.0;
+    std::vector<double> drops, fall_over_rise;
+    for (double u = 0.03; u < 0.27; u += 0.004) {
+        const std::vector<double> c = column(u, 0.03, 0.42);
+        const int end = edge_row(c) - ABOVE_EDGE;
+        int count = 0, last = -APART;
+        double fall = 0, rise = 0;
+        for (int i = 0; i + STEP < end; ++i) {
+            const double d = c[std::size_t(i + STEP)] - c[std::size_t(i)];
+            fall = std::max(fall, -d), rise = std::max(rise, d);
+            if (-d > DROP && i - last >= APART) ++count, last = i;
+        }
+        drops.push_back(count);
+        fall_over_rise.push_back(fall / std::max(rise, 0.5));
+    }
+    RecordProperty("median_drops_down_a_column", std::to_string(median(drops)));
+    RecordProperty("median_fall_over_rise", std::to_string(median(fall_over_rise)));
+    EXPECT_GE(median(drops), 2.0);
+    EXPECT_GT(median(fall_over_rise), 1.5);
+}
+
+// The shafts of rain under the left of the storm are streaked with heavier and lighter falls
+// a few tens of pixels apart, running down them: along rows under the storm the value bends
+// to and fro over that span far more than in the clear sky beside them, yet never sharply.
+TEST_F(Deck, ItsRainShaftsAreStreakedWithFalls) {
+    constexpr int LAG = 12, ROWS = 4;
+    const auto bending = [&](double u0, double u1) {
+        double sum = 0;
+        long n = 0;
+        for (double v = 0.385; v < 0.405; v += 0.004)
+            for (int x = px(u0); x < px(u1); ++x, ++n) {
+                double d = 0;
+                for (int y = py(v) - ROWS; y <= py(v) + ROWS; ++y)
+                    d += luma(x - LAG, y) - 2 * luma(x, y) + luma(x + LAG, y);
+                sum += std::abs(d) / (2 * ROWS + 1);
+            }
+        return sum / double(n);
+    };
+    const double rain = bending(0.01, 0.22), clear = bending(0.26, 0.40);
+    RecordProperty("bending_in_rain", std::to_string(rain));
+    RecordProperty("bending_in_clear_sky", std::to_string(clear));
+    EXPECT_GT(rain, 2.5 * clear);
+}
+
+// The mass above the left storm's shelf is darker and plainer than the tiers, but no flat
+// airbrushed field: with its broad fall of light taken out, its value still swells and sinks
+// in lumps a few hundred pixels across, and it stays well below the tiers' lit lips.
+TEST_F(Deck, TheMassAboveItsShelfHangsInSoftLumps) {
+    constexpr int CELL = 16, BROAD = 8;
+    const int x0 = px(0.02), y0 = py(0.01), nx = (px(0.25) - x0) / CELL,
+              ny = (py(0.10) - y0) / CELL;
+    const std::vector<double> cell = block_means(x0, y0, nx, ny, CELL);
+    std::vector<double> rest;
+    for (int j = 0; j < ny; ++j)
+        for (int i = BROAD; i + BROAD < nx; ++i) {
+            double sum = 0;
+            for (int a = -BROAD; a <= BROAD; ++a) sum += cell[std::size_t(j * nx + i + a)];
+            rest.push_back(std::abs(cell[std::size_t(j * nx + i)] - sum / (2 * BROAD + 1)));
+        }
+    const double swell = median(rest);
+    const double mass = mean_luma(0.02, 0.25, 0.01, 0.10);
+    std::vector<double> tiers;
+    for (int y = py(0.12); y < py(0.30); y += 2)
+        for (int x = px(0.02); x < px(0.25); x += 2) tiers.push_back(luma(x, y));
+    std::sort(tiers.begin(), tiers.end());
+    const double lips = tiers[tiers.size() * 9 / 10];
+    RecordProperty("median_swell", std::to_string(swell));
+    RecordProperty("mass_luma", std::to_string(mass));
+    RecordProperty("lips_luma_90th", std::to_string(lips));
+    EXPECT_GT(swell, 1.2);
+    EXPECT_LT(mass, 0.6 * lips);
+}
+
 }  // namespace
 }  // namespace morrowfen
-
