@@ -976,6 +976,11 @@ struct StormForm {
     float lobe_texture;    // the fine texture's share in the lobes' surface
     float lobe_knots, lobe_knot_scale;  // their outlines wander this far, screen heights, at this
                                         // many cycles per screen height
+    float wander, wander_scale;  // each face's rim swells and sinks by this share of its radius,
+                                 // at this many cycles per screen height, its own way, so that
+                                 // where faces meet the join wanders rather than runs straight
+    float valley;  // just beyond the rim of a face standing toward the sun, the face behind
+                   // lies in its shade for this far, screen heights: a lost edge, not lit
     int knobs;                          // smaller knobs standing out of each billow's face
     float knob_min, knob_max;           // their radii, in the billow's, most of them small
     float knob_sunk;                    // sunk into the face by this share of their radius
@@ -1069,6 +1074,9 @@ constexpr StormForm FORM{
     .lobe_texture = 0.04f,
     .lobe_knots = 0.010f,
     .lobe_knot_scale = 30.0f,
+    .wander = 0.3f,
+    .wander_scale = 14.0f,
+    .valley = 0.06f,
     .knobs = 2,
     .knob_min = 0.14f,
     .knob_max = 0.62f,
@@ -1169,6 +1177,8 @@ struct StormLight {
     float crown_dim;             // the crown's tops under the deck lose this much of their light
     float crown_from, crown_to;  // fading out of the deck's shade between these rows
     float crown_sunward;         // but faces turned this far toward the sun keep theirs
+    float hollow_dark;           // the hollow behind a nearer face darker by this much
+    float hollow_sky;            // and taking this much of the sky's cool light
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -1258,6 +1268,8 @@ constexpr StormLight STORM_LIGHT{
     .crown_from = 0.06f,
     .crown_to = 0.17f,
     .crown_sunward = 0.45f,
+    .hollow_dark = 0.6f,
+    .hollow_sky = 0.5f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -1311,19 +1323,23 @@ std::vector<Billow> make_billows(const CloudMass& m) {
 // the mass's plane, standing out by `relief` radii at its middle.
 struct Lobe {
     float x, y, r, base, relief;
-    bool knob;  // a low rounded bump on a face, meeting it without an edge
-    int owner;  // the billow whose face it is, or which it sits on
+    bool knob;     // a low rounded bump on a face, meeting it without an edge
+    int owner;     // the billow whose face it is, or which it sits on
+    float jx, jy;  // how its rim swells and sinks with the wandering pattern
 };
 
 // The faces of the billows, each crowded with smaller knobs standing out of it: the towers
 // of cauliflower that the light models.
 std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, std::uint64_t seed) {
     std::vector<Lobe> out;
-    Rng rng(seed);
+    Rng rng(seed), lock(seed + 1);
     for (const Billow& b : billows) {
         const float relief = 1 + b.z / b.r;
         const int owner = int(&b - billows.data());
-        out.push_back({b.x, b.y, b.r, b.lift, relief, false, owner});
+        // Each face takes the wandering pattern along its own direction, so that no two
+        // faces swell together and their join never runs straight.
+        const float ja = lock.uniform(0, 6.2831853f);
+        out.push_back({b.x, b.y, b.r, b.lift, relief, false, owner, std::cos(ja), std::sin(ja)});
         for (int i = 0; i < FORM.knobs; ++i) {
             const float a = rng.uniform(0, 6.2831853f), at = rng.uniform(0.2f, 0.85f);
             const float t = rng.uniform();
@@ -1331,7 +1347,7 @@ std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, std::uint64_t s
             // Sitting on the face below it, half sunk in.
             const float h = b.lift + b.r * relief * std::sqrt(1 - at * at);
             out.push_back({b.x + at * b.r * std::cos(a), b.y + at * b.r * std::sin(a), r,
-                           h - FORM.knob_sunk * r, FORM.knob_relief, true, owner});
+                           h - FORM.knob_sunk * r, FORM.knob_relief, true, owner, 0, 0});
         }
     }
     return out;
@@ -1366,10 +1382,11 @@ class Mass {
         }
         for (std::size_t i = 0; i < lobes_.size(); ++i) {
             const Lobe& l = lobes_[i];
-            for (int c = column(l.x - l.r); c <= column(l.x + l.r); ++c)
+            const float rim = l.r * (1 + FORM.wander);
+            for (int c = column(l.x - rim); c <= column(l.x + rim); ++c)
                 lobe_columns_[c].push_back(int(i));
             // A billow's face is listed again as far as its shadow reaches.
-            const float reach = l.r * (1 + FORM.cast_reach);
+            const float reach = l.r * (1 + std::max(FORM.cast_reach, FORM.wander)) + FORM.valley;
             if (!l.knob)
                 for (int c = column(l.x - reach); c <= column(l.x + reach); ++c)
                     cast_columns_[c].push_back(int(i));
@@ -1395,6 +1412,7 @@ class Mass {
         float detail;      // 1 at the outline, where the fine texture shows, 0 deep inside
         float knobs;       // how strongly the billows' knobs stand out of their faces
         float cast;        // 1 in the shadow that a nearer billow throws on the one behind it
+        float valley;      // 1 in the hollow just beyond the rim of a nearer face toward the sun
     };
 
     // The mass at a point; `octaves` of turbulence (fewer for the light's march, which sees
@@ -1676,6 +1694,11 @@ class Mass {
                     light * reach);
         // Under the base its torn scud and trails are dark with rain, lit by nothing.
         c = mix(c, L.base_grey, std::max(s.trail, base_low * s.wisp));
+        // The hollow behind a nearer face is in its shade: the join is lost there, not lit.
+        {
+            const float hollow = s.valley * (1 - base_low);
+            c = c * (1 - L.hollow_dark * hollow) + L.lobe_sky * (L.hollow_sky * hollow);
+        }
         // The deck overhead shades the crown: its tops go dull and cool, and only the faces
         // turned to the low sun keep their light.
         {
@@ -1725,9 +1748,19 @@ class Mass {
         const float k = FORM.lobe_sharpness;
         float w0 = 1, nx = 0, ny = 0, nz = 1, top = 0, wtop = 0;
         int owner = -1;
+        // Two patterns of rounded swellings; each face's rim takes its own blend of them.
+        // The rain-dark base has no faces of its own to wander.
+        const float ws = FORM.wander_scale, seed = float(p_.seed);
+        const float wander =
+            FORM.wander * (1 - smooth(0.2f, 0.9f, s.belly) * ragged_base(px / ASPECT));
+        const float n1 = wander > 0 ? wander * billows(px * ws, py * ws, seed + 91, 2) : 0.0f;
+        const float n2 =
+            wander > 0 ? wander * billows(px * ws + 5.3f, py * ws, seed + 92, 2) : 0.0f;
+        const auto reach = [&](const Lobe& b) { return b.r * (1 + n1 * b.jx + n2 * b.jy); };
         for (int i : lobe_columns_[column(px)]) {
             const Lobe& b = lobes_[i];
-            const float dx = (px - b.x) / b.r, dy = (py - b.y) / b.r;
+            const float br = reach(b);
+            const float dx = (px - b.x) / br, dy = (py - b.y) / br;
             const float q2 = dx * dx + dy * dy;
             if (q2 >= 1) continue;
             // A billow's face stands out from its rim like half an egg, some farther than
@@ -1741,20 +1774,29 @@ class Mass {
                 h = std::sqrt(1 - q2), gx = c * dx, gy = c * dy, gz = h;
             }
             // The knobs stand out most about the outline: deeper in, the faces are broader.
-            const float w = std::exp(k * (b.base + b.r * c * h)) * smooth(0.0f, 0.3f, h) *
-                            (b.knob ? s.knobs : 1.0f);
+            const float height = b.base + b.r * c * h;
+            const float w =
+                std::exp(k * height) * smooth(0.0f, 0.3f, h) * (b.knob ? s.knobs : 1.0f);
             const float l = w / std::sqrt(gx * gx + gy * gy + gz * gz);
             w0 += w, nx += l * gx, ny += l * gy, nz += l * gz;
-            top = std::max(top, b.base + b.r * c * h);
+            top = std::max(top, height);
             if (w > wtop) wtop = w, owner = b.owner;
         }
         // A billow standing nearer the sun than the surface here throws its shadow on it, so
         // that the billows beyond it stand back in depth instead of all bulging alike.
         const float tx = LIGHT.u * ASPECT - px, ty = LIGHT.v - py;
         const float tn = 1.0f / (std::sqrt(tx * tx + ty * ty) + 1e-4f);
-        float cast = 0;
+        float cast = 0, valley = 0;
         for (int i : cast_columns_[column(px)]) {
             const Lobe& b = lobes_[i];
+            // Just beyond the rim of a face toward the sun that stands over the surface here,
+            // that surface lies in the hollow behind it.
+            if (b.owner != owner && b.base + 0.3f * b.r * b.relief > top &&
+                (b.x - px) * tx + (b.y - py) * ty > 0) {
+                const float out = std::hypot(px - b.x, py - b.y) - reach(b);
+                if (out > 0 && out < FORM.valley)
+                    valley = std::max(valley, 1 - smooth(0.0f, FORM.valley, out));
+            }
             // Lower everywhere than the surface here, it can throw no shadow on it.
             if (b.owner == owner || b.base + b.r * (b.relief - FORM.cast_drop) <= top) continue;
             const float dx = (px - b.x) / b.r + FORM.cast_reach * tx * tn;
@@ -1767,6 +1809,7 @@ class Mass {
                 cast = std::max(cast,
                                 smooth(0.0f, FORM.cast_soft * b.r, over) * smooth(0.0f, 0.7f, h));
         }
+        s.valley = valley;
         s.cast = cast;
         nx = nx / w0 - FORM.lobe_texture * s.tx;
         ny = ny / w0 - FORM.lobe_texture * s.ty;

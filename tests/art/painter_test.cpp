@@ -2736,6 +2736,25 @@ TEST_F(Sun, ItsDiscIsNoPinpoint) {
     EXPECT_GT(least, 0.014 * PER_H);
 }
 
+// Where the billows of the cumulus's lit flank meet the mass behind them, the join wanders and
+// is lost in shade: in no column down through the body is there a step in value, the same
+// all the way down, that would read as one straight upright seam between a dark flank and a
+// lit edge.
+TEST_F(PaintingTheCumulus, NoUprightSeamBetweenItsLobes) {
+    double worst = 0;
+    int at = 0;
+    std::vector<double> steps;
+    for (int x = px(0.80); x < px(0.92); ++x) {
+        steps.clear();
+        for (int y = py(0.13); y < py(0.235); ++y) steps.push_back(luma(x + 4, y) - luma(x - 4, y));
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        const double step = std::abs(steps[steps.size() / 2]);
+        if (step > worst) worst = step, at = x - MARGIN;
+    }
+    RecordProperty("worst_step", std::to_string(worst));
+    RecordProperty("at_column", at);
+    EXPECT_LT(worst, 3.0) << "at screen column " << at;
+}
+
 }  // namespace
 }  // namespace morrowfen
-
