@@ -1179,6 +1179,10 @@ struct StormLight {
     float crown_sunward;         // but faces turned this far toward the sun keep theirs
     float hollow_dark;           // the hollow behind a nearer face darker by this much
     float hollow_sky;            // and taking this much of the sky's cool light
+    float shade_grain;           // the shaded faces are mottled by a soft grain this strong,
+    float shade_grain_scale;     // this many cycles per screen height,
+    float shade_grain_stretch;   // drawn out this many times across,
+    float shade_grain_cool;      // its lighter flecks taking this much of the sky's cool light
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -1270,6 +1274,10 @@ constexpr StormLight STORM_LIGHT{
     .crown_sunward = 0.45f,
     .hollow_dark = 0.6f,
     .hollow_sky = 0.5f,
+    .shade_grain = 0.14f,
+    .shade_grain_scale = 30.0f,
+    .shade_grain_stretch = 1.6f,
+    .shade_grain_cool = 0.45f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -1650,6 +1658,16 @@ class Mass {
             c = c * lerp(1 - L.lobe_core, 1.0f, lit * depth) +
                 L.lobe_col * (L.lobe_light * lit * lit * depth * reach) + L.lobe_sky * shade +
                 L.lobe_bounce * bounced;
+            // The faces in shade are not plaster: a soft, cool grain of thinner and thicker
+            // cloud mottles them.
+            const float shaded = (1 - lit * depth) * (1 - base_low);
+            if (shaded > 0.01f) {
+                const float gs = L.shade_grain_scale;
+                const float g =
+                    fbm(u * ASPECT * gs / L.shade_grain_stretch, v * gs, float(p_.seed) + 97, 2);
+                c = c * (1 + L.shade_grain * shaded * g) +
+                    L.lobe_sky * (L.shade_grain_cool * shaded * clamp01(g));
+            }
         }
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
