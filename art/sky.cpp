@@ -499,6 +499,10 @@ struct Crown {
     std::uint64_t seed;
 };
 
+// The faces' rims wander, and their hollows darken, only this far inside the billows' outline,
+// in the density of the billows alone.
+constexpr float CORE_FROM = 0.15f, CORE_TO = 0.6f;
+
 // Cloud this dense is solid enough to be laid in front again without showing the seam.
 constexpr float FRONT_SOLID = 0.95f;
 
@@ -1390,11 +1394,13 @@ class Mass {
         }
         for (std::size_t i = 0; i < lobes_.size(); ++i) {
             const Lobe& l = lobes_[i];
-            const float rim = l.r * (1 + FORM.wander);
+            // Its rim wanders out by at most its share along both patterns together.
+            const float rim = l.r * (1 + 1.5f * FORM.wander);
             for (int c = column(l.x - rim); c <= column(l.x + rim); ++c)
                 lobe_columns_[c].push_back(int(i));
             // A billow's face is listed again as far as its shadow reaches.
-            const float reach = l.r * (1 + std::max(FORM.cast_reach, FORM.wander)) + FORM.valley;
+            const float reach =
+                l.r * (1 + std::max(FORM.cast_reach, 1.5f * FORM.wander)) + FORM.valley;
             if (!l.knob)
                 for (int c = column(l.x - reach); c <= column(l.x + reach); ++c)
                     cast_columns_[c].push_back(int(i));
@@ -1714,7 +1720,7 @@ class Mass {
         c = mix(c, L.base_grey, std::max(s.trail, base_low * s.wisp));
         // The hollow behind a nearer face is in its shade: the join is lost there, not lit.
         {
-            const float hollow = s.valley * (1 - base_low);
+            const float hollow = s.valley * (1 - base_low) * smooth(CORE_FROM, CORE_TO, s.core);
             c = c * (1 - L.hollow_dark * hollow) + L.lobe_sky * (L.hollow_sky * hollow);
         }
         // The deck overhead shades the crown: its tops go dull and cool, and only the faces
@@ -1767,10 +1773,12 @@ class Mass {
         float w0 = 1, nx = 0, ny = 0, nz = 1, top = 0, wtop = 0;
         int owner = -1;
         // Two patterns of rounded swellings; each face's rim takes its own blend of them.
-        // The rain-dark base has no faces of its own to wander.
+        // The rain-dark base has no faces of its own to wander, and along the outline the
+        // faces keep their round rims, which a wandering one would cut into the light there.
         const float ws = FORM.wander_scale, seed = float(p_.seed);
-        const float wander =
-            FORM.wander * (1 - smooth(0.2f, 0.9f, s.belly) * ragged_base(px / ASPECT));
+        const float wander = FORM.wander *
+                             (1 - smooth(0.2f, 0.9f, s.belly) * ragged_base(px / ASPECT)) *
+                             smooth(CORE_FROM, CORE_TO, s.core);
         const float n1 = wander > 0 ? wander * billows(px * ws, py * ws, seed + 91, 2) : 0.0f;
         const float n2 =
             wander > 0 ? wander * billows(px * ws + 5.3f, py * ws, seed + 92, 2) : 0.0f;
@@ -1808,12 +1816,17 @@ class Mass {
         for (int i : cast_columns_[column(px)]) {
             const Lobe& b = lobes_[i];
             // Just beyond the rim of a face toward the sun that stands over the surface here,
-            // that surface lies in the hollow behind it.
-            if (b.owner != owner && b.base + 0.3f * b.r * b.relief > top &&
-                (b.x - px) * tx + (b.y - py) * ty > 0) {
+            // that surface lies in the hollow behind it, deepening from the rim outward and
+            // fading in as the face stands higher and lies more toward the sun, with no step.
+            // A small face leaves only a narrow hollow: no dark ring about it.
+            const float stand = smooth(-0.01f, 0.01f, b.base + 0.3f * b.r * b.relief - top);
+            const float toward = smooth(0.0f, 0.5f * b.r, ((b.x - px) * tx + (b.y - py) * ty) * tn);
+            if (stand * toward > 0) {
                 const float out = std::hypot(px - b.x, py - b.y) - reach(b);
-                if (out > 0 && out < FORM.valley)
-                    valley = std::max(valley, 1 - smooth(0.0f, FORM.valley, out));
+                const float wide = std::min(FORM.valley, 0.5f * b.r);
+                if (out > 0 && out < wide)
+                    valley = std::max(valley, stand * toward * smooth(0.0f, 0.25f * wide, out) *
+                                                  (1 - smooth(0.0f, wide, out)));
             }
             // Lower everywhere than the surface here, it can throw no shadow on it.
             if (b.owner == owner || b.base + b.r * (b.relief - FORM.cast_drop) <= top) continue;
