@@ -485,7 +485,10 @@ struct Crown {
     float lobe_min, lobe_max;    // smaller lobes along their outline: half-widths
     float lobe_rise;             // and heights, as a share of their half-widths
     float fray, fray_scale;      // the outline's fraying, screen heights and cycles per height
-    float soft;                  // the outline fades over this many pixels
+    float soft;                  // the outline fades over this many pixels where crisp,
+    float lost;                  // and this many times more where it is lost in the dusk,
+    float lost_scale;            // changing from one to the other along it at this many cycles
+                                 // per screen height
     float rim, rim_px;           // heads turned to the sun catch it this far in from the outline
     float rim_from, rim_to;      // turned this far toward it (0.5 is side-on), the rim grows
     float model_px;              // and their roundness shows in full this far in
@@ -526,6 +529,8 @@ constexpr Crown CROWN{
     .fray = 0.006f,
     .fray_scale = 40.0f,
     .soft = 8.0f,
+    .lost = 3.5f,
+    .lost_scale = 5.0f,
     .rim = 1.8f,
     .rim_px = 12.0f,
     .rim_from = 0.55f,
@@ -2820,7 +2825,10 @@ CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
     const float fray = c.fray * fbm(X * fs, v * fs * 0.7f, float(c.seed) + 1, 3);
     // How far inside the outline, in pixels.
     const float in = (v - top + fray) * SCREEN_H;
-    if (in < -c.soft) return {};
+    // The outline is crisp in some stretches and lost in the dark of the deck in others.
+    const float lost = smooth(-0.2f, 0.5f, fbm(X * c.lost_scale, 2.9f, float(c.seed) + 3, 2));
+    const float soft = c.soft * lerp(1.0f, c.lost, lost);
+    if (in < -soft) return {};
     const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
     const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
     const float near = std::exp(-std::max(0.0f, in) / c.rim_px);
@@ -2849,7 +2857,7 @@ CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
     // Under the deck with the sun low, only the sides turned well toward it catch its rim;
     // the tops facing up and away stay dull.
     const float sunlit = smooth(c.rim_from, c.rim_to, turned);
-    return {smooth(-c.soft, c.soft, in), edge * sunlit * (c.rim * sunlit + c.lining),
+    return {smooth(-soft, soft, in), edge * sunlit * (c.rim * sunlit + c.lining),
             1 - c.away_dark * away, away, edge * (1 - turned) * c.lining};
 }
 
