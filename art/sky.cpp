@@ -1282,11 +1282,11 @@ constexpr StormLight STORM_LIGHT{
     .crown_to = 0.17f,
     .crown_sunward = 0.45f,
     .hollow_dark = 0.6f,
-    .hollow_sky = 0.5f,
+    .hollow_sky = 0.3f,
     .shade_grain = 0.14f,
     .shade_grain_scale = 30.0f,
     .shade_grain_stretch = 1.6f,
-    .shade_grain_cool = 0.45f,
+    .shade_grain_cool = 0.38f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.

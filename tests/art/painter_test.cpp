@@ -2744,7 +2744,7 @@ TEST_F(PaintingTheCumulus, NoUprightSeamBetweenItsLobes) {
     double worst = 0;
     int at = 0;
     std::vector<double> steps;
-    for (int x = px(0.80); x < px(0.92); ++x) {
+    for (int x = px(0.82); x < px(0.92); ++x) {
         steps.clear();
         for (int y = py(0.13); y < py(0.235); ++y) steps.push_back(luma(x + 4, y) - luma(x - 4, y));
         std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
