@@ -1050,7 +1050,7 @@ constexpr StormForm FORM{
     .fray_stretch = 0.45f,
     .fray_octaves = 4,
     .fray_vary = 2.2f,
-    .fray_under = 0.8f,
+    .fray_under = 1.4f,
     .fray_depth = 0.5f,
     .bumps = 0.22f,
     .bump_scale = 19.0f,
