@@ -1824,14 +1824,20 @@ class Mass {
             // that surface lies in the hollow behind it, deepening from the rim outward and
             // fading in as the face stands higher and lies more toward the sun, with no step.
             // A small face leaves only a narrow hollow: no dark ring about it.
-            const float stand = smooth(-0.01f, 0.01f, b.base + 0.3f * b.r * b.relief - top);
-            const float toward = smooth(0.0f, 0.5f * b.r, ((b.x - px) * tx + (b.y - py) * ty) * tn);
-            if (stand * toward > 0) {
-                const float out = std::hypot(px - b.x, py - b.y) - reach(b);
-                const float wide = std::min(FORM.valley, 0.5f * b.r);
-                if (out > 0 && out < wide)
-                    valley = std::max(valley, stand * toward * smooth(0.0f, 0.25f * wide, out) *
-                                                  (1 - smooth(0.0f, wide, out)));
+            // Only a face whose rim lies near can leave a hollow here.
+            const float ox = px - b.x, oy = py - b.y;
+            const float wide = std::min(FORM.valley, 0.5f * b.r);
+            const float near = b.r * (1 + 1.5f * FORM.wander) + wide;
+            if (ox * ox + oy * oy < near * near) {
+                const float stand = smooth(-0.01f, 0.01f, b.base + 0.3f * b.r * b.relief - top);
+                const float toward =
+                    smooth(0.0f, 0.5f * b.r, ((b.x - px) * tx + (b.y - py) * ty) * tn);
+                if (stand * toward > 0) {
+                    const float out = std::hypot(px - b.x, py - b.y) - reach(b);
+                    if (out > 0 && out < wide)
+                        valley = std::max(valley, stand * toward * smooth(0.0f, 0.25f * wide, out) *
+                                                      (1 - smooth(0.0f, wide, out)));
+                }
             }
             // Lower everywhere than the surface here, it can throw no shadow on it.
             if (b.owner == owner || b.base + b.r * (b.relief - FORM.cast_drop) <= top) continue;
