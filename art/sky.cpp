@@ -546,7 +546,10 @@ struct Crown {
     float lobe_min, lobe_max;    // smaller lobes along their outline: half-widths
     float lobe_rise;             // and heights, as a share of their half-widths
     float fray, fray_scale;      // the outline's fraying, screen heights and cycles per height
-    float soft;                  // the outline fades over this many pixels
+    float soft;                  // the outline fades over this many pixels where crisp,
+    float lost;                  // and this many times more where it is lost in the dusk,
+    float lost_scale;            // changing from one to the other along it at this many cycles
+                                 // per screen height
     float rim, rim_px;           // heads turned to the sun catch it this far in from the outline
     float rim_from, rim_to;      // turned this far toward it (0.5 is side-on), the rim grows
     float model_px;              // and their roundness shows in full this far in
@@ -559,6 +562,10 @@ struct Crown {
     Col lining_col;  // the lining on the sides turned away: cool, the sky's light, not the sun's
     std::uint64_t seed;
 };
+
+// The faces' rims wander, and their hollows darken, only this far inside the billows' outline,
+// in the density of the billows alone.
+constexpr float CORE_FROM = 0.15f, CORE_TO = 0.6f;
 
 // Cloud this dense is solid enough to be laid in front again without showing the seam.
 constexpr float FRONT_SOLID = 0.95f;
@@ -583,6 +590,8 @@ constexpr Crown CROWN{
     .fray = 0.006f,
     .fray_scale = 40.0f,
     .soft = 8.0f,
+    .lost = 3.5f,
+    .lost_scale = 5.0f,
     .rim = 1.8f,
     .rim_px = 12.0f,
     .rim_from = 0.55f,
@@ -1037,6 +1046,11 @@ struct StormForm {
     float lobe_texture;    // the fine texture's share in the lobes' surface
     float lobe_knots, lobe_knot_scale;  // their outlines wander this far, screen heights, at this
                                         // many cycles per screen height
+    float wander, wander_scale;  // each face's rim swells and sinks by this share of its radius,
+                                 // at this many cycles per screen height, its own way, so that
+                                 // where faces meet the join wanders rather than runs straight
+    float valley;  // just beyond the rim of a face standing toward the sun, the face behind
+                   // lies in its shade for this far, screen heights: a lost edge, not lit
     int knobs;                          // smaller knobs standing out of each billow's face
     float knob_min, knob_max;           // their radii, in the billow's, most of them small
     float knob_sunk;                    // sunk into the face by this share of their radius
@@ -1097,7 +1111,7 @@ constexpr StormForm FORM{
     .fray_stretch = 0.45f,
     .fray_octaves = 4,
     .fray_vary = 2.2f,
-    .fray_under = 0.8f,
+    .fray_under = 1.4f,
     .fray_depth = 0.5f,
     .bumps = 0.22f,
     .bump_scale = 19.0f,
@@ -1106,7 +1120,7 @@ constexpr StormForm FORM{
     .scud_scale = 20.0f,
     .scud_stretch = 0.5f,
     .base_merge = 0.5f,
-    .base_soft = 1.8f,
+    .base_soft = 2.6f,
     .trail = 3.0f,
     .trail_scale = 25.0f,
     .wisp_soft = 3.0f,
@@ -1130,6 +1144,9 @@ constexpr StormForm FORM{
     .lobe_texture = 0.04f,
     .lobe_knots = 0.010f,
     .lobe_knot_scale = 30.0f,
+    .wander = 0.3f,
+    .wander_scale = 14.0f,
+    .valley = 0.06f,
     .knobs = 2,
     .knob_min = 0.14f,
     .knob_max = 0.62f,
@@ -1143,13 +1160,13 @@ constexpr StormForm FORM{
     .cast_drop = 0.1f,
     .cast_soft = 1.0f,
     .base_level = 0.1f,
-    .base_flatten = 12.0f,
+    .base_flatten = 8.0f,
     .base_wander = 0.45f,
     .base_wander_scale = 3.5f,
     .base_lower = 0.15f,
     .base_pouch = 0.55f,
     .base_pouch_scale = 9.0f,
-    .base_teeth = 0.14f,
+    .base_teeth = 0.22f,
     .base_teeth_scale = 34.0f,
     .melt = 0.040f,
     .melt_rag = 0.9f,
@@ -1230,6 +1247,12 @@ struct StormLight {
     float crown_dim;             // the crown's tops under the deck lose this much of their light
     float crown_from, crown_to;  // fading out of the deck's shade between these rows
     float crown_sunward;         // but faces turned this far toward the sun keep theirs
+    float hollow_dark;           // the hollow behind a nearer face darker by this much
+    float hollow_sky;            // and taking this much of the sky's cool light
+    float shade_grain;           // the shaded faces are mottled by a soft grain this strong,
+    float shade_grain_scale;     // this many cycles per screen height,
+    float shade_grain_stretch;   // drawn out this many times across,
+    float shade_grain_cool;      // its lighter flecks taking this much of the sky's cool light
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -1319,6 +1342,12 @@ constexpr StormLight STORM_LIGHT{
     .crown_from = 0.06f,
     .crown_to = 0.17f,
     .crown_sunward = 0.45f,
+    .hollow_dark = 0.6f,
+    .hollow_sky = 0.3f,
+    .shade_grain = 0.14f,
+    .shade_grain_scale = 30.0f,
+    .shade_grain_stretch = 1.6f,
+    .shade_grain_cool = 0.38f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -1372,19 +1401,23 @@ std::vector<Billow> make_billows(const CloudMass& m) {
 // the mass's plane, standing out by `relief` radii at its middle.
 struct Lobe {
     float x, y, r, base, relief;
-    bool knob;  // a low rounded bump on a face, meeting it without an edge
-    int owner;  // the billow whose face it is, or which it sits on
+    bool knob;     // a low rounded bump on a face, meeting it without an edge
+    int owner;     // the billow whose face it is, or which it sits on
+    float jx, jy;  // how its rim swells and sinks with the wandering pattern
 };
 
 // The faces of the billows, each crowded with smaller knobs standing out of it: the towers
 // of cauliflower that the light models.
 std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, std::uint64_t seed) {
     std::vector<Lobe> out;
-    Rng rng(seed);
+    Rng rng(seed), lock(seed + 1);
     for (const Billow& b : billows) {
         const float relief = 1 + b.z / b.r;
         const int owner = int(&b - billows.data());
-        out.push_back({b.x, b.y, b.r, b.lift, relief, false, owner});
+        // Each face takes the wandering pattern along its own direction, so that no two
+        // faces swell together and their join never runs straight.
+        const float ja = lock.uniform(0, 6.2831853f);
+        out.push_back({b.x, b.y, b.r, b.lift, relief, false, owner, std::cos(ja), std::sin(ja)});
         for (int i = 0; i < FORM.knobs; ++i) {
             const float a = rng.uniform(0, 6.2831853f), at = rng.uniform(0.2f, 0.85f);
             const float t = rng.uniform();
@@ -1392,7 +1425,7 @@ std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, std::uint64_t s
             // Sitting on the face below it, half sunk in.
             const float h = b.lift + b.r * relief * std::sqrt(1 - at * at);
             out.push_back({b.x + at * b.r * std::cos(a), b.y + at * b.r * std::sin(a), r,
-                           h - FORM.knob_sunk * r, FORM.knob_relief, true, owner});
+                           h - FORM.knob_sunk * r, FORM.knob_relief, true, owner, 0, 0});
         }
     }
     return out;
@@ -1427,10 +1460,13 @@ class Mass {
         }
         for (std::size_t i = 0; i < lobes_.size(); ++i) {
             const Lobe& l = lobes_[i];
-            for (int c = column(l.x - l.r); c <= column(l.x + l.r); ++c)
+            // Its rim wanders out by at most its share along both patterns together.
+            const float rim = l.r * (1 + 1.5f * FORM.wander);
+            for (int c = column(l.x - rim); c <= column(l.x + rim); ++c)
                 lobe_columns_[c].push_back(int(i));
             // A billow's face is listed again as far as its shadow reaches.
-            const float reach = l.r * (1 + FORM.cast_reach);
+            const float reach =
+                l.r * (1 + std::max(FORM.cast_reach, 1.5f * FORM.wander)) + FORM.valley;
             if (!l.knob)
                 for (int c = column(l.x - reach); c <= column(l.x + reach); ++c)
                     cast_columns_[c].push_back(int(i));
@@ -1456,6 +1492,7 @@ class Mass {
         float detail;      // 1 at the outline, where the fine texture shows, 0 deep inside
         float knobs;       // how strongly the billows' knobs stand out of their faces
         float cast;        // 1 in the shadow that a nearer billow throws on the one behind it
+        float valley;      // 1 in the hollow just beyond the rim of a nearer face toward the sun
     };
 
     // The mass at a point; `octaves` of turbulence (fewer for the light's march, which sees
@@ -1693,6 +1730,16 @@ class Mass {
             c = c * lerp(1 - L.lobe_core, 1.0f, lit * depth) +
                 L.lobe_col * (L.lobe_light * lit * lit * depth * reach) + L.lobe_sky * shade +
                 L.lobe_bounce * bounced;
+            // The faces in shade are not plaster: a soft, cool grain of thinner and thicker
+            // cloud mottles them.
+            const float shaded = (1 - lit * depth) * (1 - base_low);
+            if (shaded > 0.01f) {
+                const float gs = L.shade_grain_scale;
+                const float g =
+                    fbm(u * ASPECT * gs / L.shade_grain_stretch, v * gs, float(p_.seed) + 97, 2);
+                c = c * (1 + L.shade_grain * shaded * g) +
+                    L.lobe_sky * (L.shade_grain_cool * shaded * clamp01(g));
+            }
         }
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.
@@ -1737,6 +1784,11 @@ class Mass {
                     light * reach);
         // Under the base its torn scud and trails are dark with rain, lit by nothing.
         c = mix(c, L.base_grey, std::max(s.trail, base_low * s.wisp));
+        // The hollow behind a nearer face is in its shade: the join is lost there, not lit.
+        {
+            const float hollow = s.valley * (1 - base_low) * smooth(CORE_FROM, CORE_TO, s.core);
+            c = c * (1 - L.hollow_dark * hollow) + L.lobe_sky * (L.hollow_sky * hollow);
+        }
         // The deck overhead shades the crown: its tops go dull and cool, and only the faces
         // turned to the low sun keep their light.
         {
@@ -1786,9 +1838,21 @@ class Mass {
         const float k = FORM.lobe_sharpness;
         float w0 = 1, nx = 0, ny = 0, nz = 1, top = 0, wtop = 0;
         int owner = -1;
+        // Two patterns of rounded swellings; each face's rim takes its own blend of them.
+        // The rain-dark base has no faces of its own to wander, and along the outline the
+        // faces keep their round rims, which a wandering one would cut into the light there.
+        const float ws = FORM.wander_scale, seed = float(p_.seed);
+        const float wander = FORM.wander *
+                             (1 - smooth(0.2f, 0.9f, s.belly) * ragged_base(px / ASPECT)) *
+                             smooth(CORE_FROM, CORE_TO, s.core);
+        const float n1 = wander > 0 ? wander * billows(px * ws, py * ws, seed + 91, 2) : 0.0f;
+        const float n2 =
+            wander > 0 ? wander * billows(px * ws + 5.3f, py * ws, seed + 92, 2) : 0.0f;
+        const auto reach = [&](const Lobe& b) { return b.r * (1 + n1 * b.jx + n2 * b.jy); };
         for (int i : lobe_columns_[column(px)]) {
             const Lobe& b = lobes_[i];
-            const float dx = (px - b.x) / b.r, dy = (py - b.y) / b.r;
+            const float br = reach(b);
+            const float dx = (px - b.x) / br, dy = (py - b.y) / br;
             const float q2 = dx * dx + dy * dy;
             if (q2 >= 1) continue;
             // A billow's face stands out from its rim like half an egg, some farther than
@@ -1802,20 +1866,40 @@ class Mass {
                 h = std::sqrt(1 - q2), gx = c * dx, gy = c * dy, gz = h;
             }
             // The knobs stand out most about the outline: deeper in, the faces are broader.
-            const float w = std::exp(k * (b.base + b.r * c * h)) * smooth(0.0f, 0.3f, h) *
-                            (b.knob ? s.knobs : 1.0f);
+            const float height = b.base + b.r * c * h;
+            const float w =
+                std::exp(k * height) * smooth(0.0f, 0.3f, h) * (b.knob ? s.knobs : 1.0f);
             const float l = w / std::sqrt(gx * gx + gy * gy + gz * gz);
             w0 += w, nx += l * gx, ny += l * gy, nz += l * gz;
-            top = std::max(top, b.base + b.r * c * h);
+            top = std::max(top, height);
             if (w > wtop) wtop = w, owner = b.owner;
         }
         // A billow standing nearer the sun than the surface here throws its shadow on it, so
         // that the billows beyond it stand back in depth instead of all bulging alike.
         const float tx = LIGHT.u * ASPECT - px, ty = LIGHT.v - py;
         const float tn = 1.0f / (std::sqrt(tx * tx + ty * ty) + 1e-4f);
-        float cast = 0;
+        float cast = 0, valley = 0;
         for (int i : cast_columns_[column(px)]) {
             const Lobe& b = lobes_[i];
+            // Just beyond the rim of a face toward the sun that stands over the surface here,
+            // that surface lies in the hollow behind it, deepening from the rim outward and
+            // fading in as the face stands higher and lies more toward the sun, with no step.
+            // A small face leaves only a narrow hollow: no dark ring about it.
+            // Only a face whose rim lies near can leave a hollow here.
+            const float ox = px - b.x, oy = py - b.y;
+            const float wide = std::min(FORM.valley, 0.5f * b.r);
+            const float near = b.r * (1 + 1.5f * FORM.wander) + wide;
+            if (ox * ox + oy * oy < near * near) {
+                const float stand = smooth(-0.01f, 0.01f, b.base + 0.3f * b.r * b.relief - top);
+                const float toward =
+                    smooth(0.0f, 0.5f * b.r, ((b.x - px) * tx + (b.y - py) * ty) * tn);
+                if (stand * toward > 0) {
+                    const float out = std::hypot(px - b.x, py - b.y) - reach(b);
+                    if (out > 0 && out < wide)
+                        valley = std::max(valley, stand * toward * smooth(0.0f, 0.25f * wide, out) *
+                                                      (1 - smooth(0.0f, wide, out)));
+                }
+            }
             // Lower everywhere than the surface here, it can throw no shadow on it.
             if (b.owner == owner || b.base + b.r * (b.relief - FORM.cast_drop) <= top) continue;
             const float dx = (px - b.x) / b.r + FORM.cast_reach * tx * tn;
@@ -1828,6 +1912,7 @@ class Mass {
                 cast = std::max(cast,
                                 smooth(0.0f, FORM.cast_soft * b.r, over) * smooth(0.0f, 0.7f, h));
         }
+        s.valley = valley;
         s.cast = cast;
         nx = nx / w0 - FORM.lobe_texture * s.tx;
         ny = ny / w0 - FORM.lobe_texture * s.ty;
@@ -2919,7 +3004,10 @@ CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
     const float fray = c.fray * fbm(X * fs, v * fs * 0.7f, float(c.seed) + 1, 3);
     // How far inside the outline, in pixels.
     const float in = (v - top + fray) * SCREEN_H;
-    if (in < -c.soft) return {};
+    // The outline is crisp in some stretches and lost in the dark of the deck in others.
+    const float lost = smooth(-0.2f, 0.5f, fbm(X * c.lost_scale, 2.9f, float(c.seed) + 3, 2));
+    const float soft = c.soft * lerp(1.0f, c.lost, lost);
+    if (in < -soft) return {};
     const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
     const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
     const float near = std::exp(-std::max(0.0f, in) / c.rim_px);
@@ -2948,7 +3036,7 @@ CrownPoint crown_at(const Crown& c, const Heads& heads, float u, float v) {
     // Under the deck with the sun low, only the sides turned well toward it catch its rim;
     // the tops facing up and away stay dull.
     const float sunlit = smooth(c.rim_from, c.rim_to, turned);
-    return {smooth(-c.soft, c.soft, in), edge * sunlit * (c.rim * sunlit + c.lining),
+    return {smooth(-soft, soft, in), edge * sunlit * (c.rim * sunlit + c.lining),
             1 - c.away_dark * away, away, edge * (1 - turned) * c.lining};
 }
 

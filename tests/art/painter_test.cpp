@@ -2939,5 +2939,65 @@ TEST_F(Deck, TheMassAboveItsShelfHangsInSoftLumps) {
     EXPECT_LT(mass, 0.6 * lips);
 }
 
+// Where the billows of the cumulus's lit flank meet the mass behind them, the join wanders and
+// is lost in shade: in no column down through the body is there a step in value, the same
+// all the way down, that would read as one straight upright seam between a dark flank and a
+// lit edge.
+TEST_F(PaintingTheCumulus, NoUprightSeamBetweenItsLobes) {
+    double worst = 0;
+    int at = 0;
+    std::vector<double> steps;
+    for (int x = px(0.82); x < px(0.92); ++x) {
+        steps.clear();
+        for (int y = py(0.13); y < py(0.235); ++y) steps.push_back(luma(x + 4, y) - luma(x - 4, y));
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        const double step = std::abs(steps[steps.size() / 2]);
+        if (step > worst) worst = step, at = x - MARGIN;
+    }
+    RecordProperty("worst_step", std::to_string(worst));
+    RecordProperty("at_column", at);
+    EXPECT_LT(worst, 3.0) << "at screen column " << at;
+}
+
+// The faces of the cumulus in shade are not flat plaster: a soft grain of thinner and thicker
+// cloud, some tens of pixels across, mottles them, and its lighter flecks are the cooler ones,
+// lit by the sky rather than by the break.
+TEST_F(PaintingTheCumulus, ItsShadedFacesHaveASoftCoolGrain) {
+    constexpr int STEP = 28;
+    // Softened over a dozen pixels, so that the finest texture and the dither do not count.
+    const auto soft = [&](int x, int y) {
+        double l = 0, cool = 0;
+        for (int dy = -6; dy <= 6; dy += 3)
+            for (int dx = -6; dx <= 6; dx += 3) {
+                const Rgba c = unpack(plate().at(x + dx, y + dy));
+                l += 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+                cool += double(c.b) - double(c.r);
+            }
+        return std::pair{l / 25, cool / 25};
+    };
+    // Each point's departure from the mean of the four points STEP away, in value and coolness.
+    double grain = 0, value = 0, together = 0, spread_l = 0, spread_c = 0;
+    long n = 0;
+    for (int y = py(0.12); y < py(0.22); y += 6)
+        for (int x = px(0.87); x < px(0.95); x += 6, ++n) {
+            const auto [l, c] = soft(x, y);
+            double al = 0, ac = 0;
+            for (const auto& [dx, dy] : {std::pair{-STEP, 0}, {STEP, 0}, {0, -STEP}, {0, STEP}}) {
+                const auto [ol, oc] = soft(x + dx, y + dy);
+                al += ol / 4, ac += oc / 4;
+            }
+            grain += std::abs(l - al), value += l;
+            together += (l - al) * (c - ac);
+            spread_l += (l - al) * (l - al), spread_c += (c - ac) * (c - ac);
+        }
+    grain /= double(n), value /= double(n);
+    const double correlation = together / std::sqrt(spread_l * spread_c + 1e-9);
+    RecordProperty("grain", std::to_string(grain));
+    RecordProperty("value", std::to_string(value));
+    RecordProperty("correlation", std::to_string(correlation));
+    EXPECT_GT(grain, 0.022 * value);
+    EXPECT_GT(correlation, 0.1);
+}
+
 }  // namespace
 }  // namespace morrowfen
