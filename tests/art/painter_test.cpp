@@ -2736,6 +2736,33 @@ TEST_F(Sun, ItsDiscIsNoPinpoint) {
     EXPECT_GT(least, 0.014 * PER_H);
 }
 
+// The haze swallows the feet of the centre mesa and of the left group at heights that wander,
+// not along one row: averaged across each span, no row steps sharply from the rock above to
+// the paler haze below, as it does where the fog's top runs straight.
+TEST_F(Painting, TheFogSwallowsTheMesaFeetAtWanderingHeights) {
+    struct Span {
+        const char* name;
+        double u0, u1, v0, v1;
+        double most;  // the largest step allowed between rows, in luma levels
+    };
+    constexpr std::array<Span, 2> SPANS{{{"centre", 0.564, 0.658, 0.4565, 0.4843, 6.5},
+                                         {"left", 0.041, 0.186, 0.4657, 0.4890, 3.0}}};
+    for (const Span& s : SPANS) {
+        std::vector<double> rows;
+        for (int y = py(s.v0); y < py(s.v1); ++y) {
+            double sum = 0;
+            int n = 0;
+            for (int x = px(s.u0); x < px(s.u1); ++x, ++n) sum += luma(x, y);
+            rows.push_back(sum / n);
+        }
+        double step = 0;
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            step = std::max(step, std::abs(rows[i] - rows[i - 1]));
+        RecordProperty(std::string(s.name) + "_step", std::to_string(step));
+        EXPECT_LT(step, s.most) << s.name;
+    }
+}
+
 }  // namespace
 }  // namespace morrowfen
 
