@@ -636,8 +636,8 @@ TEST_F(Painting, DustOverTheFarPlainLiesInDriftsOfGreyGold) {
 }
 
 // In shadow, a near cliff still shows its beds: down the face the value steps from stratum to
-// stratum and hard ledges catch the sky, so the mean of each row wanders well away from a
-// smooth run down the face.
+// stratum and hard ledges catch the sky, so the mean of each row wanders away from a smooth
+// run down the face; but faintly, in shade values, not as pale stripes lit from the front.
 TEST_F(Painting, NearButteFacesShowTheirStrata) {
     std::vector<double> rows;
     for (int y = py(0.390); y < py(0.445); ++y) {
@@ -655,7 +655,8 @@ TEST_F(Painting, NearButteFacesShowTheirStrata) {
         wander += std::abs(rows[i] - around / (2 * REACH + 1));
     }
     RecordProperty("row_wander", std::to_string(wander / n));
-    EXPECT_GT(wander / n, 0.5);
+    EXPECT_GT(wander / n, 0.45);
+    EXPECT_LT(wander / n, 0.7);
 }
 
 // The debris under the near buttes is rocky talus, not a smooth dark slope: stones, scree
