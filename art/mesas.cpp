@@ -325,6 +325,8 @@ struct RockParams {
     float base_reach;        // and how far up the cliff, as a share of it over the talus
     float near_clear;        // how much less haze lies over the nearest faces than their rank's
     float foot_warm;         // how much warmer the air over a landform's foot is: lit dust
+    float toe_lift;          // how far up its talus the hazed plain swallows the debris, at most
+    float toe_lift_wave;     // and how often that height comes and goes, cycles per screen width
 };
 
 constexpr RockParams ROCK{
@@ -348,12 +350,12 @@ constexpr RockParams ROCK{
     .bounce = 0.012f,
     .valley_width = 0.5f,
     .bands = 3.0f,
-    .band_step = 0.22f,
+    .band_step = 0.16f,
     .buttress_spacing = 0.7f,
     .sky_gradient = 0.15f,
     .relief_depth = 0.22f,
     .far_relief = 1.5f,
-    .far_layers = 0.8f,
+    .far_layers = 0.55f,
     .face_light = 0.02f,
     .varnish = 0.10f,
     .bed_depth = 0.09f,
@@ -387,9 +389,9 @@ constexpr RockParams ROCK{
     .halo = 0.5f,
     .halo_px = 2.5f,
     .strata_grain = 1.9f,
-    .strata_step = 0.38f,
+    .strata_step = 0.28f,
     .hard_from = 0.35f,
-    .ledge_catch = 1.1f,
+    .ledge_catch = 0.6f,
     .ledge_shadow = 0.35f,
     .alcove_depth = 0.32f,
     .alcove_roof = 0.5f,
@@ -397,12 +399,14 @@ constexpr RockParams ROCK{
     .ledge_edge_px = 1.0f,
     .mottle = 0.14f,
     .groove = 0.08f,
-    .near_shadow = {0.92f, 0.86f, 0.98f},
-    .face_flat = 0.4f,
+    .near_shadow = {0.74f, 0.72f, 0.90f},
+    .face_flat = 0.5f,
     .base_bounce = 0.03f,
     .base_reach = 0.4f,
     .near_clear = 0.12f,
     .foot_warm = 0.25f,
+    .toe_lift = 0.45f,
+    .toe_lift_wave = 19.0f,
 };
 
 // The dust over the far plain: drifts along the feet with clear gaps between them.
@@ -539,10 +543,13 @@ constexpr float LAND_BEFORE_SOFT = 0.003f;
 struct LandShares {
     int y0 = 0, y1 = 0;
     std::vector<std::array<float, RANK_COUNT>> share;
+    // And how much of the pixel is land of any kind, bare ground too: not the sky.
+    std::vector<float> land;
     std::array<float, RANK_COUNT>* at(int x, int y) {
         if (y < y0 || y >= y1 || x < 0 || x >= W) return nullptr;
         return &share[std::size_t(y - y0) * W + std::size_t(x)];
     }
+    float& land_at(int x, int y) { return land[std::size_t(y - y0) * W + std::size_t(x)]; }
 };
 LandShares land_shares;
 
@@ -572,6 +579,29 @@ constexpr float APRON_END_PX = 4.0f;
 // How much the crests of the nearer ranks' swells melt into the land behind, at most, and
 // over how many pixels below the crest.
 constexpr float CREST_MELT = 0.9f, CREST_MELT_PX = 14.0f;
+
+// The mist pooled in the hollow behind each nearer swell's crest: it rises from the crest over
+// the land behind, so the farther landforms' feet are swallowed by it at heights that wander,
+// deepest where the crest dips into low ground, instead of being cut off along the crest.
+struct HollowMist {
+    float depth;       // its mean height over the crest, screen heights
+    float low, high;   // its height wanders between these shares of that along the land
+    float wave;        // over stretches this long, cycles per screen width
+    float heads;       // and its top rises in lumps this often
+    float head_share;  // this much
+    float dip;         // how much deeper it lies where the crest dips, per swell height
+    float wisps;       // how far its top frays into wisps, as a share of its height
+    float wisp_px;     // and their size
+};
+constexpr HollowMist HOLLOW{.depth = 0.005f,
+                            .low = 0.75f,
+                            .high = 2.2f,
+                            .wave = 13.0f,
+                            .heads = 45.0f,
+                            .head_share = 0.5f,
+                            .dip = 1.2f,
+                            .wisps = 0.35f,
+                            .wisp_px = 7.0f};
 
 // How the caprock's rim catches the sun: only along edges turned to it, the more the nearer
 // they face it, chipped and gapped along its length, its width and brightness wandering widely.
@@ -1419,6 +1449,47 @@ Col plain_at(float u, float v, const Column& c, float e, float near) {
     return mix(ground, dust_at(u, v), haze);
 }
 
+// How much a rank's bare crest melts into the land behind it at column u, and over how many
+// pixels below the crest. The farthest crest is lost in the haze in places, melting into the
+// sky; the nearer crests melt less and less into the land behind them, each in its own places,
+// so no swell's crest runs on as one ruled line.
+struct CrestMelt {
+    float share, reach;
+};
+CrestMelt crest_melt(const Rank& r, float u) {
+    const bool farthest = &r == &RANKS.front();
+    const float melt = farthest ? 1.0f : CREST_MELT * (1 - r.grain / RANKS.back().grain);
+    if (melt <= 0) return {0, 1};
+    const float lost = smooth(-0.15f, 0.35f, fbm(u * 6.0f, 9.5f, 73 + float(r.seed), 3));
+    return {melt * (0.5f + 0.45f * lost), farthest ? 16.0f : CREST_MELT_PX * (0.4f + 0.6f * lost)};
+}
+
+// The hollow mist behind one column's crest: its colour, that of the crest it rises from, and
+// how thick it lies there and how high it stands over it, in pixels.
+struct HollowColumn {
+    Col col;
+    float thick, height;
+};
+std::vector<HollowColumn> hollow_mist(const Rank& r, const std::vector<Column>& cols) {
+    std::vector<HollowColumn> out(static_cast<std::size_t>(W));
+    const float near = r.grain / RANKS.back().grain, foot_y = y_at(r.foot);
+    const float swell_px = r.swell * SCREEN_H;
+    for (int x = 0; x < W; ++x) {
+        const Column& c = cols[std::size_t(x)];
+        const float u = u_at(x), sd = float(r.seed) + 61;
+        const float wander =
+            lerp(HOLLOW.low, HOLLOW.high, smooth(-0.4f, 0.4f, fbm(u * HOLLOW.wave, 0.5f, sd, 3)));
+        const float heads = 1 + HOLLOW.head_share * fbm(u * HOLLOW.heads, 1.5f, sd + 1, 2);
+        // (Where the crest dips, the hollow behind it lies low and the mist deep.)
+        const float dip = 1 + HOLLOW.dip * std::max(0.0f, 1 - c.swell / std::max(swell_px, 1.0f));
+        const float e = c.swell;
+        out[std::size_t(x)] = {plain_at(u, v_at(int(foot_y - e)), c, e, near),
+                               1 - crest_melt(r, u).share,
+                               HOLLOW.depth * SCREEN_H * wander * heads * dip};
+    }
+    return out;
+}
+
 void paint_rank(Canvas& cv, const Rank& r) {
     std::vector<Shape> shapes;
     shapes.reserve(r.forms.size());
@@ -1426,6 +1497,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
     std::vector<RimCache> rims;
     for (const Shape& s : shapes) rims.push_back(rim_cache(s));
     const std::vector<Column> cols = columns(r, shapes);
+    const std::vector<HollowColumn> hollow = hollow_mist(r, cols);
     const float foot_y = y_at(r.foot);
     float tallest = r.swell * SCREEN_H;
     for (const Shape& s : shapes) tallest = std::max(tallest, s.height() * 1.1f);
@@ -1447,6 +1519,29 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float bare_edge = c.form >= 0 ? 1 - smooth(-4.0f, 16.0f, c.own - c.swell) : 1.0f;
         const float soft = 1 + (ROCK.swell_soft - 1) * bare_edge;
         const float cover = clamp01(std::max(d_body + 0.5f, d_debris / soft + 0.5f));
+        // Over the land behind the crest, the mist pooled in the hollow there. (The crest
+        // itself melts into the land as it was, so the two meet at the crest without a step.)
+        const Col beyond = under;
+        const HollowColumn& h = hollow[std::size_t(x)];
+        const float over = e - c.swell;
+        if (over > -1 && over < h.height * (1 + HOLLOW.wisps)) {
+            if (std::array<float, RANK_COUNT>* shares = land_shares.at(x, y)) {
+                const float behind = land_shares.land_at(x, y);
+                if (behind > 0) {
+                    const float fray = HOLLOW.wisps * h.height *
+                                       fbm(float(x) / HOLLOW.wisp_px, over / HOLLOW.wisp_px,
+                                           float(r.seed) + 67, 2);
+                    const float rise = clamp01(over / std::max(h.height + fray, 1.0f));
+                    // It lies thickest at the crest, thinning upward.
+                    const float pooled = behind * (1 - rise) * (1 - rise);
+                    under = mix(under, h.col, h.thick * pooled);
+                    // Swallowed, the feet behind count as air for the veil laid over it all, as
+                    // the bare crest before them does.
+                    for (std::size_t j = 0; j < std::size_t(&r - RANKS.data()); ++j)
+                        (*shares)[j] *= 1 - pooled;
+                }
+            }
+        }
         if (cover <= 0) return under;
         const float u = u_at(x), v = v_at(y);
         const float near = r.grain / RANKS.back().grain;
@@ -1477,9 +1572,15 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const float skirt = smooth(-merge, 0.0f, c.own - c.swell) *
                                 smooth(SKIRT_BAND * merge + 1.0f, 0.0f, d_debris);
             // It fades out with the debris itself at the apron's end: no edge where the
-            // column passes from the plain to the landform.
+            // column passes from the plain to the landform. The hazed plain swallows its
+            // lowest reaches to a height that wanders, so the foot is no ruled row.
+            // (The nearer the rank, the less air lies over its feet: the less it swallows.)
+            const float lift =
+                ROCK.toe_lift * (1 - 0.6f * near) * shapes[std::size_t(c.form)].talus() *
+                smooth(-0.25f, 0.55f, fbm(u * ROCK.toe_lift_wave, 4.5f, r.seed + 39.0f, 3));
             own = std::max(smooth(-4.0f, merge, c.own - c.swell), skirt) *
-                  smooth(-ROCK.toe_px * (0.3f + 2.4f * toe), 1.0f + 4.0f * toe, e) *
+                  smooth(0.4f * lift - ROCK.toe_px * (0.3f + 2.4f * toe), lift + 1.0f + 4.0f * toe,
+                         e) *
                   smooth(0.0f, APRON_END_PX, c.own);
         }
         if (own > 0) {
@@ -1525,8 +1626,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
             std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, smooth(0.0f, 0.7f, up))) *
             (1 - ROCK.veil_share * gauss(du * du)) * (1 - ROCK.near_clear * near * near * cliff);
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
-        const float bare = ROCK.plain_haze * (1 - own) * (1 - clamp01(d_body + 0.5f)) *
-                           (1 - DUST.near_clear * near * near);
+        // (Under its debris the cliff is hidden: where the debris runs out, the plain shows.)
+        const float open = (1 - own) * (1 - cliff);
+        const float bare = ROCK.plain_haze * open * (1 - DUST.near_clear * near * near);
         const float air = 1 - (1 - own_haze) * (1 - bare);
         // The air over distant rock in its own shadow is a dusky violet-brown, cooler away
         // from the sun.
@@ -1548,21 +1650,15 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float haze = 1 - (1 - air) * (1 - dust);
         // The bare plain is one land from rank to rank: its tone follows the row and the
         // drifts of haze, not whichever rank's foot it lies before, so no strip shows.
-        const float bare_w = (1 - own) * (1 - clamp01(d_body + 0.5f));
+        const float bare_w = open;
         if (bare_w > 0) {
             Col plain = plain_at(u, v, c, e, near);
             // The farthest crest is lost in the haze in places, melting into the sky; the
             // nearer crests melt less and less into the land behind them, each in its own
             // places, so no swell's crest runs on as one ruled line.
-            const bool farthest = &r == &RANKS.front();
-            const float melt = farthest ? 1.0f : CREST_MELT * (1 - near);
-            if (melt > 0) {
-                const float lost =
-                    smooth(-0.15f, 0.35f, fbm(u * 6.0f, 9.5f, 73 + float(r.seed), 3));
-                const float reach = farthest ? 16.0f : CREST_MELT_PX * (0.4f + 0.6f * lost);
-                plain = mix(plain, under,
-                            melt * (0.5f + 0.45f * lost) * smooth(-reach, 0.0f, e - c.swell));
-            }
+            const CrestMelt m = crest_melt(r, u);
+            if (m.share > 0)
+                plain = mix(plain, beyond, m.share * smooth(-m.reach, 0.0f, e - c.swell));
             col = mix(col, plain, bare_w);
         }
         if (best >= 0 && d_body > -1) {
@@ -1577,6 +1673,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const std::size_t k = std::size_t(&r - RANKS.data());
             for (std::size_t j = 0; j < k; ++j) (*shares)[j] *= 1 - cover;
             (*shares)[k] = cover * (1 - bare_w);
+            float& land = land_shares.land_at(x, y);
+            land = 1 - (1 - land) * (1 - cover);
         }
         return mix(under, col, cover);
     });
@@ -1648,6 +1746,7 @@ void paint_mesas(Canvas& cv) {
     land_shares.y0 = std::clamp(int(std::floor(y_at(LAND_V0))), 0, H);
     land_shares.y1 = std::clamp(int(std::ceil(y_at(LAND_V1))), 0, H);
     land_shares.share.assign(std::size_t(land_shares.y1 - land_shares.y0) * W, {});
+    land_shares.land.assign(std::size_t(land_shares.y1 - land_shares.y0) * W, 0.0f);
     sky_behind_land.y0 = land_shares.y0, sky_behind_land.y1 = land_shares.y1;
     sky_behind_land.px.assign(cv.px.begin() + std::ptrdiff_t(land_shares.y0) * W,
                               cv.px.begin() + std::ptrdiff_t(land_shares.y1) * W);

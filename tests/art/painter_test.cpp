@@ -636,8 +636,8 @@ TEST_F(Painting, DustOverTheFarPlainLiesInDriftsOfGreyGold) {
 }
 
 // In shadow, a near cliff still shows its beds: down the face the value steps from stratum to
-// stratum and hard ledges catch the sky, so the mean of each row wanders well away from a
-// smooth run down the face.
+// stratum and hard ledges catch the sky, so the mean of each row wanders away from a smooth
+// run down the face; but faintly, in shade values, not as pale stripes lit from the front.
 TEST_F(Painting, NearButteFacesShowTheirStrata) {
     std::vector<double> rows;
     for (int y = py(0.390); y < py(0.445); ++y) {
@@ -655,7 +655,8 @@ TEST_F(Painting, NearButteFacesShowTheirStrata) {
         wander += std::abs(rows[i] - around / (2 * REACH + 1));
     }
     RecordProperty("row_wander", std::to_string(wander / n));
-    EXPECT_GT(wander / n, 0.5);
+    EXPECT_GT(wander / n, 0.45);
+    EXPECT_LT(wander / n, 0.7);
 }
 
 // The debris under the near buttes is rocky talus, not a smooth dark slope: stones, scree
@@ -2997,6 +2998,33 @@ TEST_F(PaintingTheCumulus, ItsShadedFacesHaveASoftCoolGrain) {
     RecordProperty("correlation", std::to_string(correlation));
     EXPECT_GT(grain, 0.022 * value);
     EXPECT_GT(correlation, 0.1);
+}
+
+// The haze swallows the feet of the centre mesa and of the left group at heights that wander,
+// not along one row: averaged across each span, no row steps sharply from the rock above to
+// the paler haze below, as it does where the fog's top runs straight.
+TEST_F(Painting, TheFogSwallowsTheMesaFeetAtWanderingHeights) {
+    struct Span {
+        const char* name;
+        double u0, u1, v0, v1;
+        double most;  // the largest step allowed between rows, in luma levels
+    };
+    constexpr std::array<Span, 2> SPANS{{{"centre", 0.564, 0.658, 0.4565, 0.4843, 6.5},
+                                         {"left", 0.041, 0.186, 0.4657, 0.4890, 3.0}}};
+    for (const Span& s : SPANS) {
+        std::vector<double> rows;
+        for (int y = py(s.v0); y < py(s.v1); ++y) {
+            double sum = 0;
+            int n = 0;
+            for (int x = px(s.u0); x < px(s.u1); ++x, ++n) sum += luma(x, y);
+            rows.push_back(sum / n);
+        }
+        double step = 0;
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            step = std::max(step, std::abs(rows[i] - rows[i - 1]));
+        RecordProperty(std::string(s.name) + "_step", std::to_string(step));
+        EXPECT_LT(step, s.most) << s.name;
+    }
 }
 
 }  // namespace
