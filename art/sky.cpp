@@ -146,6 +146,26 @@ struct Tiers {
     std::uint64_t seed;
 };
 
+// Torn shreds of cloud hanging under the shelf's dark base on the left, drawn out along the
+// wind, darker than the sky behind them, a few lit cool from below by the open sky.
+struct Fractus {
+    float reach;           // they hang this far below the bellies' outline, screen fraction
+    float inside;          // from this far inside it
+    float join;            // thinning toward it over this share of their reach
+    float lowest;          // and end above this row
+    float scale, stretch;  // cycles per screen height, and this share as many across
+    float thin;            // the noise must rise this far for a shred
+    float hang;            // but near the outline less far, by up to this
+    float soft;            // their edges soft over this much of it
+    float opacity;         // at their thickest
+    Col col;               // their colour, times the sky's
+    float lit;             // their lower sides lit this much
+    Col lit_col;           // in the open sky's cool light
+    float lit_scale;       // in stretches along them, so many to a unit across
+    float until, gone;     // they thin out to the right from `until` to `gone`
+    std::uint64_t seed;
+};
+
 struct Deck {
     std::array<float, 11> edge;       // the screen row of its far edge, at u = -1/8, 0 ... 9/8
     float altitude;                   // above the eye: a lower deck looks nearer and bigger
@@ -258,7 +278,10 @@ struct Deck {
     float rain_trail;                    // this thick
     std::array<LowShaft, 2> shafts;      // and here and there falls in soft shafts
     float shaft_tone;                    // darker than that colour by this
+    float low_base_dark;                 // darker by this much along their base
+    float low_base_reach;                // over this far above their outline
     Tiers tiers;                         // the shelf's tiers above its leading edge on the left
+    Fractus fractus;                     // and the shreds hanging under its base
     std::uint64_t seed;
 };
 
@@ -461,6 +484,8 @@ constexpr std::array<Deck, 1> DECKS{{
                   .streaks = 2.2f,
                   .seed = 43}}},
      .shaft_tone = 0.8f,
+     .low_base_dark = 0.45f,
+     .low_base_reach = 0.02f,
      .tiers = {.rise = {0.045f, 0.10f, 0.17f},
                .far_share = 0.6f,
                .lip = 0.25f,
@@ -483,6 +508,23 @@ constexpr std::array<Deck, 1> DECKS{{
                .lump_relief = 0.18f,
                .lump_lit = 0.3f,
                .seed = 61},
+     .fractus = {.reach = 0.05f,
+                 .inside = 0.01f,
+                 .join = 0.45f,
+                 .lowest = 0.378f,
+                 .scale = 34.0f,
+                 .stretch = 0.2f,
+                 .thin = 0.0f,
+                 .hang = 0.35f,
+                 .soft = 0.22f,
+                 .opacity = 0.7f,
+                 .col = {0.62f, 0.62f, 0.70f},
+                 .lit = 0.2f,
+                 .lit_col = {0.10f, 0.12f, 0.18f},
+                 .lit_scale = 6.0f,
+                 .until = 0.16f,
+                 .gone = 0.22f,
+                 .seed = 71},
      .seed = 909},
 }};
 
@@ -2564,6 +2606,40 @@ float shaft_cover(const LowShaft& s, float from, float u, float v) {
     return s.opacity * gauss(t * t) * falls * streaks * fade;
 }
 
+// The fractus under the shelf's base over a point of the sky: `base`, the bellies' outline
+// above its column.
+Col fractus_over(const Fractus& f, float base, float u, float v, Col c) {
+    // They reach up a little into the bellies' soft outline, so that none floats free of it.
+    const float below = v - base + f.inside;
+    if (below <= 0 || below >= f.reach || v >= f.lowest) return c;
+    const float fade =
+        (1 - smooth(f.until, f.gone, u)) * (1 - smooth(f.lowest - 0.015f, f.lowest, v));
+    if (fade <= 0) return c;
+    // Drawn out along the wind, thicker and more of them just under the base, ragged below.
+    const float k = f.scale, x = u * ASPECT * k * f.stretch, seed = float(f.seed);
+    const float down = below / f.reach;
+    const float need = f.thin + f.hang * (down - 0.35f);
+    // Torn: the shreds wander up and down along their length and fray at their ends.
+    const float y = v * k + 0.6f * fbm(x * 2, v * k, seed + 2, 2);
+    const float n = fbm(x, y, seed, 4), n_below = fbm(x, y + 0.004f * k, seed, 4);
+    const float dens = n - need;
+    // They thin toward the base, where the bellies' own soft outline takes over, so that it
+    // still turns roundly between lobes.
+    const float alpha = f.opacity * fade * smooth(0.0f, f.soft, dens) * smooth(0.0f, f.join, down) *
+                        (1 - smooth(0.6f, 1.0f, down));
+    if (alpha <= 0) return c;
+    // Their lower sides, where the shred thins downward, catch the open sky's cool light, in
+    // some stretches only.
+    const float turned = smooth(0.0f, 0.08f, n - n_below);
+    const float some = smooth(0.0f, 0.3f, fbm(u * f.lit_scale, 0.5f, seed + 1, 2));
+    // Only ever darker than what lies behind: over the bellies' own dark base they vanish
+    // into it instead of laying a pale band along it.
+    const Col sky = haze_at(u, v) * f.col;
+    const Col shred = Col{std::min(sky.r, c.r), std::min(sky.g, c.g), std::min(sky.b, c.b)} +
+                      f.lit_col * (f.lit * turned * some);
+    return mix(c, shred, alpha);
+}
+
 // The deck's body and its torn shreds together over a point it reaches.
 template <typename Slope>
 DeckSample deck_over(const Deck& p, float u, float v, const DeckPoint& q, float ze,
@@ -2858,6 +2934,8 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // the next belly in a crease, where the light ends, and that must not climb into the deck.
     const float band = (into + 0.4f * p.low_lit_reach) / p.low_lit_reach;
     const float under = gauss(band * band) * low_solid;
+    // Along their base, just inside the outline, they darken into one defined dark edge.
+    lc = lc * (1 - p.low_base_dark * smooth(-p.low_base_reach, -0.2f * p.low_base_reach, into));
     lc = mix(lc, haze_at(u, v), haze);
     const float rain = p.low_rain * smooth(-0.08f, 0.02f, into) + (1 - low_solid);
     lc = mix(lc, haze_at(u, v) * p.rain_col, std::min(1.0f, rain));
@@ -3209,6 +3287,20 @@ void paint_storm(Canvas& cv) {
             }
         }
     });
+    // Torn shreds hanging under the shelf's base, in front of it.
+    for (const Deck& p : DECKS) {
+        const Fractus& f = p.fractus;
+        std::vector<float> base(static_cast<std::size_t>(W));
+        float top = 1;
+        for (int x = 0; x < W; ++x) {
+            base[std::size_t(x)] = low_base(p, u_at(x));
+            if (u_at(x) < f.gone) top = std::min(top, base[std::size_t(x)]);
+        }
+        paint_rows(cv, top, f.lowest, [&](int x, int y, Col c) {
+            const float u = u_at(x);
+            return u < f.gone ? fractus_over(f, base[std::size_t(x)], u, v_at(y), c) : c;
+        });
+    }
     // The nearest mass's heads rise in front of the deck's edge: there it is laid again over
     // the deck, as far as the deck had hidden it.
     paint_rows(cv, box.v0, box.v1, [&](int x, int y, Col c) {

@@ -3027,5 +3027,27 @@ TEST_F(Painting, TheFogSwallowsTheMesaFeetAtWanderingHeights) {
     }
 }
 
+
+// Under the far left of the shelf's base torn shreds hang in the sky: just below the bellies'
+// outline the rows are broken along their length, darker here and lighter there, where the
+// sky under a smooth soft base would change only gently from column to column.
+TEST_F(Deck, TornShredsHangUnderItsFarLeftBase) {
+    constexpr int GAP = 24;
+    std::vector<double> broken;
+    for (double u = 0.01; u < 0.15; u += 0.002) {
+        const int x = px(u);
+        const int edge = py(0.22) + edge_row(column(u, 0.22, 0.40));
+        double sum = 0;
+        int n = 0;
+        for (int y = edge + 8; y < std::min(edge + 70, py(0.375)); ++y, ++n)
+            sum += std::abs(luma(x, y) - 0.5 * (luma(x - GAP, y) + luma(x + GAP, y)));
+        if (n > 0) broken.push_back(sum / n);
+    }
+    std::sort(broken.begin(), broken.end());
+    const double most = broken[broken.size() * 9 / 10];
+    RecordProperty("most_break_along_rows", std::to_string(most));
+    EXPECT_GT(most, 2.9);
+}
+
 }  // namespace
 }  // namespace morrowfen
