@@ -504,7 +504,7 @@ constexpr std::array<Deck, 1> DECKS{{
                .gone = 0.38f,
                .lump_scale = 7.0f,
                .lump_stretch = 0.8f,
-               .lump_step = 0.015f,
+               .lump_step = 0.025f,
                .lump_relief = 0.18f,
                .lump_lit = 0.3f,
                .seed = 61},
@@ -2581,8 +2581,9 @@ Col shelf_tiers(const Tiers& t, const TierLines& l, float u, float v, Col c) {
     float lump = 0;
     if (tl.mass > 0) {
         const float k = t.lump_scale, x = u * ASPECT * k * t.lump_stretch, seed = float(t.seed);
-        const float f0 = fbm(x, v * k, seed + 5, 3),
-                    f1 = fbm(x, (v + t.lump_step) * k, seed + 5, 3);
+        // Broad octaves only: finer ones vein the lumps' rims like marble.
+        const float f0 = fbm(x, v * k, seed + 5, 2),
+                    f1 = fbm(x, (v + t.lump_step) * k, seed + 5, 2);
         lump = std::clamp((f0 - f1) / (t.lump_step * k) * tl.mass, -1.0f, 1.0f);
     }
     return c * (1 - t.shade * tl.shade) * (1 + t.lump_relief * lump) + lip_col * tl.lip +

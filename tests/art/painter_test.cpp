@@ -3049,5 +3049,23 @@ TEST_F(Deck, TornShredsHangUnderItsFarLeftBase) {
     EXPECT_GT(most, 2.9);
 }
 
+
+// Those lumps are soft: their rims are not veined like marble. Against the mean of the
+// pixels a short way round it, each pixel of the mass differs only a little.
+TEST_F(Deck, TheLumpsOverItsShelfAreNotMarbled) {
+    constexpr int R = 12;
+    std::vector<double> vein;
+    for (int y = py(0.01) + R; y < py(0.10) - R; y += 3)
+        for (int x = px(0.02) + R; x < px(0.25) - R; x += 3) {
+            const double round = 0.25 * (luma(x - R, y) + luma(x + R, y) + luma(x, y - R) +
+                                         luma(x, y + R));
+            vein.push_back(std::abs(luma(x, y) - round));
+        }
+    std::sort(vein.begin(), vein.end());
+    const double strong = vein[vein.size() * 9 / 10];
+    RecordProperty("vein_90th", std::to_string(strong));
+    EXPECT_LT(strong, 1.22);
+}
+
 }  // namespace
 }  // namespace morrowfen
