@@ -484,8 +484,8 @@ constexpr std::array<Deck, 1> DECKS{{
                   .streaks = 2.2f,
                   .seed = 43}}},
      .shaft_tone = 0.8f,
-     .low_base_dark = 0.45f,
-     .low_base_reach = 0.02f,
+     .low_base_dark = 0.5f,
+     .low_base_reach = 0.03f,
      .tiers = {.rise = {0.045f, 0.10f, 0.17f},
                .far_share = 0.6f,
                .lip = 0.25f,
@@ -2935,11 +2935,13 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // the next belly in a crease, where the light ends, and that must not climb into the deck.
     const float band = (into + 0.4f * p.low_lit_reach) / p.low_lit_reach;
     const float under = gauss(band * band) * low_solid;
-    // Along their base, just inside the outline, they darken into one defined dark edge.
-    lc = lc * (1 - p.low_base_dark * smooth(-p.low_base_reach, -0.2f * p.low_base_reach, into));
     lc = mix(lc, haze_at(u, v), haze);
     const float rain = p.low_rain * smooth(-0.08f, 0.02f, into) + (1 - low_solid);
     lc = mix(lc, haze_at(u, v) * p.rain_col, std::min(1.0f, rain));
+    // Along their base, just inside the outline, they darken into one defined dark edge, the
+    // rain's haze notwithstanding.
+    lc = lc * (1 - p.low_base_dark * smooth(-p.low_base_reach, -0.2f * p.low_base_reach, into) *
+                       low_solid);
     lc = lc + L.warm * (p.low_lit * turned * under * lerp(0.6f, 1.4f, low_crisp));
     // Its colour takes over sooner than its coverage, so no streak of the deck above lingers.
     return {mix(c, lc, smooth(0.0f, 0.6f, low)), alpha};

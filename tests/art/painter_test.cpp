@@ -3067,5 +3067,22 @@ TEST_F(Deck, TheLumpsOverItsShelfAreNotMarbled) {
     EXPECT_LT(strong, 1.22);
 }
 
+
+// The far left bellies end in a defined dark base: just inside their outline they are darker
+// than their bodies higher up, not fading pale into the rain beneath.
+TEST_F(Deck, ItsFarLowerLeftBelliesHaveADarkBase) {
+    std::vector<double> base, body;
+    for (double u = 0.03; u < 0.17; u += 0.002) {
+        const std::vector<double> c = column(u, 0.22, 0.40);
+        const int edge = edge_row(c);
+        base.push_back(*std::min_element(c.begin() + edge - 40, c.begin() + edge - 4));
+        body.push_back(median({c.begin() + edge - 120, c.begin() + edge - 80}));
+    }
+    const double dark = median(base), above = median(body);
+    RecordProperty("base_luma", std::to_string(dark));
+    RecordProperty("body_luma", std::to_string(above));
+    EXPECT_LT(dark, above);
+}
+
 }  // namespace
 }  // namespace morrowfen
