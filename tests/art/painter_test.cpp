@@ -3027,7 +3027,6 @@ TEST_F(Painting, TheFogSwallowsTheMesaFeetAtWanderingHeights) {
     }
 }
 
-
 // Under the far left of the shelf's base torn shreds hang in the sky: just below the bellies'
 // outline the rows are broken along their length, darker here and lighter there, where the
 // sky under a smooth soft base would change only gently from column to column.
@@ -3049,7 +3048,6 @@ TEST_F(Deck, TornShredsHangUnderItsFarLeftBase) {
     EXPECT_GT(most, 2.9);
 }
 
-
 // Those lumps are soft: their rims are not veined like marble. Against the mean of the
 // pixels a short way round it, each pixel of the mass differs only a little.
 TEST_F(Deck, TheLumpsOverItsShelfAreNotMarbled) {
@@ -3057,8 +3055,8 @@ TEST_F(Deck, TheLumpsOverItsShelfAreNotMarbled) {
     std::vector<double> vein;
     for (int y = py(0.01) + R; y < py(0.10) - R; y += 3)
         for (int x = px(0.02) + R; x < px(0.25) - R; x += 3) {
-            const double round = 0.25 * (luma(x - R, y) + luma(x + R, y) + luma(x, y - R) +
-                                         luma(x, y + R));
+            const double round =
+                0.25 * (luma(x - R, y) + luma(x + R, y) + luma(x, y - R) + luma(x, y + R));
             vein.push_back(std::abs(luma(x, y) - round));
         }
     std::sort(vein.begin(), vein.end());
@@ -3066,7 +3064,6 @@ TEST_F(Deck, TheLumpsOverItsShelfAreNotMarbled) {
     RecordProperty("vein_90th", std::to_string(strong));
     EXPECT_LT(strong, 1.22);
 }
-
 
 // The far left bellies end in a defined dark base: just inside their outline they are darker
 // than their bodies higher up, not fading pale into the rain beneath.
