@@ -1063,8 +1063,8 @@ struct StormForm {
     float overlap_min, overlap_max;     // their radii, in the face's
     float overlap_arc;                  // spread about the side turned from the sun, radians
     float overlap_at_min, overlap_at_max;  // their middles this far out, in the face's radii
-    float overlap_sunk;                 // sunk this many of their radii into the face there,
-    float overlap_relief;               // and rounded this many radii out at their middles
+    float overlap_sunk;                    // sunk this many of their radii into the face there,
+    float overlap_relief;                  // and rounded this many radii out at their middles
     float shadow_soft;  // the outline turned from the sun is this many times softer: a lost edge
     float cast_reach;   // a billow's shadow falls this many of its radii away from the sun
     float cast_drop;    // sinking this many radii on the way, so it lies on the billows beyond
@@ -1426,7 +1426,7 @@ struct Lobe {
 // The faces of the billows, each crowded with smaller knobs standing out of it: the towers
 // of cauliflower that the light models.
 std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, float largest,
-                              std::uint64_t seed) {
+                             std::uint64_t seed) {
     std::vector<Lobe> out;
     Rng rng(seed), lock(seed + 1), over(seed + 3);
     int rear = int(billows.size());
@@ -1471,7 +1471,9 @@ std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, float largest,
 class Mass {
   public:
     explicit Mass(const CloudMass& p)
-        : p_(p), billows_(make_billows(p)), lobes_(make_lobes(billows_, p.billow_max * FORM.upper_growth, p.seed + 2)) {
+        : p_(p),
+          billows_(make_billows(p)),
+          lobes_(make_lobes(billows_, p.billow_max * FORM.upper_growth, p.seed + 2)) {
         for (std::size_t i = 0; i < billows_.size(); ++i) {
             const Billow& b = billows_[i];
             const int c0 = column(b.x - 2 * b.r), c1 = column(b.x + 2 * b.r);
