@@ -1099,6 +1099,14 @@ struct StormForm {
     float knob_relief;                  // and swelling this many radii out of it at their middles
     float knob_deep, knob_depth;        // keeping this share of it deeper than this, in density
     float knob_sunward;                 // and standing out only where turned this far to the sun
+    int overlaps;                       // billows of the mass behind a big face bulging forward
+    float overlap_big;                  // across its rim turned from the sun: faces this many of
+                                        // the largest billows across have them
+    float overlap_min, overlap_max;     // their radii, in the face's
+    float overlap_arc;                  // spread about the side turned from the sun, radians
+    float overlap_at_min, overlap_at_max;  // their middles this far out, in the face's radii
+    float overlap_sunk;                    // sunk this many of their radii into the face there,
+    float overlap_relief;                  // and rounded this many radii out at their middles
     float shadow_soft;  // the outline turned from the sun is this many times softer: a lost edge
     float cast_reach;   // a billow's shadow falls this many of its radii away from the sun
     float cast_drop;    // sinking this many radii on the way, so it lies on the billows beyond
@@ -1197,6 +1205,15 @@ constexpr StormForm FORM{
     .knob_deep = 0.0f,
     .knob_depth = 0.8f,
     .knob_sunward = 0.5f,
+    .overlaps = 6,
+    .overlap_big = 0.3f,
+    .overlap_min = 0.2f,
+    .overlap_max = 0.42f,
+    .overlap_arc = 2.8f,
+    .overlap_at_min = 0.8f,
+    .overlap_at_max = 1.05f,
+    .overlap_sunk = 0.45f,
+    .overlap_relief = 0.9f,
     .shadow_soft = 3.0f,
     .cast_reach = 0.6f,
     .cast_drop = 0.1f,
@@ -1450,9 +1467,11 @@ struct Lobe {
 
 // The faces of the billows, each crowded with smaller knobs standing out of it: the towers
 // of cauliflower that the light models.
-std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, std::uint64_t seed) {
+std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, float largest,
+                             std::uint64_t seed) {
     std::vector<Lobe> out;
-    Rng rng(seed), lock(seed + 1);
+    Rng rng(seed), lock(seed + 1), over(seed + 3);
+    int rear = int(billows.size());
     for (const Billow& b : billows) {
         const float relief = 1 + b.z / b.r;
         const int owner = int(&b - billows.data());
@@ -1469,6 +1488,23 @@ std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, std::uint64_t s
             out.push_back({b.x + at * b.r * std::cos(a), b.y + at * b.r * std::sin(a), r,
                            h - FORM.knob_sunk * r, FORM.knob_relief, true, owner, 0, 0});
         }
+        // A big face's rim turned from the sun would run on as one long contour against the
+        // mass behind: there billows of that mass bulge forward across it, at varied heights,
+        // each a face of its own that the light and shadow treat as another billow's.
+        if (b.r < FORM.overlap_big * largest) continue;
+        const float away = std::atan2(b.y - LIGHT.v, b.x - LIGHT.u * ASPECT);
+        for (int i = 0; i < FORM.overlaps; ++i) {
+            const float a = away + over.uniform(-0.5f, 0.5f) * FORM.overlap_arc;
+            const float at = over.uniform(FORM.overlap_at_min, FORM.overlap_at_max);
+            const float r = b.r * over.uniform(FORM.overlap_min, FORM.overlap_max);
+            const float ja = over.uniform(0, 6.2831853f);
+            // Standing on the face just inside its rim, so that it crosses the rim.
+            const float inside = std::min(at, 0.9f);
+            const float h = b.lift + b.r * relief * std::sqrt(1 - inside * inside);
+            out.push_back({b.x + at * b.r * std::cos(a), b.y + at * b.r * std::sin(a), r,
+                           h - FORM.overlap_sunk * r, FORM.overlap_relief, false, rear++,
+                           std::cos(ja), std::sin(ja)});
+        }
     }
     return out;
 }
@@ -1477,7 +1513,9 @@ std::vector<Lobe> make_lobes(const std::vector<Billow>& billows, std::uint64_t s
 class Mass {
   public:
     explicit Mass(const CloudMass& p)
-        : p_(p), billows_(make_billows(p)), lobes_(make_lobes(billows_, p.seed + 2)) {
+        : p_(p),
+          billows_(make_billows(p)),
+          lobes_(make_lobes(billows_, p.billow_max * FORM.upper_growth, p.seed + 2)) {
         for (std::size_t i = 0; i < billows_.size(); ++i) {
             const Billow& b = billows_[i];
             const int c0 = column(b.x - 2 * b.r), c1 = column(b.x + 2 * b.r);
@@ -1506,10 +1544,11 @@ class Mass {
             const float rim = l.r * (1 + 1.5f * FORM.wander);
             for (int c = column(l.x - rim); c <= column(l.x + rim); ++c)
                 lobe_columns_[c].push_back(int(i));
-            // A billow's face is listed again as far as its shadow reaches.
+            // A billow's face is listed again as far as its shadow reaches. The faces of the
+            // mass behind that bulge across a rim are small: they throw no shadow worth its cost.
             const float reach =
                 l.r * (1 + std::max(FORM.cast_reach, 1.5f * FORM.wander)) + FORM.valley;
-            if (!l.knob)
+            if (!l.knob && l.owner < int(billows_.size()))
                 for (int c = column(l.x - reach); c <= column(l.x + reach); ++c)
                     cast_columns_[c].push_back(int(i));
         }

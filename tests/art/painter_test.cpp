@@ -3081,5 +3081,29 @@ TEST_F(Deck, ItsFarLowerLeftBelliesHaveADarkBase) {
     EXPECT_LT(dark, above);
 }
 
+// Where the big lit face of the cumulus meets the mass behind it, the mass bulges forward
+// across the join here and there, at varied heights: averaged down through the body's middle,
+// the face's light falls off into the mass behind gradually, not in one step that holds its
+// column all the way down like one long upright contour.
+TEST_F(PaintingTheCumulus, TheMassBehindItsLitFaceOverlapsTheJoin) {
+    constexpr int REACH = 10;
+    std::vector<double> mean;
+    for (int x = px(0.82); x < px(0.89); ++x) {
+        double sum = 0;
+        int n = 0;
+        for (int y = py(0.13); y < py(0.20); ++y, ++n) sum += luma(x, y);
+        mean.push_back(sum / n);
+    }
+    double worst = 0;
+    int at = 0;
+    for (std::size_t i = REACH; i + REACH < mean.size(); ++i) {
+        const double step = mean[i - REACH] - mean[i + REACH];
+        if (step > worst) worst = step, at = px(0.82) + int(i) - MARGIN;
+    }
+    RecordProperty("worst_step", std::to_string(worst));
+    RecordProperty("at_column", at);
+    EXPECT_LT(worst, 2.0) << "at screen column " << at;
+}
+
 }  // namespace
 }  // namespace morrowfen
