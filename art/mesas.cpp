@@ -240,9 +240,9 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .haze = 0.09f,
      .swell = 0.008f,
      .grain = 13,
-     .shade = {0.031f, 0.019f, 0.026f},
+     .shade = {0.024f, 0.015f, 0.021f},
      .lit = {0.55f, 0.27f, 0.11f},
-     .debris = {0.029f, 0.021f, 0.025f},
+     .debris = {0.025f, 0.019f, 0.024f},
      .dust = 0.006f,
      .seed = 53,
      .forms = NEAR},
@@ -399,11 +399,11 @@ constexpr RockParams ROCK{
     .ledge_edge_px = 1.0f,
     .mottle = 0.14f,
     .groove = 0.08f,
-    .near_shadow = {0.74f, 0.72f, 0.90f},
+    .near_shadow = {0.72f, 0.70f, 0.88f},
     .face_flat = 0.5f,
     .base_bounce = 0.03f,
     .base_reach = 0.4f,
-    .near_clear = 0.12f,
+    .near_clear = 0.5f,
     .foot_warm = 0.25f,
     .toe_lift = 0.45f,
     .toe_lift_wave = 19.0f,
@@ -1575,8 +1575,14 @@ void paint_rank(Canvas& cv, const Rank& r) {
             // column passes from the plain to the landform. The hazed plain swallows its
             // lowest reaches to a height that wanders, so the foot is no ruled row.
             // (The nearer the rank, the less air lies over its feet: the less it swallows.)
+            // Its talus is shared near a valley floor like the run, so the height does not
+            // jump in a column where one landform's debris gives way to the next's.
+            const auto talus = [&](int i) { return shapes[std::size_t(i)].talus(); };
+            const float shared_talus = c.second_share > 0
+                                           ? lerp(talus(c.form), talus(c.second), c.second_share)
+                                           : talus(c.form);
             const float lift =
-                ROCK.toe_lift * (1 - 0.6f * near) * shapes[std::size_t(c.form)].talus() *
+                ROCK.toe_lift * (1 - 0.6f * near) * shared_talus *
                 smooth(-0.25f, 0.55f, fbm(u * ROCK.toe_lift_wave, 4.5f, r.seed + 39.0f, 3));
             own = std::max(smooth(-4.0f, merge, c.own - c.swell), skirt) *
                   smooth(0.4f * lift - ROCK.toe_px * (0.3f + 2.4f * toe), lift + 1.0f + 4.0f * toe,
@@ -1622,9 +1628,11 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float du = (u - LIGHT.u) / ROCK.veil_reach;
         // More air lies over a landform's foot than over its top, so the bases fade first.
         const float up = best >= 0 ? clamp01(e / shapes[std::size_t(best)].height()) : 0.0f;
+        // The nearest faces are clearest: only the nearest rank's cliffs lose much of it.
+        const float near4 = near * near * near * near;
         const float own_haze =
             std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, smooth(0.0f, 0.7f, up))) *
-            (1 - ROCK.veil_share * gauss(du * du)) * (1 - ROCK.near_clear * near * near * cliff);
+            (1 - ROCK.veil_share * gauss(du * du)) * (1 - ROCK.near_clear * near4 * cliff);
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
         // (Under its debris the cliff is hidden: where the debris runs out, the plain shows.)
         const float open = (1 - own) * (1 - cliff);

@@ -2038,7 +2038,7 @@ TEST_F(Painting, TheNearestMesaSitsInTheAirOfItsDistance) {
     RecordProperty("nearest", std::to_string(nearest));
     RecordProperty("rear", std::to_string(rear));
     EXPECT_LT(nearest, rear);
-    EXPECT_GT(nearest, 0.78 * rear);
+    EXPECT_GT(nearest, 0.6 * rear);
 }
 
 // Before the sun the haze over the far land lies in drifts at different rows in different
