@@ -895,6 +895,7 @@ struct Column {
     float debris = 0, slope = 0;  // height above the foot, and its steepness
     float swell = 0;              // the bare ground's share of that height
     float own = 0;                // the debris of the landform whose debris it is
+    float joined = 0;             // and that of all its landforms run together, over no swell
     float valley = 0;             // 1 along the floor where two debris slopes meet
     int form = -1;
     // Near that floor, the other landform whose debris meets it there, and how much of that
@@ -1325,6 +1326,7 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
         c.second = second_form;
         c.second_share = second_form >= 0 ? 0.5f * std::max(0.0f, 1 - (c.own - second) / k) : 0;
         const float joined = lerp(c.own, smooth_max(c.own, second, k), smooth(0.0f, k, second));
+        c.joined = joined;
         c.debris = smooth_max(joined, c.swell, 3.0f);
     }
     for (int x = 0; x < W; ++x) {
@@ -1584,7 +1586,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const float lift =
                 ROCK.toe_lift * (1 - 0.6f * near) * shared_talus *
                 smooth(-0.25f, 0.55f, fbm(u * ROCK.toe_lift_wave, 4.5f, r.seed + 39.0f, 3));
-            own = std::max(smooth(-4.0f, merge, c.own - c.swell), skirt) *
+            // The apron stands as high as the debris run together, so it does not sink toward
+            // the plain down the floor where two landforms' slopes meet.
+            own = std::max(smooth(-4.0f, merge, c.joined - c.swell), skirt) *
                   smooth(0.4f * lift - ROCK.toe_px * (0.3f + 2.4f * toe), lift + 1.0f + 4.0f * toe,
                          e) *
                   smooth(0.0f, APRON_END_PX, c.own);
@@ -1597,7 +1601,11 @@ void paint_rank(Canvas& cv, const Rank& r) {
             col = mix(col, face, own);
         }
         float cliff = 0;  // how much of the pixel is the cliff above its debris
-        if (best >= 0 && d_body > -0.5f) {
+        // The talus's shade under a cliff spreads a way past the cliff's sides, fading: no
+        // pale column stands in the gap where two landforms' feet nearly meet.
+        const float spread =
+            best >= 0 ? TALUS.contact_reach * shapes[std::size_t(best)].talus() + 2.0f : 0.0f;
+        if (best >= 0 && d_body > -spread) {
             // The talus runs up into the cliff's shadow: their join wanders and is lost in the
             // dark there, not drawn as a line.
             const float talus = shapes[std::size_t(best)].talus();
@@ -1607,9 +1615,13 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const float w =
                 (e > c.debris ? TALUS.contact_rise : TALUS.contact_reach) * talus + 2.0f;
             const float gap = (e - c.debris) / w;
-            const float in_shade = 1 - TALUS.contact_dark * near * gauss(gap * gap);
-            cliff = 1 - std::min(on_debris, lost);
-            if (cliff > 0) col = mix(col, cliff_face(r, shapes[std::size_t(best)], x, e), cliff);
+            const float beside = smooth(-spread, -0.5f, d_body);
+            const float in_shade = 1 - TALUS.contact_dark * near * gauss(gap * gap) * beside;
+            if (d_body > -0.5f) {
+                cliff = 1 - std::min(on_debris, lost);
+                if (cliff > 0)
+                    col = mix(col, cliff_face(r, shapes[std::size_t(best)], x, e), cliff);
+            }
             col = col * in_shade;
         }
         // Dust swallows the foot to a height that wanders; the haze flattens it all.

@@ -3027,5 +3027,26 @@ TEST_F(Painting, TheFogSwallowsTheMesaFeetAtWanderingHeights) {
     }
 }
 
+// Where two of the near mesas' aprons meet on the right, the debris runs on down the floor
+// between them: no column of the lower talus stands out paler than those a little way either
+// side, as a strip of the plain showing through would.
+TEST_F(Painting, NoPaleColumnRunsDownTheFloorBetweenTheNearAprons) {
+    constexpr int SIDE = 10;
+    const auto column = [&](int x) {
+        double sum = 0;
+        for (int y = py(0.479); y < py(0.497); ++y) sum += luma(x, y);
+        return sum / (py(0.497) - py(0.479));
+    };
+    double worst = 0;
+    int at = 0;
+    for (int x = px(0.83); x < px(0.99); ++x) {
+        const double rise = column(x) - std::max(column(x - SIDE), column(x + SIDE));
+        if (rise > worst) worst = rise, at = x;
+    }
+    RecordProperty("worst_rise", std::to_string(worst));
+    RecordProperty("at_column", at);
+    EXPECT_LT(worst, 3.2) << "at column " << at;
+}
+
 }  // namespace
 }  // namespace morrowfen
