@@ -240,9 +240,9 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .haze = 0.09f,
      .swell = 0.008f,
      .grain = 13,
-     .shade = {0.031f, 0.019f, 0.026f},
+     .shade = {0.024f, 0.015f, 0.021f},
      .lit = {0.55f, 0.27f, 0.11f},
-     .debris = {0.029f, 0.021f, 0.025f},
+     .debris = {0.025f, 0.019f, 0.024f},
      .dust = 0.006f,
      .seed = 53,
      .forms = NEAR},
@@ -399,11 +399,11 @@ constexpr RockParams ROCK{
     .ledge_edge_px = 1.0f,
     .mottle = 0.14f,
     .groove = 0.08f,
-    .near_shadow = {0.74f, 0.72f, 0.90f},
-    .face_flat = 0.5f,
+    .near_shadow = {0.72f, 0.70f, 0.88f},
+    .face_flat = 0.6f,
     .base_bounce = 0.03f,
     .base_reach = 0.4f,
-    .near_clear = 0.12f,
+    .near_clear = 0.7f,
     .foot_warm = 0.25f,
     .toe_lift = 0.45f,
     .toe_lift_wave = 19.0f,
@@ -895,6 +895,7 @@ struct Column {
     float debris = 0, slope = 0;  // height above the foot, and its steepness
     float swell = 0;              // the bare ground's share of that height
     float own = 0;                // the debris of the landform whose debris it is
+    float joined = 0;             // and that of all its landforms run together, over no swell
     float valley = 0;             // 1 along the floor where two debris slopes meet
     int form = -1;
     // Near that floor, the other landform whose debris meets it there, and how much of that
@@ -1325,6 +1326,7 @@ std::vector<Column> columns(const Rank& r, const std::vector<Shape>& shapes) {
         c.second = second_form;
         c.second_share = second_form >= 0 ? 0.5f * std::max(0.0f, 1 - (c.own - second) / k) : 0;
         const float joined = lerp(c.own, smooth_max(c.own, second, k), smooth(0.0f, k, second));
+        c.joined = joined;
         c.debris = smooth_max(joined, c.swell, 3.0f);
     }
     for (int x = 0; x < W; ++x) {
@@ -1575,10 +1577,18 @@ void paint_rank(Canvas& cv, const Rank& r) {
             // column passes from the plain to the landform. The hazed plain swallows its
             // lowest reaches to a height that wanders, so the foot is no ruled row.
             // (The nearer the rank, the less air lies over its feet: the less it swallows.)
+            // Its talus is shared near a valley floor like the run, so the height does not
+            // jump in a column where one landform's debris gives way to the next's.
+            const auto talus = [&](int i) { return shapes[std::size_t(i)].talus(); };
+            const float shared_talus = c.second_share > 0
+                                           ? lerp(talus(c.form), talus(c.second), c.second_share)
+                                           : talus(c.form);
             const float lift =
-                ROCK.toe_lift * (1 - 0.6f * near) * shapes[std::size_t(c.form)].talus() *
+                ROCK.toe_lift * (1 - 0.6f * near) * shared_talus *
                 smooth(-0.25f, 0.55f, fbm(u * ROCK.toe_lift_wave, 4.5f, r.seed + 39.0f, 3));
-            own = std::max(smooth(-4.0f, merge, c.own - c.swell), skirt) *
+            // The apron stands as high as the debris run together, so it does not sink toward
+            // the plain down the floor where two landforms' slopes meet.
+            own = std::max(smooth(-4.0f, merge, c.joined - c.swell), skirt) *
                   smooth(0.4f * lift - ROCK.toe_px * (0.3f + 2.4f * toe), lift + 1.0f + 4.0f * toe,
                          e) *
                   smooth(0.0f, APRON_END_PX, c.own);
@@ -1591,7 +1601,11 @@ void paint_rank(Canvas& cv, const Rank& r) {
             col = mix(col, face, own);
         }
         float cliff = 0;  // how much of the pixel is the cliff above its debris
-        if (best >= 0 && d_body > -0.5f) {
+        // The talus's shade under a cliff spreads a way past the cliff's sides, fading: no
+        // pale column stands in the gap where two landforms' feet nearly meet.
+        const float spread =
+            best >= 0 ? TALUS.contact_reach * shapes[std::size_t(best)].talus() + 2.0f : 0.0f;
+        if (best >= 0 && d_body > -spread) {
             // The talus runs up into the cliff's shadow: their join wanders and is lost in the
             // dark there, not drawn as a line.
             const float talus = shapes[std::size_t(best)].talus();
@@ -1601,9 +1615,13 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const float w =
                 (e > c.debris ? TALUS.contact_rise : TALUS.contact_reach) * talus + 2.0f;
             const float gap = (e - c.debris) / w;
-            const float in_shade = 1 - TALUS.contact_dark * near * gauss(gap * gap);
-            cliff = 1 - std::min(on_debris, lost);
-            if (cliff > 0) col = mix(col, cliff_face(r, shapes[std::size_t(best)], x, e), cliff);
+            const float beside = smooth(-spread, -0.5f, d_body);
+            const float in_shade = 1 - TALUS.contact_dark * near * gauss(gap * gap) * beside;
+            if (d_body > -0.5f) {
+                cliff = 1 - std::min(on_debris, lost);
+                if (cliff > 0)
+                    col = mix(col, cliff_face(r, shapes[std::size_t(best)], x, e), cliff);
+            }
             col = col * in_shade;
         }
         // Dust swallows the foot to a height that wanders; the haze flattens it all.
@@ -1622,9 +1640,11 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float du = (u - LIGHT.u) / ROCK.veil_reach;
         // More air lies over a landform's foot than over its top, so the bases fade first.
         const float up = best >= 0 ? clamp01(e / shapes[std::size_t(best)].height()) : 0.0f;
+        // The nearest faces are clearest: only the nearest rank's cliffs lose much of it.
+        const float near4 = near * near * near * near;
         const float own_haze =
             std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, smooth(0.0f, 0.7f, up))) *
-            (1 - ROCK.veil_share * gauss(du * du)) * (1 - ROCK.near_clear * near * near * cliff);
+            (1 - ROCK.veil_share * gauss(du * du)) * (1 - ROCK.near_clear * near4 * cliff);
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
         // (Under its debris the cliff is hidden: where the debris runs out, the plain shows.)
         const float open = (1 - own) * (1 - cliff);

@@ -942,7 +942,7 @@ constexpr Veil VEIL{
     .toward_sun = 0.17f,
     .sun_reach = 0.22f,
     .colour = {0.68f, 0.50f, 0.27f},
-    .shade = {0.36f, 0.31f, 0.30f},
+    .shade = {0.32f, 0.30f, 0.32f},
     .glow = 0.10f,
     .drift = 0.6f,
     .drift_scale = 2.2f,

@@ -2038,7 +2038,7 @@ TEST_F(Painting, TheNearestMesaSitsInTheAirOfItsDistance) {
     RecordProperty("nearest", std::to_string(nearest));
     RecordProperty("rear", std::to_string(rear));
     EXPECT_LT(nearest, rear);
-    EXPECT_GT(nearest, 0.78 * rear);
+    EXPECT_GT(nearest, 0.6 * rear);
 }
 
 // Before the sun the haze over the far land lies in drifts at different rows in different
@@ -3103,6 +3103,27 @@ TEST_F(PaintingTheCumulus, TheMassBehindItsLitFaceOverlapsTheJoin) {
     RecordProperty("worst_step", std::to_string(worst));
     RecordProperty("at_column", at);
     EXPECT_LT(worst, 2.0) << "at screen column " << at;
+}
+
+// Where two of the near mesas' aprons meet on the right, the debris runs on down the floor
+// between them: no column of the lower talus stands out paler than those a little way either
+// side, as a strip of the plain showing through would.
+TEST_F(Painting, NoPaleColumnRunsDownTheFloorBetweenTheNearAprons) {
+    constexpr int SIDE = 10;
+    const auto column = [&](int x) {
+        double sum = 0;
+        for (int y = py(0.479); y < py(0.497); ++y) sum += luma(x, y);
+        return sum / (py(0.497) - py(0.479));
+    };
+    double worst = 0;
+    int at = 0;
+    for (int x = px(0.83); x < px(0.99); ++x) {
+        const double rise = column(x) - std::max(column(x - SIDE), column(x + SIDE));
+        if (rise > worst) worst = rise, at = x;
+    }
+    RecordProperty("worst_rise", std::to_string(worst));
+    RecordProperty("at_column", at);
+    EXPECT_LT(worst, 3.2) << "at column " << at;
 }
 
 }  // namespace
