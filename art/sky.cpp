@@ -155,6 +155,9 @@ struct Deck {
     float ragged_far;                 // and grows as this power of its depth far off
     float ragged_stretch;             // its features are wider than deep
     float ragged_aspect;              // and on screen at most this many times wider than tall
+    float ragged_warp;                // its bays crowd in some stretches and spread in others
+    float ragged_warp_scale;          // by this many cycles, in stretches so many to a unit across
+    float ragged_least, ragged_most;  // and are cut this many times as deep in some as in others
     float breakup;                    // where the deck thins into rows, the edge's depth
     float breakup_from, breakup_to;   // counts for this much, from u here to there
     float gaps;                       // and gaps open in it
@@ -231,6 +234,8 @@ struct Deck {
     Col lining_cool;              // and cooling to this colour
     float lining_peak;            // at most about this bright
     float lining_turned;          // this share of it where the edge turns from the sun
+    Col lining_gold;              // nearest the sun it is gold rather than silver
+    float lining_gold_peak;       // and there at most this share as bright, or it whitens
     float torn;                   // torn shreds drifting out past the edge near the sun
     float torn_from, torn_reach;  // from this depth beyond the lobes, over this much more
     float torn_thin;              // the strands are cut this far down: more is fewer
@@ -273,6 +278,10 @@ constexpr std::array<Deck, 1> DECKS{{
      .ragged_far = 1.0f,
      .ragged_stretch = 1.6f,
      .ragged_aspect = 1.0f,
+     .ragged_warp = 0.55f,
+     .ragged_warp_scale = 1.6f,
+     .ragged_least = 0.45f,
+     .ragged_most = 1.5f,
      .breakup = 0.12f,
      .breakup_from = 0.32f,
      .breakup_to = 0.0f,
@@ -416,6 +425,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .lining_cool = {0.42f, 0.40f, 0.46f},
      .lining_peak = 1.6f,
      .lining_turned = 0.12f,
+     .lining_gold = {1.45f, 0.86f, 0.38f},
+     .lining_gold_peak = 0.55f,
      .torn = 1.0f,
      .torn_from = 0.05f,
      .torn_reach = 0.6f,
@@ -2273,12 +2284,18 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, float h
     // into flat teeth along the edge.
     const float zr = p.ragged_aspect * p.altitude / FOCAL;
     const float rz = drawn_out(q.Z, zr), rfp = q.fp * std::min(1.0f, zr / q.Z);
+    // Along the edge its bays crowd together in some stretches and spread apart in others,
+    // and are cut deep in some and barely in others, so no two neighbours match.
+    const float a = q.X / q.Z, kw = p.ragged_warp_scale;
+    const float warp = p.ragged_warp * fbm(a * kw, 0.5f, seed + 40, 2);
+    const float depth =
+        lerp(p.ragged_least, p.ragged_most, smooth(-0.3f, 0.3f, fbm(a * kw, 2.5f, seed + 41, 2)));
     const auto [all, broad] =
-        fbm_filtered_split(q.X / q.Z * rz * k * p.ragged_stretch, rz * k, seed, RAGGED_OCTAVES,
+        fbm_filtered_split(a * rz * k * p.ragged_stretch + warp, rz * k, seed, RAGGED_OCTAVES,
                            RAGGED_BROAD, rfp * k, RAGGED_GAIN);
     const float share = (1 - std::pow(RAGGED_GAIN, float(RAGGED_BROAD))) /
                         (1 - std::pow(RAGGED_GAIN, float(RAGGED_OCTAVES)));
-    const float n = broad * share + p.fray * std::max(all - broad * share, -0.02f);
+    const float n = broad * share * depth + p.fray * std::max(all - broad * share, -0.02f);
     // Folded noise: rounded lumps hanging between creases.
     // Texture finer than a few pixels is left out: squeezed by distance it would comb the
     // far deck into streaks.
@@ -2287,7 +2304,6 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, float h
     const float h = 2 * std::sqrt(f * f + 0.05f) - 0.6f;
     // The pouches, faded out where they shrink toward a pixel's size. Along the edge they
     // hang below it, but none is left hanging on its own beyond it.
-    const float a = q.X / q.Z;
     const float crowd =
         fbm_filtered(q.LX * p.clusters * 0.6f, q.L * p.clusters, seed + 9, 2, q.lfp * p.clusters);
     DomeSum pouches{CREASE};
@@ -2823,7 +2839,10 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
             deck_form(p, us, deck_point(p, us, vs), edge_depth(p, us), lobe_hang(p, us)).dens;
         const float facing = (m.dens - ahead) / (LINING_FACING_PX * edge_grad);
         const float lit = shine * lerp(p.lining_turned, 1.0f, smooth(-0.2f, 0.6f, facing));
-        c = c + mix(p.lining_cool, L.lining_col, lining_sun) * (lit / (1 + lit / p.lining_peak));
+        const float gold = smooth(0.55f, 0.95f, lining_sun);
+        const float peak = p.lining_peak * lerp(1.0f, p.lining_gold_peak, gold);
+        const Col tint = mix(mix(p.lining_cool, L.lining_col, lining_sun), p.lining_gold, gold);
+        c = c + tint * (lit / (1 + lit / peak));
     }
     // The thin torn fringe is lit through from behind: it takes the glowing sky's colour, and
     // near the sun it is a little brighter than the sky.
