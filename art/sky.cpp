@@ -235,7 +235,7 @@ struct Deck {
     float lining_peak;            // at most about this bright
     float lining_turned;          // this share of it where the edge turns from the sun
     Col lining_gold;              // nearest the sun it is gold rather than silver
-    float lining_gold_peak;       // and there at most this share as bright, or it whitens
+    float lining_margin;          // it reaches this share of the way out into the edge's softness
     float torn;                   // torn shreds drifting out past the edge near the sun
     float torn_from, torn_reach;  // from this depth beyond the lobes, over this much more
     float torn_thin;              // the strands are cut this far down: more is fewer
@@ -425,8 +425,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .lining_cool = {0.42f, 0.40f, 0.46f},
      .lining_peak = 1.6f,
      .lining_turned = 0.12f,
-     .lining_gold = {1.45f, 0.86f, 0.38f},
-     .lining_gold_peak = 0.55f,
+     .lining_gold = {1.60f, 0.98f, 0.42f},
+     .lining_margin = 0.5f,
      .torn = 1.0f,
      .torn_from = 0.05f,
      .torn_reach = 0.6f,
@@ -2824,7 +2824,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float through = std::max(0.0f, m.dens) / width;
     const float trans = std::exp(-through) * (1 - smooth(1.5f, 2.5f, through));
     // It lies in the cloud, not in the soft margin beside it, or it reads as a pale halo.
-    const float inside_edge = smooth(-fsoft, fsoft, m.dens) * (1 - m.wisp);
+    const float inside_edge = smooth(-p.lining_margin * fsoft, fsoft, m.dens) * (1 - m.wisp);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
     const float shine = p.lining * lining_sun * trans * inside_edge * (1 - over_cumulus) *
                         (1 - low) * lerp(0.2f, 1.0f, tear * lerp(0.5f, 1.0f, pieces));
@@ -2839,10 +2839,9 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
             deck_form(p, us, deck_point(p, us, vs), edge_depth(p, us), lobe_hang(p, us)).dens;
         const float facing = (m.dens - ahead) / (LINING_FACING_PX * edge_grad);
         const float lit = shine * lerp(p.lining_turned, 1.0f, smooth(-0.2f, 0.6f, facing));
-        const float gold = smooth(0.55f, 0.95f, lining_sun);
-        const float peak = p.lining_peak * lerp(1.0f, p.lining_gold_peak, gold);
-        const Col tint = mix(mix(p.lining_cool, L.lining_col, lining_sun), p.lining_gold, gold);
-        c = c + tint * (lit / (1 + lit / peak));
+        const Col tint = mix(mix(p.lining_cool, L.lining_col, lining_sun), p.lining_gold,
+                             smooth(0.55f, 0.95f, lining_sun));
+        c = c + tint * (lit / (1 + lit / p.lining_peak));
     }
     // The thin torn fringe is lit through from behind: it takes the glowing sky's colour, and
     // near the sun it is a little brighter than the sky.
