@@ -3027,5 +3027,33 @@ TEST_F(Painting, TheFogSwallowsTheMesaFeetAtWanderingHeights) {
     }
 }
 
+// Nearest the sun the lining along the deck's edge is gold, not silver: where the edge is lit
+// brightest it is much warmer than the sky beneath it.
+TEST_F(DeckOverBreak, ItsLiningNearestTheSunIsGold) {
+    constexpr int ABOVE = 30, BELOW = 10, SKY_FROM = 40, SKY_TO = 80;
+    const auto warmth = [&](int x, int y) {
+        const Rgba c = unpack(plate().at(x, y));
+        return double(c.r) / std::max(1.0, double(c.b));
+    };
+    std::vector<double> lining, sky;
+    for (double u = 0.44; u < 0.52; u += 0.002) {
+        const std::vector<double> c = column(u, 0.02, 0.42);
+        const int edge = edge_row(c);
+        if (edge + SKY_TO > int(c.size())) continue;
+        const auto peak =
+            std::max_element(c.begin() + std::max(0, edge - ABOVE), c.begin() + edge + BELOW);
+        const int y0 = py(0.02);
+        lining.push_back(warmth(px(u), y0 + int(peak - c.begin())));
+        std::vector<double> below;
+        for (int y = edge + SKY_FROM; y < edge + SKY_TO; ++y)
+            below.push_back(warmth(px(u), y0 + y));
+        sky.push_back(median(below));
+    }
+    ASSERT_GE(lining.size(), 20u);
+    RecordProperty("lining_red_over_blue", std::to_string(median(lining)));
+    RecordProperty("sky_red_over_blue", std::to_string(median(sky)));
+    EXPECT_GT(median(lining), 1.2 * median(sky));
+}
+
 }  // namespace
 }  // namespace morrowfen
