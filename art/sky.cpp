@@ -2272,8 +2272,25 @@ float lobe_hang(const Deck& p, float u) {
     return lerp(p.hang_least, p.hang_most, smooth(-0.3f, 0.3f, n));
 }
 
-// `hang`: lobe_hang above the point's column.
-DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, float hang) {
+// What shapes the edge above a screen column: how far its lobes hang, and how far its bays are
+// shifted along it and how deep they are cut there.
+struct EdgeColumn {
+    float hang, warp, depth;
+};
+
+// Along the edge its bays crowd together in some stretches and spread apart in others,
+// and are cut deep in some and barely in others, so no two neighbours match.
+EdgeColumn edge_column(const Deck& p, float u) {
+    const float a = (u - LIGHT.u) * ASPECT / FOCAL, kw = p.ragged_warp_scale, seed = float(p.seed);
+    const float warp = p.ragged_warp * fbm(a * kw, 0.5f, seed + 40, 2);
+    const float depth =
+        lerp(p.ragged_least, p.ragged_most, smooth(-0.3f, 0.3f, fbm(a * kw, 2.5f, seed + 41, 2)));
+    return {lobe_hang(p, u), warp, depth};
+}
+
+// `ec`: what shapes the edge above the point's column.
+DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, const EdgeColumn& ec) {
+    const float hang = ec.hang;
     const float broken = smooth(p.breakup_from, p.breakup_to, u);
     const float thin = lerp(1.0f, p.breakup, broken);
     const float seed = float(p.seed);
@@ -2284,18 +2301,13 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, float h
     // into flat teeth along the edge.
     const float zr = p.ragged_aspect * p.altitude / FOCAL;
     const float rz = drawn_out(q.Z, zr), rfp = q.fp * std::min(1.0f, zr / q.Z);
-    // Along the edge its bays crowd together in some stretches and spread apart in others,
-    // and are cut deep in some and barely in others, so no two neighbours match.
-    const float a = q.X / q.Z, kw = p.ragged_warp_scale;
-    const float warp = p.ragged_warp * fbm(a * kw, 0.5f, seed + 40, 2);
-    const float depth =
-        lerp(p.ragged_least, p.ragged_most, smooth(-0.3f, 0.3f, fbm(a * kw, 2.5f, seed + 41, 2)));
+    const float a = q.X / q.Z;
     const auto [all, broad] =
-        fbm_filtered_split(a * rz * k * p.ragged_stretch + warp, rz * k, seed, RAGGED_OCTAVES,
+        fbm_filtered_split(a * rz * k * p.ragged_stretch + ec.warp, rz * k, seed, RAGGED_OCTAVES,
                            RAGGED_BROAD, rfp * k, RAGGED_GAIN);
     const float share = (1 - std::pow(RAGGED_GAIN, float(RAGGED_BROAD))) /
                         (1 - std::pow(RAGGED_GAIN, float(RAGGED_OCTAVES)));
-    const float n = broad * share * depth + p.fray * std::max(all - broad * share, -0.02f);
+    const float n = broad * share * ec.depth + p.fray * std::max(all - broad * share, -0.02f);
     // Folded noise: rounded lumps hanging between creases.
     // Texture finer than a few pixels is left out: squeezed by distance it would comb the
     // far deck into streaks.
@@ -2596,26 +2608,28 @@ DeckSample deck_at(const Deck& p, float u, float v, Col behind) {
     const float ze = edge_depth(p, u);
     const DeckPoint q = deck_point(p, u, v);
     if (!deck_reaches(p, u, v, q, ze)) return {{}, 0};
-    const float hang = lobe_hang(p, u);
-    const DeckForm m = deck_form(p, u, q, ze, hang);
+    const EdgeColumn ec = edge_column(p, u);
+    const DeckForm m = deck_form(p, u, q, ze, ec);
     const auto slope = [&] {
         const float du = 1.0f / SCREEN_W, dv = 1.0f / SCREEN_H;
         const float gx =
-            deck_form(p, u + du, deck_point(p, u + du, v), ze, lobe_hang(p, u + du)).dens - m.dens;
-        const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze, hang).dens - m.dens;
+            deck_form(p, u + du, deck_point(p, u + du, v), ze, edge_column(p, u + du)).dens -
+            m.dens;
+        const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze, ec).dens - m.dens;
         return std::sqrt(gx * gx + gy * gy) + 1e-6f;
     };
     return deck_over(p, u, v, q, ze, m, slope, behind);
 }
 
-// What a deck's edge is above each screen column, and one past the last: its depth, how
-// deep its lobes hang there and where its shelf's lips lie.
+// What a deck's edge is above each screen column, and one past the last: its depth, what
+// shapes it there and where its shelf's lips lie.
 struct DeckColumns {
-    std::vector<float> ze, hang;
+    std::vector<float> ze;
+    std::vector<EdgeColumn> shape;
     std::vector<TierLines> tiers;
     explicit DeckColumns(const Deck& p) {
         for (int x = 0; x <= W; ++x) {
-            ze.push_back(edge_depth(p, u_at(x))), hang.push_back(lobe_hang(p, u_at(x)));
+            ze.push_back(edge_depth(p, u_at(x))), shape.push_back(edge_column(p, u_at(x)));
             tiers.push_back(tier_lines(p.tiers, low_tops(p, ze.back()), u_at(x)));
         }
     }
@@ -2636,12 +2650,12 @@ struct DeckRow {
             const float u = u_at(x);
             q[x] = deck_point(p, u, v);
             reached[x] = deck_reaches(p, u, v, q[x], col.ze[x]);
-            if (reached[x]) m[x] = deck_form(p, u, q[x], col.ze[x], col.hang[x]);
+            if (reached[x]) m[x] = deck_form(p, u, q[x], col.ze[x], col.shape[x]);
         }
     }
     // The density at column x; past the deck's reach, made only now.
     float dens(const Deck& p, const DeckColumns& col, int x) const {
-        return reached[x] ? m[x].dens : deck_form(p, u_at(x), q[x], col.ze[x], col.hang[x]).dens;
+        return reached[x] ? m[x].dens : deck_form(p, u_at(x), q[x], col.ze[x], col.shape[x]).dens;
     }
 };
 
@@ -2836,7 +2850,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
         const float step = LINING_FACING_PX / (SCREEN_H * std::sqrt(tx * tx + ty * ty) + 1e-6f);
         const float us = u + tx * step / ASPECT, vs = v + ty * step;
         const float ahead =
-            deck_form(p, us, deck_point(p, us, vs), edge_depth(p, us), lobe_hang(p, us)).dens;
+            deck_form(p, us, deck_point(p, us, vs), edge_depth(p, us), edge_column(p, us)).dens;
         const float facing = (m.dens - ahead) / (LINING_FACING_PX * edge_grad);
         const float lit = shine * lerp(p.lining_turned, 1.0f, smooth(-0.2f, 0.6f, facing));
         const Col tint = mix(mix(p.lining_cool, L.lining_col, lining_sun), p.lining_gold,
