@@ -175,6 +175,9 @@ struct Deck {
     float ragged_far;                 // and grows as this power of its depth far off
     float ragged_stretch;             // its features are wider than deep
     float ragged_aspect;              // and on screen at most this many times wider than tall
+    float ragged_warp;                // its bays crowd in some stretches and spread in others
+    float ragged_warp_scale;          // by this many cycles, in stretches so many to a unit across
+    float ragged_least, ragged_most;  // and are cut this many times as deep in some as in others
     float breakup;                    // where the deck thins into rows, the edge's depth
     float breakup_from, breakup_to;   // counts for this much, from u here to there
     float gaps;                       // and gaps open in it
@@ -251,6 +254,8 @@ struct Deck {
     Col lining_cool;              // and cooling to this colour
     float lining_peak;            // at most about this bright
     float lining_turned;          // this share of it where the edge turns from the sun
+    Col lining_gold;              // nearest the sun it is gold rather than silver
+    float lining_margin;          // it reaches this share of the way out into the edge's softness
     float torn;                   // torn shreds drifting out past the edge near the sun
     float torn_from, torn_reach;  // from this depth beyond the lobes, over this much more
     float torn_thin;              // the strands are cut this far down: more is fewer
@@ -296,6 +301,10 @@ constexpr std::array<Deck, 1> DECKS{{
      .ragged_far = 1.0f,
      .ragged_stretch = 1.6f,
      .ragged_aspect = 1.0f,
+     .ragged_warp = 0.55f,
+     .ragged_warp_scale = 1.6f,
+     .ragged_least = 0.45f,
+     .ragged_most = 1.5f,
      .breakup = 0.12f,
      .breakup_from = 0.32f,
      .breakup_to = 0.0f,
@@ -439,6 +448,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .lining_cool = {0.42f, 0.40f, 0.46f},
      .lining_peak = 1.6f,
      .lining_turned = 0.12f,
+     .lining_gold = {1.60f, 0.98f, 0.42f},
+     .lining_margin = 0.5f,
      .torn = 1.0f,
      .torn_from = 0.05f,
      .torn_reach = 0.6f,
@@ -2342,8 +2353,25 @@ float lobe_hang(const Deck& p, float u) {
     return lerp(p.hang_least, p.hang_most, smooth(-0.3f, 0.3f, n));
 }
 
-// `hang`: lobe_hang above the point's column.
-DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, float hang) {
+// What shapes the edge above a screen column: how far its lobes hang, and how far its bays are
+// shifted along it and how deep they are cut there.
+struct EdgeColumn {
+    float hang, warp, depth;
+};
+
+// Along the edge its bays crowd together in some stretches and spread apart in others,
+// and are cut deep in some and barely in others, so no two neighbours match.
+EdgeColumn edge_column(const Deck& p, float u) {
+    const float a = (u - LIGHT.u) * ASPECT / FOCAL, kw = p.ragged_warp_scale, seed = float(p.seed);
+    const float warp = p.ragged_warp * fbm(a * kw, 0.5f, seed + 40, 2);
+    const float depth =
+        lerp(p.ragged_least, p.ragged_most, smooth(-0.3f, 0.3f, fbm(a * kw, 2.5f, seed + 41, 2)));
+    return {lobe_hang(p, u), warp, depth};
+}
+
+// `ec`: what shapes the edge above the point's column.
+DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, const EdgeColumn& ec) {
+    const float hang = ec.hang;
     const float broken = smooth(p.breakup_from, p.breakup_to, u);
     const float thin = lerp(1.0f, p.breakup, broken);
     const float seed = float(p.seed);
@@ -2354,12 +2382,13 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, float h
     // into flat teeth along the edge.
     const float zr = p.ragged_aspect * p.altitude / FOCAL;
     const float rz = drawn_out(q.Z, zr), rfp = q.fp * std::min(1.0f, zr / q.Z);
+    const float a = q.X / q.Z;
     const auto [all, broad] =
-        fbm_filtered_split(q.X / q.Z * rz * k * p.ragged_stretch, rz * k, seed, RAGGED_OCTAVES,
+        fbm_filtered_split(a * rz * k * p.ragged_stretch + ec.warp, rz * k, seed, RAGGED_OCTAVES,
                            RAGGED_BROAD, rfp * k, RAGGED_GAIN);
     const float share = (1 - std::pow(RAGGED_GAIN, float(RAGGED_BROAD))) /
                         (1 - std::pow(RAGGED_GAIN, float(RAGGED_OCTAVES)));
-    const float n = broad * share + p.fray * std::max(all - broad * share, -0.02f);
+    const float n = broad * share * ec.depth + p.fray * std::max(all - broad * share, -0.02f);
     // Folded noise: rounded lumps hanging between creases.
     // Texture finer than a few pixels is left out: squeezed by distance it would comb the
     // far deck into streaks.
@@ -2368,7 +2397,6 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, float h
     const float h = 2 * std::sqrt(f * f + 0.05f) - 0.6f;
     // The pouches, faded out where they shrink toward a pixel's size. Along the edge they
     // hang below it, but none is left hanging on its own beyond it.
-    const float a = q.X / q.Z;
     const float crowd =
         fbm_filtered(q.LX * p.clusters * 0.6f, q.L * p.clusters, seed + 9, 2, q.lfp * p.clusters);
     DomeSum pouches{CREASE};
@@ -2696,26 +2724,28 @@ DeckSample deck_at(const Deck& p, float u, float v, Col behind) {
     const float ze = edge_depth(p, u);
     const DeckPoint q = deck_point(p, u, v);
     if (!deck_reaches(p, u, v, q, ze)) return {{}, 0};
-    const float hang = lobe_hang(p, u);
-    const DeckForm m = deck_form(p, u, q, ze, hang);
+    const EdgeColumn ec = edge_column(p, u);
+    const DeckForm m = deck_form(p, u, q, ze, ec);
     const auto slope = [&] {
         const float du = 1.0f / SCREEN_W, dv = 1.0f / SCREEN_H;
         const float gx =
-            deck_form(p, u + du, deck_point(p, u + du, v), ze, lobe_hang(p, u + du)).dens - m.dens;
-        const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze, hang).dens - m.dens;
+            deck_form(p, u + du, deck_point(p, u + du, v), ze, edge_column(p, u + du)).dens -
+            m.dens;
+        const float gy = deck_form(p, u, deck_point(p, u, v + dv), ze, ec).dens - m.dens;
         return std::sqrt(gx * gx + gy * gy) + 1e-6f;
     };
     return deck_over(p, u, v, q, ze, m, slope, behind);
 }
 
-// What a deck's edge is above each screen column, and one past the last: its depth, how
-// deep its lobes hang there and where its shelf's lips lie.
+// What a deck's edge is above each screen column, and one past the last: its depth, what
+// shapes it there and where its shelf's lips lie.
 struct DeckColumns {
-    std::vector<float> ze, hang;
+    std::vector<float> ze;
+    std::vector<EdgeColumn> shape;
     std::vector<TierLines> tiers;
     explicit DeckColumns(const Deck& p) {
         for (int x = 0; x <= W; ++x) {
-            ze.push_back(edge_depth(p, u_at(x))), hang.push_back(lobe_hang(p, u_at(x)));
+            ze.push_back(edge_depth(p, u_at(x))), shape.push_back(edge_column(p, u_at(x)));
             tiers.push_back(tier_lines(p.tiers, low_tops(p, ze.back()), u_at(x)));
         }
     }
@@ -2736,12 +2766,12 @@ struct DeckRow {
             const float u = u_at(x);
             q[x] = deck_point(p, u, v);
             reached[x] = deck_reaches(p, u, v, q[x], col.ze[x]);
-            if (reached[x]) m[x] = deck_form(p, u, q[x], col.ze[x], col.hang[x]);
+            if (reached[x]) m[x] = deck_form(p, u, q[x], col.ze[x], col.shape[x]);
         }
     }
     // The density at column x; past the deck's reach, made only now.
     float dens(const Deck& p, const DeckColumns& col, int x) const {
-        return reached[x] ? m[x].dens : deck_form(p, u_at(x), q[x], col.ze[x], col.hang[x]).dens;
+        return reached[x] ? m[x].dens : deck_form(p, u_at(x), q[x], col.ze[x], col.shape[x]).dens;
     }
 };
 
@@ -2924,7 +2954,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float through = std::max(0.0f, m.dens) / width;
     const float trans = std::exp(-through) * (1 - smooth(1.5f, 2.5f, through));
     // It lies in the cloud, not in the soft margin beside it, or it reads as a pale halo.
-    const float inside_edge = smooth(-fsoft, fsoft, m.dens) * (1 - m.wisp);
+    const float inside_edge = smooth(-p.lining_margin * fsoft, fsoft, m.dens) * (1 - m.wisp);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
     const float shine = p.lining * lining_sun * trans * inside_edge * (1 - over_cumulus) *
                         (1 - low) * lerp(0.2f, 1.0f, tear * lerp(0.5f, 1.0f, pieces));
@@ -2936,10 +2966,12 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
         const float step = LINING_FACING_PX / (SCREEN_H * std::sqrt(tx * tx + ty * ty) + 1e-6f);
         const float us = u + tx * step / ASPECT, vs = v + ty * step;
         const float ahead =
-            deck_form(p, us, deck_point(p, us, vs), edge_depth(p, us), lobe_hang(p, us)).dens;
+            deck_form(p, us, deck_point(p, us, vs), edge_depth(p, us), edge_column(p, us)).dens;
         const float facing = (m.dens - ahead) / (LINING_FACING_PX * edge_grad);
         const float lit = shine * lerp(p.lining_turned, 1.0f, smooth(-0.2f, 0.6f, facing));
-        c = c + mix(p.lining_cool, L.lining_col, lining_sun) * (lit / (1 + lit / p.lining_peak));
+        const Col tint = mix(mix(p.lining_cool, L.lining_col, lining_sun), p.lining_gold,
+                             smooth(0.55f, 0.95f, lining_sun));
+        c = c + tint * (lit / (1 + lit / p.lining_peak));
     }
     // The thin torn fringe is lit through from behind: it takes the glowing sky's colour, and
     // near the sun it is a little brighter than the sky.

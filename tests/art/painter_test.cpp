@@ -3126,5 +3126,76 @@ TEST_F(Painting, NoPaleColumnRunsDownTheFloorBetweenTheNearAprons) {
     EXPECT_LT(worst, 3.2) << "at column " << at;
 }
 
+// Nearest the sun the lining along the deck's edge is gold, not silver: where the edge is lit
+// brightest it is much warmer than the sky beneath it.
+TEST_F(DeckOverBreak, ItsLiningNearestTheSunIsGold) {
+    constexpr int ABOVE = 30, BELOW = 10, SKY_FROM = 40, SKY_TO = 80;
+    const auto warmth = [&](int x, int y) {
+        const Rgba c = unpack(plate().at(x, y));
+        return double(c.r) / std::max(1.0, double(c.b));
+    };
+    std::vector<double> lining, sky;
+    for (double u = 0.44; u < 0.52; u += 0.002) {
+        const std::vector<double> c = column(u, 0.02, 0.42);
+        const int edge = edge_row(c);
+        if (edge + SKY_TO > int(c.size())) continue;
+        const auto peak =
+            std::max_element(c.begin() + std::max(0, edge - ABOVE), c.begin() + edge + BELOW);
+        const int y0 = py(0.02);
+        lining.push_back(warmth(px(u), y0 + int(peak - c.begin())));
+        std::vector<double> below;
+        for (int y = edge + SKY_FROM; y < edge + SKY_TO; ++y)
+            below.push_back(warmth(px(u), y0 + y));
+        sky.push_back(median(below));
+    }
+    ASSERT_GE(lining.size(), 20u);
+    RecordProperty("lining_red_over_blue", std::to_string(median(lining)));
+    RecordProperty("sky_red_over_blue", std::to_string(median(sky)));
+    EXPECT_GT(median(lining), 1.2 * median(sky));
+}
+
+// Along the top of the break the deck's edge is no row of matching bumps: of the bays it cuts
+// up into the deck, no three in a row are cut nearly as deep as each other.
+TEST_F(DeckOverBreak, ItsEdgeBaysAreCutToVariedDepths) {
+    constexpr double STEP = 2.0 / SCREEN_W, LEAST_DEPTH = 6, ALIKE = 1.15;
+    constexpr std::size_t SMOOTH = 4;
+    std::vector<double> raw;
+    for (double u = 0.48; u < 0.72; u += STEP) raw.push_back(edge_row(column(u, 0.02, 0.25)));
+    std::vector<double> e(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const std::size_t j0 = i >= SMOOTH ? i - SMOOTH : 0,
+                          j1 = std::min(raw.size(), i + SMOOTH + 1);
+        for (std::size_t j = j0; j < j1; ++j) e[i] += raw[j] / double(j1 - j0);
+    }
+    // Turning points where the edge has moved at least LEAST_DEPTH rows since the last one:
+    // bays (the sky reaching highest, the fewest rows) between cusps.
+    struct Turn {
+        std::size_t at;
+        double row;
+        bool bay;
+    };
+    std::vector<Turn> turns{{0, e[0], false}};
+    for (std::size_t i = 1; i < e.size(); ++i) {
+        Turn& t = turns.back();
+        if (t.bay ? e[i] < t.row : e[i] > t.row)
+            t.at = i, t.row = e[i];
+        else if (std::abs(e[i] - t.row) >= LEAST_DEPTH)
+            turns.push_back({i, e[i], !t.bay});
+    }
+    std::vector<double> depths;
+    for (std::size_t k = 1; k + 1 < turns.size(); ++k)
+        if (turns[k].bay)
+            depths.push_back(std::min(turns[k - 1].row, turns[k + 1].row) - turns[k].row);
+    ASSERT_GE(depths.size(), 4u) << "the edge over the break is cut by too few bays";
+    int alike = 0;
+    for (std::size_t k = 0; k + 2 < depths.size(); ++k) {
+        const auto [lo, hi] = std::minmax({depths[k], depths[k + 1], depths[k + 2]});
+        alike += hi < ALIKE * lo;
+    }
+    RecordProperty("bays", int(depths.size()));
+    RecordProperty("alike_runs", alike);
+    EXPECT_EQ(alike, 0);
+}
+
 }  // namespace
 }  // namespace morrowfen
