@@ -149,6 +149,25 @@ class Painting : public ::testing::Test {
             }
         return out;
     }
+    // The strongest upright step across columns x0..x1: in each column the median, down rows
+    // y0..y1, of the change from `reach` px left of it to `reach` px right. A straight join
+    // runs the whole height; a rounded flank crosses any one column in a few rows only.
+    struct UprightStep {
+        double worst = 0;
+        int at = 0;  // the screen column where it is
+    };
+    static UprightStep upright_step(int x0, int x1, int y0, int y1, int reach) {
+        UprightStep out;
+        std::vector<double> steps;
+        for (int x = x0; x < x1; ++x) {
+            steps.clear();
+            for (int y = y0; y < y1; ++y) steps.push_back(luma(x + reach, y) - luma(x - reach, y));
+            std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+            const double step = std::abs(steps[steps.size() / 2]);
+            if (step > out.worst) out.worst = step, out.at = x - MARGIN;
+        }
+        return out;
+    }
     // The deepest fall of a run of values below the lesser of the brightest within `reach`
     // before it and after it, judging only values at least `margin` from either end.
     static double deepest_dip(const std::vector<double>& down, std::size_t reach,
@@ -360,23 +379,12 @@ TEST_F(Painting, TheCumulusEdgeTurnedToTheSunCatchesABrightRim) {
 }
 
 // Where the overhead deck meets the cumulus near the top right no straight upright join runs
-// down: in most of those rows the step from column to column stays small everywhere. The
-// median, not the mean, down each column: a join runs the whole height, while a tower's
-// rounded flank rising into the deck crosses any one column in a few rows only.
+// down: in most of those rows the step from column to column stays small everywhere.
 TEST_F(Painting, NoUprightJoinWhereTheDeckMeetsTheCumulus) {
-    double worst = 0;
-    int at = 0;
-    std::vector<double> steps;
-    for (int x = px(0.64); x < px(0.8); ++x) {
-        steps.clear();
-        for (int y = py(0.0); y < py(0.09); ++y) steps.push_back(luma(x + 2, y) - luma(x - 2, y));
-        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-        const double step = std::abs(steps[steps.size() / 2]);
-        if (step > worst) worst = step, at = x - MARGIN;
-    }
-    RecordProperty("worst_step", std::to_string(worst));
-    RecordProperty("at_column", at);
-    EXPECT_LT(worst, 4.0) << "at screen column " << at;
+    const UprightStep join = upright_step(px(0.64), px(0.8), py(0.0), py(0.09), 2);
+    RecordProperty("worst_step", std::to_string(join.worst));
+    RecordProperty("at_column", join.at);
+    EXPECT_LT(join.worst, 4.0) << "at screen column " << join.at;
 }
 
 // The cumulus's flank turned to the sun is lit and its core beyond it is in shadow, so that
@@ -2945,19 +2953,10 @@ TEST_F(Deck, TheMassAboveItsShelfHangsInSoftLumps) {
 // all the way down, that would read as one straight upright seam between a dark flank and a
 // lit edge.
 TEST_F(PaintingTheCumulus, NoUprightSeamBetweenItsLobes) {
-    double worst = 0;
-    int at = 0;
-    std::vector<double> steps;
-    for (int x = px(0.82); x < px(0.92); ++x) {
-        steps.clear();
-        for (int y = py(0.13); y < py(0.235); ++y) steps.push_back(luma(x + 4, y) - luma(x - 4, y));
-        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-        const double step = std::abs(steps[steps.size() / 2]);
-        if (step > worst) worst = step, at = x - MARGIN;
-    }
-    RecordProperty("worst_step", std::to_string(worst));
-    RecordProperty("at_column", at);
-    EXPECT_LT(worst, 3.0) << "at screen column " << at;
+    const UprightStep seam = upright_step(px(0.82), px(0.92), py(0.13), py(0.235), 4);
+    RecordProperty("worst_step", std::to_string(seam.worst));
+    RecordProperty("at_column", seam.at);
+    EXPECT_LT(seam.worst, 3.0) << "at screen column " << seam.at;
 }
 
 // The faces of the cumulus in shade are not flat plaster: a soft grain of thinner and thicker
