@@ -690,6 +690,13 @@ constexpr float TIP_LIGHT_PX = 90.0f, TIP_LIGHT_BLUR = 0.3f;
 
 // A long blade is never quite straight: from a uniform pick, a bow of at least `least` and at
 // most `most` of its length, most of them bowing with the wind.
+// Each blade draws its chances from a seed of its own, so that a change to one chance
+// leaves every other blade where it was.
+Rng blade_rng(std::uint64_t seed, std::uint64_t index) {
+    Rng mixer(seed ^ (index * 0xd1b54a32d192ed03ull));
+    return Rng(mixer.next());
+}
+
 float bow_of(float pick, float least, float most) {
     if (pick < BOW_AGAINST) return -lerp(least, most, pick / BOW_AGAINST);
     return lerp(least, most, (pick - BOW_AGAINST) / (1 - BOW_AGAINST));
@@ -1398,6 +1405,7 @@ void paint_foreground_grass(Canvas& cv) {
         bool tussock = false;     // a tussock's blades fan out from its crown,
         float fan = 0, tone = 1;  // each tussock its own tone
         float hue = -1;           // and its own hue, a pick among the shadow hues
+        std::uint32_t id = 0;     // the blade's own seed
     };
     struct Tussock {
         float u, v, spread, fan, tone, hue;
@@ -1414,22 +1422,30 @@ void paint_foreground_grass(Canvas& cv) {
     }
     std::vector<Root> roots;
     for (int i = 0; i < p.blades; ++i) {
+        Rng rng = blade_rng(p.seed, std::uint64_t(i));
+        const auto id = std::uint32_t(i);
         const float u = rng.uniform(-0.02f, 1.02f);
         // The far edge of the tall grass wanders, and thins out toward it.
         const float edge = p.root_top + p.edge_wander * fbm(u * 9.0f, 2.5f, float(p.seed) + 1, 3);
         const float v = edge + (p.root_bottom - edge) * std::pow(rng.uniform(), 1.15f);
         if (v < nt.from) {
-            roots.push_back({u, v, false});
+            roots.push_back({.u = u, .v = v, .emergent = false, .id = id});
         } else if (rng.chance(nt.fewer * smooth(nt.from, nt.bottom, v))) {
             continue;
         } else if (rng.chance(nt.share)) {
             const Tussock& t =
                 tussocks[std::size_t(rng.uniform() * float(nt.count)) % tussocks.size()];
             const float o = rng.uniform(-1, 1);
-            roots.push_back({t.u + o * t.spread, t.v + rng.uniform(-0.003f, 0.003f), false, true,
-                             o * t.fan, t.tone, t.hue});
+            roots.push_back({.u = t.u + o * t.spread,
+                             .v = t.v + rng.uniform(-0.003f, 0.003f),
+                             .emergent = false,
+                             .tussock = true,
+                             .fan = o * t.fan,
+                             .tone = t.tone,
+                             .hue = t.hue,
+                             .id = id});
         } else if (!rng.chance(nt.thinning)) {
-            roots.push_back({u, v, false});
+            roots.push_back({.u = u, .v = v, .emergent = false, .id = id});
         }
     }
     const EmergentStems& e = EMERGENT;
@@ -1441,7 +1457,7 @@ void paint_foreground_grass(Canvas& cv) {
         for (double pool : layout::POOL_X)
             if (std::abs(u - float(pool)) < e.pool_clear)
                 u = float(pool) + (u < pool ? -e.pool_clear : e.pool_clear);
-        roots.push_back({u, erng.uniform(e.root_min, e.root_max), true});
+        roots.push_back({.u = u, .v = erng.uniform(e.root_min, e.root_max), .emergent = true});
     }
     std::stable_sort(roots.begin(), roots.end(),
                      [](const Root& a, const Root& b) { return a.v < b.v; });
@@ -1482,6 +1498,7 @@ void paint_foreground_grass(Canvas& cv) {
         }
         // Clumps of taller, denser grass make the top edge rise and fall; between them fewer,
         // shorter blades.
+        Rng rng = blade_rng(p.seed + 1, r.id);
         const float clump = clumping(r.u, float(p.seed));
         const float gap = 1 - clump;
         const float storm = smooth(WINGS.storm_from, WINGS.storm_full, r.u);
