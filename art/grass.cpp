@@ -401,7 +401,7 @@ constexpr NearGlow NEAR_GLOW{
     .alpha_max = 0.75f,
     .lit_from = 0.45f,
     .glow_min = 0.35f,
-    .glow_max = 1.0f,
+    .glow_max = 1.15f,
     .shade_light = 0.35f,
     .scatter = 0.15f,
     .arching = 0.3f,
@@ -620,6 +620,35 @@ constexpr Wings WINGS{
     .storm_thinning = 0.65f,
     .storm_open = 0.97f,
     .storm_tips = 0.8f,
+};
+
+// Under the storm the right wing stands in tiers: the nearest clumps big and dark, a soft
+// rim of light about them, clear gaps between them, and the rows behind lighter and hazier.
+struct StormDepth {
+    float clumps;                  // the nearest clumps, cycles a width
+    float front_from, front_full;  // the depths (0 far, 1 near) over which a blade is in front
+    float gaps;                    // this share of the front blades is missing between clumps
+    float growth;                  // in a clump they grow wider by this share
+    float dark;                    // and darker by this share
+    float rims, rim, rim_soft;     // the share with a soft lit edge, its brightness and blur
+    float haze;                    // the rows behind show this much lighter
+    float blur;                    // and are softer by up to this many pixels
+    float seed;
+};
+
+constexpr StormDepth STORM_DEPTH{
+    .clumps = 16.0f,
+    .front_from = 0.35f,
+    .front_full = 0.6f,
+    .gaps = 0.85f,
+    .growth = 0.3f,
+    .dark = 0.5f,
+    .rims = 0.2f,
+    .rim = 0.2f,
+    .rim_soft = 3.0f,
+    .haze = 0.15f,
+    .blur = 1.5f,
+    .seed = 6421,
 };
 
 // The storm's shadow closes in at the bottom corners, framing the view.
@@ -1517,6 +1546,13 @@ void paint_foreground_grass(Canvas& cv) {
         const float stretch = storm_stretch(r.u);
         if (rng.chance(WINGS.storm_thinning * stretch * smooth(WINGS.storm_open, p.root_top, r.v)))
             continue;
+        const StormDepth& sd = STORM_DEPTH;
+        const float front = storm * smooth(sd.front_from, sd.front_full, near);
+        const float front_clump =
+            smooth(-0.1f, 0.3f, fbm(r.u * sd.clumps, 3.5f, sd.seed, 2)) * front;
+        // Drawn apart from the blade's other chances, so the grass away from the storm keeps them.
+        Rng depth_rng = blade_rng(std::uint64_t(sd.seed), r.id);
+        if (depth_rng.chance(sd.gaps * (front - front_clump))) continue;
         const float height = lerp(p.gap_height, p.clump_height, clump) * (1 - dip) *
                              (1 + STANDS.growth * rh.tall) * (1 - STANDS.lowering * rh.low) *
                              (1 - WINGS.storm_lowering * stretch);
@@ -1526,7 +1562,8 @@ void paint_foreground_grass(Canvas& cv) {
             (p.far_size + p.near_growth * near) * tall * height;
         const float deep = smooth(nt.from, nt.bottom, r.v);
         const float width = lerp(p.min_width, p.max_width, r3 * r3) *
-                            lerp(p.far_width, p.near_width, near) * (1 + nt.wider * deep);
+                            lerp(p.far_width, p.near_width, near) * (1 + nt.wider * deep) *
+                            (1 + sd.growth * front_clump);
         // The storm's shadow deepens toward the bottom of the picture. Under the storm the grass
         // grows in lighter and darker patches, and its layers stand apart: the farther show
         // lighter, with the dim light between them and the viewer.
@@ -1536,8 +1573,9 @@ void paint_foreground_grass(Canvas& cv) {
         const float value = lerp(p.value_min, p.value_max, r4) * (1 - p.near_dark * near) * r.tone *
                             (1 - p.calm * calm) *
                             (1 + WINGS.storm_patches * storm * std::clamp(2 * patch, -1.0f, 1.0f)) *
-                            (1 - WINGS.storm_near * storm * near);
-        const float layer = WINGS.storm_layers * storm * (1 - near) * (1 - near);
+                            (1 - WINGS.storm_near * storm * near) * (1 - sd.dark * front_clump);
+        const float behind = storm * (1 - near) * (1 - near);
+        const float layer = (WINGS.storm_layers + sd.haze) * behind;
         // Each blade takes the colour of the field it stands in, dark at the root, its upper
         // part lit from behind: gold where the light comes through, brightest under the break.
         // Straw, russet, olive, umber and cool stalks, in patches: all dark in the storm's shadow.
@@ -1556,8 +1594,16 @@ void paint_foreground_grass(Canvas& cv) {
             blade({x_at(r.u), y_at(r.v)}, length * (1 - nt.fan_shortening * std::abs(r.fan)), lean,
                   bow_of(rng.uniform(), 0.04f, 0.22f), width, 0.9f,
                   stalk * (p.face_shade * (1 - 0.5f * p.calm * calm)), tip * p.face_shade, 0.95f,
-                  near * p.near_blur + deep * nt.blur);
+                  near * p.near_blur + deep * nt.blur + sd.blur * behind);
         strokes.push_back(b);
+        // The nearest clumps under the storm, dark against the hazier rows, are set off by a
+        // soft line of light along their sunward edge.
+        if (depth_rng.chance(sd.rims * front_clump)) {
+            Blade edge = rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
+                             HOT_RIM * (EDGE_GLOW * sd.rim * std::sqrt(light)), 0.7f);
+            edge.root_width = 0.25f * width, edge.tip_width = 1.5f, edge.soft = sd.rim_soft;
+            strokes.push_back(tip_part(edge, 0.3f, 1.0f, edge.root_col, edge.tip_col, edge.alpha));
+        }
         // Some clumps throw out a leaf that arches over and droops, its top edge lit.
         if (rng.chance(p.leaf_share)) {
             const float out = rng.chance(0.5f) ? 1.0f : -1.0f;
