@@ -1583,7 +1583,8 @@ void paint_foreground_grass(Canvas& cv) {
         const Col hue = blurred_hue(
             stalk_hue(r.hue < 0 ? pick : lerp(r.hue, pick, TUSSOCK_MIX), r.u, r.v), deep);
         const Col stalk = mix(mix(ground * 0.45f, hue, 0.75f + 0.2f * near) * (0.55f + 0.8f * r5),
-                              ground * 0.4f, layer) +
+                              ground * 0.4f, layer) *
+                              (1 - sd.dark * front_clump) +
                           SKY_BOUNCE * (1 - light);
         const Col tip = mix(mix(ground * p.tip_shade, p.gold * 0.5f, p.tip_glow * light) * value,
                             ground * 0.65f, layer) *
