@@ -401,7 +401,7 @@ constexpr NearGlow NEAR_GLOW{
     .alpha_max = 0.75f,
     .lit_from = 0.45f,
     .glow_min = 0.35f,
-    .glow_max = 1.0f,
+    .glow_max = 1.15f,
     .shade_light = 0.35f,
     .scatter = 0.15f,
     .arching = 0.3f,
@@ -622,6 +622,35 @@ constexpr Wings WINGS{
     .storm_tips = 0.8f,
 };
 
+// Under the storm the right wing stands in tiers: the nearest clumps big and dark, a soft
+// rim of light about them, clear gaps between them, and the rows behind lighter and hazier.
+struct StormDepth {
+    float clumps;                  // the nearest clumps, cycles a width
+    float front_from, front_full;  // the depths (0 far, 1 near) over which a blade is in front
+    float gaps;                    // this share of the front blades is missing between clumps
+    float growth;                  // in a clump they grow wider by this share
+    float dark;                    // and darker by this share
+    float rims, rim, rim_soft;     // the share with a soft lit edge, its brightness and blur
+    float haze;                    // the rows behind show this much lighter
+    float blur;                    // and are softer by up to this many pixels
+    float seed;
+};
+
+constexpr StormDepth STORM_DEPTH{
+    .clumps = 16.0f,
+    .front_from = 0.35f,
+    .front_full = 0.6f,
+    .gaps = 0.85f,
+    .growth = 0.3f,
+    .dark = 0.5f,
+    .rims = 0.2f,
+    .rim = 0.2f,
+    .rim_soft = 3.0f,
+    .haze = 0.15f,
+    .blur = 1.5f,
+    .seed = 6421,
+};
+
 // The storm's shadow closes in at the bottom corners, framing the view.
 struct Frame {
     float width;    // screen widths in from each side
@@ -690,6 +719,13 @@ constexpr float TIP_LIGHT_PX = 90.0f, TIP_LIGHT_BLUR = 0.3f;
 
 // A long blade is never quite straight: from a uniform pick, a bow of at least `least` and at
 // most `most` of its length, most of them bowing with the wind.
+// Each blade draws its chances from a seed of its own, so that a change to one chance
+// leaves every other blade where it was.
+Rng blade_rng(std::uint64_t seed, std::uint64_t index) {
+    Rng mixer(seed ^ (index * 0xd1b54a32d192ed03ull));
+    return Rng(mixer.next());
+}
+
 float bow_of(float pick, float least, float most) {
     if (pick < BOW_AGAINST) return -lerp(least, most, pick / BOW_AGAINST);
     return lerp(least, most, (pick - BOW_AGAINST) / (1 - BOW_AGAINST));
@@ -1398,6 +1434,7 @@ void paint_foreground_grass(Canvas& cv) {
         bool tussock = false;     // a tussock's blades fan out from its crown,
         float fan = 0, tone = 1;  // each tussock its own tone
         float hue = -1;           // and its own hue, a pick among the shadow hues
+        std::uint32_t id = 0;     // the blade's own seed
     };
     struct Tussock {
         float u, v, spread, fan, tone, hue;
@@ -1414,22 +1451,30 @@ void paint_foreground_grass(Canvas& cv) {
     }
     std::vector<Root> roots;
     for (int i = 0; i < p.blades; ++i) {
+        Rng rng = blade_rng(p.seed, std::uint64_t(i));
+        const auto id = std::uint32_t(i);
         const float u = rng.uniform(-0.02f, 1.02f);
         // The far edge of the tall grass wanders, and thins out toward it.
         const float edge = p.root_top + p.edge_wander * fbm(u * 9.0f, 2.5f, float(p.seed) + 1, 3);
         const float v = edge + (p.root_bottom - edge) * std::pow(rng.uniform(), 1.15f);
         if (v < nt.from) {
-            roots.push_back({u, v, false});
+            roots.push_back({.u = u, .v = v, .emergent = false, .id = id});
         } else if (rng.chance(nt.fewer * smooth(nt.from, nt.bottom, v))) {
             continue;
         } else if (rng.chance(nt.share)) {
             const Tussock& t =
                 tussocks[std::size_t(rng.uniform() * float(nt.count)) % tussocks.size()];
             const float o = rng.uniform(-1, 1);
-            roots.push_back({t.u + o * t.spread, t.v + rng.uniform(-0.003f, 0.003f), false, true,
-                             o * t.fan, t.tone, t.hue});
+            roots.push_back({.u = t.u + o * t.spread,
+                             .v = t.v + rng.uniform(-0.003f, 0.003f),
+                             .emergent = false,
+                             .tussock = true,
+                             .fan = o * t.fan,
+                             .tone = t.tone,
+                             .hue = t.hue,
+                             .id = id});
         } else if (!rng.chance(nt.thinning)) {
-            roots.push_back({u, v, false});
+            roots.push_back({.u = u, .v = v, .emergent = false, .id = id});
         }
     }
     const EmergentStems& e = EMERGENT;
@@ -1441,7 +1486,7 @@ void paint_foreground_grass(Canvas& cv) {
         for (double pool : layout::POOL_X)
             if (std::abs(u - float(pool)) < e.pool_clear)
                 u = float(pool) + (u < pool ? -e.pool_clear : e.pool_clear);
-        roots.push_back({u, erng.uniform(e.root_min, e.root_max), true});
+        roots.push_back({.u = u, .v = erng.uniform(e.root_min, e.root_max), .emergent = true});
     }
     std::stable_sort(roots.begin(), roots.end(),
                      [](const Root& a, const Root& b) { return a.v < b.v; });
@@ -1482,6 +1527,7 @@ void paint_foreground_grass(Canvas& cv) {
         }
         // Clumps of taller, denser grass make the top edge rise and fall; between them fewer,
         // shorter blades.
+        Rng rng = blade_rng(p.seed + 1, r.id);
         const float clump = clumping(r.u, float(p.seed));
         const float gap = 1 - clump;
         const float storm = smooth(WINGS.storm_from, WINGS.storm_full, r.u);
@@ -1500,6 +1546,13 @@ void paint_foreground_grass(Canvas& cv) {
         const float stretch = storm_stretch(r.u);
         if (rng.chance(WINGS.storm_thinning * stretch * smooth(WINGS.storm_open, p.root_top, r.v)))
             continue;
+        const StormDepth& sd = STORM_DEPTH;
+        const float front = storm * smooth(sd.front_from, sd.front_full, near);
+        const float front_clump =
+            smooth(-0.1f, 0.3f, fbm(r.u * sd.clumps, 3.5f, sd.seed, 2)) * front;
+        // Drawn apart from the blade's other chances, so the grass away from the storm keeps them.
+        Rng depth_rng = blade_rng(std::uint64_t(sd.seed), r.id);
+        if (depth_rng.chance(sd.gaps * (front - front_clump))) continue;
         const float height = lerp(p.gap_height, p.clump_height, clump) * (1 - dip) *
                              (1 + STANDS.growth * rh.tall) * (1 - STANDS.lowering * rh.low) *
                              (1 - WINGS.storm_lowering * stretch);
@@ -1509,7 +1562,8 @@ void paint_foreground_grass(Canvas& cv) {
             (p.far_size + p.near_growth * near) * tall * height;
         const float deep = smooth(nt.from, nt.bottom, r.v);
         const float width = lerp(p.min_width, p.max_width, r3 * r3) *
-                            lerp(p.far_width, p.near_width, near) * (1 + nt.wider * deep);
+                            lerp(p.far_width, p.near_width, near) * (1 + nt.wider * deep) *
+                            (1 + sd.growth * front_clump);
         // The storm's shadow deepens toward the bottom of the picture. Under the storm the grass
         // grows in lighter and darker patches, and its layers stand apart: the farther show
         // lighter, with the dim light between them and the viewer.
@@ -1519,8 +1573,9 @@ void paint_foreground_grass(Canvas& cv) {
         const float value = lerp(p.value_min, p.value_max, r4) * (1 - p.near_dark * near) * r.tone *
                             (1 - p.calm * calm) *
                             (1 + WINGS.storm_patches * storm * std::clamp(2 * patch, -1.0f, 1.0f)) *
-                            (1 - WINGS.storm_near * storm * near);
-        const float layer = WINGS.storm_layers * storm * (1 - near) * (1 - near);
+                            (1 - WINGS.storm_near * storm * near) * (1 - sd.dark * front_clump);
+        const float behind = storm * (1 - near) * (1 - near);
+        const float layer = (WINGS.storm_layers + sd.haze) * behind;
         // Each blade takes the colour of the field it stands in, dark at the root, its upper
         // part lit from behind: gold where the light comes through, brightest under the break.
         // Straw, russet, olive, umber and cool stalks, in patches: all dark in the storm's shadow.
@@ -1528,7 +1583,8 @@ void paint_foreground_grass(Canvas& cv) {
         const Col hue = blurred_hue(
             stalk_hue(r.hue < 0 ? pick : lerp(r.hue, pick, TUSSOCK_MIX), r.u, r.v), deep);
         const Col stalk = mix(mix(ground * 0.45f, hue, 0.75f + 0.2f * near) * (0.55f + 0.8f * r5),
-                              ground * 0.4f, layer) +
+                              ground * 0.4f, layer) *
+                              (1 - sd.dark * front_clump) +
                           SKY_BOUNCE * (1 - light);
         const Col tip = mix(mix(ground * p.tip_shade, p.gold * 0.5f, p.tip_glow * light) * value,
                             ground * 0.65f, layer) *
@@ -1539,8 +1595,16 @@ void paint_foreground_grass(Canvas& cv) {
             blade({x_at(r.u), y_at(r.v)}, length * (1 - nt.fan_shortening * std::abs(r.fan)), lean,
                   bow_of(rng.uniform(), 0.04f, 0.22f), width, 0.9f,
                   stalk * (p.face_shade * (1 - 0.5f * p.calm * calm)), tip * p.face_shade, 0.95f,
-                  near * p.near_blur + deep * nt.blur);
+                  near * p.near_blur + deep * nt.blur + sd.blur * behind);
         strokes.push_back(b);
+        // The nearest clumps under the storm, dark against the hazier rows, are set off by a
+        // soft line of light along their sunward edge.
+        if (depth_rng.chance(sd.rims * front_clump)) {
+            Blade edge = rim(b, r.u < LIGHT.u ? 1.0f : -1.0f,
+                             HOT_RIM * (EDGE_GLOW * sd.rim * std::sqrt(light)), 0.7f);
+            edge.root_width = 0.25f * width, edge.tip_width = 1.5f, edge.soft = sd.rim_soft;
+            strokes.push_back(tip_part(edge, 0.3f, 1.0f, edge.root_col, edge.tip_col, edge.alpha));
+        }
         // Some clumps throw out a leaf that arches over and droops, its top edge lit.
         if (rng.chance(p.leaf_share)) {
             const float out = rng.chance(0.5f) ? 1.0f : -1.0f;

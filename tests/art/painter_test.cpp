@@ -3196,5 +3196,26 @@ TEST_F(DeckOverBreak, ItsEdgeBaysAreCutToVariedDepths) {
     EXPECT_EQ(alike, 0);
 }
 
+// Under the storm the right foreground stands in tiers, not as one even wall: across its nearest
+// rows dark clumps alternate with clear gaps, where the lighter rows behind show, so the columns
+// there differ widely in value, and the darkest clump stands darker than the rows behind.
+TEST_F(NearGrass, TheRightForegroundsNearestClumpsStandApartInDepth) {
+    constexpr double STEP = 0.01;
+    std::vector<double> front;
+    for (double u = 0.66; u + STEP <= 0.98 + 1e-9; u += STEP)
+        front.push_back(mean_luma(u, u + STEP, 0.90, 0.97));
+    double mean = 0, spread = 0;
+    for (double f : front) mean += f;
+    mean /= double(front.size());
+    for (double f : front) spread += (f - mean) * (f - mean);
+    const double variation = std::sqrt(spread / double(front.size())) / mean;
+    const double behind = mean_luma(0.66, 0.98, 0.80, 0.86);
+    const double darkest = *std::min_element(front.begin(), front.end());
+    RecordProperty("column_variation", std::to_string(variation));
+    RecordProperty("darkest_over_behind", std::to_string(darkest / behind));
+    EXPECT_GT(variation, 0.205);
+    EXPECT_LT(darkest, 0.68 * behind);
+}
+
 }  // namespace
 }  // namespace morrowfen
