@@ -252,7 +252,10 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
 struct RockParams {
     float cap;               // the caprock's thickness, as a share of the height
     float cap_min_px;        // but never thinner than this
+    float cap_thin;          // each landform's own caprock, from this share of `cap`
+    float cap_thick;         // to this
     float overhang;          // how far the caprock juts past the cliff, as a share of its thickness
+    float cap_value;         // the caprock's face against the cliff's shade: a harder, paler rock
     float undercut;          // the dark recess under it, as a share of its thickness
     float recess_dark;       // and how dark: the cap's shadow on the cliff
     float edge_rough;        // how far the cliff edges wander, in pixels at the nearest rank
@@ -332,7 +335,10 @@ struct RockParams {
 constexpr RockParams ROCK{
     .cap = 0.04f,
     .cap_min_px = 1.5f,
+    .cap_thin = 0.6f,
+    .cap_thick = 2.0f,
     .overhang = 0.7f,
+    .cap_value = 1.3f,
     .undercut = 0.6f,
     .recess_dark = 0.6f,
     .edge_rough = 2.5f,
@@ -400,7 +406,7 @@ constexpr RockParams ROCK{
     .mottle = 0.14f,
     .groove = 0.08f,
     .near_shadow = {0.72f, 0.70f, 0.88f},
-    .face_flat = 0.6f,
+    .face_flat = 0.48f,
     .base_bounce = 0.03f,
     .base_reach = 0.4f,
     .near_clear = 0.7f,
@@ -701,7 +707,10 @@ class Shape {
         foot_y_ = y_at(r.foot);
         hw_ = f.half_width * SCREEN_W;
         h_ = f.height * SCREEN_H;
-        cap_ = std::max(ROCK.cap_min_px, ROCK.cap * h_);
+        // No two caprocks alike: some buttes wear a thin lid, some a heavy slab.
+        const float lid =
+            Rng(std::uint64_t(f.seed) * 389u + 7u).uniform(ROCK.cap_thin, ROCK.cap_thick);
+        cap_ = std::max(ROCK.cap_min_px, ROCK.cap * h_ * lid);
         talus_ = f.talus * h_;
         const float scale = r.grain / RANKS.back().grain;
         rough_ = ROCK.edge_rough * std::max(0.4f, scale);
@@ -790,7 +799,7 @@ class Shape {
         // Under the caprock the softer cliff is cut back, so the cap juts out over it; below
         // that the cliff leans out as it falls, and steps out at its ledge.
         const float cut = ROCK.overhang * cap_ * (1 - 0.7f * f_.spire);
-        w -= cut * smooth(cap_ * 0.7f, cap_ * 1.1f, drop);
+        w -= cut * smooth(cap_ * 0.9f, cap_ * 1.05f + 0.5f, drop);
         w += f_.batter * std::max(0.0f, drop - cap_);
         const float ledge_drop = h_ - ledge_height();
         const float bench = f_.ledge_out * h_;
@@ -1135,9 +1144,10 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // The caprock, its thickness varying along it; gone where the top has fallen away.
     const float present = smooth(s.cap() * 1.5f, s.cap() * 0.5f, s.fallen(x));
     const float cap = s.cap() * (0.7f + 0.6f * (0.5f + 0.5f * fbm(fx / (g * 8.0f), sd + 4, 3, 2)));
-    const float in_cap = (1 - smooth(cap - 0.7f, cap + 0.7f, below)) * present;
-    c = mix(c, r.shade * 1.08f, in_cap);
-    const float recess = smooth(cap - 0.5f, cap + 0.5f, below) *
+    // Its foot is a crisp line: the lip breaks off sharply over the recess under it.
+    const float in_cap = (1 - smooth(cap - 0.4f, cap + 0.4f, below)) * present;
+    c = mix(c, r.shade * ROCK.cap_value, in_cap);
+    const float recess = smooth(cap - 0.3f, cap + 0.3f, below) *
                          (1 - smooth(cap + 0.5f, cap * (1 + ROCK.undercut) + 1.5f, below));
     c = c * (1 - ROCK.recess_dark * recess * present);
     return c;
