@@ -631,7 +631,7 @@ constexpr RimCatch RIM{.facing_from = 0.1f,
                        .spur = 0.8f,
                        .spur_px = 14,
                        .spur_rise = 3.0f,
-                       .dim = 0.3f,
+                       .dim = 0.25f,
                        .bright = 1.45f,
                        .bright_px = 26.0f,
                        .gap_px = 55.0f,
@@ -818,10 +818,12 @@ class Shape {
         t -= f_.saddle * h_ *
              gauss((s - f_.saddle_at) * (s - f_.saddle_at) / (f_.saddle_width * f_.saddle_width));
         if (f_.broken != 0) {
-            // The broken end falls away in a sheer step, then a crumbling slope.
+            // The broken end falls away in a sheer step, then steps down again in two lower
+            // benches: each a hard lip, never a rounded shoulder.
             const float k = s * f_.broken, b = f_.broken_from;
-            const float step1 = smooth(b, b + 0.06f, k + 0.04f * fbm(x / 30.0f, f_.seed, 6, 2));
-            const float step2 = smooth(b + 0.25f, b + 0.42f, k);
+            const float step1 = smooth(b, b + 0.025f, k + 0.04f * fbm(x / 30.0f, f_.seed, 6, 2));
+            const float step2 = 0.45f * smooth(b + 0.24f, b + 0.27f, k) +
+                                0.55f * smooth(b + 0.38f, b + 0.42f, k);
             t -= h_ * (ROCK.broken_step * step1 + ROCK.broken_slope * step2);
         }
         if (f_.spire > 0) {
