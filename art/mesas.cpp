@@ -822,8 +822,8 @@ class Shape {
             // benches: each a hard lip, never a rounded shoulder.
             const float k = s * f_.broken, b = f_.broken_from;
             const float step1 = smooth(b, b + 0.025f, k + 0.04f * fbm(x / 30.0f, f_.seed, 6, 2));
-            const float step2 = 0.45f * smooth(b + 0.24f, b + 0.27f, k) +
-                                0.55f * smooth(b + 0.38f, b + 0.42f, k);
+            const float step2 =
+                0.45f * smooth(b + 0.24f, b + 0.27f, k) + 0.55f * smooth(b + 0.38f, b + 0.42f, k);
             t -= h_ * (ROCK.broken_step * step1 + ROCK.broken_slope * step2);
         }
         if (f_.spire > 0) {
