@@ -77,6 +77,9 @@ constexpr float LEVEL_ASPECT = 1.5f;  // how much flatter than round its broad p
 // The rim's pieces are this much longer along the edge than up into the deck, and it reaches
 // in at most this many times its usual width: taller pieces would stand up as streaks.
 constexpr float RIM_PIECES = 0.5f, RIM_WIDEST = 1.0f;
+// The lining's glints are laid on the screen, barely changing across the edge: cut across, a
+// glint would end in a bright sliver.
+constexpr float GLINT_ACROSS = 0.15f;
 constexpr float LINING_FACING_PX = 6.0f;  // the step to find which way the edge faces
 constexpr float LOW_SLOPE_STEP = 0.015f;  // across the view, to find the low bellies' slope
 constexpr std::size_t BIG_BELLIES = 2;    // the deck's first bellies are its great ones
@@ -249,6 +252,10 @@ struct Deck {
     float lining;                     // the sun through its thin edges
     float lining_px;                  // this many pixels wide
     float lining_scale, lining_gaps;
+    float glint_scale;            // it glints in short pieces, so many cycles a screen height
+    float glint_level;            // lit only where a noise passes this, less so near the sun
+    float glint_near;             // and crowd together within this distance of the sun
+    float glint_lost;             // between them the edge is this many times softer, lost
     float lining_radius;          // fading with distance from the sun over this radius
     float lining_narrow;          // and narrowing to this share of its width
     Col lining_cool;              // and cooling to this colour
@@ -443,6 +450,10 @@ constexpr std::array<Deck, 1> DECKS{{
      .lining_px = 10.0f,
      .lining_scale = 3.0f,
      .lining_gaps = 0.42f,
+     .glint_scale = 30.0f,
+     .glint_level = 0.1f,
+     .glint_near = 0.21f,
+     .glint_lost = 1.6f,
      .lining_radius = 0.42f,
      .lining_narrow = 0.35f,
      .lining_cool = {0.42f, 0.40f, 0.46f},
@@ -2823,7 +2834,23 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float tear_px = p.feather * edge_grad * crisp;
     // Up in the bays, behind the lobes, the edge is lost in softness rather than drawn.
     const float bay = smooth(0.0f, p.film_reach + p.film_below, -m.beyond * thin);
-    const float fsoft = std::max(soft, p.feather_soft * tear_px) * lerp(1.0f, p.bay_soft, bay);
+    // The lining glints in short pieces with long gaps between; in the gaps, near the sun, the
+    // edge is lost into soft veil rather than cut clean, so no even hem outlines the break.
+    const float ld = d / p.lining_radius,
+                lining_sun = gauss(ld * ld) * (1 - smooth(1.4f, 1.8f, ld));
+    const float kgl = p.glint_scale;
+    // Nearest the sun the glints crowd into an almost whole gold lining.
+    const float glint_at =
+        p.glint_level - 0.45f * (1 - smooth(p.glint_near, 1.25f * p.glint_near, d));
+    const float glint = lining_sun > 0
+                            ? smooth(glint_at, glint_at + 0.35f,
+                                     fbm_filtered(u * ASPECT * kgl, v * GLINT_ACROSS * kgl,
+                                                  seed + 41, 3, kgl / SCREEN_H))
+                            : 0.0f;
+    const float lost = lerp(1.0f, p.glint_lost,
+                            (1 - glint) * smooth(0.05f, 0.4f, lining_sun) * (1 - over_cumulus));
+    const float fsoft =
+        std::max(soft, p.feather_soft * tear_px) * lerp(1.0f, p.bay_soft, bay) * lost;
     // Where a bay reaches up into it a thin film of cloud remains, no hole to the clear sky.
     // Deeper in, it is whole. How far out it thins varies along the edge with the edge's own
     // softness, so that its fading does not draw the edge's outline again lower down.
@@ -2947,8 +2974,6 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // widest and hottest nearest the sun, narrowing and cooling to a dim silver with distance,
     // broken into pieces along the edge and lost where the edge turns away from the sun.
     // Both end a little way off, so that the edge's facing need only be found where they are.
-    const float ld = d / p.lining_radius,
-                lining_sun = gauss(ld * ld) * (1 - smooth(1.4f, 1.8f, ld));
     const float width =
         p.lining_px * lerp(p.lining_narrow, 1.0f, lining_sun) * lerp(0.8f, 1.6f, vary) * edge_grad;
     const float through = std::max(0.0f, m.dens) / width;
@@ -2957,7 +2982,7 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float inside_edge = smooth(-p.lining_margin * fsoft, fsoft, m.dens) * (1 - m.wisp);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
     const float shine = p.lining * lining_sun * trans * inside_edge * (1 - over_cumulus) *
-                        (1 - low) * lerp(0.2f, 1.0f, tear * lerp(0.5f, 1.0f, pieces));
+                        (1 - low) * glint * lerp(0.7f, 1.2f, tear * pieces);
     if (shine > 0) {
         // Whether the edge faces the sun: how much the density falls a few pixels toward it,
         // against its steady fall straight out of the deck. The turbulence's slope from pixel

@@ -3217,5 +3217,31 @@ TEST_F(NearGrass, TheRightForegroundsNearestClumpsStandApartInDepth) {
     EXPECT_LT(darkest, 0.68 * behind);
 }
 
+// Near the sun the lining is no even hem round the break but broken into glints: along the edge
+// its brightness over the sky beneath changes nearly as much within a few tens of pixels as it
+// does over a few hundred, where an even hem changes only slowly.
+TEST_F(DeckOverBreak, ItsLiningBreaksIntoShortGlints) {
+    constexpr int ABOVE = 30, BELOW = 10, SKY_FROM = 40, SKY_TO = 80, FINE_PX = 20,
+                  BROAD_PX = 160;
+    std::vector<double> ratio;
+    for (int x = px(0.40); x < px(0.60); ++x) {
+        const std::vector<double> c = column((x - MARGIN + 0.5) / SCREEN_W, 0.02, 0.42);
+        const int edge = edge_row(c);
+        if (edge + SKY_TO > int(c.size())) continue;
+        const double peak =
+            *std::max_element(c.begin() + std::max(0, edge - ABOVE), c.begin() + edge + BELOW);
+        const double sky = median({c.begin() + edge + SKY_FROM, c.begin() + edge + SKY_TO});
+        ratio.push_back(peak / sky);
+    }
+    ASSERT_GT(ratio.size(), std::size_t(4 * BROAD_PX));
+    double fine = 0, broad = 0;
+    for (std::size_t i = 0; i + BROAD_PX < ratio.size(); ++i) {
+        fine += std::abs(ratio[i + FINE_PX] - ratio[i]);
+        broad += std::abs(ratio[i + BROAD_PX] - ratio[i]);
+    }
+    RecordProperty("fine_over_broad_change", std::to_string(fine / broad));
+    EXPECT_GT(fine, 0.57 * broad);
+}
+
 }  // namespace
 }  // namespace morrowfen
