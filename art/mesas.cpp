@@ -1478,11 +1478,13 @@ CrestMelt crest_melt(const Rank& r, float u) {
     return {melt * (0.5f + 0.45f * lost), farthest ? 16.0f : CREST_MELT_PX * (0.4f + 0.6f * lost)};
 }
 
-// The hollow mist behind one column's crest: its colour, that of the crest it rises from, and
-// how thick it lies there and how high it stands over it, in pixels.
+// The hollow mist behind one column's crest: its colour, that of the crest it rises from; how
+// the crest melts into the land behind it there, the mist lying as thick as the crest is left
+// whole; and how high the mist stands over it, in pixels.
 struct HollowColumn {
     Col col;
-    float thick, height;
+    CrestMelt melt;
+    float height;
 };
 std::vector<HollowColumn> hollow_mist(const Rank& r, const std::vector<Column>& cols) {
     std::vector<HollowColumn> out(static_cast<std::size_t>(W));
@@ -1498,7 +1500,7 @@ std::vector<HollowColumn> hollow_mist(const Rank& r, const std::vector<Column>& 
         const float dip = 1 + HOLLOW.dip * std::max(0.0f, 1 - c.swell / std::max(swell_px, 1.0f));
         const float e = c.swell;
         out[std::size_t(x)] = {plain_at(u, v_at(int(foot_y - e)), c, e, near),
-                               1 - crest_melt(r, u).share,
+                               crest_melt(r, u),
                                HOLLOW.depth * SCREEN_H * wander * heads * dip};
     }
     return out;
@@ -1548,7 +1550,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
                     const float rise = clamp01(over / std::max(h.height + fray, 1.0f));
                     // It lies thickest at the crest, thinning upward.
                     const float pooled = behind * (1 - rise) * (1 - rise);
-                    under = mix(under, h.col, h.thick * pooled);
+                    under = mix(under, h.col, (1 - h.melt.share) * pooled);
                     // Swallowed, the feet behind count as air for the veil laid over it all, as
                     // the bare crest before them does.
                     for (std::size_t j = 0; j < std::size_t(&r - RANKS.data()); ++j)
@@ -1688,7 +1690,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
             // The farthest crest is lost in the haze in places, melting into the sky; the
             // nearer crests melt less and less into the land behind them, each in its own
             // places, so no swell's crest runs on as one ruled line.
-            const CrestMelt m = crest_melt(r, u);
+            const CrestMelt& m = h.melt;
             if (m.share > 0)
                 plain = mix(plain, beyond, m.share * smooth(-m.reach, 0.0f, e - c.swell));
             col = mix(col, plain, bare_w);
