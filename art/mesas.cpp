@@ -1499,8 +1499,7 @@ std::vector<HollowColumn> hollow_mist(const Rank& r, const std::vector<Column>& 
         // (Where the crest dips, the hollow behind it lies low and the mist deep.)
         const float dip = 1 + HOLLOW.dip * std::max(0.0f, 1 - c.swell / std::max(swell_px, 1.0f));
         const float e = c.swell;
-        out[std::size_t(x)] = {plain_at(u, v_at(int(foot_y - e)), c, e, near),
-                               crest_melt(r, u),
+        out[std::size_t(x)] = {plain_at(u, v_at(int(foot_y - e)), c, e, near), crest_melt(r, u),
                                HOLLOW.depth * SCREEN_H * wander * heads * dip};
     }
     return out;
