@@ -5,6 +5,7 @@
 // colour from the ground it grows from.
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 #include "art/parts.hpp"
 
@@ -104,6 +105,13 @@ enum class Head { none, spike, plume, panicle, sparse };
 // A head's hairs and branches spring from at most this many pixels of stem, per unit of its
 // size and of the share of the stem they would take.
 constexpr float PLUME_SPAN = 70.0f;
+
+// The most an upright spike leans from the vertical, and the least and most a bent one hangs
+// from it, radians.
+constexpr float SPIKE_LEAN = 0.75f, HANG_LEAST = 1.95f, HANG_MOST = 2.6f;
+// Below a spike its stem is lit through for this share of the spike's length, but never from
+// lower than this share of the stem.
+constexpr float NECK_SHARE = 0.6f, NECK_FROM = 0.6f;
 
 // How far their shapes vary, so that no two read as stamped from one mould.
 struct HeadShapes {
@@ -454,21 +462,21 @@ constexpr std::array<LitClump, 7> LIT_CLUMPS{{
      .top = 0.82f,
      .lean = -0.1f,
      .blades = 40,
-     .light = 0.55f},
+     .light = 0.68f},
     {.u = 0.80f,
      .v = 1.04f,
      .spread = 0.008f,
      .top = 0.86f,
      .lean = 0.06f,
      .blades = 26,
-     .light = 0.4f},
+     .light = 0.44f},
     {.u = 0.87f,
      .v = 1.03f,
      .spread = 0.010f,
      .top = 0.84f,
      .lean = -0.14f,
      .blades = 30,
-     .light = 0.35f},
+     .light = 0.36f},
     // Two smaller ones further back on the right, whose rims and heads stand out against the
     // dark clumps behind and set the nearest apart from them.
     {.u = 0.685f,
@@ -477,14 +485,14 @@ constexpr std::array<LitClump, 7> LIT_CLUMPS{{
      .top = 0.785f,
      .lean = 0.06f,
      .blades = 22,
-     .light = 0.4f},
+     .light = 0.48f},
     {.u = 0.935f,
      .v = 0.99f,
      .spread = 0.010f,
      .top = 0.775f,
      .lean = -0.12f,
      .blades = 24,
-     .light = 0.32f},
+     .light = 0.36f},
 }};
 
 struct LitClumpBlades {
@@ -979,6 +987,17 @@ Blade head_rim(const Blade& body, Pt at, const HeadTone& t) {
             .soft = 0.3f};
 }
 
+// A spike's direction kept off the level, where a lit stroke on a dark stem that is lost in
+// the mass would read as a fragment floating free: an upright one leans no further than
+// SPIKE_LEAN from the vertical, a bent one hangs at least HANG_LEAST down from it, at most
+// HANG_MOST.
+Pt steeped(Pt dir, bool bent) {
+    const float turn = std::atan2(dir.x, -dir.y), side = turn < 0 ? -1.0f : 1.0f;
+    const float off = bent ? std::clamp(std::abs(turn), HANG_LEAST, HANG_MOST)
+                           : std::min(std::abs(turn), SPIKE_LEAN);
+    return {side * std::sin(off), -std::cos(off)};
+}
+
 // Where along a blade a head's hairs or branches begin: from `share` of the way up, but on a
 // long stem from a stretch the head's own size, so a head never strings out along its stem.
 float head_start(const Blade& b, float size, float share) {
@@ -1027,14 +1046,18 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
             const float nod =
                 (bent ? rng.uniform(SHAPES.nod_min, SHAPES.nod_max) : rng.uniform(-0.25f, 0.75f)) *
                 away;
-            const Pt dir = rotate(ax, nod);
+            const Pt dir = steeped(rotate(ax, nod), bent);
             const float carried = bent ? 0.0f : rng.uniform(0.0f, 0.6f);
-            const Pt a{tip.x - ax.x * l * (1 - carried), tip.y - ax.y * l * (1 - carried)};
+            // Its base lies on the stem whichever way it turns: an upright one runs on down the
+            // stem's own line, a bent one springs from the stem's end, so none floats beside it.
+            const Pt stem{dx / len, dy / len};
+            const float back = bent ? 0.0f : l * (1 - carried);
+            const Pt a{tip.x - stem.x * back, tip.y - stem.y * back};
             const Pt e{a.x + dir.x * l,
                        a.y + dir.y * l + std::min(std::abs(nod), 0.75f) * 0.25f * l};
             const float curl = rng.uniform(-0.18f, 0.18f) * l;
             // A bent head arcs over: its curve first carries on the way the stem grew.
-            const Pt m = bent ? Pt{a.x + ax.x * l * 0.45f + curl * 0.3f, a.y + ax.y * l * 0.45f}
+            const Pt m = bent ? Pt{a.x + stem.x * l * 0.45f + curl * 0.3f, a.y + stem.y * l * 0.45f}
                               : Pt{lerp(a.x, e.x, 0.45f) + curl, lerp(a.y, e.y, 0.45f)};
             const Blade core{.root = a,
                              .bend = m,
@@ -1054,6 +1077,12 @@ void add_head(std::vector<Blade>& out, const Blade& b, Head kind, float size, co
                            .tip_col = t.hair,
                            .alpha = t.hair_alpha * 0.3f,
                            .soft = 1.2f + w * 0.4f});
+            // The light that comes through a head comes through the top of its stem too, so
+            // the head stands on a stem that shows, not on nothing.
+            const float stem_px = std::hypot(tip.x - b.root.x, tip.y - b.root.y) + 1;
+            const float neck = std::max(NECK_FROM, 1 - (back + NECK_SHARE * l) / stem_px);
+            out.push_back(
+                tip_part(b, neck, 1.0f, mix(b.root_col, b.tip_col, neck), t.body * 0.8f, 0.9f));
             out.push_back(core);
             out.push_back(head_rim(core, tip, t));
             const int awns = 2 + int(rng.uniform(0, 7));
@@ -1161,7 +1190,9 @@ HeadTone head_tone(Col ground, Col gold, float glow, float edge = 0) {
         .rim_alpha = 0.45f + 0.5f * rim_through};
 }
 
-void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
+// Each stroke laid goes with a key of its own, the row of the root of the blade it belongs to,
+// so that a blade's head is laid after the blade and over it.
+void lay_bridge(Canvas& cv, std::vector<Blade>& out, std::vector<float>& keys) {
     const BridgeGrass& p = BRIDGE;
     Rng rng(p.seed);
     for (int i = 0; i < p.count; ++i) {
@@ -1196,6 +1227,7 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out) {
                      lerp(p.far_head, p.near_head, d) * rng.uniform(0.7f, 1.4f),
                      head_tone(ground, FOREGROUND.gold, glow), rng);
         }
+        keys.resize(out.size(), root.y);
     }
 }
 
@@ -1394,12 +1426,19 @@ void paint_midfield_grass(Canvas& cv) {
                                root_col, tip_col, p.alpha));
     }
     // The bridging clumps stand among the nearer midfield blades, laid in order of distance.
+    std::vector<float> keys(blades.size());
+    for (std::size_t i = 0; i < blades.size(); ++i) keys[i] = blades[i].root.y;
     std::vector<Blade> bridge;
-    lay_bridge(cv, bridge);
+    lay_bridge(cv, bridge, keys);
     blades.insert(blades.end(), bridge.begin(), bridge.end());
-    std::stable_sort(blades.begin(), blades.end(),
-                     [](const Blade& a, const Blade& b) { return a.root.y < b.root.y; });
-    lay(cv, blades);
+    std::vector<std::size_t> order(blades.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<Blade> laid;
+    laid.reserve(blades.size());
+    for (std::size_t i : order) laid.push_back(blades[i]);
+    lay(cv, laid);
 }
 
 void paint_foreground_grass(Canvas& cv) {

@@ -3243,5 +3243,57 @@ TEST_F(DeckOverBreak, ItsLiningBreaksIntoShortGlints) {
     EXPECT_GT(fine, 0.57 * broad);
 }
 
+// A seed head bends over from the end of its stem and hangs: none lies level in the near grass
+// as a lit rod floating free of its dark stem. Along the rows of the foreground, a stroke of
+// light some pixels thick standing well above the rows a few pixels over and under it, a level
+// rod, is never long; the fine hairs of a plume are too thin to count.
+TEST_F(NearGrass, NoLevelRodOfLightFloatsInIt) {
+    constexpr int OFF = 6, BAND = 1, GAP = 3, LONGEST = 64;
+    constexpr double RISE = 20;
+    const int x0 = px(0.0), x1 = px(1.0), y0 = py(0.60), y1 = py(1.0);
+    const int w = x1 - x0, h = y1 - y0;
+    const auto thick = [](int x, int y) {
+        return (luma(x, y - 1) + luma(x, y) + luma(x, y + 1)) / 3;
+    };
+    std::vector<char> ridge(std::size_t(w * h));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            ridge[std::size_t((y - y0) * w + x - x0)] =
+                thick(x, y) - std::max(thick(x, y - OFF), thick(x, y + OFF)) > RISE;
+    // Runs along neighbouring rows that overlap belong to one rod.
+    struct Rod {
+        int from, to, row;
+    };
+    std::vector<Rod> rods;
+    const auto found = [&](int from, int to, int row) {
+        for (Rod& r : rods)
+            if (row - r.row <= 2 && from <= r.to && to >= r.from) {
+                r = {std::min(from, r.from), std::max(to, r.to), row};
+                return;
+            }
+        rods.push_back({from, to, row});
+    };
+    for (int y = BAND; y + BAND < h; ++y) {
+        int run = 0, miss = 0, from = 0;
+        for (int x = 0; x <= w; ++x) {
+            bool on = false;
+            for (int d = -BAND; d <= BAND && !on && x < w; ++d)
+                on = ridge[std::size_t((y + d) * w + x)];
+            if (on) {
+                if (run == 0) from = x;
+                run += 1 + miss, miss = 0;
+            } else if (run > 0 && (++miss > GAP || x == w)) {
+                if (run > LONGEST) found(x0 + from, x0 + from + run, y0 + y);
+                run = 0, miss = 0;
+            }
+        }
+    }
+    std::string where;
+    for (const Rod& r : rods)
+        where += " (" + std::to_string(r.from) + "-" + std::to_string(r.to) + ", " +
+                 std::to_string(r.row) + ")";
+    RecordProperty("rods", int(rods.size()));
+    EXPECT_TRUE(rods.empty()) << "level rods of light at" << where;
+}
 }  // namespace
 }  // namespace morrowfen
