@@ -117,6 +117,7 @@ struct SunPatch {
     float spread = 1;  // how quickly its light falls off toward its edges, against the rest
     float warp = 1;    // and how far its outline is pushed into lobes and bays
     float slant = 1;   // how far its sides run along the rays toward the point below the sun
+    float far_melt = 0;  // how far its edge melts on its far side, away from the viewer
 };
 
 // The lit pools of the lights lie on the three patches under them.
@@ -132,6 +133,10 @@ constexpr float PATCH_LOBES = 6.0f;  // the lobes' frequency, cycles per screen 
 // or melting the edge they leave, as shares of a patch's full light.
 constexpr float TEAR_SCALE = 0.9f, TEAR_DEPTH = 1.8f, TEAR_LEVEL = 0.5f;
 constexpr float TEAR_CRISP = 0.2f, TEAR_MELT = 0.8f;
+// A patch whose far side melts has there an edge this soft, as a share of its light, torn
+// less deeply and without the grain, from this share of its height beyond its middle on; and
+// on its near side this share of that.
+constexpr float FAR_MELT = 1.8f, FAR_MELT_FROM = 0.2f, NEAR_MELT = 0.25f, MELT_TEARS = 0.5f;
 // Across its penumbra the light is broken by the grass: a fine upright grain a few pixels wide,
 // its reach as a share of the patch's light.
 constexpr float TEAR_GRAIN = 0.18f, TEAR_GRAIN_W = 3.0f, TEAR_GRAIN_H = 14.0f;
@@ -154,21 +159,26 @@ constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
      .seed = 3,
      .warp = 1.3f},
     // The farthest pool's patch stands apart from the swathe, under a gap of its own.
+    // Laid along the plain like the others, much wider than tall, melting into the shade on
+    // its far side.
     {.u = float(layout::POOL_X[2]),
      .v = POOL_MID - 0.004f,
-     .half_width = 0.06f,
-     .half_height = 0.030f,
+     .half_width = 0.085f,
+     .half_height = 0.024f,
      .gain = 0.8f,
      .seed = 4,
-     .warp = 1.4f},
+     .warp = 1.2f,
+     .far_melt = 1.0f},
     // Smaller, broken patches at other depths.
     {.u = 0.11f, .v = 0.548f, .half_width = 0.050f, .half_height = 0.010f, .gain = 0.5f, .seed = 5},
     {.u = 0.87f,
      .v = 0.527f,
-     .half_width = 0.045f,
-     .half_height = 0.007f,
+     .half_width = 0.05f,
+     .half_height = 0.011f,
      .gain = 0.45f,
-     .seed = 6},
+     .seed = 6,
+     .spread = 0.7f,
+     .far_melt = 1.0f},
     // A sliver of lit ground far off on the horizon under the break.
     {.u = 0.52f,
      .v = 0.4985f,
@@ -571,7 +581,7 @@ float swathe_at(float u, float v) {
 // patches, each an ellipse whose outer parts are pushed about by noise, so that it spreads in
 // lobes and bays like light through a ragged gap, while its middle stays where it is.
 float patch_opening(float u, float v) {
-    float open = 0, shape = 0;
+    float open = 0, shape = 0, far = 0;
     for (const SunPatch& p : LIGHT_PATCHES) {
         // Along a ray of the low sun the patch's sides run toward the point under it.
         const float along_ray = p.slant * (p.u - LIGHT.u) / (p.v - TRUE_HORIZON);
@@ -583,7 +593,10 @@ float patch_opening(float u, float v) {
         dx += push * fbm(nx, ny, 101 + p.seed, 2);
         dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
         const float s = gauss(GROUND.patch_spread * p.spread * (dx * dx + dy * dy));
-        if (p.gain * s > open) open = p.gain * s, shape = s;
+        if (p.gain * s > open)
+            open = p.gain * s, shape = s,
+            far = p.far_melt *
+                  lerp(NEAR_MELT, 1.0f, smooth(-FAR_MELT_FROM, -1.0f, (v - p.v) / p.half_height));
     }
     // So far out, the tears leave none of its light.
     if (shape < PATCH_LEAST) open = 0;
@@ -593,13 +606,15 @@ float patch_opening(float u, float v) {
         const GroundPt g = on_ground(u, v);
         const float tear = ground_fbm(g, TEAR_SCALE, TEAR_SCALE, 171, 2, 0.35f);
         const float crisp = smooth(-0.3f, 0.4f, ground_fbm(g, 0.5f, 0.5f, 173, 1));
-        const float w = lerp(TEAR_MELT, TEAR_CRISP, crisp);
-        const float grain =
-            TEAR_GRAIN * noise(u * SCREEN_W / TEAR_GRAIN_W, v * SCREEN_H / TEAR_GRAIN_H, 175);
+        const float w = lerp(lerp(TEAR_MELT, TEAR_CRISP, crisp), FAR_MELT, far);
+        const float grain = TEAR_GRAIN * (1 - far) *
+                            noise(u * SCREEN_W / TEAR_GRAIN_W, v * SCREEN_H / TEAR_GRAIN_H, 175);
         const float tufts =
             TEAR_TUFTS * ground_fbm(tufted(g), TEAR_TUFT_SCALE, TEAR_TUFT_SCALE, 179, 2, 0.35f);
         open *=
-            smooth(-w, w, shape - TEAR_LEVEL + TEAR_DEPTH * (1.1f - shape) * tear + grain + tufts);
+            smooth(-w, w,
+                   shape - TEAR_LEVEL +
+                       TEAR_DEPTH * (1 - MELT_TEARS * far) * (1.1f - shape) * tear + grain + tufts);
     }
     return std::max(open, swathe_at(u, v));
 }

@@ -3295,5 +3295,31 @@ TEST_F(NearGrass, NoLevelRodOfLightFloatsInIt) {
     RecordProperty("rods", int(rods.size()));
     EXPECT_TRUE(rods.empty()) << "level rods of light at" << where;
 }
+// The farthest pool's patch of sun is no decal laid on the plain, lit evenly up to a cut edge:
+// its light spreads along the plain and melts into the shade, so about it far more ground lies
+// in the half light between shade and sun than in its full light. Luma is taken over 8-pixel
+// stretches, so the grass's own grain does not count as half light.
+TEST_F(Prairie, TheFarPoolMeltsIntoTheShade) {
+    const double u = layout::POOL_X[2];
+    const double v0 = layout::POOL_TOP + 0.02, v1 = layout::POOL_TOP + 0.09;
+    std::vector<double> l;
+    for (int y = py(v0); y < py(v1); y += 2)
+        for (int x = px(u - 0.09); x + 8 <= px(u + 0.09); x += 8) {
+            double sum = 0;
+            for (int i = 0; i < 8; ++i) sum += luma(x + i, y);
+            l.push_back(sum / 8);
+        }
+    std::vector<double> sorted = l;
+    std::sort(sorted.begin(), sorted.end());
+    const double shade = sorted[sorted.size() / 10], lit = sorted[sorted.size() * 98 / 100];
+    const double low = shade + 0.25 * (lit - shade), high = shade + 0.75 * (lit - shade);
+    const auto half =
+        std::count_if(l.begin(), l.end(), [&](double x) { return x > low && x < high; });
+    const auto full = std::count_if(l.begin(), l.end(), [&](double x) { return x >= high; });
+    RecordProperty("half_light", int(half));
+    RecordProperty("full_light", int(full));
+    ASSERT_GT(full, 0);
+    EXPECT_GT(double(half), 1.9 * double(full));
+}
 }  // namespace
 }  // namespace morrowfen
