@@ -56,6 +56,13 @@ struct GroundParams {
     float lean_from, lean_to;  // where it drops to that, screen fractions
     float edge_haze_min;       // the far edge's haze in a clear gap between drifts of dust
     float edge_near_clear;     // and how much less where it lies nearer, before the buttes
+    // On the left, away from the buttes, the far plain rolls in broad low swells, and the mist
+    // lies deeper over it in some stretches than in others, so its edge is no level ruled band:
+    float left_to;          // out to this column, fading over the next tenth of a width,
+    float left_roll;        // the far edge rises and falls by up to this many screen heights,
+    float left_roll_scale;  // cycles a width,
+    float left_mist;        // and the haze lies up to this many times deeper,
+    float left_mist_scale;  // in stretches, cycles a width
 };
 
 constexpr GroundParams GROUND{
@@ -105,6 +112,11 @@ constexpr GroundParams GROUND{
     .lean_to = 0.80f,
     .edge_haze_min = 0.6f,
     .edge_near_clear = 0.5f,
+    .left_to = 0.38f,
+    .left_roll = 0.006f,
+    .left_roll_scale = 2.6f,
+    .left_mist = 1.6f,
+    .left_mist_scale = 5.0f,
 };
 
 // A patch of sun on the ground, under a gap in the clouds: an ellipse (screen fractions)
@@ -538,9 +550,22 @@ PlainAt plain_at(int x, int y) {
     return kept;
 }
 
+// How far the column u lies in the rolling left of the far plain (0 to 1).
+float far_left(float u) {
+    return smooth(GROUND.left_to + 0.1f, GROUND.left_to, u);
+}
+
 float top_at(float u) {
     return GROUND.top + GROUND.lean * smooth(GROUND.lean_from, GROUND.lean_to, u) +
-           GROUND.roll * fbm(u * 4.5f, 3.5f, 41, 3);
+           GROUND.roll * fbm(u * 4.5f, 3.5f, 41, 3) +
+           GROUND.left_roll * far_left(u) * fbm(u * GROUND.left_roll_scale, 7.5f, 43, 2);
+}
+
+// How much deeper the haze lies over the far edge at column u, as a factor.
+float mist_deepening(float u) {
+    const GroundParams& p = GROUND;
+    const float stretch = smooth(-0.1f, 0.4f, fbm(u * p.left_mist_scale, 9.5f, 45, 2));
+    return 1 + p.left_mist * far_left(u) * stretch;
 }
 
 // How much of the swathe's light falls at a point (0 to 1).
@@ -697,10 +722,12 @@ void paint_ground(Canvas& cv) {
     const GroundParams& p = GROUND;
     // The far edge and the drifts of dust over it change only across the view: found once for
     // each column.
-    std::vector<float> tops(W), drift(W);
+    std::vector<float> tops(W), drift(W), deeper(W);
     for (int x = 0; x < W; ++x)
-        tops[std::size_t(x)] = top_at(u_at(x)), drift[std::size_t(x)] = dust_drift(u_at(x));
-    paint_rows(cv, p.top - 2 * p.roll - TOP_BLEND, 1.01f, [&](int x, int y, Col under) {
+        tops[std::size_t(x)] = top_at(u_at(x)), drift[std::size_t(x)] = dust_drift(u_at(x)),
+        deeper[std::size_t(x)] = mist_deepening(u_at(x));
+    const float from = p.top - 2 * (p.roll + p.left_roll) - TOP_BLEND;
+    paint_rows(cv, from, 1.01f, [&](int x, int y, Col under) {
         const float u = u_at(x), v = v_at(y);
         const float top = tops[std::size_t(x)];
         // The far edge melts into the land beyond over a few rows: no ruled line.
@@ -786,7 +813,8 @@ void paint_ground(Canvas& cv) {
         // The drifts are the ones that lie along the feet of the mesas beyond; between them
         // the far edge shows through clearer.
         const float drifts = drift[std::size_t(x)];
-        const float depth = p.haze_depth * lerp(p.drift_min, p.drift_max, drifts);
+        const float depth =
+            p.haze_depth * lerp(p.drift_min, p.drift_max, drifts) * deeper[std::size_t(x)];
         const float dv = v - top;
         // It pools in the swells' hollows and thins over their crests.
         const float lie = v < top + p.dash_reach ? mist_on_swells(u, v) : 1.0f;
