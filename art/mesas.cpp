@@ -327,6 +327,8 @@ struct RockParams {
     float base_bounce;       // the warm light the plain throws back low on a cliff
     float base_reach;        // and how far up the cliff, as a share of it over the talus
     float near_clear;        // how much less haze lies over the nearest faces than their rank's
+    float talus_clear;       // and the share of that the talus under them takes
+    Col talus_shade;         // the nearest talus, lying in the storm's shade with its cliffs
     float foot_warm;         // how much warmer the air over a landform's foot is: lit dust
     float toe_lift;          // how far up its talus the hazed plain swallows the debris, at most
     float toe_lift_wave;     // and how often that height comes and goes, cycles per screen width
@@ -410,6 +412,8 @@ constexpr RockParams ROCK{
     .base_bounce = 0.03f,
     .base_reach = 0.4f,
     .near_clear = 0.7f,
+    .talus_clear = 0.8f,
+    .talus_shade = {0.62f, 0.60f, 0.74f},
     .foot_warm = 0.25f,
     .toe_lift = 0.45f,
     .toe_lift_wave = 19.0f,
@@ -1611,6 +1615,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
             if (c.second_share > 0)
                 face = mix(face, debris_face(r, shapes[std::size_t(c.second)], c, x, e),
                            c.second_share);
+            // The nearer the talus, the less air lies over it: it keeps the storm's shade that
+            // its cliffs lie in, instead of standing out paler than they.
+            face = face * mix(Col{1, 1, 1}, ROCK.talus_shade, near * near);
             col = mix(col, face, own);
         }
         float cliff = 0;  // how much of the pixel is the cliff above its debris
@@ -1657,7 +1664,7 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float near4 = near * near * near * near;
         const float own_haze =
             std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, smooth(0.0f, 0.7f, up))) *
-            (1 - ROCK.veil_share * gauss(du * du)) * (1 - ROCK.near_clear * near4 * cliff);
+            (1 - ROCK.veil_share * gauss(du * du)) * (1 - ROCK.near_clear * near4 * std::max(cliff, ROCK.talus_clear * own));
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
         // (Under its debris the cliff is hidden: where the debris runs out, the plain shows.)
         const float open = (1 - own) * (1 - cliff);
@@ -1692,6 +1699,10 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const CrestMelt& m = h.melt;
             if (m.share > 0)
                 plain = mix(plain, beyond, m.share * smooth(-m.reach, 0.0f, e - c.swell));
+            // Down the floor between two aprons the ground lies in their shade as they do.
+            plain = plain * mix(Col{1, 1, 1}, ROCK.talus_shade,
+                                near * near * smooth(0.0f, 1.0f, c.valley) *
+                                    smooth(4.0f, 30.0f, c.joined - c.swell));
             col = mix(col, plain, bare_w);
         }
         if (best >= 0 && d_body > -1) {

@@ -3243,5 +3243,18 @@ TEST_F(DeckOverBreak, ItsLiningBreaksIntoShortGlints) {
     EXPECT_GT(fine, 0.57 * broad);
 }
 
+// The talus under the big near mesa lies in the storm's shade with the cliff above it: just
+// under the cliff its debris is hardly paler than the cliff's face, not a pale cloth draped
+// round the foot of a dark block.
+TEST_F(Painting, TheNearTalusLiesInTheShadeOfItsCliff) {
+    const double face = mean_luma(0.85, 0.90, 0.41, 0.44);
+    const double talus = mean_luma(0.85, 0.90, 0.452, 0.468);
+    RecordProperty("face", std::to_string(face));
+    RecordProperty("talus", std::to_string(talus));
+    EXPECT_LT(talus, 1.3 * face);
+    // Still the debris's own slope, not lost in the cliff's shadow.
+    EXPECT_GT(talus, 0.85 * face);
+}
+
 }  // namespace
 }  // namespace morrowfen
