@@ -987,6 +987,94 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     return c;
 }
 
+// The few clear breaks between a near cliff's broad bands, where a harder band juts over a
+// softer one and shadows it, and the joints that split the bands into blocks: dark clefts
+// running down one or two bands and stopping at a break, never down the whole face.
+struct JointParams {
+    float from_near;     // only on ranks at least this near
+    float layers;        // the layers a face is split into, about
+    float breaks;        // the share of them that jut over the one below
+    float break_dark;    // how dark the recess under the jutting band is
+    float break_px;      // and how deep it reaches, pixels at the nearest rank
+    float break_lip;     // how much of the sky the jutting band's lip catches
+    float break_whole;   // the share of the face's width along which a break is whole, about
+    float spacing;       // joints across the face, about this many grains apart
+    float chance;        // the share of them that cut through any one band
+    float dark;          // how dark a joint's cleft is
+    float width_px;      // and how wide, at the nearest rank
+    float open;          // how much wider it opens at the top of its band
+    float lip;           // how much lighter the rock along its edge is
+    float wander;        // how far it wanders from plumb, in grains
+};
+constexpr JointParams JOINT{.from_near = 0.55f,
+                            .layers = 6.5f,
+                            .breaks = 0.6f,
+                            .break_dark = 0.5f,
+                            .break_px = 7.0f,
+                            .break_lip = 0.35f,
+                            .break_whole = 0.7f,
+                            .spacing = 4.5f,
+                            .chance = 0.45f,
+                            .dark = 0.5f,
+                            .width_px = 1.8f,
+                            .open = 1.5f,
+                            .lip = 0.12f,
+                            .wander = 0.35f};
+
+// The breaks and joints over a near cliff's face at (fx, e): its height is split into layers
+// about `layers` thick, and under some of them the layer above juts out.
+// Which of those layers (fx, e) lies in, counted up from the foot, and how far up it.
+float layer_at(const Rank& r, const Shape& s, float fx, float e) {
+    const float g = r.grain, sd = float(r.seed) + s.form().seed + 70;
+    // The layers bend gently across the face with the bands.
+    return e / (s.height() / JOINT.layers) +
+           0.3f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd, 2);
+}
+
+Col joints(const Rank& r, const Shape& s, Col c, float fx, float e, float near) {
+    const float reach = smooth(JOINT.from_near, 1.0f, near);
+    if (reach <= 0) return c;
+    const float g = r.grain, sd = float(r.seed) + s.form().seed + 70;
+    const std::uint64_t bs = r.seed * 53u + std::uint64_t(s.form().seed) + 11u;
+    const float layer_h = s.height() / JOINT.layers;
+    const float t = layer_at(r, s, fx, e);
+    const int k = int(std::floor(t));
+    const float f = t - float(k);
+    const float scale = 0.4f + 0.6f * near;
+    // Under the foot of the layer above, where it juts: a crisp line, its shadow fading
+    // downward, broken off along the face in places.
+    const float below = (1 - f) * layer_h;
+    Rng brk(std::uint64_t(k + 1000) * 7717u + bs);
+    if (brk.chance(JOINT.breaks) && below < JOINT.break_px * scale * 2 + 2) {
+        const float whole = smooth(-0.35f, 0.05f, fbm(fx / (g * 14.0f), float(k) + 0.5f, sd, 2) +
+                                                       JOINT.break_whole - 0.5f);
+        const float deep = brk.uniform(0.6f, 1.0f);
+        const float recess =
+            smooth(0.0f, 1.0f, below) * smooth(JOINT.break_px * scale * deep * 1.6f, 0.3f, below);
+        const float lip = smooth(-1.6f, -0.3f, -below) * smooth(0.5f, 1.2f, below + 1.2f);
+        c = c * (1 - reach * whole * deep * (JOINT.break_dark * recess - JOINT.break_lip * lip));
+    }
+    // The joints: in each cell across the face at most one, cutting this layer or not.
+    const float cell = JOINT.spacing * g;
+    const float wx = fx + JOINT.wander * g * fbm(e / (g * 4.0f), fx / (cell * 3.0f), sd + 3, 2);
+    const int i0 = int(std::floor(wx / cell));
+    float crack = 0, lip = 0;
+    const float w = JOINT.width_px * scale * (1 + JOINT.open * smooth(0.4f, 1.0f, f));
+    for (int i = i0 - 1; i <= i0 + 1; ++i) {
+        Rng h(std::uint64_t(std::int64_t(i) * 92821 + std::int64_t(k) * 68917) + bs);
+        if (!h.chance(JOINT.chance)) continue;
+        const float at = cell * (float(i) + h.uniform(0.15f, 0.85f));
+        const float d = (wx - at) / w;
+        if (std::abs(d) > 5) continue;
+        // It dies out just short of the layer's foot and top, where the breaks take over.
+        const float ends = smooth(0.0f, 0.3f, f) * smooth(1.0f, 0.92f, f) * h.uniform(0.6f, 1.0f);
+        crack = std::max(crack, ends * gauss(d * d));
+        const float side = d - 1.8f;
+        lip = std::max(lip, ends * gauss(side * side));
+    }
+    return c * (1 - reach * (JOINT.dark * crack - JOINT.lip * lip));
+}
+
 // The sunward end's light: how it softens inward, cools and weakens toward the foot, and
 // how much of the face's own texture shows through it.
 struct EndLight {
@@ -999,15 +1087,17 @@ struct EndLight {
     // near to this far, in the end's widths: full at the nearest, none at the farthest.
     int step_looks;
     float step_near, step_far;
+    float layer_step;  // how far the corner steps in and out from layer to layer, as a share
 };
-constexpr EndLight END{.fade = 0.6f,
+constexpr EndLight END{.fade = 0.35f,
                        .falloff = 0.4f,
                        .foot_tint = {0.82f, 0.8f, 0.92f},
                        .foot_dim = 0.55f,
                        .texture = 0.8f,
                        .step_looks = 10,
                        .step_near = 0.3f,
-                       .step_far = 1.7f};
+                       .step_far = 1.7f,
+                       .layer_step = 0.45f};
 
 // A face of rock in the shadow of its own backlight: buttresses rising to crests between
 // hollows, a few bands of unequal thickness, varnish hanging from the rim, a thin caprock with
@@ -1089,6 +1179,8 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // Turned from the sun, the face lies in one shadow plane: its relief and beds show, but
     // flattened toward the shade's own value.
     c = mix(c, r.shade * sky, ROCK.face_flat * near_rank);
+    // But its breaks and joints are cut deep into it, and show clearly.
+    c = joints(r, s, c, fx, e, near_rank);
     // The nearer the face turned to us, the less air lies over its shadow: darker and cooler.
     c = c * mix(Col{1, 1, 1}, ROCK.near_shadow, near_rank * near_rank);
     // Low on the cliff, just over its talus, the sunlit plain throws back a little warm light.
@@ -1097,9 +1189,18 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // The end turned toward the sun: a face of its own, met at a corner that wanders.
     const float dx = fx - s.cx();
     const float to_edge = s.edge_at(e, sun_side) - dx * float(sun_side);
+    // On a near cliff the corner keeps to each layer and steps at its breaks, layer by layer;
+    // far off it only wanders.
+    const float lt = layer_at(r, s, fx, e);
+    const int layer = int(std::floor(lt));
+    const float layer_w =
+        lerp(band_value(layer, std::uint64_t(sd) + 5u), band_value(layer + 1, std::uint64_t(sd) + 5u),
+             smooth(0.93f, 1.0f, lt - float(layer)));
+    const float stepped = smooth(JOINT.from_near, 1.0f, near_rank);
     const float end_w =
         ROCK.end_width * s.half_width() *
-            (0.5f + 0.5f * (0.5f + 0.5f * fbm(e / (0.3f * s.height() + 4), sd + 10, 1, 2))) +
+            (0.5f + 0.5f * (0.5f + 0.5f * fbm(e / (0.3f * s.height() + 4), sd + 10, 1, 2))) *
+            (1 + END.layer_step * stepped * layer_w) +
         1.5f;
     // A broken end's steps face the sun too: lit where the top ahead, toward the sun, has
     // fallen below this point, softly as the step is steep, so its light has no stair steps.
