@@ -3256,5 +3256,27 @@ TEST_F(Painting, TheNearTalusLiesInTheShadeOfItsCliff) {
     EXPECT_GT(talus, 0.85 * face);
 }
 
+// The near mesa's face is split into blocks by joints: along each row across it a few narrow
+// dark clefts stand clearly below the rock a few pixels either side, where a face smeared
+// down its height has only broad, soft hollows.
+TEST_F(Painting, TheNearMesasFaceIsCutByJoints) {
+    constexpr int SIDE = 5;
+    constexpr double DEPTH = 3.0;
+    int clefts = 0, rows = 0;
+    for (int y = py(0.400); y < py(0.445); y += 3, ++rows) {
+        bool in = false;
+        for (int x = px(0.845); x < px(0.905); ++x) {
+            const double rock = std::min(luma(x - SIDE, y), luma(x + SIDE, y));
+            const bool cleft = luma(x, y) < rock - DEPTH;
+            clefts += cleft && !in;
+            in = cleft;
+        }
+    }
+    RecordProperty("clefts_per_row", std::to_string(double(clefts) / rows));
+    EXPECT_GT(double(clefts) / rows, 0.8);
+    // A few, not a comb.
+    EXPECT_LT(double(clefts) / rows, 8.0);
+}
+
 }  // namespace
 }  // namespace morrowfen
