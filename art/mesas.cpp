@@ -332,6 +332,11 @@ struct RockParams {
     float foot_warm;         // how much warmer the air over a landform's foot is: lit dust
     float toe_lift;          // how far up its talus the hazed plain swallows the debris, at most
     float toe_lift_wave;     // and how often that height comes and goes, cycles per screen width
+    float spire_layers;      // a near pinnacle is stacked of about this many layers
+    float spire_steps;       // which stand out and are worn back by this share of its half width
+    float spire_lee;         // and on its side turned from the sun by this share of that
+    float spire_shade;       // and its side turned from the sun lies in this much deeper shade
+    float spire_rim;         // the share of the sunward rim a pinnacle's rounded side keeps
 };
 
 constexpr RockParams ROCK{
@@ -417,6 +422,11 @@ constexpr RockParams ROCK{
     .foot_warm = 0.25f,
     .toe_lift = 0.45f,
     .toe_lift_wave = 19.0f,
+    .spire_layers = 5.0f,
+    .spire_steps = 0.5f,
+    .spire_lee = 0.0f,
+    .spire_shade = 0.55f,
+    .spire_rim = 0.45f,
 };
 
 // The dust over the far plain: drifts along the feet with clear gaps between them.
@@ -718,6 +728,7 @@ class Shape {
         talus_ = f.talus * h_;
         const float scale = r.grain / RANKS.back().grain;
         rough_ = ROCK.edge_rough * std::max(0.4f, scale);
+        steps_ = f.spire * smooth(0.5f, 1.0f, scale);
         // Rows from the foot to a little above the top; each side its own wandering edge.
         rows_ = int(h_ + 4);
         left_.resize(std::size_t(rows_ + 1));
@@ -813,6 +824,23 @@ class Shape {
             rough_ * (0.35f + 0.65f * smooth(cap_, cap_ * 2, drop)) * (1 - 0.5f * f_.spire);
         const float scale = std::min(h_, 3 * hw_);
         w += rough * fbm(drop / 9.0f, sd, 2, 3) + 0.04f * scale * fbm(drop / (0.4f * h_), sd, 4, 2);
+        if (steps_ > 0) {
+            // A near pinnacle is stacked of harder and softer layers in turn: the harder stand
+            // out, the softer are worn back into necks, most on the side the weather comes
+            // from, the sun's; its lee side stays nearly sheer.
+            const float t = e / (h_ / ROCK.spire_layers) + 0.2f * fbm(e / 15.0f, sd, 30, 2);
+            const int k = int(std::floor(t));
+            const auto layer = [&](int i) {
+                const std::uint64_t own = std::uint64_t(f_.seed) * 17u + (side < 0 ? 1u : 2u);
+                const float hard = (i % 2 == 0 ? -0.6f : 0.6f);
+                return hard + 0.25f * band_value(i, std::uint64_t(f_.seed) * 17u) +
+                       0.15f * band_value(i, own);
+            };
+            // (Its head keeps to the line of its top, the rim there a ledge of its own.)
+            const float lee = (LIGHT.u > f_.u ? 1 : -1) == side ? 1.0f : ROCK.spire_lee;
+            w += steps_ * lee * ROCK.spire_steps * hw_ * smooth(2 * cap_, 0.25f * h_, drop) *
+                 lerp(layer(k), layer(k + 1), smooth(0.55f, 1.0f, t - float(k)));
+        }
         return std::max(w, 1.0f);
     }
 
@@ -898,6 +926,7 @@ class Shape {
 
     const Form& f_;
     float cx_, foot_y_, hw_, h_, cap_, talus_, rough_, reach_;
+    float steps_ = 0;  // how far a near pinnacle's layers stand out and are worn back
     float profile_;
     int rows_, x0_;
     std::vector<float> left_, right_, top_, debris_;
@@ -1188,6 +1217,11 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     c = c + r.lit * (ROCK.base_bounce * near_rank * smooth(base, s.talus(), e));
     // The end turned toward the sun: a face of its own, met at a corner that wanders.
     const float dx = fx - s.cx();
+    if (f.spire > 0) {
+        // A pinnacle is round: across it the side turned from the sun falls into deeper shade.
+        const float away = -dx * float(sun_side) / std::max(2.0f, s.edge_at(e, -sun_side));
+        c = c * (1 - ROCK.spire_shade * f.spire * smooth(-0.3f, 0.8f, away));
+    }
     const float to_edge = s.edge_at(e, sun_side) - dx * float(sun_side);
     // On a near cliff the corner keeps to each layer and steps at its breaks, layer by layer;
     // far off it only wanders.
@@ -1520,7 +1554,9 @@ float rim_light(const Shape& s, const RimCache& cache, int x, float e, float nea
     const float w2 = ROCK.rim_px * ROCK.rim_px;
     const float rb = s.top_at(x) - e - 0.8f * c.wide_by, re = to_edge - 0.8f;
     const float top = gauss(rb * rb / (w2 * c.wide_by * c.wide_by));
-    const float side = gauss(re * re / (w2 * row.width * row.width)) * c.end_turned * row.chips;
+    // (A pinnacle's rounded side takes it less sharply than a mesa's sheer end.)
+    const float side = gauss(re * re / (w2 * row.width * row.width)) * c.end_turned * row.chips *
+                       lerp(1.0f, ROCK.spire_rim, s.form().spire);
     // Behind it, a softer glow of light grazing the sunward end and shoulders, wider on the
     // far ranks, whose forms would otherwise be lost in the haze.
     const float wide = ROCK.halo_px * (1 + 2.0f * (1 - near_rank));

@@ -3278,5 +3278,39 @@ TEST_F(Painting, TheNearMesasFaceIsCutByJoints) {
     EXPECT_LT(double(clefts) / rows, 8.0);
 }
 
+// The near spire is a rounded pinnacle of stacked layers, not a flat cut-out: across it the
+// side turned from the sun lies in deeper shade than the side toward it, and its edge toward
+// the sun steps in and out down its height instead of running down one straight line.
+TEST_F(Painting, TheNearSpireIsRoundAndStacked) {
+    const int cx = px(0.800), y0 = py(0.415), y1 = py(0.445);
+    double toward = 0, away = 0;
+    std::vector<double> edge;
+    for (int y = y0; y < y1; ++y) {
+        for (int d = 4; d <= 12; ++d) toward += luma(cx - d, y), away += luma(cx + d, y);
+        // Its sunward edge: the first pixel out from the middle as pale as halfway to what
+        // lies beyond it, the farther mesa behind or the lit rim.
+        const double rock = luma(cx, y), beyond = luma(cx - 40, y);
+        int x = cx;
+        while (x > cx - 40 && luma(x, y) < 0.5 * (rock + beyond)) --x;
+        edge.push_back(x);
+    }
+    // How far the edge strays from the straight line that fits it best.
+    const double n = double(edge.size());
+    double sy = 0, sxy = 0, sx = 0, sxx = 0;
+    for (std::size_t i = 0; i < edge.size(); ++i)
+        sx += double(i), sy += edge[i], sxy += double(i) * edge[i], sxx += double(i) * double(i);
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx), at0 = (sy - slope * sx) / n;
+    double stray = 0;
+    for (std::size_t i = 0; i < edge.size(); ++i)
+        stray += std::pow(edge[i] - (at0 + slope * double(i)), 2);
+    stray = std::sqrt(stray / n);
+    RecordProperty("away_over_toward", std::to_string(away / toward));
+    RecordProperty("edge_stray_px", std::to_string(stray));
+    EXPECT_LT(away, 0.9 * toward);
+    EXPECT_GT(stray, 1.0);
+    // Stacked, not frayed.
+    EXPECT_LT(stray, 6.0);
+}
+
 }  // namespace
 }  // namespace morrowfen
