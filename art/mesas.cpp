@@ -165,7 +165,7 @@ constexpr std::array<Form, 4> NEAR_MIDDLE{{
 }};
 
 // The nearest rank, all on the right: a pinnacle, a big mesa broken at its sunward end with a
-// saddle at the other, and a mesa cut by the right edge.
+// saddle at the other, and a mesa cut by the right edge, ending in a sheer shoulder.
 constexpr std::array<Form, 3> NEAR{{
     {.u = 0.800f,
      .half_width = 0.0045f,
@@ -190,7 +190,8 @@ constexpr std::array<Form, 3> NEAR{{
      .ledge = 0.4f,
      .skirt = 0.7f,
      .seed = 31},
-    {.u = 1.020f, .half_width = 0.040f, .height = 0.093f, .talus = 0.30f, .broken = -1, .seed = 37},
+    // (Its end toward the sun a whole shoulder, so the frame cuts a mesa, not a stair.)
+    {.u = 1.020f, .half_width = 0.040f, .height = 0.093f, .talus = 0.30f, .seed = 37},
 }};
 
 constexpr std::size_t RANK_COUNT = 5;
