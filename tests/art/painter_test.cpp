@@ -3312,5 +3312,19 @@ TEST_F(Painting, TheNearSpireIsRoundAndStacked) {
     EXPECT_LT(stray, 6.0);
 }
 
+// The mesa cut by the right edge of the frame ends toward the sun in one sheer shoulder: from
+// just inside its end to the frame its top keeps to one level, not a stair of steps.
+TEST_F(Painting, TheMesaAtTheRightEdgeEndsInAShoulder) {
+    int highest = py(0.47), lowest = py(0.36);
+    for (int x = px(0.984); x < px(0.999); x += 2) {
+        const double sky = luma(x, py(0.37));
+        int y = py(0.37);
+        while (y < py(0.47) && luma(x, y) > 0.45 * sky) ++y;
+        highest = std::min(highest, y), lowest = std::max(lowest, y);
+    }
+    RecordProperty("top_spread_px", lowest - highest);
+    EXPECT_LT(lowest - highest, 30);
+}
+
 }  // namespace
 }  // namespace morrowfen
