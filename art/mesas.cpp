@@ -95,23 +95,24 @@ constexpr std::array<Form, 2> MIDDLE{{
 
 // The left group, answering the near buttes on the right from well behind them: lower,
 // smaller, fewer and hazier, so that the right holds the weight. A long low mesa crumbling
-// away at its far end and notched in a saddle, a butte off its sunward end stepped down on
-// its far side, and a thin spire standing out toward the open middle.
-constexpr std::array<Form, 3> LEFT_GROUP{{
+// away at its far end and notched in a saddle, a taller butte off its sunward end stepped
+// down on its far side, a thin spire standing out toward the open middle and a low eroded
+// ridge beyond it.
+constexpr std::array<Form, 4> LEFT_GROUP{{
     {.u = 0.092f,
      .half_width = 0.044f,
-     .height = 0.036f,
+     .height = 0.029f,
      .talus = 0.36f,
      .tilt = 0.14f,
      .saddle_at = -0.3f,
-     .saddle = 0.22f,
+     .saddle = 0.3f,
      .saddle_width = 0.18f,
      .broken = -1,
      .broken_from = 0.4f,
      .seed = 83},
     {.u = 0.156f,
-     .half_width = 0.014f,
-     .height = 0.050f,
+     .half_width = 0.012f,
+     .height = 0.056f,
      .talus = 0.34f,
      .batter = 0.17f,
      .tilt = -0.06f,
@@ -119,6 +120,7 @@ constexpr std::array<Form, 3> LEFT_GROUP{{
      .broken_from = 0.2f,
      .ledge = 0.55f,
      .seed = 89},
+
     {.u = 0.232f,
      .half_width = 0.0024f,
      .height = 0.029f,
@@ -128,6 +130,19 @@ constexpr std::array<Form, 3> LEFT_GROUP{{
      .ledge_out = 0.0f,
      .spire = 1,
      .seed = 97},
+    // Out on the open plain beyond it, a low ridge worn down into knobs.
+    {.u = 0.300f,
+     .half_width = 0.034f,
+     .height = 0.013f,
+     .talus = 0.5f,
+     .apron = 3.0f,
+     .tilt = 0.2f,
+     .saddle_at = -0.2f,
+     .saddle = 0.4f,
+     .saddle_width = 0.25f,
+     .broken = 1,
+     .broken_from = 0.3f,
+     .seed = 101},
 }};
 
 // The nearer middle rank: a stepped mesa cut by the left edge; in front of the centre a low
