@@ -1241,12 +1241,15 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float to_edge = s.edge_at(e, sun_side) - dx * float(sun_side);
     // On a near cliff the corner keeps to each layer and steps at its breaks, layer by layer;
     // far off it only wanders.
-    const float lt = layer_at(r, s, fx, e);
-    const int layer = int(std::floor(lt));
-    const float layer_w =
-        lerp(band_value(layer, std::uint64_t(sd) + 5u), band_value(layer + 1, std::uint64_t(sd) + 5u),
-             smooth(0.93f, 1.0f, lt - float(layer)));
     const float stepped = smooth(JOINT.from_near, 1.0f, near_rank);
+    float layer_w = 0;
+    if (stepped > 0) {
+        const float lt = layer_at(r, s, fx, e);
+        const int layer = int(std::floor(lt));
+        layer_w = lerp(band_value(layer, std::uint64_t(sd) + 5u),
+                       band_value(layer + 1, std::uint64_t(sd) + 5u),
+                       smooth(0.93f, 1.0f, lt - float(layer)));
+    }
     const float end_w =
         ROCK.end_width * s.half_width() *
             (0.5f + 0.5f * (0.5f + 0.5f * fbm(e / (0.3f * s.height() + 4), sd + 10, 1, 2))) *
