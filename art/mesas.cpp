@@ -131,8 +131,8 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .spire = 1,
      .seed = 97},
     // Out on the open plain beyond it, a low ridge worn down into knobs.
-    {.u = 0.300f,
-     .half_width = 0.034f,
+    {.u = 0.292f,
+     .half_width = 0.022f,
      .height = 0.013f,
      .talus = 0.5f,
      .apron = 3.0f,
