@@ -3326,5 +3326,23 @@ TEST_F(Painting, TheMesaAtTheRightEdgeEndsInAShoulder) {
     EXPECT_LT(lowest - highest, 30);
 }
 
+// The left group is no row of boxes of one height: its tallest top stands well over the
+// common run of its tops, and beyond its spire a low ridge stands on the open plain, where
+// the far plain would otherwise run empty to the middle.
+TEST_F(Skyline, TheLeftGroupsHeightsVaryAndALowRidgeLiesBeyondIt) {
+    std::vector<double> tops;
+    for (int x = px(0.02); x < px(0.25); x += 4)
+        if (const double t = top_at(x); t < 0.465) tops.push_back(t);
+    ASSERT_GE(tops.size(), 20u);
+    std::sort(tops.begin(), tops.end());
+    const double tallest = tops.front(), usual = tops[tops.size() / 2];
+    int ridge = 0, columns = 0;
+    for (int x = px(0.275); x < px(0.31); x += 2, ++columns) ridge += top_at(x, 0.44) < 0.472;
+    RecordProperty("tallest_over_usual", std::to_string(usual - tallest));
+    RecordProperty("ridge_share", std::to_string(double(ridge) / columns));
+    EXPECT_GT(usual - tallest, 0.018);
+    EXPECT_GT(double(ridge) / columns, 0.5);
+}
+
 }  // namespace
 }  // namespace morrowfen
