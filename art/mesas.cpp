@@ -933,8 +933,9 @@ class Shape {
         const float lean = Rng(std::uint64_t(f_.seed) * 131u + 5u).uniform(-1, 1);
         const float spread = (1 + TALUS.lopsided * lean * float(side)) * reach;
         const float t = clamp01(out / (f_.apron * talus_ * spread));
+        // (Low lumps: taller ones would fray the outline into a jagged fringe.)
         const float lumps =
-            (0.025f * talus_ + 0.6f) * fbm(x / (0.05f * talus_ + 2.5f), f_.seed, 19, 2);
+            (0.015f * talus_ + 0.6f) * fbm(x / (0.05f * talus_ + 2.5f), f_.seed, 19, 2);
         // A slump bulges out of the slope's middle; a fan keeps more of its height as it runs.
         const float fall = std::pow(1 - t, profile_ / reach);
         return top * fall + lumps * (1 - t) * smooth(0.0f, 0.1f, t) + lobe * 4 * t * (1 - t);
