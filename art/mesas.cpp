@@ -120,7 +120,6 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .broken_from = 0.2f,
      .ledge = 0.55f,
      .seed = 89},
-
     {.u = 0.232f,
      .half_width = 0.0024f,
      .height = 0.029f,
@@ -1033,22 +1032,22 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     return c;
 }
 
-// The few clear breaks between a near cliff's broad bands, where a harder band juts over a
-// softer one and shadows it, and the joints that split the bands into blocks: dark clefts
-// running down one or two bands and stopping at a break, never down the whole face.
+// A near cliff is split into layers: a few clear breaks between them, where a layer juts over
+// the one below and shadows it, and the joints that split the layers into blocks: dark clefts
+// running down one layer and stopping short of the breaks, never down the whole face.
 struct JointParams {
     float from_near;     // only on ranks at least this near
     float layers;        // the layers a face is split into, about
     float breaks;        // the share of them that jut over the one below
-    float break_dark;    // how dark the recess under the jutting band is
+    float break_dark;    // how dark the recess under the jutting layer is
     float break_px;      // and how deep it reaches, pixels at the nearest rank
-    float break_lip;     // how much of the sky the jutting band's lip catches
+    float break_lip;     // how much of the sky the jutting layer's lip catches
     float break_whole;   // the share of the face's width along which a break is whole, about
     float spacing;       // joints across the face, about this many grains apart
-    float chance;        // the share of them that cut through any one band
+    float chance;        // the share of them that cut through any one layer
     float dark;          // how dark a joint's cleft is
     float width_px;      // and how wide, at the nearest rank
-    float open;          // how much wider it opens at the top of its band
+    float open;          // how much wider it opens at the top of its layer
     float lip;           // how much lighter the rock along its edge is
     float wander;        // how far it wanders from plumb, in grains
 };
@@ -1057,7 +1056,7 @@ constexpr JointParams JOINT{.from_near = 0.55f,
                             .breaks = 0.6f,
                             .break_dark = 0.5f,
                             .break_px = 7.0f,
-                            .break_lip = 0.35f,
+                            .break_lip = 0.28f,
                             .break_whole = 0.7f,
                             .spacing = 4.5f,
                             .chance = 0.45f,
@@ -1067,9 +1066,7 @@ constexpr JointParams JOINT{.from_near = 0.55f,
                             .lip = 0.12f,
                             .wander = 0.35f};
 
-// The breaks and joints over a near cliff's face at (fx, e): its height is split into layers
-// about `layers` thick, and under some of them the layer above juts out.
-// Which of those layers (fx, e) lies in, counted up from the foot, and how far up it.
+// Which of a cliff's layers (fx, e) lies in, counted up from the foot, and how far up it.
 float layer_at(const Rank& r, const Shape& s, float fx, float e) {
     const float g = r.grain, sd = float(r.seed) + s.form().seed + 70;
     // The layers bend gently across the face with the bands.
@@ -1077,6 +1074,7 @@ float layer_at(const Rank& r, const Shape& s, float fx, float e) {
            0.3f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd, 2);
 }
 
+// The breaks and joints over a near cliff's face at (fx, e).
 Col joints(const Rank& r, const Shape& s, Col c, float fx, float e, float near) {
     const float reach = smooth(JOINT.from_near, 1.0f, near);
     if (reach <= 0) return c;
@@ -1087,18 +1085,28 @@ Col joints(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     const int k = int(std::floor(t));
     const float f = t - float(k);
     const float scale = 0.4f + 0.6f * near;
-    // Under the foot of the layer above, where it juts: a crisp line, its shadow fading
-    // downward, broken off along the face in places.
-    const float below = (1 - f) * layer_h;
-    Rng brk(std::uint64_t(k + 1000) * 7717u + bs);
-    if (brk.chance(JOINT.breaks) && below < JOINT.break_px * scale * 2 + 2) {
-        const float whole = smooth(-0.35f, 0.05f, fbm(fx / (g * 14.0f), float(k) + 0.5f, sd, 2) +
-                                                       JOINT.break_whole - 0.5f);
+    // Where the layer over the k-th juts (if it does), how deep its break is, broken off along
+    // the face in places.
+    const auto jut = [&](int at) {
+        Rng brk(std::uint64_t(at + 1000) * 7717u + bs);
+        if (!brk.chance(JOINT.breaks)) return 0.0f;
         const float deep = brk.uniform(0.6f, 1.0f);
-        const float recess =
-            smooth(0.0f, 1.0f, below) * smooth(JOINT.break_px * scale * deep * 1.6f, 0.3f, below);
-        const float lip = smooth(-1.6f, -0.3f, -below) * smooth(0.5f, 1.2f, below + 1.2f);
-        c = c * (1 - reach * whole * deep * (JOINT.break_dark * recess - JOINT.break_lip * lip));
+        return deep * smooth(-0.35f, 0.05f, fbm(fx / (g * 14.0f), float(at) + 0.5f, sd, 2) +
+                                                JOINT.break_whole - 0.5f);
+    };
+    // Under the foot of the layer above: a crisp line, its shadow fading downward; over it the
+    // lip of that layer catches a little of the sky.
+    const float below = (1 - f) * layer_h, above = f * layer_h;
+    const float reach_px = JOINT.break_px * scale * 1.6f;
+    if (below < reach_px + 2) {
+        if (const float deep = jut(k); deep > 0) {
+            const float recess = smooth(0.0f, 1.0f, below) * smooth(reach_px * deep, 0.3f, below);
+            c = c * (1 - reach * deep * JOINT.break_dark * recess);
+        }
+    }
+    if (above < 2) {
+        if (const float deep = jut(k - 1); deep > 0)
+            c = c * (1 + reach * deep * JOINT.break_lip * smooth(1.6f, 0.3f, above));
     }
     // The joints: in each cell across the face at most one, cutting this layer or not.
     const float cell = JOINT.spacing * g;
