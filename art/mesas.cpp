@@ -1036,20 +1036,20 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
 // the one below and shadows it, and the joints that split the layers into blocks: dark clefts
 // running down one layer and stopping short of the breaks, never down the whole face.
 struct JointParams {
-    float from_near;     // only on ranks at least this near
-    float layers;        // the layers a face is split into, about
-    float breaks;        // the share of them that jut over the one below
-    float break_dark;    // how dark the recess under the jutting layer is
-    float break_px;      // and how deep it reaches, pixels at the nearest rank
-    float break_lip;     // how much of the sky the jutting layer's lip catches
-    float break_whole;   // the share of the face's width along which a break is whole, about
-    float spacing;       // joints across the face, about this many grains apart
-    float chance;        // the share of them that cut through any one layer
-    float dark;          // how dark a joint's cleft is
-    float width_px;      // and how wide, at the nearest rank
-    float open;          // how much wider it opens at the top of its layer
-    float lip;           // how much lighter the rock along its edge is
-    float wander;        // how far it wanders from plumb, in grains
+    float from_near;    // only on ranks at least this near
+    float layers;       // the layers a face is split into, about
+    float breaks;       // the share of them that jut over the one below
+    float break_dark;   // how dark the recess under the jutting layer is
+    float break_px;     // and how deep it reaches, pixels at the nearest rank
+    float break_lip;    // how much of the sky the jutting layer's lip catches
+    float break_whole;  // the share of the face's width along which a break is whole, about
+    float spacing;      // joints across the face, about this many grains apart
+    float chance;       // the share of them that cut through any one layer
+    float dark;         // how dark a joint's cleft is
+    float width_px;     // and how wide, at the nearest rank
+    float open;         // how much wider it opens at the top of its layer
+    float lip;          // how much lighter the rock along its edge is
+    float wander;       // how far it wanders from plumb, in grains
 };
 constexpr JointParams JOINT{.from_near = 0.55f,
                             .layers = 6.5f,
@@ -1091,8 +1091,9 @@ Col joints(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
         Rng brk(std::uint64_t(at + 1000) * 7717u + bs);
         if (!brk.chance(JOINT.breaks)) return 0.0f;
         const float deep = brk.uniform(0.6f, 1.0f);
-        return deep * smooth(-0.35f, 0.05f, fbm(fx / (g * 14.0f), float(at) + 0.5f, sd, 2) +
-                                                JOINT.break_whole - 0.5f);
+        return deep *
+               smooth(-0.35f, 0.05f,
+                      fbm(fx / (g * 14.0f), float(at) + 0.5f, sd, 2) + JOINT.break_whole - 0.5f);
     };
     // Under the foot of the layer above: a crisp line, its shadow fading downward; over it the
     // lip of that layer catches a little of the sky.
@@ -1829,7 +1830,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float near4 = near * near * near * near;
         const float own_haze =
             std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, smooth(0.0f, 0.7f, up))) *
-            (1 - ROCK.veil_share * gauss(du * du)) * (1 - ROCK.near_clear * near4 * std::max(cliff, ROCK.talus_clear * own));
+            (1 - ROCK.veil_share * gauss(du * du)) *
+            (1 - ROCK.near_clear * near4 * std::max(cliff, ROCK.talus_clear * own));
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
         // (Under its debris the cliff is hidden: where the debris runs out, the plain shows.)
         const float open = (1 - own) * (1 - cliff);
