@@ -95,23 +95,24 @@ constexpr std::array<Form, 2> MIDDLE{{
 
 // The left group, answering the near buttes on the right from well behind them: lower,
 // smaller, fewer and hazier, so that the right holds the weight. A long low mesa crumbling
-// away at its far end and notched in a saddle, a butte off its sunward end stepped down on
-// its far side, and a thin spire standing out toward the open middle.
-constexpr std::array<Form, 3> LEFT_GROUP{{
+// away at its far end and notched in a saddle, a taller butte off its sunward end stepped
+// down on its far side, a thin spire standing out toward the open middle and a low eroded
+// ridge beyond it.
+constexpr std::array<Form, 4> LEFT_GROUP{{
     {.u = 0.092f,
      .half_width = 0.044f,
-     .height = 0.036f,
+     .height = 0.029f,
      .talus = 0.36f,
      .tilt = 0.14f,
      .saddle_at = -0.3f,
-     .saddle = 0.22f,
+     .saddle = 0.3f,
      .saddle_width = 0.18f,
      .broken = -1,
      .broken_from = 0.4f,
      .seed = 83},
     {.u = 0.156f,
-     .half_width = 0.014f,
-     .height = 0.050f,
+     .half_width = 0.012f,
+     .height = 0.056f,
      .talus = 0.34f,
      .batter = 0.17f,
      .tilt = -0.06f,
@@ -128,6 +129,19 @@ constexpr std::array<Form, 3> LEFT_GROUP{{
      .ledge_out = 0.0f,
      .spire = 1,
      .seed = 97},
+    // Out on the open plain beyond it, a low ridge worn down into knobs.
+    {.u = 0.292f,
+     .half_width = 0.022f,
+     .height = 0.013f,
+     .talus = 0.5f,
+     .apron = 3.0f,
+     .tilt = 0.2f,
+     .saddle_at = -0.2f,
+     .saddle = 0.4f,
+     .saddle_width = 0.25f,
+     .broken = 1,
+     .broken_from = 0.3f,
+     .seed = 101},
 }};
 
 // The nearer middle rank: a stepped mesa cut by the left edge; in front of the centre a low
@@ -165,7 +179,7 @@ constexpr std::array<Form, 4> NEAR_MIDDLE{{
 }};
 
 // The nearest rank, all on the right: a pinnacle, a big mesa broken at its sunward end with a
-// saddle at the other, and a mesa cut by the right edge.
+// saddle at the other, and a mesa cut by the right edge, ending in a sheer shoulder.
 constexpr std::array<Form, 3> NEAR{{
     {.u = 0.800f,
      .half_width = 0.0045f,
@@ -190,7 +204,8 @@ constexpr std::array<Form, 3> NEAR{{
      .ledge = 0.4f,
      .skirt = 0.7f,
      .seed = 31},
-    {.u = 1.020f, .half_width = 0.040f, .height = 0.093f, .talus = 0.30f, .broken = -1, .seed = 37},
+    // (Its end toward the sun a whole shoulder, so the frame cuts a mesa, not a stair.)
+    {.u = 1.020f, .half_width = 0.040f, .height = 0.093f, .talus = 0.30f, .seed = 37},
 }};
 
 constexpr std::size_t RANK_COUNT = 5;
@@ -327,9 +342,16 @@ struct RockParams {
     float base_bounce;       // the warm light the plain throws back low on a cliff
     float base_reach;        // and how far up the cliff, as a share of it over the talus
     float near_clear;        // how much less haze lies over the nearest faces than their rank's
+    float talus_clear;       // and the share of that the talus under them takes
+    Col talus_shade;         // the nearest talus, lying in the storm's shade with its cliffs
     float foot_warm;         // how much warmer the air over a landform's foot is: lit dust
     float toe_lift;          // how far up its talus the hazed plain swallows the debris, at most
     float toe_lift_wave;     // and how often that height comes and goes, cycles per screen width
+    float spire_layers;      // a near pinnacle is stacked of about this many layers
+    float spire_steps;       // which stand out and are worn back by this share of its half width
+    float spire_lee;         // and on its side turned from the sun by this share of that
+    float spire_shade;       // and its side turned from the sun lies in this much deeper shade
+    float spire_rim;         // the share of the sunward rim a pinnacle's rounded side keeps
 };
 
 constexpr RockParams ROCK{
@@ -410,9 +432,16 @@ constexpr RockParams ROCK{
     .base_bounce = 0.03f,
     .base_reach = 0.4f,
     .near_clear = 0.7f,
+    .talus_clear = 0.8f,
+    .talus_shade = {0.62f, 0.60f, 0.74f},
     .foot_warm = 0.25f,
     .toe_lift = 0.45f,
     .toe_lift_wave = 19.0f,
+    .spire_layers = 5.0f,
+    .spire_steps = 0.5f,
+    .spire_lee = 0.0f,
+    .spire_shade = 0.55f,
+    .spire_rim = 0.45f,
 };
 
 // The dust over the far plain: drifts along the feet with clear gaps between them.
@@ -714,6 +743,7 @@ class Shape {
         talus_ = f.talus * h_;
         const float scale = r.grain / RANKS.back().grain;
         rough_ = ROCK.edge_rough * std::max(0.4f, scale);
+        steps_ = f.spire * smooth(0.5f, 1.0f, scale);
         // Rows from the foot to a little above the top; each side its own wandering edge.
         rows_ = int(h_ + 4);
         left_.resize(std::size_t(rows_ + 1));
@@ -809,6 +839,23 @@ class Shape {
             rough_ * (0.35f + 0.65f * smooth(cap_, cap_ * 2, drop)) * (1 - 0.5f * f_.spire);
         const float scale = std::min(h_, 3 * hw_);
         w += rough * fbm(drop / 9.0f, sd, 2, 3) + 0.04f * scale * fbm(drop / (0.4f * h_), sd, 4, 2);
+        if (steps_ > 0) {
+            // A near pinnacle is stacked of harder and softer layers in turn: the harder stand
+            // out, the softer are worn back into necks, most on the side the weather comes
+            // from, the sun's; its lee side stays nearly sheer.
+            const float t = e / (h_ / ROCK.spire_layers) + 0.2f * fbm(e / 15.0f, sd, 30, 2);
+            const int k = int(std::floor(t));
+            const auto layer = [&](int i) {
+                const std::uint64_t own = std::uint64_t(f_.seed) * 17u + (side < 0 ? 1u : 2u);
+                const float hard = (i % 2 == 0 ? -0.6f : 0.6f);
+                return hard + 0.25f * band_value(i, std::uint64_t(f_.seed) * 17u) +
+                       0.15f * band_value(i, own);
+            };
+            // (Its head keeps to the line of its top, the rim there a ledge of its own.)
+            const float lee = (LIGHT.u > f_.u ? 1 : -1) == side ? 1.0f : ROCK.spire_lee;
+            w += steps_ * lee * ROCK.spire_steps * hw_ * smooth(2 * cap_, 0.25f * h_, drop) *
+                 lerp(layer(k), layer(k + 1), smooth(0.55f, 1.0f, t - float(k)));
+        }
         return std::max(w, 1.0f);
     }
 
@@ -885,8 +932,9 @@ class Shape {
         const float lean = Rng(std::uint64_t(f_.seed) * 131u + 5u).uniform(-1, 1);
         const float spread = (1 + TALUS.lopsided * lean * float(side)) * reach;
         const float t = clamp01(out / (f_.apron * talus_ * spread));
+        // (Low lumps: taller ones would fray the outline into a jagged fringe.)
         const float lumps =
-            (0.025f * talus_ + 0.6f) * fbm(x / (0.05f * talus_ + 2.5f), f_.seed, 19, 2);
+            (0.015f * talus_ + 0.6f) * fbm(x / (0.05f * talus_ + 2.5f), f_.seed, 19, 2);
         // A slump bulges out of the slope's middle; a fan keeps more of its height as it runs.
         const float fall = std::pow(1 - t, profile_ / reach);
         return top * fall + lumps * (1 - t) * smooth(0.0f, 0.1f, t) + lobe * 4 * t * (1 - t);
@@ -894,6 +942,7 @@ class Shape {
 
     const Form& f_;
     float cx_, foot_y_, hw_, h_, cap_, talus_, rough_, reach_;
+    float steps_ = 0;  // how far a near pinnacle's layers stand out and are worn back
     float profile_;
     int rows_, x0_;
     std::vector<float> left_, right_, top_, debris_;
@@ -983,6 +1032,104 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     return c;
 }
 
+// A near cliff is split into layers: a few clear breaks between them, where a layer juts over
+// the one below and shadows it, and the joints that split the layers into blocks: dark clefts
+// running down one layer and stopping short of the breaks, never down the whole face.
+struct JointParams {
+    float from_near;    // only on ranks at least this near
+    float layers;       // the layers a face is split into, about
+    float breaks;       // the share of them that jut over the one below
+    float break_dark;   // how dark the recess under the jutting layer is
+    float break_px;     // and how deep it reaches, pixels at the nearest rank
+    float break_lip;    // how much of the sky the jutting layer's lip catches
+    float break_whole;  // the share of the face's width along which a break is whole, about
+    float spacing;      // joints across the face, about this many grains apart
+    float chance;       // the share of them that cut through any one layer
+    float dark;         // how dark a joint's cleft is
+    float width_px;     // and how wide, at the nearest rank
+    float open;         // how much wider it opens at the top of its layer
+    float lip;          // how much lighter the rock along its edge is
+    float wander;       // how far it wanders from plumb, in grains
+};
+constexpr JointParams JOINT{.from_near = 0.55f,
+                            .layers = 6.5f,
+                            .breaks = 0.6f,
+                            .break_dark = 0.5f,
+                            .break_px = 7.0f,
+                            .break_lip = 0.28f,
+                            .break_whole = 0.7f,
+                            .spacing = 4.5f,
+                            .chance = 0.45f,
+                            .dark = 0.5f,
+                            .width_px = 1.8f,
+                            .open = 1.5f,
+                            .lip = 0.12f,
+                            .wander = 0.35f};
+
+// Which of a cliff's layers (fx, e) lies in, counted up from the foot, and how far up it.
+float layer_at(const Rank& r, const Shape& s, float fx, float e) {
+    const float g = r.grain, sd = float(r.seed) + s.form().seed + 70;
+    // The layers bend gently across the face with the bands.
+    return e / (s.height() / JOINT.layers) +
+           0.3f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd, 2);
+}
+
+// The breaks and joints over a near cliff's face at (fx, e).
+Col joints(const Rank& r, const Shape& s, Col c, float fx, float e, float near) {
+    const float reach = smooth(JOINT.from_near, 1.0f, near);
+    if (reach <= 0) return c;
+    const float g = r.grain, sd = float(r.seed) + s.form().seed + 70;
+    const std::uint64_t bs = r.seed * 53u + std::uint64_t(s.form().seed) + 11u;
+    const float layer_h = s.height() / JOINT.layers;
+    const float t = layer_at(r, s, fx, e);
+    const int k = int(std::floor(t));
+    const float f = t - float(k);
+    const float scale = 0.4f + 0.6f * near;
+    // Where the layer over the k-th juts (if it does), how deep its break is, broken off along
+    // the face in places.
+    const auto jut = [&](int at) {
+        Rng brk(std::uint64_t(at + 1000) * 7717u + bs);
+        if (!brk.chance(JOINT.breaks)) return 0.0f;
+        const float deep = brk.uniform(0.6f, 1.0f);
+        return deep *
+               smooth(-0.35f, 0.05f,
+                      fbm(fx / (g * 14.0f), float(at) + 0.5f, sd, 2) + JOINT.break_whole - 0.5f);
+    };
+    // Under the foot of the layer above: a crisp line, its shadow fading downward; over it the
+    // lip of that layer catches a little of the sky.
+    const float below = (1 - f) * layer_h, above = f * layer_h;
+    const float reach_px = JOINT.break_px * scale * 1.6f;
+    if (below < reach_px + 2) {
+        if (const float deep = jut(k); deep > 0) {
+            const float recess = smooth(0.0f, 1.0f, below) * smooth(reach_px * deep, 0.3f, below);
+            c = c * (1 - reach * deep * JOINT.break_dark * recess);
+        }
+    }
+    if (above < 2) {
+        if (const float deep = jut(k - 1); deep > 0)
+            c = c * (1 + reach * deep * JOINT.break_lip * smooth(1.6f, 0.3f, above));
+    }
+    // The joints: in each cell across the face at most one, cutting this layer or not.
+    const float cell = JOINT.spacing * g;
+    const float wx = fx + JOINT.wander * g * fbm(e / (g * 4.0f), fx / (cell * 3.0f), sd + 3, 2);
+    const int i0 = int(std::floor(wx / cell));
+    float crack = 0, lip = 0;
+    const float w = JOINT.width_px * scale * (1 + JOINT.open * smooth(0.4f, 1.0f, f));
+    for (int i = i0 - 1; i <= i0 + 1; ++i) {
+        Rng h(std::uint64_t(std::int64_t(i) * 92821 + std::int64_t(k) * 68917) + bs);
+        if (!h.chance(JOINT.chance)) continue;
+        const float at = cell * (float(i) + h.uniform(0.15f, 0.85f));
+        const float d = (wx - at) / w;
+        if (std::abs(d) > 5) continue;
+        // It dies out just short of the layer's foot and top, where the breaks take over.
+        const float ends = smooth(0.0f, 0.3f, f) * smooth(1.0f, 0.92f, f) * h.uniform(0.6f, 1.0f);
+        crack = std::max(crack, ends * gauss(d * d));
+        const float side = d - 1.8f;
+        lip = std::max(lip, ends * gauss(side * side));
+    }
+    return c * (1 - reach * (JOINT.dark * crack - JOINT.lip * lip));
+}
+
 // The sunward end's light: how it softens inward, cools and weakens toward the foot, and
 // how much of the face's own texture shows through it.
 struct EndLight {
@@ -995,15 +1142,17 @@ struct EndLight {
     // near to this far, in the end's widths: full at the nearest, none at the farthest.
     int step_looks;
     float step_near, step_far;
+    float layer_step;  // how far the corner steps in and out from layer to layer, as a share
 };
-constexpr EndLight END{.fade = 0.6f,
+constexpr EndLight END{.fade = 0.35f,
                        .falloff = 0.4f,
                        .foot_tint = {0.82f, 0.8f, 0.92f},
                        .foot_dim = 0.55f,
                        .texture = 0.8f,
                        .step_looks = 10,
                        .step_near = 0.3f,
-                       .step_far = 1.7f};
+                       .step_far = 1.7f,
+                       .layer_step = 0.45f};
 
 // A face of rock in the shadow of its own backlight: buttresses rising to crests between
 // hollows, a few bands of unequal thickness, varnish hanging from the rim, a thin caprock with
@@ -1085,6 +1234,8 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // Turned from the sun, the face lies in one shadow plane: its relief and beds show, but
     // flattened toward the shade's own value.
     c = mix(c, r.shade * sky, ROCK.face_flat * near_rank);
+    // But its breaks and joints are cut deep into it, and show clearly.
+    c = joints(r, s, c, fx, e, near_rank);
     // The nearer the face turned to us, the less air lies over its shadow: darker and cooler.
     c = c * mix(Col{1, 1, 1}, ROCK.near_shadow, near_rank * near_rank);
     // Low on the cliff, just over its talus, the sunlit plain throws back a little warm light.
@@ -1092,10 +1243,27 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     c = c + r.lit * (ROCK.base_bounce * near_rank * smooth(base, s.talus(), e));
     // The end turned toward the sun: a face of its own, met at a corner that wanders.
     const float dx = fx - s.cx();
+    if (f.spire > 0) {
+        // A pinnacle is round: across it the side turned from the sun falls into deeper shade.
+        const float away = -dx * float(sun_side) / std::max(2.0f, s.edge_at(e, -sun_side));
+        c = c * (1 - ROCK.spire_shade * f.spire * smooth(-0.3f, 0.8f, away));
+    }
     const float to_edge = s.edge_at(e, sun_side) - dx * float(sun_side);
+    // On a near cliff the corner keeps to each layer and steps at its breaks, layer by layer;
+    // far off it only wanders.
+    const float stepped = smooth(JOINT.from_near, 1.0f, near_rank);
+    float layer_w = 0;
+    if (stepped > 0) {
+        const float lt = layer_at(r, s, fx, e);
+        const int layer = int(std::floor(lt));
+        layer_w = lerp(band_value(layer, std::uint64_t(sd) + 5u),
+                       band_value(layer + 1, std::uint64_t(sd) + 5u),
+                       smooth(0.93f, 1.0f, lt - float(layer)));
+    }
     const float end_w =
         ROCK.end_width * s.half_width() *
-            (0.5f + 0.5f * (0.5f + 0.5f * fbm(e / (0.3f * s.height() + 4), sd + 10, 1, 2))) +
+            (0.5f + 0.5f * (0.5f + 0.5f * fbm(e / (0.3f * s.height() + 4), sd + 10, 1, 2))) *
+            (1 + END.layer_step * stepped * layer_w) +
         1.5f;
     // A broken end's steps face the sun too: lit where the top ahead, toward the sun, has
     // fallen below this point, softly as the step is steep, so its light has no stair steps.
@@ -1415,7 +1583,9 @@ float rim_light(const Shape& s, const RimCache& cache, int x, float e, float nea
     const float w2 = ROCK.rim_px * ROCK.rim_px;
     const float rb = s.top_at(x) - e - 0.8f * c.wide_by, re = to_edge - 0.8f;
     const float top = gauss(rb * rb / (w2 * c.wide_by * c.wide_by));
-    const float side = gauss(re * re / (w2 * row.width * row.width)) * c.end_turned * row.chips;
+    // (A pinnacle's rounded side takes it less sharply than a mesa's sheer end.)
+    const float side = gauss(re * re / (w2 * row.width * row.width)) * c.end_turned * row.chips *
+                       lerp(1.0f, ROCK.spire_rim, s.form().spire);
     // Behind it, a softer glow of light grazing the sunward end and shoulders, wider on the
     // far ranks, whose forms would otherwise be lost in the haze.
     const float wide = ROCK.halo_px * (1 + 2.0f * (1 - near_rank));
@@ -1611,6 +1781,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
             if (c.second_share > 0)
                 face = mix(face, debris_face(r, shapes[std::size_t(c.second)], c, x, e),
                            c.second_share);
+            // The nearer the talus, the less air lies over it: it keeps the storm's shade that
+            // its cliffs lie in, instead of standing out paler than they.
+            face = face * mix(Col{1, 1, 1}, ROCK.talus_shade, near * near);
             col = mix(col, face, own);
         }
         float cliff = 0;  // how much of the pixel is the cliff above its debris
@@ -1657,7 +1830,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float near4 = near * near * near * near;
         const float own_haze =
             std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, smooth(0.0f, 0.7f, up))) *
-            (1 - ROCK.veil_share * gauss(du * du)) * (1 - ROCK.near_clear * near4 * cliff);
+            (1 - ROCK.veil_share * gauss(du * du)) *
+            (1 - ROCK.near_clear * near4 * std::max(cliff, ROCK.talus_clear * own));
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
         // (Under its debris the cliff is hidden: where the debris runs out, the plain shows.)
         const float open = (1 - own) * (1 - cliff);
@@ -1692,6 +1866,10 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const CrestMelt& m = h.melt;
             if (m.share > 0)
                 plain = mix(plain, beyond, m.share * smooth(-m.reach, 0.0f, e - c.swell));
+            // Down the floor between two aprons the ground lies in their shade as they do.
+            plain = plain * mix(Col{1, 1, 1}, ROCK.talus_shade,
+                                near * near * smooth(0.0f, 1.0f, c.valley) *
+                                    smooth(4.0f, 30.0f, c.joined - c.swell));
             col = mix(col, plain, bare_w);
         }
         if (best >= 0 && d_body > -1) {

@@ -3321,5 +3321,106 @@ TEST_F(Prairie, TheFarPoolMeltsIntoTheShade) {
     ASSERT_GT(full, 0);
     EXPECT_GT(double(half), 1.9 * double(full));
 }
+
+// The talus under the big near mesa lies in the storm's shade with the cliff above it: just
+// under the cliff its debris is hardly paler than the cliff's face, not a pale cloth draped
+// round the foot of a dark block.
+TEST_F(Painting, TheNearTalusLiesInTheShadeOfItsCliff) {
+    const double face = mean_luma(0.85, 0.90, 0.41, 0.44);
+    const double talus = mean_luma(0.85, 0.90, 0.452, 0.468);
+    RecordProperty("face", std::to_string(face));
+    RecordProperty("talus", std::to_string(talus));
+    EXPECT_LT(talus, 1.3 * face);
+    // Still the debris's own slope, not lost in the cliff's shadow.
+    EXPECT_GT(talus, 0.85 * face);
+}
+
+// The near mesa's face is split into blocks by joints: along each row across it a few narrow
+// dark clefts stand clearly below the rock a few pixels either side, where a face smeared
+// down its height has only broad, soft hollows.
+TEST_F(Painting, TheNearMesasFaceIsCutByJoints) {
+    constexpr int SIDE = 5;
+    constexpr double DEPTH = 3.0;
+    int clefts = 0, rows = 0;
+    for (int y = py(0.400); y < py(0.445); y += 3, ++rows) {
+        bool in = false;
+        for (int x = px(0.845); x < px(0.905); ++x) {
+            const double rock = std::min(luma(x - SIDE, y), luma(x + SIDE, y));
+            const bool cleft = luma(x, y) < rock - DEPTH;
+            clefts += cleft && !in;
+            in = cleft;
+        }
+    }
+    RecordProperty("clefts_per_row", std::to_string(double(clefts) / rows));
+    EXPECT_GT(double(clefts) / rows, 0.8);
+    // A few, not a comb.
+    EXPECT_LT(double(clefts) / rows, 8.0);
+}
+
+// The near spire is a rounded pinnacle of stacked layers, not a flat cut-out: across it the
+// side turned from the sun lies in deeper shade than the side toward it, and its edge toward
+// the sun steps in and out down its height instead of running down one straight line.
+TEST_F(Painting, TheNearSpireIsRoundAndStacked) {
+    const int cx = px(0.800), y0 = py(0.415), y1 = py(0.445);
+    double toward = 0, away = 0;
+    std::vector<double> edge;
+    for (int y = y0; y < y1; ++y) {
+        for (int d = 4; d <= 12; ++d) toward += luma(cx - d, y), away += luma(cx + d, y);
+        // Its sunward edge: the first pixel out from the middle as pale as halfway to what
+        // lies beyond it, the farther mesa behind or the lit rim.
+        const double rock = luma(cx, y), beyond = luma(cx - 40, y);
+        int x = cx;
+        while (x > cx - 40 && luma(x, y) < 0.5 * (rock + beyond)) --x;
+        edge.push_back(x);
+    }
+    // How far the edge strays from the straight line that fits it best.
+    const double n = double(edge.size());
+    double sy = 0, sxy = 0, sx = 0, sxx = 0;
+    for (std::size_t i = 0; i < edge.size(); ++i)
+        sx += double(i), sy += edge[i], sxy += double(i) * edge[i], sxx += double(i) * double(i);
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx), at0 = (sy - slope * sx) / n;
+    double stray = 0;
+    for (std::size_t i = 0; i < edge.size(); ++i)
+        stray += std::pow(edge[i] - (at0 + slope * double(i)), 2);
+    stray = std::sqrt(stray / n);
+    RecordProperty("away_over_toward", std::to_string(away / toward));
+    RecordProperty("edge_stray_px", std::to_string(stray));
+    EXPECT_LT(away, 0.9 * toward);
+    EXPECT_GT(stray, 1.0);
+    // Stacked, not frayed.
+    EXPECT_LT(stray, 6.0);
+}
+
+// The mesa cut by the right edge of the frame ends toward the sun in one sheer shoulder: from
+// just inside its end to the frame its top keeps to one level, not a stair of steps.
+TEST_F(Painting, TheMesaAtTheRightEdgeEndsInAShoulder) {
+    int highest = py(0.47), lowest = py(0.36);
+    for (int x = px(0.984); x < px(0.999); x += 2) {
+        const double sky = luma(x, py(0.37));
+        int y = py(0.37);
+        while (y < py(0.47) && luma(x, y) > 0.45 * sky) ++y;
+        highest = std::min(highest, y), lowest = std::max(lowest, y);
+    }
+    RecordProperty("top_spread_px", lowest - highest);
+    EXPECT_LT(lowest - highest, 30);
+}
+
+// The left group is no row of boxes of one height: its tallest top stands well over the
+// common run of its tops, and beyond its spire a low ridge stands on the open plain, where
+// the far plain would otherwise run empty to the middle.
+TEST_F(Skyline, TheLeftGroupsHeightsVaryAndALowRidgeLiesBeyondIt) {
+    std::vector<double> tops;
+    for (int x = px(0.02); x < px(0.25); x += 4)
+        if (const double t = top_at(x); t < 0.465) tops.push_back(t);
+    ASSERT_GE(tops.size(), 20u);
+    std::sort(tops.begin(), tops.end());
+    const double tallest = tops.front(), usual = tops[tops.size() / 2];
+    int ridge = 0, columns = 0;
+    for (int x = px(0.275); x < px(0.31); x += 2, ++columns) ridge += top_at(x, 0.44) < 0.472;
+    RecordProperty("tallest_over_usual", std::to_string(usual - tallest));
+    RecordProperty("ridge_share", std::to_string(double(ridge) / columns));
+    EXPECT_GT(usual - tallest, 0.018);
+    EXPECT_GT(double(ridge) / columns, 0.5);
+}
 }  // namespace
 }  // namespace morrowfen
