@@ -2175,23 +2175,28 @@ TEST_F(Painting, TheCumulusShadeTakesWarmLightFromTheBreak) {
     EXPECT_GT(body.r / body.b, 0.91 * deck.r / deck.b);
 }
 
-// The sun's light falls mostly close about the disc: from its centre to a ring a thirtieth
-// of the screen's height out the light drops more than from there to a ring twice as far
-// again, as it does not in a broad soft bloom with no bright heart.
-TEST_F(Sun, ItsBloomHasATightBrightHeart) {
+// The sun throws its light wide: its bloom has a tight bright heart about the disc, and beyond
+// it a broad warm skirt over which the sky still falls clearly, ring by ring, from a tenth of a
+// screen height out, so the disc is no flat coin on an even glow.
+TEST_F(Sun, ItsBloomHasABrightHeartAndAWideWarmSkirt) {
     const auto ring = [&](double r) {
-        double sum = 0;
+        Mean sum{0, 0, 0, 0};
         for (int k = 0; k < 8; ++k) {
             const double a = k * 3.14159265 / 4;
-            sum += mean_at(sun_x() + r * std::cos(a), sun_y() + r * std::sin(a), 3).luma;
+            const Mean m = mean_at(sun_x() + r * std::cos(a), sun_y() + r * std::sin(a), 3);
+            sum.r += m.r / 8, sum.b += m.b / 8, sum.luma += m.luma / 8;
         }
-        return sum / 8;
+        return sum;
     };
     const double centre = mean_at(sun_x(), sun_y(), 3).luma;
-    const double inner = ring(0.03 * PER_H), outer = ring(0.07 * PER_H);
-    RecordProperty("fall_inside", std::to_string(centre - inner));
-    RecordProperty("fall_beyond", std::to_string(inner - outer));
-    EXPECT_GT(centre - inner, 1.2 * (inner - outer));
+    const Mean inner = ring(0.03 * PER_H), skirt = ring(0.07 * PER_H), beyond = ring(0.12 * PER_H);
+    RecordProperty("fall_inside", std::to_string(centre - inner.luma));
+    RecordProperty("fall_over_skirt", std::to_string(skirt.luma - beyond.luma));
+    RecordProperty("skirt_red_over_blue", std::to_string(skirt.r / skirt.b));
+    EXPECT_GT(centre - inner.luma, 7);
+    EXPECT_GT(skirt.luma - beyond.luma, 17);
+    EXPECT_GT(skirt.r / skirt.b, 1.0);
+    EXPECT_LT(centre, 250) << "the disc is not clipped white";
 }
 
 // The storm's low bellies on the far left are not all one softness: their outline is lost in
