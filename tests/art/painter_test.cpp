@@ -3248,5 +3248,28 @@ TEST_F(DeckOverBreak, ItsLiningBreaksIntoShortGlints) {
     EXPECT_GT(fine, 0.57 * broad);
 }
 
+// Behind the deck's edge the sky through the break recedes as clear blue, not as a greyed
+// lavender that reads as a bank of paler cloud lying under the storm: just beneath the edge,
+// across the break's middle, blue outweighs red in most columns.
+TEST_F(DeckOverBreak, TheSkyJustBeneathItsEdgeIsClearBlue) {
+    constexpr int FROM = 20, TO = 60;
+    std::vector<double> blue_over_red;
+    for (double u = 0.42; u < 0.62; u += 0.004) {
+        const std::vector<double> c = column(u, 0.02, 0.42);
+        const int edge = edge_row(c);
+        if (edge + TO > int(c.size())) continue;
+        double r = 0, b = 0;
+        for (int y = py(0.02) + edge + FROM; y < py(0.02) + edge + TO; ++y) {
+            const Rgba p = unpack(plate().at(px(u), y));
+            r += p.r, b += p.b;
+        }
+        blue_over_red.push_back(b / r);
+    }
+    ASSERT_GT(blue_over_red.size(), 30u);
+    const double typical = median(blue_over_red);
+    RecordProperty("blue_over_red", std::to_string(typical));
+    EXPECT_GT(typical, 1.1);
+}
+
 }  // namespace
 }  // namespace morrowfen
