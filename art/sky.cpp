@@ -265,6 +265,8 @@ struct Deck {
     float lining_turned;          // this share of it where the edge turns from the sun
     Col lining_gold;              // nearest the sun it is gold rather than silver
     float lining_margin;          // it reaches this share of the way out into the edge's softness
+    float lining_bays;            // and up in the bays between its lobes, this share,
+    float lobe_lined;             // short of lobes hanging this far past the edge's usual line
     float torn;                   // torn shreds drifting out past the edge near the sun
     float torn_from, torn_reach;  // from this depth beyond the lobes, over this much more
     float torn_thin;              // the strands are cut this far down: more is fewer
@@ -463,6 +465,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .lining_turned = 0.12f,
      .lining_gold = {1.60f, 0.98f, 0.42f},
      .lining_margin = 0.5f,
+     .lining_bays = 0.3f,
+     .lobe_lined = 0.1f,
      .torn = 1.0f,
      .torn_from = 0.05f,
      .torn_reach = 0.6f,
@@ -2988,8 +2992,12 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // It lies in the cloud, not in the soft margin beside it, or it reads as a pale halo.
     const float inside_edge = smooth(-p.lining_margin * fsoft, fsoft, m.dens) * (1 - m.wisp);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
+    // The sun shines through the lobes hanging out into the gap, not round the tops of the bays
+    // between them: a lined bay would round over like the lit top of a paler cloud.
+    const float up_bay = 1 - smooth(0.0f, p.lobe_lined, m.beyond * thin);
     const float shine = p.lining * lining_sun * trans * inside_edge * (1 - over_cumulus) *
-                        (1 - low) * glint * lerp(0.7f, 1.2f, tear * pieces);
+                        (1 - low) * glint * lerp(0.7f, 1.2f, tear * pieces) *
+                        lerp(1.0f, p.lining_bays, up_bay);
     if (shine > 0) {
         // Whether the edge faces the sun: how much the density falls a few pixels toward it,
         // against its steady fall straight out of the deck. The turbulence's slope from pixel
