@@ -3271,5 +3271,42 @@ TEST_F(DeckOverBreak, TheSkyJustBeneathItsEdgeIsClearBlue) {
     EXPECT_GT(typical, 1.1);
 }
 
+// Near the sun the tops of the bays of sky cut up into the deck are only dimly lined: lined
+// brightly they round over like a paler cloud's lit top in front of the storm. Where the edge
+// reaches highest, its brightest pixel outshines the sky beneath it only a little on average,
+// hardly more than where the deck hangs lowest.
+TEST_F(DeckOverBreak, TheTopsOfItsBaysAreOnlyDimlyLined) {
+    constexpr int ABOVE = 30, BELOW = 10, SKY_FROM = 40, SKY_TO = 80, AROUND = 60, APART = 8;
+    std::vector<int> edges;
+    std::vector<double> lit;
+    for (int x = px(0.42); x < px(0.60); ++x) {
+        const std::vector<double> c = column((x - MARGIN + 0.5) / SCREEN_W, 0.02, 0.42);
+        const int edge = edge_row(c);
+        const bool open = edge + SKY_TO <= int(c.size());
+        const double peak =
+            open ? *std::max_element(c.begin() + std::max(0, edge - ABOVE), c.begin() + edge + BELOW)
+                 : 0;
+        edges.push_back(edge);
+        lit.push_back(open ? peak / median({c.begin() + edge + SKY_FROM, c.begin() + edge + SKY_TO})
+                           : 0);
+    }
+    double lobes = 0, bays = 0;
+    int n_lobes = 0, n_bays = 0;
+    for (std::size_t i = AROUND; i + AROUND < edges.size(); ++i) {
+        if (lit[i] <= 0) continue;
+        double around = 0;
+        for (std::size_t j = i - AROUND; j <= i + AROUND; ++j) around += edges[j];
+        around /= 2 * AROUND + 1;
+        if (edges[i] > around + APART) lobes += lit[i], ++n_lobes;
+        if (edges[i] < around - APART) bays += lit[i], ++n_bays;
+    }
+    ASSERT_GT(n_lobes, 40);
+    ASSERT_GT(n_bays, 40);
+    RecordProperty("lobes_over_sky", std::to_string(lobes / n_lobes));
+    RecordProperty("bays_over_sky", std::to_string(bays / n_bays));
+    EXPECT_LT(bays / n_bays, 1.3);
+    EXPECT_LT(bays / n_bays, lobes / n_lobes + 0.33);
+}
+
 }  // namespace
 }  // namespace morrowfen
