@@ -3283,9 +3283,9 @@ TEST_F(DeckOverBreak, TheTopsOfItsBaysAreOnlyDimlyLined) {
         const std::vector<double> c = column((x - MARGIN + 0.5) / SCREEN_W, 0.02, 0.42);
         const int edge = edge_row(c);
         const bool open = edge + SKY_TO <= int(c.size());
-        const double peak =
-            open ? *std::max_element(c.begin() + std::max(0, edge - ABOVE), c.begin() + edge + BELOW)
-                 : 0;
+        const double peak = open ? *std::max_element(c.begin() + std::max(0, edge - ABOVE),
+                                                     c.begin() + edge + BELOW)
+                                 : 0;
         edges.push_back(edge);
         lit.push_back(open ? peak / median({c.begin() + edge + SKY_FROM, c.begin() + edge + SKY_TO})
                            : 0);
