@@ -360,7 +360,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .fringe_glow = 0.85f,
      .fringe_tone = 0.85f,
      .fringe_lit = 1.0f,
-     .front_from = 0.66f,
+     .front_from = 0.68f,
      .front_soft = 5.5f,
      .front_clear = 0.85f,
      .masses = 0.35f,
@@ -448,7 +448,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .rim = 4.0f,
      .rim_px = 50.0f,
      .rim_peak = 0.6f,
-     .rim_radius = 0.30f,
+     .rim_radius = 0.32f,
      .rim_tear = 4.0f,
      .lining = 2.6f,
      .lining_px = 10.0f,
@@ -2979,7 +2979,9 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     const float tear = smooth(
         -0.05f, 0.3f, fbm_filtered(q.LX * kt * RIM_PIECES, q.L * kt, seed + 8, 3, q.lfp * kt));
     // Where it would flare brightest it saturates softly, so no hot spot burns like a flame.
-    const float rim_glow = p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge;
+    // Over the cumulus the deck's edge is a roof's soft underside, turned from the sun.
+    const float rim_glow =
+        p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge * (1 - over_cumulus);
     c = c + mix(L.warm, L.lining_col, 0.3f * rim) * (rim_glow / (1 + rim_glow / p.rim_peak));
     // The sun through the cloud's own thin edge: a silver-gold lining in its outer pixels,
     // widest and hottest nearest the sun, narrowing and cooling to a dim silver with distance,
