@@ -25,6 +25,7 @@ struct SkyParams {
     float glow_flatten;         // above the sun the wide glow is squeezed so, to hug the horizon
     float warmth_flatten;       // and the golden air less, so that it stays nearly round
     Halo bloom;                 // the pale gold-white bloom about the disc
+    Halo spread;                // and its wide warm skirt, the light the sun throws about it
     Halo inner;                 // and its tight bright heart, so the disc stands out of the bloom
     Halo core;                  // the disc itself, hot enough to whiten
     float rays;                 // how much the glow brightens and dims along broad rays
@@ -33,14 +34,15 @@ struct SkyParams {
 };
 
 constexpr SkyParams SKY{
-    .zenith = {0.070f, 0.120f, 0.260f},
+    .zenith = {0.060f, 0.115f, 0.280f},
     .horizon = {0.46f, 0.28f, 0.21f},
     .clear_low = 0.8f,
     .glow = {{0.52f, 0.33f, 0.12f}, 0.36f},
     .warmth = {{0.40f, 0.21f, 0.05f}, 0.11f},
-    .glow_flatten = 2.0f,
+    .glow_flatten = 3.2f,
     .warmth_flatten = 1.5f,
     .bloom = {{0.45f, 0.34f, 0.13f}, 0.032f},
+    .spread = {{0.40f, 0.22f, 0.045f}, 0.085f},
     .inner = {{0.76f, 0.62f, 0.34f}, 0.015f},
     .core = {{2.5f, 2.2f, 1.6f}, 0.011f},
     .rays = 0.12f,
@@ -263,6 +265,8 @@ struct Deck {
     float lining_turned;          // this share of it where the edge turns from the sun
     Col lining_gold;              // nearest the sun it is gold rather than silver
     float lining_margin;          // it reaches this share of the way out into the edge's softness
+    float lining_bays;            // and up in the bays between its lobes, this share,
+    float lobe_lined;             // short of lobes hanging this far past the edge's usual line
     float torn;                   // torn shreds drifting out past the edge near the sun
     float torn_from, torn_reach;  // from this depth beyond the lobes, over this much more
     float torn_thin;              // the strands are cut this far down: more is fewer
@@ -347,16 +351,16 @@ constexpr std::array<Deck, 1> DECKS{{
      .film_torn = 0.6f,
      .film_px = 90.0f,
      .dissolve = 8.0f,
-     .crisp = 0.5f,
+     .crisp = 0.75f,
      .crisp_scale = 2.5f,
      .feather = 40.0f,
      .feather_scale = 18.0f,
      .feather_stretch = 1.4f,
-     .feather_soft = 0.7f,
+     .feather_soft = 0.9f,
      .fringe_glow = 0.85f,
      .fringe_tone = 0.85f,
      .fringe_lit = 1.0f,
-     .front_from = 0.66f,
+     .front_from = 0.68f,
      .front_soft = 5.5f,
      .front_clear = 0.85f,
      .masses = 0.35f,
@@ -444,7 +448,7 @@ constexpr std::array<Deck, 1> DECKS{{
      .rim = 4.0f,
      .rim_px = 50.0f,
      .rim_peak = 0.6f,
-     .rim_radius = 0.30f,
+     .rim_radius = 0.32f,
      .rim_tear = 4.0f,
      .lining = 2.6f,
      .lining_px = 10.0f,
@@ -461,6 +465,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .lining_turned = 0.12f,
      .lining_gold = {1.60f, 0.98f, 0.42f},
      .lining_margin = 0.5f,
+     .lining_bays = 0.3f,
+     .lobe_lined = 0.1f,
      .torn = 1.0f,
      .torn_from = 0.05f,
      .torn_reach = 0.6f,
@@ -865,13 +871,13 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .vanishing = 0.60f,
      .across = 0.45f,
      .into = 3.2f,
-     .warp = 1.3f,
+     .warp = 2.0f,
      .ridges = 1.0f,
-     .width = 0.10f,
+     .width = 0.15f,
      .edge = 0.6f,
-     .broken = 0.75f,
+     .broken = 0.85f,
      .taper = 0.85f,
-     .taper_scale = 2.4f,
+     .taper_scale = 3.5f,
      .opacity = 0.3f,
      .shine = 0.45f,
      .shine_radius = 0.30f,
@@ -2148,7 +2154,8 @@ Col sky_behind(float u, float v) {
     // The golden air nearest the sun is nearly round about it, a bloom rather than an oval.
     const float dw = glow_distance(u, v, SKY.warmth_flatten);
     return mix(SKY.zenith, SKY.horizon, std::pow(t, 1 + SKY.clear_low)) + halo(SKY.glow, dg) +
-           halo(SKY.warmth, dw) + halo(SKY.bloom, d) + halo(SKY.inner, d) + halo(SKY.core, d);
+           halo(SKY.warmth, dw) + halo(SKY.bloom, d) + halo(SKY.spread, d) + halo(SKY.inner, d) +
+           halo(SKY.core, d);
 }
 
 Col haze_at(float u, float v) {
@@ -2963,26 +2970,36 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // The rim is brightest and most broken nearest the sun, torn into pieces along the edge,
     // and lost farther off.
     const float rim_px = lerp(p.rim_px * 0.4f, p.rim_px * RIM_WIDEST, vary);
-    const float rim = std::exp(-std::max(0.0f, m.dens) / (rim_px * edge_grad));
+    // It is brightest where the cloud is just whole, not in the soft margin outside it: there
+    // it would light the sky's side of the cut, and the gap would read as a pale cloud's top.
+    // Toward the cumulus the deck's edge is only a soft thinning, with no cut to light.
+    const float whole = m.dens - soft * (1 - smooth(p.front_from - 0.04f, p.front_from, u));
+    const float rim = std::exp(-std::max(0.0f, whole) / (rim_px * edge_grad));
     const float kt = p.rim_tear;
     const float tear = smooth(
         -0.05f, 0.3f, fbm_filtered(q.LX * kt * RIM_PIECES, q.L * kt, seed + 8, 3, q.lfp * kt));
     // Where it would flare brightest it saturates softly, so no hot spot burns like a flame.
-    const float rim_glow = p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge;
+    // Over the cumulus the deck's edge is a roof's soft underside, turned from the sun.
+    const float rim_glow =
+        p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge * (1 - over_cumulus);
     c = c + mix(L.warm, L.lining_col, 0.3f * rim) * (rim_glow / (1 + rim_glow / p.rim_peak));
     // The sun through the cloud's own thin edge: a silver-gold lining in its outer pixels,
     // widest and hottest nearest the sun, narrowing and cooling to a dim silver with distance,
     // broken into pieces along the edge and lost where the edge turns away from the sun.
     // Both end a little way off, so that the edge's facing need only be found where they are.
     const float width =
-        p.lining_px * lerp(p.lining_narrow, 1.0f, lining_sun) * lerp(0.8f, 1.6f, vary) * edge_grad;
+        p.lining_px * lerp(p.lining_narrow, 1.0f, lining_sun) * lerp(0.8f, 2.0f, vary) * edge_grad;
     const float through = std::max(0.0f, m.dens) / width;
     const float trans = std::exp(-through) * (1 - smooth(1.5f, 2.5f, through));
     // It lies in the cloud, not in the soft margin beside it, or it reads as a pale halo.
     const float inside_edge = smooth(-p.lining_margin * fsoft, fsoft, m.dens) * (1 - m.wisp);
     const float pieces = smooth(p.lining_gaps - 0.3f, p.lining_gaps + 0.3f, vary);
+    // The sun shines through the lobes hanging out into the gap, not round the tops of the bays
+    // between them: a lined bay would round over like the lit top of a paler cloud.
+    const float up_bay = 1 - smooth(0.0f, p.lobe_lined, m.beyond * thin);
     const float shine = p.lining * lining_sun * trans * inside_edge * (1 - over_cumulus) *
-                        (1 - low) * glint * lerp(0.7f, 1.2f, tear * pieces);
+                        (1 - low) * glint * lerp(0.7f, 1.2f, tear * pieces) *
+                        lerp(1.0f, p.lining_bays, up_bay);
     if (shine > 0) {
         // Whether the edge faces the sun: how much the density falls a few pixels toward it,
         // against its steady fall straight out of the deck. The turbulence's slope from pixel

@@ -2175,23 +2175,28 @@ TEST_F(Painting, TheCumulusShadeTakesWarmLightFromTheBreak) {
     EXPECT_GT(body.r / body.b, 0.91 * deck.r / deck.b);
 }
 
-// The sun's light falls mostly close about the disc: from its centre to a ring a thirtieth
-// of the screen's height out the light drops more than from there to a ring twice as far
-// again, as it does not in a broad soft bloom with no bright heart.
-TEST_F(Sun, ItsBloomHasATightBrightHeart) {
+// The sun throws its light wide: its bloom has a tight bright heart about the disc, and beyond
+// it a broad warm skirt over which the sky still falls clearly, ring by ring, from a tenth of a
+// screen height out, so the disc is no flat coin on an even glow.
+TEST_F(Sun, ItsBloomHasABrightHeartAndAWideWarmSkirt) {
     const auto ring = [&](double r) {
-        double sum = 0;
+        Mean sum{0, 0, 0, 0};
         for (int k = 0; k < 8; ++k) {
             const double a = k * 3.14159265 / 4;
-            sum += mean_at(sun_x() + r * std::cos(a), sun_y() + r * std::sin(a), 3).luma;
+            const Mean m = mean_at(sun_x() + r * std::cos(a), sun_y() + r * std::sin(a), 3);
+            sum.r += m.r / 8, sum.b += m.b / 8, sum.luma += m.luma / 8;
         }
-        return sum / 8;
+        return sum;
     };
     const double centre = mean_at(sun_x(), sun_y(), 3).luma;
-    const double inner = ring(0.03 * PER_H), outer = ring(0.07 * PER_H);
-    RecordProperty("fall_inside", std::to_string(centre - inner));
-    RecordProperty("fall_beyond", std::to_string(inner - outer));
-    EXPECT_GT(centre - inner, 1.2 * (inner - outer));
+    const Mean inner = ring(0.03 * PER_H), skirt = ring(0.07 * PER_H), beyond = ring(0.12 * PER_H);
+    RecordProperty("fall_inside", std::to_string(centre - inner.luma));
+    RecordProperty("fall_over_skirt", std::to_string(skirt.luma - beyond.luma));
+    RecordProperty("skirt_red_over_blue", std::to_string(skirt.r / skirt.b));
+    EXPECT_GT(centre - inner.luma, 7);
+    EXPECT_GT(skirt.luma - beyond.luma, 17);
+    EXPECT_GT(skirt.r / skirt.b, 1.0);
+    EXPECT_LT(centre, 250) << "the disc is not clipped white";
 }
 
 // The storm's low bellies on the far left are not all one softness: their outline is lost in
@@ -3421,6 +3426,66 @@ TEST_F(Skyline, TheLeftGroupsHeightsVaryAndALowRidgeLiesBeyondIt) {
     RecordProperty("ridge_share", std::to_string(double(ridge) / columns));
     EXPECT_GT(usual - tallest, 0.018);
     EXPECT_GT(double(ridge) / columns, 0.5);
+}
+
+// Behind the deck's edge the sky through the break recedes as clear blue, not as a greyed
+// lavender that reads as a bank of paler cloud lying under the storm: just beneath the edge,
+// across the break's middle, blue outweighs red in most columns.
+TEST_F(DeckOverBreak, TheSkyJustBeneathItsEdgeIsClearBlue) {
+    constexpr int FROM = 20, TO = 60;
+    std::vector<double> blue_over_red;
+    for (double u = 0.42; u < 0.62; u += 0.004) {
+        const std::vector<double> c = column(u, 0.02, 0.42);
+        const int edge = edge_row(c);
+        if (edge + TO > int(c.size())) continue;
+        double r = 0, b = 0;
+        for (int y = py(0.02) + edge + FROM; y < py(0.02) + edge + TO; ++y) {
+            const Rgba p = unpack(plate().at(px(u), y));
+            r += p.r, b += p.b;
+        }
+        blue_over_red.push_back(b / r);
+    }
+    ASSERT_GT(blue_over_red.size(), 30u);
+    const double typical = median(blue_over_red);
+    RecordProperty("blue_over_red", std::to_string(typical));
+    EXPECT_GT(typical, 1.1);
+}
+
+// Near the sun the tops of the bays of sky cut up into the deck are only dimly lined: lined
+// brightly they round over like a paler cloud's lit top in front of the storm. Where the edge
+// reaches highest, its brightest pixel outshines the sky beneath it only a little on average,
+// hardly more than where the deck hangs lowest.
+TEST_F(DeckOverBreak, TheTopsOfItsBaysAreOnlyDimlyLined) {
+    constexpr int ABOVE = 30, BELOW = 10, SKY_FROM = 40, SKY_TO = 80, AROUND = 60, APART = 8;
+    std::vector<int> edges;
+    std::vector<double> lit;
+    for (int x = px(0.42); x < px(0.60); ++x) {
+        const std::vector<double> c = column((x - MARGIN + 0.5) / SCREEN_W, 0.02, 0.42);
+        const int edge = edge_row(c);
+        const bool open = edge + SKY_TO <= int(c.size());
+        const double peak = open ? *std::max_element(c.begin() + std::max(0, edge - ABOVE),
+                                                     c.begin() + edge + BELOW)
+                                 : 0;
+        edges.push_back(edge);
+        lit.push_back(open ? peak / median({c.begin() + edge + SKY_FROM, c.begin() + edge + SKY_TO})
+                           : 0);
+    }
+    double lobes = 0, bays = 0;
+    int n_lobes = 0, n_bays = 0;
+    for (std::size_t i = AROUND; i + AROUND < edges.size(); ++i) {
+        if (lit[i] <= 0) continue;
+        double around = 0;
+        for (std::size_t j = i - AROUND; j <= i + AROUND; ++j) around += edges[j];
+        around /= 2 * AROUND + 1;
+        if (edges[i] > around + APART) lobes += lit[i], ++n_lobes;
+        if (edges[i] < around - APART) bays += lit[i], ++n_bays;
+    }
+    ASSERT_GT(n_lobes, 40);
+    ASSERT_GT(n_bays, 40);
+    RecordProperty("lobes_over_sky", std::to_string(lobes / n_lobes));
+    RecordProperty("bays_over_sky", std::to_string(bays / n_bays));
+    EXPECT_LT(bays / n_bays, 1.3);
+    EXPECT_LT(bays / n_bays, lobes / n_lobes + 0.33);
 }
 }  // namespace
 }  // namespace morrowfen
