@@ -1334,6 +1334,10 @@ struct StormLight {
     float shade_grain_scale;     // this many cycles per screen height,
     float shade_grain_stretch;   // drawn out this many times across,
     float shade_grain_cool;      // its lighter flecks taking this much of the sky's cool light
+    float dusk_lost;             // where the flank's light does not reach, the faces lose this
+                                 // much of their own modelling: their edges are lost in the shade
+    float dusk_to;               // fading out as that light grows to this
+    float dusk_face;             // and are all turned as far down as this, toward the lit land
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -1429,6 +1433,9 @@ constexpr StormLight STORM_LIGHT{
     .shade_grain_scale = 30.0f,
     .shade_grain_stretch = 1.6f,
     .shade_grain_cool = 0.38f,
+    .dusk_lost = 0.8f,
+    .dusk_to = 0.35f,
+    .dusk_face = 0.35f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -1711,7 +1718,16 @@ class Mass {
         return s;
     }
 
-    Col shade(float u, float v, const Sample& s, float light, float flank) const {
+    Col shade(float u, float v, const Sample& in, float light, float flank) const {
+        // Deep in the shade the faces melt together: only the light draws their edges.
+        Sample s = in;
+        {
+            const float lost =
+                STORM_LIGHT.dusk_lost * (1 - smooth(0.0f, STORM_LIGHT.dusk_to, flank));
+            s.ox *= 1 - lost, s.oy = lerp(s.oy, STORM_LIGHT.dusk_face, lost);
+            s.oz = std::sqrt(std::max(0.0f, 1 - s.ox * s.ox - s.oy * s.oy));
+            s.crease = lerp(s.crease, 1.0f, lost);
+        }
         // Seen against the light the mass is dark, lit dimly and coolly from above. The warm
         // light of the break and of the lit land below it falls on the billows and lumps
         // turned down and toward the sun, a little inside each billow's edge. Only thin torn

@@ -3243,5 +3243,31 @@ TEST_F(DeckOverBreak, ItsLiningBreaksIntoShortGlints) {
     EXPECT_GT(fine, 0.57 * broad);
 }
 
+// Deep in the cumulus's shade its faces meet in lost edges, not in outlined crescents: there,
+// softened over a few pixels, its value hardly ever steps by more than a few levels across six
+// pixels, as it does all along a face's drawn rim.
+TEST_F(PaintingTheCumulus, ItsFacesMeetInLostEdgesInItsShade) {
+    constexpr int HALF = 3;
+    constexpr double STEP = 3.0;
+    // Softened over a few pixels, so that the dither and the finest texture do not count.
+    const auto soft = [&](int x, int y) {
+        double sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) sum += luma(x + dx, y + dy);
+        return sum / 9;
+    };
+    long n = 0, steps = 0;
+    for (int y = py(0.12); y < py(0.24); y += 2)
+        for (int x = px(0.84); x < px(0.95); x += 2)
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}}) {
+                const double d =
+                    soft(x + HALF * dx, y + HALF * dy) - soft(x - HALF * dx, y - HALF * dy);
+                ++n, steps += std::abs(d) > STEP;
+            }
+    const double share = double(steps) / double(n);
+    RecordProperty("step_share", std::to_string(share));
+    EXPECT_LT(share, 4e-4);
+}
+
 }  // namespace
 }  // namespace morrowfen
