@@ -1434,8 +1434,8 @@ constexpr StormLight STORM_LIGHT{
     .shade_grain_stretch = 1.6f,
     .shade_grain_cool = 0.38f,
     .dusk_lost = 0.8f,
-    .dusk_to = 0.35f,
-    .dusk_face = 0.35f,
+    .dusk_to = 0.55f,
+    .dusk_face = 0.45f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
