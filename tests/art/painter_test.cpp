@@ -3269,5 +3269,26 @@ TEST_F(PaintingTheCumulus, ItsFacesMeetInLostEdgesInItsShade) {
     EXPECT_LT(share, 4e-4);
 }
 
+// The lower body of the cumulus dissolves into the rain rather than ending in a drawn outline:
+// up each column through its lower edge, the steepest step of value over four rows is a small
+// share of the whole fall from the rain to the cloud.
+TEST_F(PaintingTheCumulus, ItsLowerBodyDissolvesIntoTheRain) {
+    constexpr int ROWS = 4;
+    double steepest = 0;
+    int n = 0;
+    for (int x = px(0.84); x < px(0.99); x += 4) {
+        const int base = base_row(x);
+        if (base < 0) continue;
+        const double rain = luma(x, py(0.37)), cloud = luma(x, base - py(0.04));
+        double step = 0;
+        for (int y = base - py(0.03); y < base + py(0.03); ++y)
+            step = std::max(step, luma(x, y + ROWS) - luma(x, y));
+        steepest += step / std::max(1.0, rain - cloud), ++n;
+    }
+    ASSERT_GT(n, 0);
+    RecordProperty("steepest_share", std::to_string(steepest / n));
+    EXPECT_LT(steepest / n, 0.22);
+}
+
 }  // namespace
 }  // namespace morrowfen
