@@ -1103,6 +1103,8 @@ struct StormForm {
     float lit_deep;     // as far in as this, in density: small billows nested on the big ones
     float swell_scale, swell_step, swell_relief;  // the body's big swelling billows
     int swell_octaves;
+    float low_soft;        // low down, nearing its rain, its sunlit edge softens this many
+    float low_v0, low_v1;  // times over, from this row to this, over its ragged base
     float lobe_depth;      // billows stand out toward the eye by up to this share of their radius
     float lobe_lift;       // and by up to this much more, screen heights, whatever their size,
                            // so that small billows stand in front of big ones as often as behind
@@ -1210,6 +1212,9 @@ constexpr StormForm FORM{
     .swell_step = 0.003f,
     .swell_relief = 0.5f,
     .swell_octaves = 2,
+    .low_soft = 2.5f,
+    .low_v0 = 0.2f,
+    .low_v1 = 0.3f,
     .lobe_depth = 0.6f,
     .lobe_lift = 0.06f,
     .lobe_sharpness = 50.0f,
@@ -1635,7 +1640,10 @@ class Mass {
         const float fe = p_.feather * lerp(1.0f, FORM.feather_vary, f.vary) *
                          lerp(1.0f, FORM.shadow_soft, clamp01(-sunward)) *
                          lerp(1.0f, FORM.wisp_soft, f.wisp) * lerp(1.0f, FORM.end_soft, f.end) *
-                         lerp(1.0f, FORM.base_soft, smooth(0.5f, 1.0f, f.belly) * ragged_base(u));
+                         lerp(1.0f, FORM.base_soft, smooth(0.5f, 1.0f, f.belly) * ragged_base(u)) *
+                         lerp(1.0f, FORM.low_soft,
+                              smooth(FORM.low_v0, FORM.low_v1, v) * ragged_base(u) *
+                                  smooth(0.0f, 0.5f, sunward));
         const float soft = std::max(fe, 0.8f * grad);
         // Under the ragged base the cloud trails down into the rain in soft streaks.
         // Torn shreds hanging free under the base would read as smoke: there only the trails

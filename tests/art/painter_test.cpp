@@ -3290,5 +3290,27 @@ TEST_F(PaintingTheCumulus, ItsLowerBodyDissolvesIntoTheRain) {
     EXPECT_LT(steepest / n, 0.22);
 }
 
+// Low on its sunlit side, near the rain, the cumulus's lit bulge melts into the sky instead of
+// being cut out: across each row through that edge the steepest step of value over four
+// pixels is a modest share of the row's whole range from sky to cloud.
+TEST_F(PaintingTheCumulus, ItsLowSunlitBulgeMeltsIntoTheSky) {
+    constexpr int COLS = 4;
+    std::vector<double> shares;
+    for (int y = py(0.245); y < py(0.3); y += 2) {
+        double lo = 1e9, hi = -1e9, step = 0;
+        for (int x = px(0.82); x < px(0.87); ++x) {
+            lo = std::min(lo, luma(x, y)), hi = std::max(hi, luma(x, y));
+            step = std::max(step, std::abs(luma(x + COLS, y) - luma(x, y)));
+        }
+        if (hi - lo > 8) shares.push_back(step / (hi - lo));
+    }
+    ASSERT_GT(shares.size(), 10u);
+    std::sort(shares.begin(), shares.end());
+    const double middle = shares[shares.size() / 2];
+    RecordProperty("steepest_share", std::to_string(middle));
+    RecordProperty("rows", std::to_string(shares.size()));
+    EXPECT_LT(middle, 0.5);
+}
+
 }  // namespace
 }  // namespace morrowfen
