@@ -1319,6 +1319,7 @@ struct StormLight {
     float lobe_wrap;                     // their light wraps this far round toward the shade
     float lobe_turn_from, lobe_turn_to;  // and turns to shade between these shares of that
     float lobe_turn_soft;                // that span widened by this much at each end inside
+    float lobe_turn_lit;                 // and by this share of it inside the lit flank too
     float lobe_crease_soft;              // where its creases keep this much less of their shade
     float lobe_light;                    // and this much of it falls on the faces turned to the sun
     Col lobe_col;                        // warm: the light of the break and of its glow
@@ -1417,6 +1418,7 @@ constexpr StormLight STORM_LIGHT{
     .lobe_turn_from = 0.2f,
     .lobe_turn_to = 0.8f,
     .lobe_turn_soft = 0.5f,
+    .lobe_turn_lit = 0.5f,
     .lobe_crease_soft = 0.6f,
     .lobe_light = 1.5f,
     .lobe_col = {1.0f, 0.58f, 0.22f},
@@ -1839,7 +1841,9 @@ class Mass {
             const float facing = (s.ox * sx + s.oy * sy) / sd * ce - s.oz * se;
             // Its light turns to shade over a narrow band, so each lit face stands out crisply.
             // Deep inside, away from the outline, it turns broadly: no lobe is outlined there.
-            const float turn = 1 - s.detail;
+            // Within the lit flank, away from its outline, the faces meet with their edges lost.
+            const float turn =
+                1 - s.detail * lerp(1 - L.lobe_turn_lit, 1.0f, std::exp(-s.edge / FORM.detail_px));
             const float lit = smooth(L.lobe_turn_from - L.lobe_turn_soft * turn,
                                      L.lobe_turn_to + L.lobe_turn_soft * turn,
                                      (facing + L.lobe_wrap) / (1 + L.lobe_wrap)) *

@@ -3312,5 +3312,21 @@ TEST_F(PaintingTheCumulus, ItsLowSunlitBulgeMeltsIntoTheSky) {
     EXPECT_LT(middle, 0.5);
 }
 
+// Inside its sunlit flank, away from the outline, the lit faces meet with their edges lost,
+// not each drawn round with a crisp line: steps of value over three pixels, each way, are
+// rarely steep there.
+TEST_F(PaintingTheCumulus, ItsLitFacesMeetWithoutOutlines) {
+    constexpr int STEP = 3;
+    constexpr double STEEP = 4.0;
+    long n = 0, steep = 0;
+    for (int y = py(0.13); y < py(0.19); ++y)
+        for (int x = px(0.75); x < px(0.81); ++x, ++n)
+            steep += std::max(std::abs(luma(x + STEP, y) - luma(x, y)),
+                              std::abs(luma(x, y + STEP) - luma(x, y))) > STEEP;
+    const double share = double(steep) / double(n);
+    RecordProperty("steep_share", std::to_string(share));
+    EXPECT_LT(share, 0.042);
+}
+
 }  // namespace
 }  // namespace morrowfen
