@@ -1109,6 +1109,8 @@ struct StormForm {
     float lit_deep;     // as far in as this, in density: small billows nested on the big ones
     float swell_scale, swell_step, swell_relief;  // the body's big swelling billows
     int swell_octaves;
+    float low_soft;        // low down, nearing its rain, its sunlit edge softens this many
+    float low_v0, low_v1;  // times over, from this row to this, over its ragged base
     float lobe_depth;      // billows stand out toward the eye by up to this share of their radius
     float lobe_lift;       // and by up to this much more, screen heights, whatever their size,
                            // so that small billows stand in front of big ones as often as behind
@@ -1198,7 +1200,7 @@ constexpr StormForm FORM{
     .scud_scale = 20.0f,
     .scud_stretch = 0.5f,
     .base_merge = 0.5f,
-    .base_soft = 2.6f,
+    .base_soft = 3.5f,
     .trail = 3.0f,
     .trail_scale = 25.0f,
     .wisp_soft = 3.0f,
@@ -1216,6 +1218,9 @@ constexpr StormForm FORM{
     .swell_step = 0.003f,
     .swell_relief = 0.5f,
     .swell_octaves = 2,
+    .low_soft = 2.5f,
+    .low_v0 = 0.2f,
+    .low_v1 = 0.3f,
     .lobe_depth = 0.6f,
     .lobe_lift = 0.06f,
     .lobe_sharpness = 50.0f,
@@ -1251,7 +1256,7 @@ constexpr StormForm FORM{
     .base_wander = 0.45f,
     .base_wander_scale = 3.5f,
     .base_lower = 0.15f,
-    .base_pouch = 0.55f,
+    .base_pouch = 0.3f,
     .base_pouch_scale = 9.0f,
     .base_teeth = 0.22f,
     .base_teeth_scale = 34.0f,
@@ -1320,6 +1325,7 @@ struct StormLight {
     float lobe_wrap;                     // their light wraps this far round toward the shade
     float lobe_turn_from, lobe_turn_to;  // and turns to shade between these shares of that
     float lobe_turn_soft;                // that span widened by this much at each end inside
+    float lobe_turn_lit;                 // and by this share of it inside the lit flank too
     float lobe_crease_soft;              // where its creases keep this much less of their shade
     float lobe_light;                    // and this much of it falls on the faces turned to the sun
     Col lobe_col;                        // warm: the light of the break and of its glow
@@ -1340,6 +1346,10 @@ struct StormLight {
     float shade_grain_scale;     // this many cycles per screen height,
     float shade_grain_stretch;   // drawn out this many times across,
     float shade_grain_cool;      // its lighter flecks taking this much of the sky's cool light
+    float dusk_lost;             // where the flank's light does not reach, the faces lose this
+                                 // much of their own modelling: their edges are lost in the shade
+    float dusk_to;               // fading out as that light grows to this
+    float dusk_face;             // and are all turned as far down as this, toward the lit land
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -1414,6 +1424,7 @@ constexpr StormLight STORM_LIGHT{
     .lobe_turn_from = 0.2f,
     .lobe_turn_to = 0.8f,
     .lobe_turn_soft = 0.5f,
+    .lobe_turn_lit = 0.5f,
     .lobe_crease_soft = 0.6f,
     .lobe_light = 1.5f,
     .lobe_col = {1.0f, 0.58f, 0.22f},
@@ -1435,6 +1446,9 @@ constexpr StormLight STORM_LIGHT{
     .shade_grain_scale = 30.0f,
     .shade_grain_stretch = 1.6f,
     .shade_grain_cool = 0.38f,
+    .dusk_lost = 0.8f,
+    .dusk_to = 0.55f,
+    .dusk_face = 0.45f,
 };
 
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
@@ -1634,7 +1648,10 @@ class Mass {
         const float fe = p_.feather * lerp(1.0f, FORM.feather_vary, f.vary) *
                          lerp(1.0f, FORM.shadow_soft, clamp01(-sunward)) *
                          lerp(1.0f, FORM.wisp_soft, f.wisp) * lerp(1.0f, FORM.end_soft, f.end) *
-                         lerp(1.0f, FORM.base_soft, smooth(0.5f, 1.0f, f.belly) * ragged_base(u));
+                         lerp(1.0f, FORM.base_soft, smooth(0.5f, 1.0f, f.belly) * ragged_base(u)) *
+                         lerp(1.0f, FORM.low_soft,
+                              smooth(FORM.low_v0, FORM.low_v1, v) * ragged_base(u) *
+                                  smooth(0.0f, 0.5f, sunward));
         const float soft = std::max(fe, 0.8f * grad);
         // Under the ragged base the cloud trails down into the rain in soft streaks.
         // Torn shreds hanging free under the base would read as smoke: there only the trails
@@ -1717,7 +1734,16 @@ class Mass {
         return s;
     }
 
-    Col shade(float u, float v, const Sample& s, float light, float flank) const {
+    Col shade(float u, float v, const Sample& in, float light, float flank) const {
+        // Deep in the shade the faces melt together: only the light draws their edges.
+        Sample s = in;
+        {
+            const float lost =
+                STORM_LIGHT.dusk_lost * (1 - smooth(0.0f, STORM_LIGHT.dusk_to, flank));
+            s.ox *= 1 - lost, s.oy = lerp(s.oy, STORM_LIGHT.dusk_face, lost);
+            s.oz = std::sqrt(std::max(0.0f, 1 - s.ox * s.ox - s.oy * s.oy));
+            s.crease = lerp(s.crease, 1.0f, lost);
+        }
         // Seen against the light the mass is dark, lit dimly and coolly from above. The warm
         // light of the break and of the lit land below it falls on the billows and lumps
         // turned down and toward the sun, a little inside each billow's edge. Only thin torn
@@ -1821,7 +1847,9 @@ class Mass {
             const float facing = (s.ox * sx + s.oy * sy) / sd * ce - s.oz * se;
             // Its light turns to shade over a narrow band, so each lit face stands out crisply.
             // Deep inside, away from the outline, it turns broadly: no lobe is outlined there.
-            const float turn = 1 - s.detail;
+            // Within the lit flank, away from its outline, the faces meet with their edges lost.
+            const float turn =
+                1 - s.detail * lerp(1 - L.lobe_turn_lit, 1.0f, std::exp(-s.edge / FORM.detail_px));
             const float lit = smooth(L.lobe_turn_from - L.lobe_turn_soft * turn,
                                      L.lobe_turn_to + L.lobe_turn_soft * turn,
                                      (facing + L.lobe_wrap) / (1 + L.lobe_wrap)) *

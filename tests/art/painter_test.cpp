@@ -3487,5 +3487,90 @@ TEST_F(DeckOverBreak, TheTopsOfItsBaysAreOnlyDimlyLined) {
     EXPECT_LT(bays / n_bays, 1.3);
     EXPECT_LT(bays / n_bays, lobes / n_lobes + 0.33);
 }
+
+// Deep in the cumulus's shade its faces meet in lost edges, not in outlined crescents: there,
+// softened over a few pixels, its value hardly ever steps by more than a few levels across six
+// pixels, as it does all along a face's drawn rim.
+TEST_F(PaintingTheCumulus, ItsFacesMeetInLostEdgesInItsShade) {
+    constexpr int HALF = 3;
+    constexpr double STEP = 3.0;
+    // Softened over a few pixels, so that the dither and the finest texture do not count.
+    const auto soft = [&](int x, int y) {
+        double sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) sum += luma(x + dx, y + dy);
+        return sum / 9;
+    };
+    long n = 0, steps = 0;
+    for (int y = py(0.12); y < py(0.24); y += 2)
+        for (int x = px(0.84); x < px(0.95); x += 2)
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}}) {
+                const double d =
+                    soft(x + HALF * dx, y + HALF * dy) - soft(x - HALF * dx, y - HALF * dy);
+                ++n, steps += std::abs(d) > STEP;
+            }
+    const double share = double(steps) / double(n);
+    RecordProperty("step_share", std::to_string(share));
+    EXPECT_LT(share, 4e-4);
+}
+
+// The lower body of the cumulus dissolves into the rain rather than ending in a drawn outline:
+// up each column through its lower edge, the steepest step of value over four rows is a small
+// share of the whole fall from the rain to the cloud.
+TEST_F(PaintingTheCumulus, ItsLowerBodyDissolvesIntoTheRain) {
+    constexpr int ROWS = 4;
+    double steepest = 0;
+    int n = 0;
+    for (int x = px(0.84); x < px(0.99); x += 4) {
+        const int base = base_row(x);
+        if (base < 0) continue;
+        const double rain = luma(x, py(0.37)), cloud = luma(x, base - py(0.04));
+        double step = 0;
+        for (int y = base - py(0.03); y < base + py(0.03); ++y)
+            step = std::max(step, luma(x, y + ROWS) - luma(x, y));
+        steepest += step / std::max(1.0, rain - cloud), ++n;
+    }
+    ASSERT_GT(n, 0);
+    RecordProperty("steepest_share", std::to_string(steepest / n));
+    EXPECT_LT(steepest / n, 0.22);
+}
+
+// Low on its sunlit side, near the rain, the cumulus's lit bulge melts into the sky instead of
+// being cut out: across each row through that edge the steepest step of value over four
+// pixels is a modest share of the row's whole range from sky to cloud.
+TEST_F(PaintingTheCumulus, ItsLowSunlitBulgeMeltsIntoTheSky) {
+    constexpr int COLS = 4;
+    std::vector<double> shares;
+    for (int y = py(0.245); y < py(0.3); y += 2) {
+        double lo = 1e9, hi = -1e9, step = 0;
+        for (int x = px(0.82); x < px(0.87); ++x) {
+            lo = std::min(lo, luma(x, y)), hi = std::max(hi, luma(x, y));
+            step = std::max(step, std::abs(luma(x + COLS, y) - luma(x, y)));
+        }
+        if (hi - lo > 8) shares.push_back(step / (hi - lo));
+    }
+    ASSERT_GT(shares.size(), 10u);
+    std::sort(shares.begin(), shares.end());
+    const double middle = shares[shares.size() / 2];
+    RecordProperty("steepest_share", std::to_string(middle));
+    RecordProperty("rows", std::to_string(shares.size()));
+    EXPECT_LT(middle, 0.5);
+}
+
+// Inside its sunlit flank, away from the outline, the lit faces meet with their edges lost,
+// not each drawn round with a crisp line: steps of value over three pixels, each way, are
+// rarely steep there.
+TEST_F(PaintingTheCumulus, ItsLitFacesMeetWithoutOutlines) {
+    constexpr int STEP = 3;
+    constexpr double STEEP = 4.0;
+    long n = 0, steep = 0;
+    for (int y = py(0.13); y < py(0.19); ++y)
+        for (int x = px(0.75); x < px(0.81); ++x, ++n)
+            steep += std::max(std::abs(luma(x + STEP, y) - luma(x, y)),
+                              std::abs(luma(x, y + STEP) - luma(x, y))) > STEEP;
+    const double share = double(steep) / double(n);
+    RecordProperty("steep_share", std::to_string(share));
+    EXPECT_LT(share, 0.042);
+}
 }  // namespace
 }  // namespace morrowfen
