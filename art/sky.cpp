@@ -134,8 +134,12 @@ struct Tiers {
     float lip;                  // the lip lit whole this share up its tier's band, fading over more
     float soft;                 // its lower edge soft over this many pixels
     float blur;                 // or in stretches, this many times as many
+    float crisp;                // and in others this share as many: crisp
+    std::size_t crisp_tiers;    // the lowest lips, facing the break, are crisp more often
+    float toward_gap;           // and more so toward it, by this much
     float wander, wander_scale;  // each lip wanders this share of its band, cycles per unit across
     float ragged, ragged_scale;  // and is ragged in small lumps along it
+    float lobes, lobe_scale;     // and hangs in rounded lobes, this share of its band deep
     float whole_scale;           // it is lit in stretches along it, so many to a unit across
     float shade;                 // the top of each band, under the next lip, darker by this
     Col cool;                    // the open sky's cool light on the lips
@@ -146,6 +150,13 @@ struct Tiers {
     float lump_step;             // their slope found over this step down, screen fraction
     float lump_relief;           // how much their sides' light differs
     float lump_lit;              // and how much of the open sky's light their lower sides take
+    float churn;                 // the tiers churn in lumps, their upper sides shaded this much
+    float churn_scale;           // cycles per screen height
+    float churn_stretch;         // this share as many across
+    float churn_step;            // their slope found over this step down, screen fraction
+    float churn_round;           // the creases between them rounded off by this, or in stretches
+    float churn_lost;            // by this much more: lost rather than drawn
+    float churn_lit;             // and their lower sides lit this share of that
     std::uint64_t seed;
 };
 
@@ -510,13 +521,18 @@ constexpr std::array<Deck, 1> DECKS{{
      .low_base_reach = 0.03f,
      .tiers = {.rise = {0.045f, 0.10f, 0.17f},
                .far_share = 0.6f,
-               .lip = 0.25f,
+               .lip = 0.3f,
                .soft = 5.0f,
                .blur = 4.0f,
+               .crisp = 0.5f,
+               .crisp_tiers = 2,
+               .toward_gap = 0.5f,
                .wander = 0.1f,
                .wander_scale = 8.0f,
                .ragged = 0.10f,
                .ragged_scale = 36.0f,
+               .lobes = 0.16f,
+               .lobe_scale = 40.0f,
                .whole_scale = 5.0f,
                .shade = 0.35f,
                .cool = {0.010f, 0.012f, 0.024f},
@@ -529,6 +545,13 @@ constexpr std::array<Deck, 1> DECKS{{
                .lump_step = 0.025f,
                .lump_relief = 0.18f,
                .lump_lit = 0.3f,
+               .churn = 0.35f,
+               .churn_scale = 10.0f,
+               .churn_stretch = 0.25f,
+               .churn_step = 0.01f,
+               .churn_round = 0.01f,
+               .churn_lost = 0.3f,
+               .churn_lit = 0.25f,
                .seed = 61},
      .fractus = {.reach = 0.05f,
                  .inside = 0.01f,
@@ -2598,13 +2621,22 @@ TierLines tier_lines(const Tiers& t, float base, float u) {
     out.line[0] = base;
     for (std::size_t i = 0; i < TierLines::N; ++i) {
         const float gap = (t.rise[i] - (i ? t.rise[i - 1] : 0.0f)) * scale;
+        // Rounded lobes hang from it, parted by notches, deep in some stretches and barely
+        // there in others.
+        const float sc = fbm(u * t.lobe_scale, float(i) * 7.3f, seed + 4, 3),
+                    deep =
+                        smooth(-0.3f, 0.5f, fbm(u * t.wander_scale, float(i) * 4.7f, seed + 5, 2));
         const float n = t.wander * fbm(u * t.wander_scale, float(i) * 7.3f, seed, 3) +
-                        t.ragged * fbm(u * t.ragged_scale, float(i) * 7.3f, seed + 3, 2);
+                        t.ragged * fbm(u * t.ragged_scale, float(i) * 7.3f, seed + 3, 2) +
+                        t.lobes * deep * std::sqrt(sc * sc + 0.01f);
         out.line[i + 1] = base - t.rise[i] * scale + gap * n;
-        // Crisp in some stretches of a lip, lost in others, and lit in stretches along it.
+        // Crisp in some stretches of a lip, lost in others, and lit in stretches along it. The
+        // lowest lips, where they face the break, are drawn crisp most often.
+        const float gap_pull = i < t.crisp_tiers ? t.toward_gap * smooth(0.0f, t.until, u) : 0.0f;
         out.blur[i] =
-            lerp(1.0f, t.blur,
-                 smooth(-0.2f, 0.4f, fbm(u * t.whole_scale, float(i) * 3.1f, seed + 2, 2)));
+            lerp(t.crisp, t.blur,
+                 smooth(-0.2f, 0.4f,
+                        fbm(u * 2 * t.whole_scale, float(i) * 3.1f, seed + 2, 2) - gap_pull));
         const float whole = fbm(u * t.whole_scale, float(i + 1) * 5.1f, seed + 1, 2);
         out.whole[i] = lerp(0.25f, 1.0f, smooth(-0.3f, 0.3f, whole));
     }
@@ -2615,12 +2647,13 @@ TierLines tier_lines(const Tiers& t, float base, float u) {
 // overhang, and how much light a tier's lip catches there.
 struct TierLight {
     float shade, lip;
-    float mass;  // how far into the mass above the top tier
+    float mass;   // how far into the mass above the top tier
+    float churn;  // how much the tiers' churning shows: most low in each, near its lip
 };
 
 TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
     constexpr std::size_t N = TierLines::N;
-    if (l.fade <= 0 || v >= l.line[0]) return {0, 0, 0};
+    if (l.fade <= 0 || v >= l.line[0]) return {0, 0, 0, 0};
     const float soft = t.soft / SCREEN_H;
     // How far above each line the point lies, smoothed over a few pixels.
     std::array<float, N + 1> band{}, above{};
@@ -2631,19 +2664,22 @@ TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
     }
     // The top band has no tier over it: the mass above is shaded as the top of the last band.
     band[N] = band[N - 1];
-    TierLight out{0, 0, 0};
+    TierLight out{0, 0, 0, 0};
     for (std::size_t k = 0; k <= N; ++k) {
         const float in = above[k] - (k < N ? above[k + 1] : 0.0f);
         if (in <= 0) continue;
         const float h = std::max(0.0f, l.line[k] - v) / std::max(band[k], 1e-4f);
         out.shade += in * smooth(0.2f, 1.0f, h);
         if (k == N) out.mass = in * smooth(0.8f, 2.0f, h);
+        // The lowest band's churning fades in above the bellies' tops, where they take over.
+        if (k < N)
+            out.churn += in * (1 - 0.6f * smooth(0.0f, 1.0f, h)) * (k ? 1 : smooth(0.0f, 0.5f, h));
         if (k == 0) continue;
         // Lit broadly across its rounded underside, then fading up into the tier's shadow.
         const float lit = 1 - smooth(t.lip, 2.5f * t.lip, h);
         out.lip += in * lit * l.whole[k - 1];
     }
-    return {out.shade * l.fade, out.lip * l.fade, out.mass * l.fade};
+    return {out.shade * l.fade, out.lip * l.fade, out.mass * l.fade, out.churn * l.fade};
 }
 
 // A deck's colour with the shelf's tiers over it: shadowed under each overhang, lit along each
@@ -2663,6 +2699,23 @@ Col shelf_tiers(const Tiers& t, const TierLines& l, float u, float v, Col c) {
         const float f0 = fbm(x, v * k, seed + 5, 2),
                     f1 = fbm(x, (v + t.lump_step) * k, seed + 5, 2);
         lump = std::clamp((f0 - f1) / (t.lump_step * k) * tl.mass, -1.0f, 1.0f);
+    }
+    // The tiers themselves churn: rounded lumps drawn out along them, parted by creases that
+    // are sharp in some stretches and rounded away in others, shaded on their upper sides.
+    // Mostly shade: lit lower sides would run as thin pale crescents above each crease.
+    if (tl.churn > 0) {
+        const float k = t.churn_scale, x = u * ASPECT * k * t.churn_stretch, seed = float(t.seed);
+        const float round =
+            t.churn_round +
+            t.churn_lost * smooth(-0.2f, 0.4f, fbm(u * 6.0f, v * 6.0f, seed + 9, 2));
+        const auto lumps = [&](float y) {
+            const float n0 = noise(x, y, seed + 7), n1 = noise(2.1f * x + 5.1f, 2.1f * y, seed + 8);
+            return std::sqrt(n0 * n0 + round) + 0.4f * std::sqrt(n1 * n1 + round);
+        };
+        const float churn = std::clamp(
+            (lumps(v * k) - lumps((v + t.churn_step) * k)) / (t.churn_step * k) * tl.churn, -1.0f,
+            1.0f);
+        c = c * (1 + t.churn * (churn < 0 ? churn : t.churn_lit * churn));
     }
     return c * (1 - t.shade * tl.shade) * (1 + t.lump_relief * lump) + lip_col * tl.lip +
            t.cool * (t.lump_lit * std::max(0.0f, lump));
