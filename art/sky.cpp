@@ -3,6 +3,7 @@
 // rain under its heavy cell, and the warm veil of air low over the horizon.
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "art/parts.hpp"
 
@@ -84,6 +85,8 @@ constexpr float LINING_FACING_PX = 6.0f;  // the step to find which way the edge
 constexpr float LOW_SLOPE_STEP = 0.015f;  // across the view, to find the low bellies' slope
 constexpr std::size_t BIG_BELLIES = 2;    // the deck's first bellies are its great ones
 constexpr float DEEP_FORM = 2.0f;         // in depth, inside the edge, where it is whole
+constexpr float OUTLINE_ALPHA = 0.5f;     // a deck's outline, where its cover falls to this
+constexpr int OUTLINE_BLUR_PX = 24;       // and smoothed along it over about this many pixels
 
 // Rounded domes hanging from a deck's underside, on a jittered grid of its plane.
 struct DomeGrid {
@@ -166,8 +169,10 @@ struct Fractus {
     float reach;           // they hang this far below the bellies' outline, screen fraction
     float inside;          // from this far inside it
     float join;            // thinning toward it over this share of their reach
+    float trail;           // and away from it from this share of their reach
     float lowest;          // and end above this row
     float scale, stretch;  // cycles per screen height, and this share as many across
+    float warp;            // they wander up and down along their length this much
     float thin;            // the noise must rise this far for a shred
     float hang;            // but near the outline less far, by up to this
     float soft;            // their edges soft over this much of it
@@ -176,7 +181,8 @@ struct Fractus {
     float lit;             // their lower sides lit this much
     Col lit_col;           // in the open sky's cool light
     float lit_scale;       // in stretches along them, so many to a unit across
-    float until, gone;     // they thin out to the right from `until` to `gone`
+    float from, whole;     // they thicken to the right from `from` to `whole`
+    float until, gone;     // and thin out from `until` to `gone`
     std::uint64_t seed;
 };
 
@@ -304,7 +310,7 @@ struct Deck {
     float low_base_dark;                 // darker by this much along their base
     float low_base_reach;                // over this far above their outline
     Tiers tiers;                         // the shelf's tiers above its leading edge on the left
-    Fractus fractus;                     // and the shreds hanging under its base
+    std::array<Fractus, 2> fractus;      // and the shreds hanging under its base
     std::uint64_t seed;
 };
 
@@ -545,31 +551,58 @@ constexpr std::array<Deck, 1> DECKS{{
                .lump_step = 0.025f,
                .lump_relief = 0.18f,
                .lump_lit = 0.3f,
-               .churn = 0.35f,
+               .churn = 0.3f,
                .churn_scale = 10.0f,
-               .churn_stretch = 0.25f,
+               .churn_stretch = 0.2f,
                .churn_step = 0.01f,
                .churn_round = 0.01f,
                .churn_lost = 0.3f,
                .churn_lit = 0.25f,
                .seed = 61},
-     .fractus = {.reach = 0.05f,
-                 .inside = 0.01f,
-                 .join = 0.45f,
-                 .lowest = 0.378f,
-                 .scale = 34.0f,
-                 .stretch = 0.2f,
-                 .thin = 0.0f,
-                 .hang = 0.35f,
-                 .soft = 0.22f,
-                 .opacity = 0.7f,
-                 .col = {0.62f, 0.62f, 0.70f},
-                 .lit = 0.2f,
-                 .lit_col = {0.10f, 0.12f, 0.18f},
-                 .lit_scale = 6.0f,
-                 .until = 0.16f,
-                 .gone = 0.22f,
-                 .seed = 71},
+     // Long shreds under the far bellies, and larger torn scud under the base toward the break,
+     // where the sky behind is bright.
+     .fractus = {{{.reach = 0.05f,
+                   .inside = 0.01f,
+                   .join = 0.45f,
+                   .trail = 0.6f,
+                   .lowest = 0.378f,
+                   .scale = 34.0f,
+                   .stretch = 0.2f,
+                   .warp = 0.6f,
+                   .thin = 0.0f,
+                   .hang = 0.35f,
+                   .soft = 0.22f,
+                   .opacity = 0.7f,
+                   .col = {0.62f, 0.62f, 0.70f},
+                   .lit = 0.2f,
+                   .lit_col = {0.10f, 0.12f, 0.18f},
+                   .lit_scale = 6.0f,
+                   .from = -1.0f,
+                   .whole = -0.9f,
+                   .until = 0.16f,
+                   .gone = 0.22f,
+                   .seed = 71},
+                  {.reach = 0.065f,
+                   .inside = 0.008f,
+                   .join = 0.05f,
+                   .trail = 0.7f,
+                   .lowest = 0.37f,
+                   .scale = 21.0f,
+                   .stretch = 0.35f,
+                   .warp = 0.25f,
+                   .thin = 0.08f,
+                   .hang = 1.6f,
+                   .soft = 0.2f,
+                   .opacity = 0.75f,
+                   .col = {0.60f, 0.58f, 0.64f},
+                   .lit = 0.3f,
+                   .lit_col = {0.16f, 0.12f, 0.10f},
+                   .lit_scale = 6.0f,
+                   .from = 0.2f,
+                   .whole = 0.24f,
+                   .until = 0.28f,
+                   .gone = 0.32f,
+                   .seed = 73}}},
      .seed = 909},
 }};
 
@@ -2744,21 +2777,21 @@ Col fractus_over(const Fractus& f, float base, float u, float v, Col c) {
     // They reach up a little into the bellies' soft outline, so that none floats free of it.
     const float below = v - base + f.inside;
     if (below <= 0 || below >= f.reach || v >= f.lowest) return c;
-    const float fade =
-        (1 - smooth(f.until, f.gone, u)) * (1 - smooth(f.lowest - 0.015f, f.lowest, v));
+    const float fade = smooth(f.from, f.whole, u) * (1 - smooth(f.until, f.gone, u)) *
+                       (1 - smooth(f.lowest - 0.015f, f.lowest, v));
     if (fade <= 0) return c;
     // Drawn out along the wind, thicker and more of them just under the base, ragged below.
     const float k = f.scale, x = u * ASPECT * k * f.stretch, seed = float(f.seed);
     const float down = below / f.reach;
     const float need = f.thin + f.hang * (down - 0.35f);
     // Torn: the shreds wander up and down along their length and fray at their ends.
-    const float y = v * k + 0.6f * fbm(x * 2, v * k, seed + 2, 2);
+    const float y = v * k + f.warp * fbm(x * 2, v * k, seed + 2, 2);
     const float n = fbm(x, y, seed, 4), n_below = fbm(x, y + 0.004f * k, seed, 4);
     const float dens = n - need;
     // They thin toward the base, where the bellies' own soft outline takes over, so that it
     // still turns roundly between lobes.
     const float alpha = f.opacity * fade * smooth(0.0f, f.soft, dens) * smooth(0.0f, f.join, down) *
-                        (1 - smooth(0.6f, 1.0f, down));
+                        (1 - smooth(f.trail, 1.0f, down));
     if (alpha <= 0) return c;
     // Their lower sides, where the shred thins downward, catch the open sky's cool light, in
     // some stretches only.
@@ -3406,6 +3439,13 @@ void paint_storm(Canvas& cv) {
     // the edge's slope at each pixel is found.
     std::vector<DeckColumns> columns;
     for (const Deck& d : DECKS) columns.emplace_back(d);
+    // The lowest row each deck covers above each column, where the shreds under its base hang
+    // from. The rows are painted in parallel; the deepest is the same in any order.
+    std::vector<std::vector<std::atomic<int>>> outline;
+    for (std::size_t d = 0; d < DECKS.size(); ++d) {
+        outline.emplace_back(std::size_t(W));
+        for (auto& o : outline.back()) o.store(-1, std::memory_order_relaxed);
+    }
     const int d0 = std::clamp(int(std::floor(y_at(-0.01f))), 0, H);
     const int d1 =
         std::clamp(int(std::ceil(y_at(std::min(LIGHT.horizon, deck_low + 0.06f)))), 0, H);
@@ -3435,23 +3475,43 @@ void paint_storm(Canvas& cv) {
                     if (s.alpha > 0)
                         c = mix(c, shelf_tiers(p.tiers, columns[d].tiers[x], u, v, s.colour),
                                 s.alpha);
+                    if (s.alpha >= OUTLINE_ALPHA) {
+                        std::atomic<int>& o = outline[d][std::size_t(x)];
+                        int was = o.load(std::memory_order_relaxed);
+                        while (was < y && !o.compare_exchange_weak(was, y)) {
+                        }
+                    }
                 }
             }
         }
     });
     // Torn shreds hanging under the shelf's base, in front of it.
-    for (const Deck& p : DECKS) {
-        const Fractus& f = p.fractus;
-        std::vector<float> base(static_cast<std::size_t>(W));
-        float top = 1;
+    for (std::size_t d = 0; d < DECKS.size(); ++d) {
+        const Deck& p = DECKS[d];
+        // Where the low bellies end the deck's own edge is their base, wherever it lies,
+        // smoothed along it: a lobe's end would cut them off short.
+        std::vector<float> edge(static_cast<std::size_t>(W)), base(edge.size());
         for (int x = 0; x < W; ++x) {
+            const int o = outline[d][std::size_t(x)].load(std::memory_order_relaxed);
             base[std::size_t(x)] = low_base(p, u_at(x));
-            if (u_at(x) < f.gone) top = std::min(top, base[std::size_t(x)]);
+            edge[std::size_t(x)] = o < 0 ? base[std::size_t(x)] : v_at(o);
         }
-        paint_rows(cv, top, f.lowest, [&](int x, int y, Col c) {
-            const float u = u_at(x);
-            return u < f.gone ? fractus_over(f, base[std::size_t(x)], u, v_at(y), c) : c;
-        });
+        blur_grid(edge, W, 1, OUTLINE_BLUR_PX);
+        for (int x = 0; x < W; ++x) {
+            const float low = smooth(p.low_until - 0.1f, p.low_until, u_at(x));
+            base[std::size_t(x)] = lerp(base[std::size_t(x)], edge[std::size_t(x)], low);
+        }
+        for (const Fractus& f : p.fractus) {
+            float top = 1;
+            for (int x = 0; x < W; ++x)
+                if (u_at(x) > f.from && u_at(x) < f.gone) top = std::min(top, base[std::size_t(x)]);
+            paint_rows(cv, top, f.lowest, [&](int x, int y, Col c) {
+                const float u = u_at(x);
+                return u > f.from && u < f.gone
+                           ? fractus_over(f, base[std::size_t(x)], u, v_at(y), c)
+                           : c;
+            });
+        }
     }
     // The nearest mass's heads rise in front of the deck's edge: there it is laid again over
     // the deck, as far as the deck had hidden it.
