@@ -87,6 +87,7 @@ constexpr std::size_t BIG_BELLIES = 2;    // the deck's first bellies are its gr
 constexpr float DEEP_FORM = 2.0f;         // in depth, inside the edge, where it is whole
 constexpr float OUTLINE_ALPHA = 0.5f;     // a deck's outline, where its cover falls to this
 constexpr int OUTLINE_BLUR_PX = 24;       // and smoothed along it over about this many pixels
+constexpr float SCUD_CLEAR = 0.9f;        // scud pales and warms to at most this share of the sky
 
 // Rounded domes hanging from a deck's underside, on a jittered grid of its plane.
 struct DomeGrid {
@@ -183,6 +184,12 @@ struct Fractus {
     float lit_scale;       // in stretches along them, so many to a unit across
     float from, whole;     // they thicken to the right from `from` to `whole`
     float until, gone;     // and thin out from `until` to `gone`
+    float tip;             // their thin torn tips this share of the way to the sky's light
+    float fray;            // their edges frayed by finer noise this much
+    float fray_scale;      // that many times as fine
+    float rim;             // their thin sides toward the sun lit this much
+    Col rim_col;           // added, warmer, within the same bound as the tips
+    float rim_step;        // the side found over this step toward it, screen heights
     std::uint64_t seed;
 };
 
@@ -581,9 +588,15 @@ constexpr std::array<Deck, 1> DECKS{{
                    .whole = -0.9f,
                    .until = 0.16f,
                    .gone = 0.22f,
+                   .tip = 0.0f,
+                   .fray = 0.0f,
+                   .fray_scale = 1.0f,
+                   .rim = 0.0f,
+                   .rim_col = {0.0f, 0.0f, 0.0f},
+                   .rim_step = 0.004f,
                    .seed = 71},
-                  {.reach = 0.065f,
-                   .inside = 0.008f,
+                  {.reach = 0.071f,
+                   .inside = 0.014f,
                    .join = 0.05f,
                    .trail = 0.7f,
                    .lowest = 0.37f,
@@ -592,8 +605,8 @@ constexpr std::array<Deck, 1> DECKS{{
                    .warp = 0.25f,
                    .thin = 0.08f,
                    .hang = 1.6f,
-                   .soft = 0.2f,
-                   .opacity = 0.75f,
+                   .soft = 0.3f,
+                   .opacity = 0.9f,
                    .col = {0.60f, 0.58f, 0.64f},
                    .lit = 0.3f,
                    .lit_col = {0.16f, 0.12f, 0.10f},
@@ -602,6 +615,12 @@ constexpr std::array<Deck, 1> DECKS{{
                    .whole = 0.24f,
                    .until = 0.28f,
                    .gone = 0.32f,
+                   .tip = 0.35f,
+                   .fray = 0.2f,
+                   .fray_scale = 5.0f,
+                   .rim = 1.0f,
+                   .rim_col = {0.14f, 0.05f, -0.05f},
+                   .rim_step = 0.004f,
                    .seed = 73}}},
      .seed = 909},
 }};
@@ -2787,7 +2806,10 @@ Col fractus_over(const Fractus& f, float base, float u, float v, Col c) {
     // Torn: the shreds wander up and down along their length and fray at their ends.
     const float y = v * k + f.warp * fbm(x * 2, v * k, seed + 2, 2);
     const float n = fbm(x, y, seed, 4), n_below = fbm(x, y + 0.004f * k, seed, 4);
-    const float dens = n - need;
+    // Frayed: finer noise tears their edges into wisps.
+    const float fray =
+        f.fray > 0 ? f.fray * fbm(x * f.fray_scale, y * f.fray_scale, seed + 3, 3) : 0.0f;
+    const float dens = n - need + fray;
     // They thin toward the base, where the bellies' own soft outline takes over, so that it
     // still turns roundly between lobes.
     const float alpha = f.opacity * fade * smooth(0.0f, f.soft, dens) * smooth(0.0f, f.join, down) *
@@ -2799,10 +2821,25 @@ Col fractus_over(const Fractus& f, float base, float u, float v, Col c) {
     const float some = smooth(0.0f, 0.3f, fbm(u * f.lit_scale, 0.5f, seed + 1, 2));
     // Only ever darker than what lies behind: over the bellies' own dark base they vanish
     // into it instead of laying a pale band along it.
-    const Col sky = haze_at(u, v) * f.col;
-    const Col shred = Col{std::min(sky.r, c.r), std::min(sky.g, c.g), std::min(sky.b, c.b)} +
-                      f.lit_col * (f.lit * turned * some);
-    return mix(c, shred, alpha);
+    const Col behind = haze_at(u, v), sky = behind * f.col;
+    Col shred = Col{std::min(sky.r, c.r), std::min(sky.g, c.g), std::min(sky.b, c.b)};
+    if (f.tip > 0 || f.rim > 0) {
+        // Dark where they hang thick from the base, paling toward their thin torn tips.
+        const float tip = smooth(0.25f, 1.0f, down) * (1 - 0.5f * smooth(0.0f, 3 * f.soft, dens));
+        shred = mix(shred, behind * SCUD_CLEAR, f.tip * tip);
+        // The thin sides facing the sun catch its warm light, in some stretches only.
+        const float du = LIGHT.u - u, dv = LIGHT.v - v;
+        const float len = std::max(std::sqrt(du * du * ASPECT * ASPECT + dv * dv), 1e-4f);
+        const float sx = x + du * ASPECT / len * f.rim_step * k * f.stretch,
+                    sy = y + dv / len * f.rim_step * k;
+        const float facing =
+            smooth(0.0f, 0.06f, n - fbm(sx, sy, seed, 4)) * (1 - smooth(0.0f, 2 * f.soft, dens));
+        shred = shred + f.rim_col * (f.rim * facing * some);
+        shred =
+            Col{std::min(shred.r, behind.r * SCUD_CLEAR), std::min(shred.g, behind.g * SCUD_CLEAR),
+                std::min(shred.b, behind.b * SCUD_CLEAR)};
+    }
+    return mix(c, shred + f.lit_col * (f.lit * turned * some), alpha);
 }
 
 // The deck's body and its torn shreds together over a point it reaches.

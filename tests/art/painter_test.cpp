@@ -3285,5 +3285,19 @@ TEST_F(Deck, TornScudHangsUnderItsBaseTowardTheBreak) {
     EXPECT_GT(sum / double(n), 1.2);
 }
 
+// The torn scud toward the break is no paper cut-out with one crisp outline: its edges are
+// frayed and soft, so even its steepest steps between pixels a couple apart stay gentle.
+TEST_F(Deck, ItsTornScudTowardTheBreakHasSoftFrayedEdges) {
+    std::vector<double> steps;
+    for (int y = py(0.285); y < py(0.315); ++y)
+        for (int x = px(0.235); x < px(0.285); ++x)
+            steps.push_back(std::max(std::abs(luma(x + 2, y) - luma(x, y)),
+                                     std::abs(luma(x, y + 2) - luma(x, y))));
+    std::sort(steps.begin(), steps.end());
+    const double steep = steps[steps.size() * 999 / 1000];
+    RecordProperty("steepest_step_999th", std::to_string(steep));
+    EXPECT_LT(steep, 9.0);
+}
+
 }  // namespace
 }  // namespace morrowfen
