@@ -3,6 +3,7 @@
 // rain under its heavy cell, and the warm veil of air low over the horizon.
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "art/parts.hpp"
 
@@ -86,6 +87,9 @@ constexpr float LINING_FACING_PX = 6.0f;  // the step to find which way the edge
 constexpr float LOW_SLOPE_STEP = 0.015f;  // across the view, to find the low bellies' slope
 constexpr std::size_t BIG_BELLIES = 2;    // the deck's first bellies are its great ones
 constexpr float DEEP_FORM = 2.0f;         // in depth, inside the edge, where it is whole
+constexpr float OUTLINE_ALPHA = 0.5f;     // a deck's outline, where its cover falls to this
+constexpr int OUTLINE_BLUR_PX = 24;       // and smoothed along it over about this many pixels
+constexpr float SCUD_CLEAR = 0.9f;        // scud pales and warms to at most this share of the sky
 
 // Rounded domes hanging from a deck's underside, on a jittered grid of its plane.
 struct DomeGrid {
@@ -136,8 +140,12 @@ struct Tiers {
     float lip;                  // the lip lit whole this share up its tier's band, fading over more
     float soft;                 // its lower edge soft over this many pixels
     float blur;                 // or in stretches, this many times as many
+    float crisp;                // and in others this share as many: crisp
+    std::size_t crisp_tiers;    // the lowest lips, facing the break, are crisp more often
+    float toward_gap;           // and more so toward it, by this much
     float wander, wander_scale;  // each lip wanders this share of its band, cycles per unit across
     float ragged, ragged_scale;  // and is ragged in small lumps along it
+    float lobes, lobe_scale;     // and hangs in rounded lobes, this share of its band deep
     float whole_scale;           // it is lit in stretches along it, so many to a unit across
     float shade;                 // the top of each band, under the next lip, darker by this
     Col cool;                    // the open sky's cool light on the lips
@@ -148,6 +156,13 @@ struct Tiers {
     float lump_step;             // their slope found over this step down, screen fraction
     float lump_relief;           // how much their sides' light differs
     float lump_lit;              // and how much of the open sky's light their lower sides take
+    float churn;                 // the tiers churn in lumps, their upper sides shaded this much
+    float churn_scale;           // cycles per screen height
+    float churn_stretch;         // this share as many across
+    float churn_step;            // their slope found over this step down, screen fraction
+    float churn_round;           // the creases between them rounded off by this, or in stretches
+    float churn_lost;            // by this much more: lost rather than drawn
+    float churn_lit;             // and their lower sides lit this share of that
     std::uint64_t seed;
 };
 
@@ -157,8 +172,10 @@ struct Fractus {
     float reach;           // they hang this far below the bellies' outline, screen fraction
     float inside;          // from this far inside it
     float join;            // thinning toward it over this share of their reach
+    float trail;           // and away from it from this share of their reach
     float lowest;          // and end above this row
     float scale, stretch;  // cycles per screen height, and this share as many across
+    float warp;            // they wander up and down along their length this much
     float thin;            // the noise must rise this far for a shred
     float hang;            // but near the outline less far, by up to this
     float soft;            // their edges soft over this much of it
@@ -167,7 +184,14 @@ struct Fractus {
     float lit;             // their lower sides lit this much
     Col lit_col;           // in the open sky's cool light
     float lit_scale;       // in stretches along them, so many to a unit across
-    float until, gone;     // they thin out to the right from `until` to `gone`
+    float from, whole;     // they thicken to the right from `from` to `whole`
+    float until, gone;     // and thin out from `until` to `gone`
+    float tip;             // their thin torn tips this share of the way to the sky's light
+    float fray;            // their edges frayed by finer noise this much
+    float fray_scale;      // that many times as fine
+    float rim;             // their thin sides toward the sun lit this much
+    Col rim_col;           // added, warmer, within the same bound as the tips
+    float rim_step;        // the side found over this step toward it, screen heights
     std::uint64_t seed;
 };
 
@@ -297,7 +321,7 @@ struct Deck {
     float low_base_dark;                 // darker by this much along their base
     float low_base_reach;                // over this far above their outline
     Tiers tiers;                         // the shelf's tiers above its leading edge on the left
-    Fractus fractus;                     // and the shreds hanging under its base
+    std::array<Fractus, 2> fractus;      // and the shreds hanging under its base
     std::uint64_t seed;
 };
 
@@ -516,13 +540,18 @@ constexpr std::array<Deck, 1> DECKS{{
      .low_base_reach = 0.03f,
      .tiers = {.rise = {0.045f, 0.10f, 0.17f},
                .far_share = 0.6f,
-               .lip = 0.25f,
+               .lip = 0.3f,
                .soft = 5.0f,
                .blur = 4.0f,
+               .crisp = 0.5f,
+               .crisp_tiers = 2,
+               .toward_gap = 0.5f,
                .wander = 0.1f,
                .wander_scale = 8.0f,
                .ragged = 0.10f,
                .ragged_scale = 36.0f,
+               .lobes = 0.16f,
+               .lobe_scale = 40.0f,
                .whole_scale = 5.0f,
                .shade = 0.35f,
                .cool = {0.010f, 0.012f, 0.024f},
@@ -535,24 +564,70 @@ constexpr std::array<Deck, 1> DECKS{{
                .lump_step = 0.025f,
                .lump_relief = 0.18f,
                .lump_lit = 0.3f,
+               .churn = 0.3f,
+               .churn_scale = 10.0f,
+               .churn_stretch = 0.2f,
+               .churn_step = 0.01f,
+               .churn_round = 0.01f,
+               .churn_lost = 0.3f,
+               .churn_lit = 0.25f,
                .seed = 61},
-     .fractus = {.reach = 0.05f,
-                 .inside = 0.01f,
-                 .join = 0.45f,
-                 .lowest = 0.378f,
-                 .scale = 34.0f,
-                 .stretch = 0.2f,
-                 .thin = 0.0f,
-                 .hang = 0.35f,
-                 .soft = 0.22f,
-                 .opacity = 0.7f,
-                 .col = {0.62f, 0.62f, 0.70f},
-                 .lit = 0.2f,
-                 .lit_col = {0.10f, 0.12f, 0.18f},
-                 .lit_scale = 6.0f,
-                 .until = 0.16f,
-                 .gone = 0.22f,
-                 .seed = 71},
+     // Long shreds under the far bellies, and larger torn scud under the base toward the break,
+     // where the sky behind is bright.
+     .fractus = {{{.reach = 0.05f,
+                   .inside = 0.01f,
+                   .join = 0.45f,
+                   .trail = 0.6f,
+                   .lowest = 0.378f,
+                   .scale = 34.0f,
+                   .stretch = 0.2f,
+                   .warp = 0.6f,
+                   .thin = 0.0f,
+                   .hang = 0.35f,
+                   .soft = 0.22f,
+                   .opacity = 0.7f,
+                   .col = {0.62f, 0.62f, 0.70f},
+                   .lit = 0.2f,
+                   .lit_col = {0.10f, 0.12f, 0.18f},
+                   .lit_scale = 6.0f,
+                   .from = -1.0f,
+                   .whole = -0.9f,
+                   .until = 0.16f,
+                   .gone = 0.22f,
+                   .tip = 0.0f,
+                   .fray = 0.0f,
+                   .fray_scale = 1.0f,
+                   .rim = 0.0f,
+                   .rim_col = {0.0f, 0.0f, 0.0f},
+                   .rim_step = 0.004f,
+                   .seed = 71},
+                  {.reach = 0.071f,
+                   .inside = 0.014f,
+                   .join = 0.05f,
+                   .trail = 0.7f,
+                   .lowest = 0.37f,
+                   .scale = 21.0f,
+                   .stretch = 0.35f,
+                   .warp = 0.25f,
+                   .thin = 0.08f,
+                   .hang = 1.6f,
+                   .soft = 0.3f,
+                   .opacity = 0.9f,
+                   .col = {0.60f, 0.58f, 0.64f},
+                   .lit = 0.3f,
+                   .lit_col = {0.16f, 0.12f, 0.10f},
+                   .lit_scale = 6.0f,
+                   .from = 0.2f,
+                   .whole = 0.24f,
+                   .until = 0.28f,
+                   .gone = 0.32f,
+                   .tip = 0.35f,
+                   .fray = 0.2f,
+                   .fray_scale = 5.0f,
+                   .rim = 1.0f,
+                   .rim_col = {0.14f, 0.05f, -0.05f},
+                   .rim_step = 0.004f,
+                   .seed = 73}}},
      .seed = 909},
 }};
 
@@ -2633,13 +2708,22 @@ TierLines tier_lines(const Tiers& t, float base, float u) {
     out.line[0] = base;
     for (std::size_t i = 0; i < TierLines::N; ++i) {
         const float gap = (t.rise[i] - (i ? t.rise[i - 1] : 0.0f)) * scale;
+        // Rounded lobes hang from it, parted by notches, deep in some stretches and barely
+        // there in others.
+        const float sc = fbm(u * t.lobe_scale, float(i) * 7.3f, seed + 4, 3),
+                    deep =
+                        smooth(-0.3f, 0.5f, fbm(u * t.wander_scale, float(i) * 4.7f, seed + 5, 2));
         const float n = t.wander * fbm(u * t.wander_scale, float(i) * 7.3f, seed, 3) +
-                        t.ragged * fbm(u * t.ragged_scale, float(i) * 7.3f, seed + 3, 2);
+                        t.ragged * fbm(u * t.ragged_scale, float(i) * 7.3f, seed + 3, 2) +
+                        t.lobes * deep * std::sqrt(sc * sc + 0.01f);
         out.line[i + 1] = base - t.rise[i] * scale + gap * n;
-        // Crisp in some stretches of a lip, lost in others, and lit in stretches along it.
+        // Crisp in some stretches of a lip, lost in others, and lit in stretches along it. The
+        // lowest lips, where they face the break, are drawn crisp most often.
+        const float gap_pull = i < t.crisp_tiers ? t.toward_gap * smooth(0.0f, t.until, u) : 0.0f;
         out.blur[i] =
-            lerp(1.0f, t.blur,
-                 smooth(-0.2f, 0.4f, fbm(u * t.whole_scale, float(i) * 3.1f, seed + 2, 2)));
+            lerp(t.crisp, t.blur,
+                 smooth(-0.2f, 0.4f,
+                        fbm(u * 2 * t.whole_scale, float(i) * 3.1f, seed + 2, 2) - gap_pull));
         const float whole = fbm(u * t.whole_scale, float(i + 1) * 5.1f, seed + 1, 2);
         out.whole[i] = lerp(0.25f, 1.0f, smooth(-0.3f, 0.3f, whole));
     }
@@ -2650,12 +2734,13 @@ TierLines tier_lines(const Tiers& t, float base, float u) {
 // overhang, and how much light a tier's lip catches there.
 struct TierLight {
     float shade, lip;
-    float mass;  // how far into the mass above the top tier
+    float mass;   // how far into the mass above the top tier
+    float churn;  // how much the tiers' churning shows: most low in each, near its lip
 };
 
 TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
     constexpr std::size_t N = TierLines::N;
-    if (l.fade <= 0 || v >= l.line[0]) return {0, 0, 0};
+    if (l.fade <= 0 || v >= l.line[0]) return {0, 0, 0, 0};
     const float soft = t.soft / SCREEN_H;
     // How far above each line the point lies, smoothed over a few pixels.
     std::array<float, N + 1> band{}, above{};
@@ -2666,19 +2751,22 @@ TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
     }
     // The top band has no tier over it: the mass above is shaded as the top of the last band.
     band[N] = band[N - 1];
-    TierLight out{0, 0, 0};
+    TierLight out{0, 0, 0, 0};
     for (std::size_t k = 0; k <= N; ++k) {
         const float in = above[k] - (k < N ? above[k + 1] : 0.0f);
         if (in <= 0) continue;
         const float h = std::max(0.0f, l.line[k] - v) / std::max(band[k], 1e-4f);
         out.shade += in * smooth(0.2f, 1.0f, h);
         if (k == N) out.mass = in * smooth(0.8f, 2.0f, h);
+        // The lowest band's churning fades in above the bellies' tops, where they take over.
+        if (k < N)
+            out.churn += in * (1 - 0.6f * smooth(0.0f, 1.0f, h)) * (k ? 1 : smooth(0.0f, 0.5f, h));
         if (k == 0) continue;
         // Lit broadly across its rounded underside, then fading up into the tier's shadow.
         const float lit = 1 - smooth(t.lip, 2.5f * t.lip, h);
         out.lip += in * lit * l.whole[k - 1];
     }
-    return {out.shade * l.fade, out.lip * l.fade, out.mass * l.fade};
+    return {out.shade * l.fade, out.lip * l.fade, out.mass * l.fade, out.churn * l.fade};
 }
 
 // A deck's colour with the shelf's tiers over it: shadowed under each overhang, lit along each
@@ -2698,6 +2786,23 @@ Col shelf_tiers(const Tiers& t, const TierLines& l, float u, float v, Col c) {
         const float f0 = fbm(x, v * k, seed + 5, 2),
                     f1 = fbm(x, (v + t.lump_step) * k, seed + 5, 2);
         lump = std::clamp((f0 - f1) / (t.lump_step * k) * tl.mass, -1.0f, 1.0f);
+    }
+    // The tiers themselves churn: rounded lumps drawn out along them, parted by creases that
+    // are sharp in some stretches and rounded away in others, shaded on their upper sides.
+    // Mostly shade: lit lower sides would run as thin pale crescents above each crease.
+    if (tl.churn > 0) {
+        const float k = t.churn_scale, x = u * ASPECT * k * t.churn_stretch, seed = float(t.seed);
+        const float round =
+            t.churn_round +
+            t.churn_lost * smooth(-0.2f, 0.4f, fbm(u * 6.0f, v * 6.0f, seed + 9, 2));
+        const auto lumps = [&](float y) {
+            const float n0 = noise(x, y, seed + 7), n1 = noise(2.1f * x + 5.1f, 2.1f * y, seed + 8);
+            return std::sqrt(n0 * n0 + round) + 0.4f * std::sqrt(n1 * n1 + round);
+        };
+        const float churn = std::clamp(
+            (lumps(v * k) - lumps((v + t.churn_step) * k)) / (t.churn_step * k) * tl.churn, -1.0f,
+            1.0f);
+        c = c * (1 + t.churn * (churn < 0 ? churn : t.churn_lit * churn));
     }
     return c * (1 - t.shade * tl.shade) * (1 + t.lump_relief * lump) + lip_col * tl.lip +
            t.cool * (t.lump_lit * std::max(0.0f, lump));
@@ -2726,21 +2831,24 @@ Col fractus_over(const Fractus& f, float base, float u, float v, Col c) {
     // They reach up a little into the bellies' soft outline, so that none floats free of it.
     const float below = v - base + f.inside;
     if (below <= 0 || below >= f.reach || v >= f.lowest) return c;
-    const float fade =
-        (1 - smooth(f.until, f.gone, u)) * (1 - smooth(f.lowest - 0.015f, f.lowest, v));
+    const float fade = smooth(f.from, f.whole, u) * (1 - smooth(f.until, f.gone, u)) *
+                       (1 - smooth(f.lowest - 0.015f, f.lowest, v));
     if (fade <= 0) return c;
     // Drawn out along the wind, thicker and more of them just under the base, ragged below.
     const float k = f.scale, x = u * ASPECT * k * f.stretch, seed = float(f.seed);
     const float down = below / f.reach;
     const float need = f.thin + f.hang * (down - 0.35f);
     // Torn: the shreds wander up and down along their length and fray at their ends.
-    const float y = v * k + 0.6f * fbm(x * 2, v * k, seed + 2, 2);
+    const float y = v * k + f.warp * fbm(x * 2, v * k, seed + 2, 2);
     const float n = fbm(x, y, seed, 4), n_below = fbm(x, y + 0.004f * k, seed, 4);
-    const float dens = n - need;
+    // Frayed: finer noise tears their edges into wisps.
+    const float fray =
+        f.fray > 0 ? f.fray * fbm(x * f.fray_scale, y * f.fray_scale, seed + 3, 3) : 0.0f;
+    const float dens = n - need + fray;
     // They thin toward the base, where the bellies' own soft outline takes over, so that it
     // still turns roundly between lobes.
     const float alpha = f.opacity * fade * smooth(0.0f, f.soft, dens) * smooth(0.0f, f.join, down) *
-                        (1 - smooth(0.6f, 1.0f, down));
+                        (1 - smooth(f.trail, 1.0f, down));
     if (alpha <= 0) return c;
     // Their lower sides, where the shred thins downward, catch the open sky's cool light, in
     // some stretches only.
@@ -2748,10 +2856,25 @@ Col fractus_over(const Fractus& f, float base, float u, float v, Col c) {
     const float some = smooth(0.0f, 0.3f, fbm(u * f.lit_scale, 0.5f, seed + 1, 2));
     // Only ever darker than what lies behind: over the bellies' own dark base they vanish
     // into it instead of laying a pale band along it.
-    const Col sky = haze_at(u, v) * f.col;
-    const Col shred = Col{std::min(sky.r, c.r), std::min(sky.g, c.g), std::min(sky.b, c.b)} +
-                      f.lit_col * (f.lit * turned * some);
-    return mix(c, shred, alpha);
+    const Col behind = haze_at(u, v), sky = behind * f.col;
+    Col shred = Col{std::min(sky.r, c.r), std::min(sky.g, c.g), std::min(sky.b, c.b)};
+    if (f.tip > 0 || f.rim > 0) {
+        // Dark where they hang thick from the base, paling toward their thin torn tips.
+        const float tip = smooth(0.25f, 1.0f, down) * (1 - 0.5f * smooth(0.0f, 3 * f.soft, dens));
+        shred = mix(shred, behind * SCUD_CLEAR, f.tip * tip);
+        // The thin sides facing the sun catch its warm light, in some stretches only.
+        const float du = LIGHT.u - u, dv = LIGHT.v - v;
+        const float len = std::max(std::sqrt(du * du * ASPECT * ASPECT + dv * dv), 1e-4f);
+        const float sx = x + du * ASPECT / len * f.rim_step * k * f.stretch,
+                    sy = y + dv / len * f.rim_step * k;
+        const float facing =
+            smooth(0.0f, 0.06f, n - fbm(sx, sy, seed, 4)) * (1 - smooth(0.0f, 2 * f.soft, dens));
+        shred = shred + f.rim_col * (f.rim * facing * some);
+        shred =
+            Col{std::min(shred.r, behind.r * SCUD_CLEAR), std::min(shred.g, behind.g * SCUD_CLEAR),
+                std::min(shred.b, behind.b * SCUD_CLEAR)};
+    }
+    return mix(c, shred + f.lit_col * (f.lit * turned * some), alpha);
 }
 
 // The deck's body and its torn shreds together over a point it reaches.
@@ -3398,6 +3521,13 @@ void paint_storm(Canvas& cv) {
     // the edge's slope at each pixel is found.
     std::vector<DeckColumns> columns;
     for (const Deck& d : DECKS) columns.emplace_back(d);
+    // The lowest row each deck covers above each column, where the shreds under its base hang
+    // from. The rows are painted in parallel; the deepest is the same in any order.
+    std::vector<std::vector<std::atomic<int>>> outline;
+    for (std::size_t d = 0; d < DECKS.size(); ++d) {
+        outline.emplace_back(std::size_t(W));
+        for (auto& o : outline.back()) o.store(-1, std::memory_order_relaxed);
+    }
     const int d0 = std::clamp(int(std::floor(y_at(-0.01f))), 0, H);
     const int d1 =
         std::clamp(int(std::ceil(y_at(std::min(LIGHT.horizon, deck_low + 0.06f)))), 0, H);
@@ -3427,23 +3557,43 @@ void paint_storm(Canvas& cv) {
                     if (s.alpha > 0)
                         c = mix(c, shelf_tiers(p.tiers, columns[d].tiers[x], u, v, s.colour),
                                 s.alpha);
+                    if (s.alpha >= OUTLINE_ALPHA) {
+                        std::atomic<int>& o = outline[d][std::size_t(x)];
+                        int was = o.load(std::memory_order_relaxed);
+                        while (was < y && !o.compare_exchange_weak(was, y)) {
+                        }
+                    }
                 }
             }
         }
     });
     // Torn shreds hanging under the shelf's base, in front of it.
-    for (const Deck& p : DECKS) {
-        const Fractus& f = p.fractus;
-        std::vector<float> base(static_cast<std::size_t>(W));
-        float top = 1;
+    for (std::size_t d = 0; d < DECKS.size(); ++d) {
+        const Deck& p = DECKS[d];
+        // Where the low bellies end the deck's own edge is their base, wherever it lies,
+        // smoothed along it: a lobe's end would cut them off short.
+        std::vector<float> edge(static_cast<std::size_t>(W)), base(edge.size());
         for (int x = 0; x < W; ++x) {
+            const int o = outline[d][std::size_t(x)].load(std::memory_order_relaxed);
             base[std::size_t(x)] = low_base(p, u_at(x));
-            if (u_at(x) < f.gone) top = std::min(top, base[std::size_t(x)]);
+            edge[std::size_t(x)] = o < 0 ? base[std::size_t(x)] : v_at(o);
         }
-        paint_rows(cv, top, f.lowest, [&](int x, int y, Col c) {
-            const float u = u_at(x);
-            return u < f.gone ? fractus_over(f, base[std::size_t(x)], u, v_at(y), c) : c;
-        });
+        blur_grid(edge, W, 1, OUTLINE_BLUR_PX);
+        for (int x = 0; x < W; ++x) {
+            const float low = smooth(p.low_until - 0.1f, p.low_until, u_at(x));
+            base[std::size_t(x)] = lerp(base[std::size_t(x)], edge[std::size_t(x)], low);
+        }
+        for (const Fractus& f : p.fractus) {
+            float top = 1;
+            for (int x = 0; x < W; ++x)
+                if (u_at(x) > f.from && u_at(x) < f.gone) top = std::min(top, base[std::size_t(x)]);
+            paint_rows(cv, top, f.lowest, [&](int x, int y, Col c) {
+                const float u = u_at(x);
+                return u > f.from && u < f.gone
+                           ? fractus_over(f, base[std::size_t(x)], u, v_at(y), c)
+                           : c;
+            });
+        }
     }
     // The nearest mass's heads rise in front of the deck's edge: there it is laid again over
     // the deck, as far as the deck had hidden it.

@@ -3572,5 +3572,61 @@ TEST_F(PaintingTheCumulus, ItsLitFacesMeetWithoutOutlines) {
     RecordProperty("steep_share", std::to_string(share));
     EXPECT_LT(share, 0.042);
 }
+
+// The shelf's lips are no airbrushed bands: in many columns above the base some lit lip gives
+// way to the shadow beneath it within a few rows, and most steeply in the columns nearest the
+// break, where the lowest lips face it.
+TEST_F(Deck, ItsShelfLipsAreCrispMostTowardTheBreak) {
+    constexpr int ABOVE_EDGE = 40;
+    const auto sharpest = [&](double u0, double u1) {
+        std::vector<double> out;
+        for (double u = u0; u < u1; u += 0.002) {
+            const std::vector<double> c = column(u, 0.03, 0.42);
+            double fall = 0;
+            const int end = edge_row(c) - ABOVE_EDGE;
+            for (int i = 0; i + 2 < end; ++i)
+                fall = std::max(fall, (c[std::size_t(i)] - c[std::size_t(i + 2)]) / 2);
+            out.push_back(fall);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<double> all = sharpest(0.03, 0.29), near = sharpest(0.20, 0.29),
+                              far = sharpest(0.03, 0.12);
+    const double crisp = all[all.size() * 4 / 5];
+    RecordProperty("sharpest_fall_80th", std::to_string(crisp));
+    RecordProperty("median_near_break", std::to_string(median(near)));
+    RecordProperty("median_far_left", std::to_string(median(far)));
+    EXPECT_GT(crisp, 5.0);
+    EXPECT_GT(median(near), 1.25 * median(far));
+}
+
+// Torn scud hangs under the base toward the break too, as far as its lit edge: just below the
+// deck there the rows are broken along their length, darker in the shreds and lighter between
+// them, where the sky under a smooth soft edge would change only gently from column to column.
+TEST_F(Deck, TornScudHangsUnderItsBaseTowardTheBreak) {
+    constexpr int GAP = 24;
+    double sum = 0;
+    long n = 0;
+    for (int y = py(0.28); y < py(0.33); ++y)
+        for (int x = px(0.22); x < px(0.30); ++x, ++n)
+            sum += std::abs(luma(x, y) - 0.5 * (luma(x - GAP, y) + luma(x + GAP, y)));
+    RecordProperty("break_along_rows", std::to_string(sum / double(n)));
+    EXPECT_GT(sum / double(n), 1.2);
+}
+
+// The torn scud toward the break is no paper cut-out with one crisp outline: its edges are
+// frayed and soft, so even its steepest steps between pixels a couple apart stay gentle.
+TEST_F(Deck, ItsTornScudTowardTheBreakHasSoftFrayedEdges) {
+    std::vector<double> steps;
+    for (int y = py(0.285); y < py(0.315); ++y)
+        for (int x = px(0.235); x < px(0.285); ++x)
+            steps.push_back(std::max(std::abs(luma(x + 2, y) - luma(x, y)),
+                                     std::abs(luma(x, y + 2) - luma(x, y))));
+    std::sort(steps.begin(), steps.end());
+    const double steep = steps[steps.size() * 999 / 1000];
+    RecordProperty("steepest_step_999th", std::to_string(steep));
+    EXPECT_LT(steep, 9.0);
+}
 }  // namespace
 }  // namespace morrowfen
