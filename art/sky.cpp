@@ -250,6 +250,12 @@ struct Deck {
     float billow_relief;              // how strongly their sides are lit and shadowed
     float billow_crease;              // how sharply neighbouring bellies part
     float belly_hang;                 // how far they push the edge out into lobes
+    float lobe_torn;                  // whose lips the fine turbulence tears by this share
+    float lobe_from;                  // right of this u
+    float lobe_wander;                // and whose outlines the broad turbulence shifts this much
+    float lobe_notch, notch_scale;    // and notches this deep, this many times finer, cut
+    float lip_near, lip_calm;         // all this share as much within this far of the sun
+    float lip_rim, lip_radius;        // and faintly rimmed this much, over this far from the sun
     float hang_least, hang_most;      // times as much in some stretches as in others,
     float hang_scale;                 // so many to a unit across the view
     float belly_depth;                // and more beyond this depth,
@@ -446,6 +452,15 @@ constexpr std::array<Deck, 1> DECKS{{
      .billow_relief = 2.2f,
      .billow_crease = 5.0f,
      .belly_hang = 0.25f,
+     .lobe_torn = 6.0f,
+     .lobe_from = 0.40f,
+     .lobe_wander = 1.0f,
+     .lobe_notch = 0.7f,
+     .notch_scale = 4.0f,
+     .lip_near = 0.35f,
+     .lip_calm = 0.36f,
+     .lip_rim = 1.0f,
+     .lip_radius = 0.6f,
      .hang_least = 0.35f,
      .hang_most = 2.0f,
      .hang_scale = 4.0f,
@@ -2464,6 +2479,7 @@ struct DeckForm {
     Dome shown;    // and as their light models them: only the great ones deep inside
     float wisp;    // 1 where only frayed shreds remain past the main edge
     float beyond;  // how far past the main edge, in depth
+    float lobe;    // 1 in a lobe hanging out past the main edge
 };
 
 // How far the lobes hang along the edge above screen column u, as a share of their usual
@@ -2560,12 +2576,30 @@ DeckForm deck_form(const Deck& p, float u, const DeckPoint& q, float ze, const E
     // tapering along it into a spike.
     const float battached = 1 - smooth(0.6f * bhang, 1.1f * bhang, beyond);
     // Deeper in than the lobes reach the gaps between bellies do not thin it.
-    const float dens = -beyond * thin + ragged(p, ze) * n +
+    // The lobes hanging out past the edge have torn lips, not smooth round bellies: turbulence
+    // tears them by a share of their own hang, however steeply their rim falls. Left of the
+    // break the shelf's lips are drawn their own way.
+    const float lobe = smooth(0.0f, 0.5f * bhang, beyond) * battached *
+                       smooth(p.lobe_from - 0.05f, p.lobe_from, u);
+    // Their outlines wander and are notched, so that no lobe hangs in a perfect arc; the fine
+    // tears are slight either way, so no fleck of sky opens inside a lobe, no blob hangs off it.
+    const float notch =
+        lobe > 0 ? fbm_filtered(a * rz * k * p.ragged_stretch * p.notch_scale + ec.warp,
+                                rz * k * p.notch_scale, seed + 50, 2, rfp * k * p.notch_scale)
+                 : 0.0f;
+    // Near the sun the edge is already broken by its lining and shreds: there the lips are
+    // torn less, or their lit tatters would draw hairlines.
+    const float sun_d = lobe > 0 ? sun_distance(u, LIGHT.horizon - p.altitude / q.Z) : 1.0f;
+    const float tearing = lerp(p.lip_near, 1.0f, smooth(0.6f * p.lip_calm, p.lip_calm, sun_d));
+    const float lip = bhang * lobe * tearing *
+                      (p.lobe_torn * std::clamp(all - broad * share, -0.05f, 0.04f) +
+                       p.lobe_wander * broad + p.lobe_notch * std::min(notch, 0.1f));
+    const float dens = -beyond * thin + ragged(p, ze) * n + lip +
                        p.lump_hang * h * (1 - wisp) * unsqueezed(p, q) +
                        p.dome_hang * hang * (lerp(1.0f, pouch * attached, lobes) - 0.25f) - gaps +
                        close + bhang * std::sqrt(bl.h) * battached - 0.3f * p.belly_hang +
                        0.8f * bhang * smooth(0.4f * bhang, 1.2f * bhang, -beyond);
-    return {dens, h, pouch, dm, bl, shown, wisp, beyond};
+    return {dens, h, pouch, dm, bl, shown, wisp, beyond, lobe};
 }
 
 // A few torn wisps of the deck drifting out into the clear sky past its lobes near the sun:
@@ -2956,7 +2990,8 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // In some places along it the edge is thick and crisp, in others it thins and dissolves.
     const float ls = p.lining_scale, seed = float(p.seed);
     const float vary = 0.5f + 0.5f * fbm_filtered(q.LX * ls, q.L * ls, seed + 2, 3, q.lfp * ls);
-    const float dissolve = lerp(1.0f, p.dissolve, smooth(0.3f, 0.65f, vary));
+    // A lobe's torn lip is drawn, not dissolved.
+    const float dissolve = lerp(1.0f, p.dissolve, smooth(0.3f, 0.65f, vary) * (1 - m.lobe));
     const float over_cumulus = smooth(p.front_from, p.front_from + 0.06f, u);
     const float front = lerp(1.0f, p.front_soft, over_cumulus);
     // Near the sun, where the low light catches it, some stretches of the edge are drawn crisp
@@ -3131,8 +3166,11 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
         -0.05f, 0.3f, fbm_filtered(q.LX * kt * RIM_PIECES, q.L * kt, seed + 8, 3, q.lfp * kt));
     // Where it would flare brightest it saturates softly, so no hot spot burns like a flame.
     // Over the cumulus the deck's edge is a roof's soft underside, turned from the sun.
+    // The lobes' lips catch a faint warm rim farther from the sun than the rest of the edge.
+    const float ll = d / p.lip_radius;
+    const float lit_from = std::max(rim_sun, p.lip_rim * m.lobe * gauss(ll * ll));
     const float rim_glow =
-        p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * rim_sun * own_edge * (1 - over_cumulus);
+        p.rim * rim * vary * lerp(0.1f, 1.0f, tear) * lit_from * own_edge * (1 - over_cumulus);
     c = c + mix(L.warm, L.lining_col, 0.3f * rim) * (rim_glow / (1 + rim_glow / p.rim_peak));
     // The sun through the cloud's own thin edge: a silver-gold lining in its outer pixels,
     // widest and hottest nearest the sun, narrowing and cooling to a dim silver with distance,

@@ -3628,5 +3628,23 @@ TEST_F(Deck, ItsTornScudTowardTheBreakHasSoftFrayedEdges) {
     RecordProperty("steepest_step_999th", std::to_string(steep));
     EXPECT_LT(steep, 9.0);
 }
+
+// Where the deck's edge swings down to meet the cumulus its great lobe has a torn lip, not a
+// smooth round belly: along it the outline keeps straying from its own running mean.
+TEST_F(DeckOverBreak, ItsLobeByTheCumulusHasATornLip) {
+    constexpr int AROUND = 6;
+    std::vector<int> edges;
+    for (int x = px(0.64); x < px(0.68); ++x)
+        edges.push_back(edge_row(column((x - MARGIN + 0.5) / SCREEN_W, 0.02, 0.30)));
+    double stray = 0;
+    int n = 0;
+    for (std::size_t i = AROUND; i + AROUND < edges.size(); ++i, ++n) {
+        double around = 0;
+        for (std::size_t j = i - AROUND; j <= i + AROUND; ++j) around += edges[j];
+        stray += std::abs(edges[i] - around / (2 * AROUND + 1));
+    }
+    RecordProperty("outline_stray_px", std::to_string(stray / n));
+    EXPECT_GT(stray / n, 0.75);
+}
 }  // namespace
 }  // namespace morrowfen
