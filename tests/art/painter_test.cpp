@@ -3487,5 +3487,50 @@ TEST_F(DeckOverBreak, TheTopsOfItsBaysAreOnlyDimlyLined) {
     EXPECT_LT(bays / n_bays, 1.3);
     EXPECT_LT(bays / n_bays, lobes / n_lobes + 0.33);
 }
+
+// Straight under the sun the mist itself glows: over the rows of mist under the sun's column it
+// stands well above the same rows a little way to either side, and above the sky over it.
+TEST_F(Painting, TheMistStraightUnderTheSunGlowsMost) {
+    constexpr double V0 = 0.455, V1 = 0.478, HALF = 0.025, SIDE = 0.10;
+    const double u = art::LIGHT.u;
+    const double under = mean_luma(u - HALF, u + HALF, V0, V1);
+    const double sides = 0.5 * (mean_luma(u - SIDE - HALF, u - SIDE + HALF, V0, V1) +
+                                mean_luma(u + SIDE - HALF, u + SIDE + HALF, V0, V1));
+    const double above = mean_luma(u - HALF, u + HALF, 0.43, 0.445);
+    RecordProperty("under_minus_sides", std::to_string(under - sides));
+    RecordProperty("under_minus_above", std::to_string(under - above));
+    EXPECT_GT(under - sides, 20.0);
+    EXPECT_GT(under - above, 1.2);
+}
+
+// On the left, where the open plain meets the sky between the landforms, the mist over it has
+// a soft top that wanders: in each column the value falls from the sky to the mist over many
+// rows, no three rows taking much of the fall, and the row where it is half fallen moves up
+// and down from column to column instead of keeping to one level line.
+TEST_F(Painting, TheMistOverTheFarLeftPlainHasASoftWanderingTop) {
+    constexpr double U0 = 0.33, U1 = 0.43, V0 = 0.445, V1 = 0.478;
+    std::vector<double> steepest, halfway;
+    for (int x = px(U0); x < px(U1); x += 3) {
+        std::vector<double> c;
+        for (int y = py(V0); y < py(V1); ++y) c.push_back(luma(x, y));
+        const double sky = c.front(), mist = *std::min_element(c.begin(), c.end());
+        if (sky - mist < 4) continue;
+        double step = 0;
+        for (std::size_t i = 0; i + 3 < c.size(); ++i) step = std::max(step, c[i] - c[i + 3]);
+        steepest.push_back(step / (sky - mist));
+        std::size_t k = 0;
+        while (c[k] > 0.5 * (sky + mist)) ++k;
+        halfway.push_back(double(k));
+    }
+    ASSERT_GT(steepest.size(), 60u);
+    std::sort(steepest.begin(), steepest.end());
+    double mean = 0, spread = 0;
+    for (const double k : halfway) mean += k / double(halfway.size());
+    for (const double k : halfway) spread += (k - mean) * (k - mean) / double(halfway.size());
+    RecordProperty("median_steepest_share", std::to_string(steepest[steepest.size() / 2]));
+    RecordProperty("halfway_spread_px", std::to_string(std::sqrt(spread)));
+    EXPECT_LT(steepest[steepest.size() / 2], 0.72);
+    EXPECT_GT(std::sqrt(spread), 10.0);
+}
 }  // namespace
 }  // namespace morrowfen
