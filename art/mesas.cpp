@@ -247,7 +247,7 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .grain = 9,
      .shade = {0.044f, 0.030f, 0.040f},
      .lit = {0.58f, 0.30f, 0.14f},
-     .debris = {0.060f, 0.046f, 0.054f},
+     .debris = {0.046f, 0.033f, 0.042f},
      .dust = 0.007f,
      .seed = 47,
      .forms = NEAR_MIDDLE},

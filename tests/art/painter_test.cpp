@@ -3532,5 +3532,16 @@ TEST_F(Painting, TheMistOverTheFarLeftPlainHasASoftWanderingTop) {
     EXPECT_LT(steepest[steepest.size() / 2], 0.72);
     EXPECT_GT(std::sqrt(spread), 10.0);
 }
+
+// The talus under the mesa standing first in the heavy group on the right lies in the same
+// shade as its cliff, not as a pale cone before it: over a stretch of its foot, the debris is
+// hardly paler than the cliff just above it.
+TEST_F(Painting, TheFirstRightMesasTalusIsNoPalerThanItsCliff) {
+    constexpr double U0 = 0.765, U1 = 0.778;
+    const double cliff = mean_luma(U0, U1, 0.438, 0.445);
+    const double talus = mean_luma(U0, U1, 0.449, 0.461);
+    RecordProperty("talus_over_cliff", std::to_string(talus / cliff));
+    EXPECT_LT(talus, 1.08 * cliff);
+}
 }  // namespace
 }  // namespace morrowfen
