@@ -144,16 +144,18 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .seed = 101},
 }};
 
-// The nearer middle rank: a stepped mesa cut by the left edge; in front of the centre a low
+// The nearer middle rank: a notched mesa cut by the left edge; in front of the centre a low
 // remnant; the first of the heavy group on the right and a saddled butte behind it.
 constexpr std::array<Form, 4> NEAR_MIDDLE{{
+    // (Its end toward the sun a whole shoulder, notched short of the frame: not a stair.)
     {.u = -0.008f,
-     .half_width = 0.030f,
+     .half_width = 0.027f,
      .height = 0.043f,
      .talus = 0.5f,
-     .tilt = 0.08f,
-     .broken = 1,
-     .broken_from = 0.45f,
+     .tilt = 0.06f,
+     .saddle_at = -0.35f,
+     .saddle = 0.16f,
+     .saddle_width = 0.22f,
      .seed = 71},
     {.u = 0.668f,
      .half_width = 0.011f,

@@ -3543,5 +3543,20 @@ TEST_F(Painting, TheFirstRightMesasTalusIsNoPalerThanItsCliff) {
     RecordProperty("talus_over_cliff", std::to_string(talus / cliff));
     EXPECT_LT(talus, 1.08 * cliff);
 }
+
+// The mesa cut by the left edge of the frame ends toward the sun in a sheer shoulder too: from
+// the frame to just short of its end its dark top keeps near one row, not a stair of steps
+// climbing out of the frame. (The paler mesa behind it stays above the threshold.)
+TEST_F(Painting, TheMesaAtTheLeftEdgeEndsInAShoulder) {
+    int highest = py(0.47), lowest = py(0.43);
+    for (int x = px(0.0); x < px(0.016); x += 2) {
+        const double sky = luma(x, py(0.415));
+        int y = py(0.43);
+        while (y < py(0.47) && luma(x, y) > 0.62 * sky) ++y;
+        highest = std::min(highest, y), lowest = std::max(lowest, y);
+    }
+    RecordProperty("top_spread_px", lowest - highest);
+    EXPECT_LT(lowest - highest, 10);
+}
 }  // namespace
 }  // namespace morrowfen
