@@ -46,8 +46,8 @@ struct Rank {
     float rise = 0;  // the height of the faint far rises on its swell, in screen heights
 };
 
-// The far rank: a long mesa stepping down on the left, a line behind the centre broken away
-// toward the sun, and the right.
+// The far rank: a long mesa stepping down on the left and a notched wedge beyond it, a line
+// behind the centre broken away toward the sun, and the right.
 constexpr std::array<Form, 4> FAR{{
     {.u = 0.060f,
      .half_width = 0.070f,
@@ -59,7 +59,17 @@ constexpr std::array<Form, 4> FAR{{
      .broken = 1,
      .broken_from = 0.5f,
      .seed = 3},
-    {.u = 0.165f, .half_width = 0.030f, .height = 0.020f, .tilt = 0.1f, .seed = 61},
+    // (A worn wedge rising toward the sun, notched: no second block beside the long mesa.)
+    {.u = 0.165f,
+     .half_width = 0.030f,
+     .height = 0.020f,
+     .tilt = 0.35f,
+     .saddle_at = 0.2f,
+     .saddle = 0.3f,
+     .saddle_width = 0.18f,
+     .broken = -1,
+     .broken_from = 0.3f,
+     .seed = 61},
     {.u = 0.545f,
      .half_width = 0.050f,
      .height = 0.022f,

@@ -3558,5 +3558,21 @@ TEST_F(Painting, TheMesaAtTheLeftEdgeEndsInAShoulder) {
     RecordProperty("top_spread_px", lowest - highest);
     EXPECT_LT(lowest - highest, 10);
 }
+
+// Beyond the left group's tall butte the far landform is no second flat block beside the long
+// mesa: its top rises toward the sun, standing well higher near its sunward end than just
+// past the butte.
+TEST_F(Painting, TheFarFormBeyondTheLeftButteRisesTowardTheSun) {
+    const auto top = [&](double u) {
+        const int x = px(u);
+        const double sky = luma(x, py(0.43));
+        int y = py(0.43);
+        while (y < py(0.47) && luma(x, y) > 0.85 * sky) ++y;
+        return y;
+    };
+    const int low = top(0.175), high = top(0.192);
+    RecordProperty("rise_px", low - high);
+    EXPECT_GE(low - high, 10);
+}
 }  // namespace
 }  // namespace morrowfen
