@@ -46,8 +46,8 @@ struct Rank {
     float rise = 0;  // the height of the faint far rises on its swell, in screen heights
 };
 
-// The far rank: a long mesa stepping down on the left, a line behind the centre broken away
-// toward the sun, and the right.
+// The far rank: a long mesa stepping down on the left and a notched wedge beyond it, a line
+// behind the centre broken away toward the sun, and the right.
 constexpr std::array<Form, 4> FAR{{
     {.u = 0.060f,
      .half_width = 0.070f,
@@ -59,7 +59,17 @@ constexpr std::array<Form, 4> FAR{{
      .broken = 1,
      .broken_from = 0.5f,
      .seed = 3},
-    {.u = 0.165f, .half_width = 0.030f, .height = 0.020f, .tilt = 0.1f, .seed = 61},
+    // (A worn wedge rising toward the sun, notched: no second block beside the long mesa.)
+    {.u = 0.165f,
+     .half_width = 0.030f,
+     .height = 0.020f,
+     .tilt = 0.35f,
+     .saddle_at = 0.2f,
+     .saddle = 0.3f,
+     .saddle_width = 0.18f,
+     .broken = -1,
+     .broken_from = 0.3f,
+     .seed = 61},
     {.u = 0.545f,
      .half_width = 0.050f,
      .height = 0.022f,
@@ -144,16 +154,18 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .seed = 101},
 }};
 
-// The nearer middle rank: a stepped mesa cut by the left edge; in front of the centre a low
+// The nearer middle rank: a notched mesa cut by the left edge; in front of the centre a low
 // remnant; the first of the heavy group on the right and a saddled butte behind it.
 constexpr std::array<Form, 4> NEAR_MIDDLE{{
+    // (Its end toward the sun a whole shoulder, notched short of the frame: not a stair.)
     {.u = -0.008f,
-     .half_width = 0.030f,
+     .half_width = 0.027f,
      .height = 0.043f,
      .talus = 0.5f,
-     .tilt = 0.08f,
-     .broken = 1,
-     .broken_from = 0.45f,
+     .tilt = 0.06f,
+     .saddle_at = -0.35f,
+     .saddle = 0.16f,
+     .saddle_width = 0.22f,
      .seed = 71},
     {.u = 0.668f,
      .half_width = 0.011f,
@@ -247,7 +259,7 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .grain = 9,
      .shade = {0.044f, 0.030f, 0.040f},
      .lit = {0.58f, 0.30f, 0.14f},
-     .debris = {0.060f, 0.046f, 0.054f},
+     .debris = {0.046f, 0.033f, 0.042f},
      .dust = 0.007f,
      .seed = 47,
      .forms = NEAR_MIDDLE},

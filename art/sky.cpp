@@ -1050,6 +1050,55 @@ struct Veil {
     float windows;            // the thin places in it and the drifts, per screen width
     float window_clear;       // and how much of both they clear, showing the land's true line
     std::array<VeilBank, VEIL_BANKS> banks;  // far to near
+    // Straight under the sun the mist glows most: the light it scatters bleeds down into it
+    // from the bloom above, warm, and is lost before the rock, so the silhouettes hold.
+    float column_reach;  // how far either side of the sun's column, screen widths
+    float column_row;    // the row it is brightest in, screen fraction
+    float column_depth;  // and how far above and below that it reaches, screen heights
+    float column_glow;   // the light it adds there
+    Col column_tint;     // as a share of the sun's: the dust in it glows gold
+};
+
+// On the left, away from the sun, the mist lies over the far plain unevenly: thick stretches
+// whose soft tops wander above the land's line, and thin ones where the low far swells show
+// through it.
+struct FarMist {
+    float to_from, to;     // it gives way to the sun's glow between these, screen widths
+    float top, top_roll;   // its top's mean row and how far that wanders, screen heights
+    float top_wave;        // how often, cycles per screen width
+    float soft;            // how soft its top is, screen heights
+    float depth;           // how far below its top it thins out, screen heights
+    float thin, thick;     // its opacity in the thin stretches and the thick
+    float patch;           // those stretches, cycles per screen width
+    float lies_at;         // the row of the ground it lies on: nearer landforms stand before it
+    std::array<float, 2> swells;  // the rows of the low swells' crests, screen fractions
+    float swell_roll;      // how far they roll up and down, screen heights
+    float swell_wave;      // how often, cycles per screen width
+    float swell_dark;      // how much darker the ground falls just under a crest
+    float swell_fall;      // and over how far, screen heights
+    float wisps;           // how much thicker and thinner it lies within a stretch
+    float seed;
+};
+
+constexpr FarMist FAR_MIST{
+    .to_from = 0.34f,
+    .to = 0.44f,
+    .top = 0.4585f,
+    .top_roll = 0.009f,
+    .top_wave = 9.0f,
+    .soft = 0.0055f,
+    .depth = 0.030f,
+    .thin = 0.0f,
+    .thick = 0.85f,
+    .patch = 4.0f,
+    .lies_at = 0.4725f,
+    .swells = {0.4665f, 0.4745f},
+    .swell_roll = 0.0028f,
+    .swell_wave = 7.0f,
+    .swell_dark = 0.35f,
+    .swell_fall = 0.0045f,
+    .wisps = 0.35f,
+    .seed = 141,
 };
 
 constexpr Veil VEIL{
@@ -1143,6 +1192,11 @@ constexpr Veil VEIL{
          .spill = 48.0f,
          .seed = 131},
     }},
+    .column_reach = 0.075f,
+    .column_row = 0.468f,
+    .column_depth = 0.022f,
+    .column_glow = 0.14f,
+    .column_tint = {1.0f, 0.85f, 0.45f},
 };
 
 constexpr float SKY_BOTTOM = 0.54f;  // the sky is painted down to here, under the land
@@ -3816,6 +3870,44 @@ Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, fl
     return {b.density * d.stretch * body * wisps, d.stretch * foot * gauss(t * t)};
 }
 
+// The far mist over one column on the left: where its top stands, how thick it lies there,
+// and where the swells it lies over crest, screen fractions.
+struct FarMistColumn {
+    float top, density, show;  // show: how clearly the swells show through it
+    std::array<float, 2> swells;
+};
+
+FarMistColumn far_mist_column(const FarMist& f, float u) {
+    const float top = f.top + f.top_roll * (fbm(u * f.top_wave, 0.5f, f.seed, 3) +
+                                            0.4f * fbm(u * f.top_wave * 5, 1.5f, f.seed + 1, 2));
+    const float stretch = smooth(-0.25f, 0.25f, fbm(u * f.patch, 2.5f, f.seed + 2, 2));
+    const float away = 1 - smooth(f.to_from, f.to, u);
+    FarMistColumn out{top, lerp(f.thin, f.thick, stretch) * away, (1 - stretch) * away, {}};
+    for (std::size_t i = 0; i < f.swells.size(); ++i)
+        out.swells[i] =
+            f.swells[i] + f.swell_roll * fbm(u * f.swell_wave, 3.5f + float(i), f.seed + 3, 3);
+    return out;
+}
+
+// The far mist at screen point (u, v) over what lies there: under a thin stretch the ground
+// falls darker just under each swell's crest, so the swells show through; over it all the
+// mist takes the colour of the sky its top melts into.
+Col far_mist(const FarMist& f, const FarMistColumn& m, float u, float v, float seen, Col c) {
+    if (m.show + m.density <= 0 || v < m.top - 2 * f.soft || v > m.top + f.depth) return c;
+    float shade = 0;
+    for (const float crest : m.swells) {
+        const float below = (v - crest) / f.swell_fall;
+        if (below > -0.3f && below < 4) shade += smooth(-0.3f, 0.3f, below) * std::exp(-below);
+    }
+    c = c * (1 - f.swell_dark * m.show * std::min(shade, 1.0f) * seen);
+    const float size = 0.01f;
+    const float billow = 0.5f + 0.5f * billows(u * ASPECT / size, v / size, f.seed + 5, 2);
+    const float a = m.density * (1 - f.wisps + f.wisps * billow) *
+                    smooth(m.top - f.soft, m.top + f.soft, v) *
+                    (1 - smooth(m.top + 0.2f * f.depth, m.top + f.depth, v)) * seen;
+    return mix(c, sky_behind(u, m.top - f.soft), a);
+}
+
 void paint_veil(Canvas& cv) {
     const Veil& p = VEIL;
     const RainCurtain& r = RAIN;
@@ -3834,6 +3926,9 @@ void paint_veil(Canvas& cv) {
         lit_air[std::size_t(x)] = sky_behind(u, LIGHT.horizon) *
                                   mix(p.lit_cool, p.lit_warm, gauss(side * side)) * p.lit_gain;
     }
+    const FarMist& f = FAR_MIST;
+    std::vector<FarMistColumn> far(static_cast<std::size_t>(W));
+    for (int x = 0; x < W; ++x) far[std::size_t(x)] = far_mist_column(f, u_at(x));
     paint_rows(cv, p.centre - 3 * p.above, p.banks.back().crest + 0.06f, [&](int x, int y, Col c) {
         const float u = u_at(x), v = v_at(y);
         // The lower part of the rain falls in front of the mesas under the cell and softens
@@ -3875,6 +3970,12 @@ void paint_veil(Canvas& cv) {
             c = mix(c, mist, k) + LIGHT.sun * (k * lit * (p.mist_glow + p.top_glow * m.top)) +
                 mist * (k * p.top_sky * m.top);
         }
+        c = far_mist(f, far[std::size_t(x)], u, v, 1 - land_before(x, y, f.lies_at), c);
+        // Under the sun's column the mist glows, warm, but not over the rock standing in it.
+        const float dc = (u - LIGHT.u) / p.column_reach, dr = (v - p.column_row) / p.column_depth;
+        const float air = 1 - land_cut(x, y);
+        c = c + LIGHT.sun * p.column_tint *
+                    (p.column_glow * gauss(dc * dc) * gauss(dr * dr) * air * air);
         // Nearest, the air over the far land lit from behind: it takes the sky's own light at
         // the horizon, brightest under the sun and cooler and thinner to the sides; it fades
         // down over the land from the veil's densest row, and is thin before the mesas.

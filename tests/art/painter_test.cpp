@@ -3646,5 +3646,92 @@ TEST_F(DeckOverBreak, ItsLobeByTheCumulusHasATornLip) {
     RecordProperty("outline_stray_px", std::to_string(stray / n));
     EXPECT_GT(stray / n, 0.75);
 }
+
+// Straight under the sun the mist itself glows: over the rows of mist under the sun's column it
+// stands well above the same rows a little way to either side, and above the sky over it.
+TEST_F(Painting, TheMistStraightUnderTheSunGlowsMost) {
+    constexpr double V0 = 0.455, V1 = 0.478, HALF = 0.025, SIDE = 0.10;
+    const double u = art::LIGHT.u;
+    const double under = mean_luma(u - HALF, u + HALF, V0, V1);
+    const double sides = 0.5 * (mean_luma(u - SIDE - HALF, u - SIDE + HALF, V0, V1) +
+                                mean_luma(u + SIDE - HALF, u + SIDE + HALF, V0, V1));
+    const double above = mean_luma(u - HALF, u + HALF, 0.43, 0.445);
+    RecordProperty("under_minus_sides", std::to_string(under - sides));
+    RecordProperty("under_minus_above", std::to_string(under - above));
+    EXPECT_GT(under - sides, 20.0);
+    EXPECT_GT(under - above, 1.2);
+}
+
+// On the left, where the open plain meets the sky between the landforms, the mist over it has
+// a soft top that wanders: in each column the value falls from the sky to the mist over many
+// rows, no three rows taking much of the fall, and the row where it is half fallen moves up
+// and down from column to column instead of keeping to one level line.
+TEST_F(Painting, TheMistOverTheFarLeftPlainHasASoftWanderingTop) {
+    constexpr double U0 = 0.33, U1 = 0.43, V0 = 0.445, V1 = 0.478;
+    std::vector<double> steepest, halfway;
+    for (int x = px(U0); x < px(U1); x += 3) {
+        std::vector<double> c;
+        for (int y = py(V0); y < py(V1); ++y) c.push_back(luma(x, y));
+        const double sky = c.front(), mist = *std::min_element(c.begin(), c.end());
+        if (sky - mist < 4) continue;
+        double step = 0;
+        for (std::size_t i = 0; i + 3 < c.size(); ++i) step = std::max(step, c[i] - c[i + 3]);
+        steepest.push_back(step / (sky - mist));
+        std::size_t k = 0;
+        while (c[k] > 0.5 * (sky + mist)) ++k;
+        halfway.push_back(double(k));
+    }
+    ASSERT_GT(steepest.size(), 60u);
+    std::sort(steepest.begin(), steepest.end());
+    double mean = 0, spread = 0;
+    for (const double k : halfway) mean += k / double(halfway.size());
+    for (const double k : halfway) spread += (k - mean) * (k - mean) / double(halfway.size());
+    RecordProperty("median_steepest_share", std::to_string(steepest[steepest.size() / 2]));
+    RecordProperty("halfway_spread_px", std::to_string(std::sqrt(spread)));
+    EXPECT_LT(steepest[steepest.size() / 2], 0.72);
+    EXPECT_GT(std::sqrt(spread), 10.0);
+}
+
+// The talus under the mesa standing first in the heavy group on the right lies in the same
+// shade as its cliff, not as a pale cone before it: over a stretch of its foot, the debris is
+// hardly paler than the cliff just above it.
+TEST_F(Painting, TheFirstRightMesasTalusIsNoPalerThanItsCliff) {
+    constexpr double U0 = 0.765, U1 = 0.778;
+    const double cliff = mean_luma(U0, U1, 0.438, 0.445);
+    const double talus = mean_luma(U0, U1, 0.449, 0.461);
+    RecordProperty("talus_over_cliff", std::to_string(talus / cliff));
+    EXPECT_LT(talus, 1.08 * cliff);
+}
+
+// The mesa cut by the left edge of the frame ends toward the sun in a sheer shoulder too: from
+// the frame to just short of its end its dark top keeps near one row, not a stair of steps
+// climbing out of the frame. (The paler mesa behind it stays above the threshold.)
+TEST_F(Painting, TheMesaAtTheLeftEdgeEndsInAShoulder) {
+    int highest = py(0.47), lowest = py(0.43);
+    for (int x = px(0.0); x < px(0.016); x += 2) {
+        const double sky = luma(x, py(0.415));
+        int y = py(0.43);
+        while (y < py(0.47) && luma(x, y) > 0.62 * sky) ++y;
+        highest = std::min(highest, y), lowest = std::max(lowest, y);
+    }
+    RecordProperty("top_spread_px", lowest - highest);
+    EXPECT_LT(lowest - highest, 10);
+}
+
+// Beyond the left group's tall butte the far landform is no second flat block beside the long
+// mesa: its top rises toward the sun, standing well higher near its sunward end than just
+// past the butte.
+TEST_F(Painting, TheFarFormBeyondTheLeftButteRisesTowardTheSun) {
+    const auto top = [&](double u) {
+        const int x = px(u);
+        const double sky = luma(x, py(0.43));
+        int y = py(0.43);
+        while (y < py(0.47) && luma(x, y) > 0.85 * sky) ++y;
+        return y;
+    };
+    const int low = top(0.175), high = top(0.192);
+    RecordProperty("rise_px", low - high);
+    EXPECT_GE(low - high, 10);
+}
 }  // namespace
 }  // namespace morrowfen
