@@ -640,9 +640,10 @@ float patch_opening(float u, float v) {
                             noise(u * SCREEN_W / TEAR_GRAIN_W, v * SCREEN_H / TEAR_GRAIN_H, 175);
         // A patch broken more deeply by them than the rest is so most toward its edges, while
         // its middle keeps a few gaps of shade.
-        const float tufts = TEAR_TUFTS *
-                            lerp(1.0f, tufted_by, lerp(TUFTED_MIDDLE, 1.0f, smooth(0.9f, 0.3f, shape))) *
-                            ground_fbm(tufted(g), TEAR_TUFT_SCALE, TEAR_TUFT_SCALE, 179, 2, 0.35f);
+        const float tufts =
+            TEAR_TUFTS *
+            lerp(1.0f, tufted_by, lerp(TUFTED_MIDDLE, 1.0f, smooth(0.9f, 0.3f, shape))) *
+            ground_fbm(tufted(g), TEAR_TUFT_SCALE, TEAR_TUFT_SCALE, 179, 2, 0.35f);
         open *=
             smooth(-w, w,
                    shape - TEAR_LEVEL +
