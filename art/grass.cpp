@@ -714,7 +714,8 @@ constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straig
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
 constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
-constexpr Col NEAR_HAIR_WARMTH{1.0f, 0.68f, 0.30f};   // the hairs of the out-of-focus near heads
+constexpr Col NEAR_HAIR_WARMTH{1.0f, 0.64f, 0.26f};   // the hairs of the out-of-focus near heads
+constexpr float NEAR_RIM_DIM = 0.8f;  // and their rims, kept below the encoder's pale shoulder
 constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.08f;  // the tangle seen between near tussocks
 // The sunlit field beyond throws a little warm light back onto the shaded sides of the near
 // blades.
@@ -1334,7 +1335,8 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
         // Out of focus their hairs' light spreads and pales; kept warm, it does not read as a
         // pale wisp hanging in front of the grass.
         HeadTone tone = head_tone(ground, gold, glow);
-        tone.hair = tone.hair * NEAR_HAIR_WARMTH, tone.rim = tone.rim * NEAR_HAIR_WARMTH;
+        tone.hair = tone.hair * NEAR_HAIR_WARMTH, tone.body = tone.body * NEAR_HAIR_WARMTH;
+        tone.rim = tone.rim * NEAR_HAIR_WARMTH * NEAR_RIM_DIM;
         add_head(out, b, pick_head(rng, 0.15f, 0.45f), rng.uniform(p.size_min, p.size_max), tone,
                  rng, 0.0f);
         defocus(out, from + 1, blur);
