@@ -714,7 +714,7 @@ constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straig
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
 constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
-constexpr Col NEAR_HAIR_WARMTH{1.0f, 0.64f, 0.26f};   // the hairs of the out-of-focus near heads
+constexpr Col NEAR_HAIR_WARMTH{1.0f, 0.64f, 0.26f};  // the hairs of the out-of-focus near heads
 constexpr float NEAR_RIM_DIM = 0.8f;  // and their rims, kept below the encoder's pale shoulder
 constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.08f;  // the tangle seen between near tussocks
 // The sunlit field beyond throws a little warm light back onto the shaded sides of the near
