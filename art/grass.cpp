@@ -650,6 +650,7 @@ struct StormDepth {
     float dark;                    // and darker by this share
     float rims, rim, rim_soft;     // the share with a soft lit edge, its brightness and blur
     float haze;                    // the rows behind show this much lighter
+    Col haze_tint;                 // toward the ground's colour times this: warm air, not mud
     float blur;                    // and are softer by up to this many pixels
     float seed;
 };
@@ -665,6 +666,7 @@ constexpr StormDepth STORM_DEPTH{
     .rim = 0.2f,
     .rim_soft = 3.0f,
     .haze = 0.15f,
+    .haze_tint = {0.52f, 0.40f, 0.26f},
     .blur = 1.5f,
     .seed = 6421,
 };
@@ -1647,7 +1649,7 @@ void paint_foreground_grass(Canvas& cv) {
         const Col hue = blurred_hue(
             stalk_hue(r.hue < 0 ? pick : lerp(r.hue, pick, TUSSOCK_MIX), r.u, r.v), deep);
         const Col stalk = mix(mix(ground * 0.45f, hue, 0.75f + 0.2f * near) * (0.55f + 0.8f * r5),
-                              ground * 0.4f, layer) *
+                              ground * sd.haze_tint, layer) *
                               (1 - sd.dark * front_clump) +
                           SKY_BOUNCE * (1 - light);
         const Col tip = mix(mix(ground * p.tip_shade, p.gold * 0.5f, p.tip_glow * light) * value,
