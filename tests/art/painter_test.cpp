@@ -3541,5 +3541,12 @@ TEST_F(NearGrass, ItsBottomLeftCornerKeepsItsShadowButHoldsAFewLitBlades) {
     EXPECT_GT(double(lit) / double(corner.size()), 0.1);
 }
 
+// Under the storm the rows of the right foreground behind its nearest clumps stand in warm,
+// dim air: their red well over their blue, not greyed toward the ground's cool shade.
+TEST_F(NearGrass, TheRowsBehindTheRightForegroundsClumpsAreWarmNotGrey) {
+    const Mean behind = mean_rgb(0.66, 0.98, 0.80, 0.88);
+    RecordProperty("red_over_blue", std::to_string(behind.r / behind.b));
+    EXPECT_GT(behind.r / behind.b, 3.47);
+}
 }  // namespace
 }  // namespace morrowfen
