@@ -438,10 +438,11 @@ struct LitClump {
     float top;     // the row its tallest blades reach
     float lean;    // radians
     int blades;
-    float light;  // how much of the sun comes through it
+    float light;     // how much of the sun comes through it
+    float blur = 0;  // how far out of focus, close to the viewer, pixels
 };
 
-constexpr std::array<LitClump, 7> LIT_CLUMPS{{
+constexpr std::array<LitClump, 8> LIT_CLUMPS{{
     {.u = 0.075f,
      .v = 1.01f,
      .spread = 0.018f,
@@ -493,6 +494,15 @@ constexpr std::array<LitClump, 7> LIT_CLUMPS{{
      .lean = -0.12f,
      .blades = 24,
      .light = 0.36f},
+    // Low in the left corner, in the storm's shadow, a few rims and heads lift the dark.
+    {.u = 0.035f,
+     .v = 1.05f,
+     .spread = 0.02f,
+     .top = 0.885f,
+     .lean = 0.08f,
+     .blades = 20,
+     .light = 0.85f,
+     .blur = 2.5f},
 }};
 
 struct LitClumpBlades {
@@ -640,6 +650,7 @@ struct StormDepth {
     float dark;                    // and darker by this share
     float rims, rim, rim_soft;     // the share with a soft lit edge, its brightness and blur
     float haze;                    // the rows behind show this much lighter
+    Col haze_tint;                 // toward the ground's colour times this: warm air, not mud
     float blur;                    // and are softer by up to this many pixels
     float seed;
 };
@@ -655,6 +666,7 @@ constexpr StormDepth STORM_DEPTH{
     .rim = 0.2f,
     .rim_soft = 3.0f,
     .haze = 0.15f,
+    .haze_tint = {0.52f, 0.40f, 0.26f},
     .blur = 1.5f,
     .seed = 6421,
 };
@@ -666,13 +678,19 @@ struct Frame {
     float depth;    // how much darker the very corner is
     float bottom;   // and how much darker the bottom edge as a whole
     Col darkening;  // how much each channel darkens there, blue most
+    // The light that comes through there, on a rim or a head lit from behind, is spared this
+    // share of it, the more the brighter it is over these values: a little air in the dark.
+    float spare, spare_from, spare_full;
 };
 
 constexpr Frame FRAME{.width = 0.22f,
                       .from = 0.78f,
                       .depth = 0.75f,
                       .bottom = 0.15f,
-                      .darkening = {0.86f, 0.94f, 1.0f}};
+                      .darkening = {0.86f, 0.94f, 1.0f},
+                      .spare = 0.55f,
+                      .spare_from = 0.05f,
+                      .spare_full = 0.25f};
 
 // The near grass is warmer than the greyed field it grows from: less air between.
 constexpr Col NEAR_WARMTH{1.16f, 0.95f, 0.70f};
@@ -698,7 +716,8 @@ constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straig
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
 constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
-constexpr Col NEAR_HAIR_WARMTH{1.0f, 0.86f, 0.62f};   // the hairs of the out-of-focus near heads
+constexpr Col NEAR_HAIR_WARMTH{1.0f, 0.64f, 0.26f};  // the hairs of the out-of-focus near heads
+constexpr float NEAR_RIM_DIM = 0.8f;  // and their rims, kept below the encoder's pale shoulder
 constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.08f;  // the tangle seen between near tussocks
 // The sunlit field beyond throws a little warm light back onto the shaded sides of the near
 // blades.
@@ -1232,6 +1251,16 @@ void lay_bridge(Canvas& cv, std::vector<Blade>& out, std::vector<float>& keys) {
     }
 }
 
+// Takes the strokes from `from` on out of focus by `blur` pixels.
+void defocus(std::vector<Blade>& strokes, std::size_t from, float blur) {
+    for (std::size_t i = from; i < strokes.size(); ++i) {
+        Blade& b = strokes[i];
+        b.soft += blur;
+        b.root_width += 0.5f * blur, b.tip_width += 0.5f * blur;
+        b.alpha *= 0.85f;
+    }
+}
+
 // The backlit clumps in the left corner: dark stalks fanning from a crown below the frame,
 // their upper parts gold with the light through them, a hot line along the sunward edge.
 void lay_lit_clumps(const Canvas& cv, std::vector<Blade>& out) {
@@ -1239,6 +1268,7 @@ void lay_lit_clumps(const Canvas& cv, std::vector<Blade>& out) {
     const ForegroundGrass& f = FOREGROUND;
     Rng rng(p.seed);
     for (const LitClump& c : LIT_CLUMPS) {
+        const std::size_t from = out.size();
         for (int i = 0; i < c.blades; ++i) {
             const float o = rng.uniform(-1, 1);
             const Pt root{x_at(c.u + o * c.spread), y_at(c.v + rng.uniform(-0.01f, 0.01f))};
@@ -1268,16 +1298,7 @@ void lay_lit_clumps(const Canvas& cv, std::vector<Blade>& out) {
                                    p.glow * c.light * rng.uniform(0.8f, 1.0f)),
                          rng);
         }
-    }
-}
-
-// Takes the strokes from `from` on out of focus by `blur` pixels.
-void defocus(std::vector<Blade>& strokes, std::size_t from, float blur) {
-    for (std::size_t i = from; i < strokes.size(); ++i) {
-        Blade& b = strokes[i];
-        b.soft += blur;
-        b.root_width += 0.5f * blur, b.tip_width += 0.5f * blur;
-        b.alpha *= 0.85f;
+        if (c.blur > 0) defocus(out, from, c.blur);
     }
 }
 
@@ -1316,7 +1337,8 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
         // Out of focus their hairs' light spreads and pales; kept warm, it does not read as a
         // pale wisp hanging in front of the grass.
         HeadTone tone = head_tone(ground, gold, glow);
-        tone.hair = tone.hair * NEAR_HAIR_WARMTH, tone.rim = tone.rim * NEAR_HAIR_WARMTH;
+        tone.hair = tone.hair * NEAR_HAIR_WARMTH, tone.body = tone.body * NEAR_HAIR_WARMTH;
+        tone.rim = tone.rim * NEAR_HAIR_WARMTH * NEAR_RIM_DIM;
         add_head(out, b, pick_head(rng, 0.15f, 0.45f), rng.uniform(p.size_min, p.size_max), tone,
                  rng, 0.0f);
         defocus(out, from + 1, blur);
@@ -1627,7 +1649,7 @@ void paint_foreground_grass(Canvas& cv) {
         const Col hue = blurred_hue(
             stalk_hue(r.hue < 0 ? pick : lerp(r.hue, pick, TUSSOCK_MIX), r.u, r.v), deep);
         const Col stalk = mix(mix(ground * 0.45f, hue, 0.75f + 0.2f * near) * (0.55f + 0.8f * r5),
-                              ground * 0.4f, layer) *
+                              ground * sd.haze_tint, layer) *
                               (1 - sd.dark * front_clump) +
                           SKY_BOUNCE * (1 - light);
         const Col tip = mix(mix(ground * p.tip_shade, p.gold * 0.5f, p.tip_glow * light) * value,
@@ -1732,7 +1754,8 @@ void paint_foreground_grass(Canvas& cv) {
         const float down = smooth(f.from, 1.0f, v);
         const float wander = 0.85f + 0.3f * fbm(u * 6.0f, v * 4.0f, 77, 2);
         // Deep in the storm's shadow the grass stays warm: blue goes most, as the gold it holds.
-        const float d = clamp01((f.depth * side * side + f.bottom) * down * down * wander);
+        const float d = clamp01((f.depth * side * side + f.bottom) * down * down * wander) *
+                        (1 - f.spare * smooth(f.spare_from, f.spare_full, luma(c)));
         return c * (Col{1, 1, 1} - f.darkening * d);
     });
 }

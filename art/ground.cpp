@@ -130,6 +130,7 @@ struct SunPatch {
     float warp = 1;    // and how far its outline is pushed into lobes and bays
     float slant = 1;   // how far its sides run along the rays toward the point below the sun
     float far_melt = 0;  // how far its edge melts on its far side, away from the viewer
+    float tufts = 1;     // how deeply the grass's tufts break its edges, against the rest
 };
 
 // The lit pools of the lights lie on the three patches under them.
@@ -155,6 +156,8 @@ constexpr float TEAR_GRAIN = 0.18f, TEAR_GRAIN_W = 3.0f, TEAR_GRAIN_H = 14.0f;
 // And by the tufts the grass grows in, laid on the ground so that they flatten with distance:
 // cycles per unit of ground and their reach, as a share of the patch's light.
 constexpr float TEAR_TUFTS = 0.5f, TEAR_TUFT_SCALE = 7.0f;
+// A patch broken more deeply by them keeps this share of that in its middle.
+constexpr float TUFTED_MIDDLE = 0.35f;
 
 constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
     {.u = float(layout::POOL_X[0]),
@@ -209,7 +212,8 @@ constexpr std::array<SunPatch, 8> LIGHT_PATCHES{{
      .seed = 7,
      .spread = 0.5f,
      .warp = 1.7f,
-     .slant = 0},
+     .slant = 0,
+     .tufts = 2.5f},
     {.u = 0.22f,
      .v = 0.674f,
      .half_width = 0.055f,
@@ -606,7 +610,7 @@ float swathe_at(float u, float v) {
 // patches, each an ellipse whose outer parts are pushed about by noise, so that it spreads in
 // lobes and bays like light through a ragged gap, while its middle stays where it is.
 float patch_opening(float u, float v) {
-    float open = 0, shape = 0, far = 0;
+    float open = 0, shape = 0, far = 0, tufted_by = 1;
     for (const SunPatch& p : LIGHT_PATCHES) {
         // Along a ray of the low sun the patch's sides run toward the point under it.
         const float along_ray = p.slant * (p.u - LIGHT.u) / (p.v - TRUE_HORIZON);
@@ -619,7 +623,7 @@ float patch_opening(float u, float v) {
         dy += push * 0.7f * fbm(nx, ny, 131 + p.seed, 2);
         const float s = gauss(GROUND.patch_spread * p.spread * (dx * dx + dy * dy));
         if (p.gain * s > open)
-            open = p.gain * s, shape = s,
+            open = p.gain * s, shape = s, tufted_by = p.tufts,
             far = p.far_melt *
                   lerp(NEAR_MELT, 1.0f, smooth(-FAR_MELT_FROM, -1.0f, (v - p.v) / p.half_height));
     }
@@ -634,8 +638,12 @@ float patch_opening(float u, float v) {
         const float w = lerp(lerp(TEAR_MELT, TEAR_CRISP, crisp), FAR_MELT, far);
         const float grain = TEAR_GRAIN * (1 - far) *
                             noise(u * SCREEN_W / TEAR_GRAIN_W, v * SCREEN_H / TEAR_GRAIN_H, 175);
+        // A patch broken more deeply by them than the rest is so most toward its edges, while
+        // its middle keeps a few gaps of shade.
         const float tufts =
-            TEAR_TUFTS * ground_fbm(tufted(g), TEAR_TUFT_SCALE, TEAR_TUFT_SCALE, 179, 2, 0.35f);
+            TEAR_TUFTS *
+            lerp(1.0f, tufted_by, lerp(TUFTED_MIDDLE, 1.0f, smooth(0.9f, 0.3f, shape))) *
+            ground_fbm(tufted(g), TEAR_TUFT_SCALE, TEAR_TUFT_SCALE, 179, 2, 0.35f);
         open *=
             smooth(-w, w,
                    shape - TEAR_LEVEL +

@@ -3733,5 +3733,66 @@ TEST_F(Painting, TheFarFormBeyondTheLeftButteRisesTowardTheSun) {
     RecordProperty("rise_px", low - high);
     EXPECT_GE(low - high, 10);
 }
+// The low beam of sun behind the near grass is no glowing smear: its lit ground breaks along
+// its edges into tufts of light and gaps of shade. Across the view, the row where the lit
+// ground begins on its far side (in boxes, split into lit and shaded at the middle of their
+// range) jumps from one column of boxes to the next but one, where a soft oval's edge drifts.
+TEST_F(Prairie, ItsNearBeamBreaksIntoTuftsAlongItsEdges) {
+    constexpr int BOX = 16, APART = 2;  // boxes, and the columns of boxes compared
+    const int x0 = px(0.30), y0 = py(0.68), cols = (px(0.70) - x0) / BOX,
+              rows = (py(0.78) - y0) / BOX;
+    const std::vector<double> box = block_means(x0, y0, cols, rows, BOX);
+    std::vector<double> sorted = box;
+    std::sort(sorted.begin(), sorted.end());
+    const double mid = (sorted[sorted.size() / 5] + sorted[sorted.size() * 49 / 50]) / 2;
+    // In each column of boxes, the first lit one from the far side.
+    std::vector<int> edge(std::size_t(cols), -1);
+    for (int i = 0; i < cols; ++i)
+        for (int j = rows - 1; j >= 0; --j)
+            if (box[std::size_t(j * cols + i)] > mid) edge[std::size_t(i)] = j;
+    double jump = 0;
+    int n = 0;
+    for (std::size_t i = 0; i + APART < edge.size(); ++i)
+        if (edge[i] >= 0 && edge[i + APART] >= 0)
+            jump += BOX * std::abs(edge[i + APART] - edge[i]), ++n;
+    ASSERT_GT(n, cols / 2);
+    RecordProperty("edge_columns", n);
+    RecordProperty("far_edge_jump_px", std::to_string(jump / n));
+    EXPECT_GT(jump / n, 9.0);
+}
+
+// The bottom left corner lies in the storm's shadow, yet a few blades and heads there still
+// catch the light coming through them: bright warm strokes, not a flat dark mass.
+TEST_F(NearGrass, ItsBottomLeftCornerKeepsItsShadowButHoldsAFewLitBlades) {
+    std::vector<double> corner;
+    std::vector<double> above;
+    long lit = 0;
+    for (int y = py(0.92); y < py(1.0); y += 2)
+        for (int x = px(0.0); x < px(0.07); x += 2) {
+            const Rgba c = unpack(plate().at(x, y));
+            corner.push_back(luma(x, y));
+            lit += luma(x, y) > 90 && c.r > 1.6 * c.b;
+        }
+    for (int y = py(0.80); y < py(0.88); y += 2)
+        for (int x = px(0.0); x < px(0.07); x += 2) above.push_back(luma(x, y));
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double dark = median(corner), over = median(above);
+    RecordProperty("corner_median", std::to_string(dark));
+    RecordProperty("above_median", std::to_string(over));
+    RecordProperty("lit_share", std::to_string(double(lit) / double(corner.size())));
+    EXPECT_LT(dark, 0.9 * over);
+    EXPECT_GT(double(lit) / double(corner.size()), 0.1);
+}
+
+// Under the storm the rows of the right foreground behind its nearest clumps stand in warm,
+// dim air: their red well over their blue, not greyed toward the ground's cool shade.
+TEST_F(NearGrass, TheRowsBehindTheRightForegroundsClumpsAreWarmNotGrey) {
+    const Mean behind = mean_rgb(0.66, 0.98, 0.80, 0.88);
+    RecordProperty("red_over_blue", std::to_string(behind.r / behind.b));
+    EXPECT_GT(behind.r / behind.b, 3.47);
+}
 }  // namespace
 }  // namespace morrowfen
