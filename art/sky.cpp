@@ -1595,6 +1595,59 @@ constexpr StormLight STORM_LIGHT{
     .dusk_face = 0.45f,
 };
 
+// Before any billow, the cumulus's shaded body is blocked in as a few great masses of unlike
+// sizes, as a painter groups it: each a broad swell of value, its top catching a little of the
+// break's light and its underside sunk in shade, its rim fading wide so no outline shows.
+struct GreatMass {
+    float u, v, r;  // its middle, and its radius in screen heights
+};
+
+struct GreatMasses {
+    std::array<GreatMass, 4> masses;  // far to near: each nearer one laid over those behind
+    float rim_fade;                   // each fades out over this outer share of its radius
+    float sunward;                    // its light is tilted this far from straight above
+    float turn;                       // and turns from its top to its underside this quickly
+    Col top_sky;                      // its top takes this much of the cool light from above
+    Col top_col;                      // and this much of the break's warm light
+    float under_dark;                 // and its underside is darker by this share
+    float flank_from, flank_to;       // shown in full where the flank's light is below this,
+                                      // gone where it reaches that
+};
+
+constexpr GreatMasses GREAT{
+    .masses = {{{.u = 0.975f, .v = 0.125f, .r = 0.12f},
+                {.u = 0.895f, .v = 0.135f, .r = 0.085f},
+                {.u = 0.935f, .v = 0.195f, .r = 0.08f},
+                {.u = 1.010f, .v = 0.210f, .r = 0.105f}}},
+    .rim_fade = 1.0f,
+    .sunward = 0.2f,
+    .turn = 1.7f,
+    .top_sky = {0.022f, 0.019f, 0.027f},
+    .top_col = {0.028f, 0.016f, 0.012f},
+    .under_dark = 0.38f,
+    .flank_from = 0.15f,
+    .flank_to = 0.55f,
+};
+
+// The great masses' light at a point: how far up toward the light (> 0) or down into the
+// shade (< 0) the nearest of them is turned there, 0 where none lies.
+float great_masses(const GreatMasses& g, float u, float v) {
+    const float X = u * ASPECT;
+    const float sx = LIGHT.u * ASPECT - X, sy = LIGHT.v - v;
+    const float sn = 1.0f / (std::sqrt(sx * sx + sy * sy) + 1e-4f);
+    const float lx = g.sunward * sx * sn, ly = -1;
+    const float ln = 1.0f / std::sqrt(lx * lx + ly * ly);
+    float turn = 0;
+    for (const GreatMass& m : g.masses) {
+        const float dx = (X - m.u * ASPECT) / m.r, dy = (v - m.v) / m.r;
+        const float q2 = dx * dx + dy * dy;
+        if (q2 >= 1) continue;
+        const float here = std::clamp(g.turn * (dx * lx + dy * ly) * ln, -1.0f, 1.0f);
+        turn = lerp(turn, here, smooth(0.0f, g.rim_fade, 1 - std::sqrt(q2)));
+    }
+    return turn;
+}
+
 // The storm's heavy cores overhead: darker and cooler toward the top of the sky.
 Col top_of_storm(Col c, float v) {
     const float low = smooth(0.0f, 0.3f, v);
@@ -2021,6 +2074,14 @@ class Mass {
                 c = c * (1 + L.shade_grain * shaded * g) +
                     L.lobe_sky * (L.shade_grain_cool * shaded * clamp01(g));
             }
+        }
+        // The great masses of the shaded body: broad light tops over dark undersides.
+        {
+            const float shown = (1 - smooth(GREAT.flank_from, GREAT.flank_to, flank)) *
+                                (1 - base_low) * smooth(CORE_FROM, CORE_TO, s.core);
+            const float turn = shown > 0 ? shown * great_masses(GREAT, u, v) : 0.0f;
+            const float top = clamp01(turn), under = clamp01(-turn);
+            c = c * (1 - GREAT.under_dark * under) + (GREAT.top_sky + GREAT.top_col * reach) * top;
         }
         // Billows turned to the sun and open to it catch it on their rims: lit turrets, crisp
         // against the shade beside them.

@@ -3794,5 +3794,24 @@ TEST_F(NearGrass, TheRowsBehindTheRightForegroundsClumpsAreWarmNotGrey) {
     RecordProperty("red_over_blue", std::to_string(behind.r / behind.b));
     EXPECT_GT(behind.r / behind.b, 3.47);
 }
+
+// The cumulus's shaded body is grouped in a few great masses, light above and dark below, not
+// one even murk: averaged over blocks of some twenty pixels, which the grain and the small
+// billows do not survive, its values still spread widely from its dark undersides to its tops.
+TEST_F(PaintingTheCumulus, ItsShadedBodyIsGroupedInBroadMasses) {
+    constexpr int BLOCK = 24;
+    std::vector<double> blocks;
+    for (int y = py(0.13); y + BLOCK <= py(0.22); y += BLOCK)
+        for (int x = px(0.84); x + BLOCK <= px(0.99); x += BLOCK) {
+            double sum = 0;
+            for (int dy = 0; dy < BLOCK; ++dy)
+                for (int dx = 0; dx < BLOCK; ++dx) sum += luma(x + dx, y + dy);
+            blocks.push_back(sum / (BLOCK * BLOCK));
+        }
+    std::sort(blocks.begin(), blocks.end());
+    const double spread = blocks[blocks.size() * 9 / 10] - blocks[blocks.size() / 10];
+    RecordProperty("block_spread", std::to_string(spread));
+    EXPECT_GT(spread, 7.3);
+}
 }  // namespace
 }  // namespace morrowfen
