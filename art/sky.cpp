@@ -138,6 +138,7 @@ struct Tiers {
     std::array<float, 3> rise;  // each lip above the bellies' tops at `until`, screen fraction
     float far_share;            // and this share of that at the left edge of the frame
     float lip;                  // the lip lit whole this share up its tier's band, fading over more
+    float turn, turn_reach;     // but dimmer by this where it turns under, this share up the band
     float soft;                 // its lower edge soft over this many pixels
     float blur;                 // or in stretches, this many times as many
     float crisp;                // and in others this share as many: crisp
@@ -541,6 +542,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .tiers = {.rise = {0.045f, 0.10f, 0.17f},
                .far_share = 0.6f,
                .lip = 0.3f,
+               .turn = 0.06f,
+               .turn_reach = 0.25f,
                .soft = 5.0f,
                .blur = 4.0f,
                .crisp = 0.5f,
@@ -2736,11 +2739,12 @@ struct TierLight {
     float shade, lip;
     float mass;   // how far into the mass above the top tier
     float churn;  // how much the tiers' churning shows: most low in each, near its lip
+    float under;  // how much a lip turns under there, away from the open sky below
 };
 
 TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
     constexpr std::size_t N = TierLines::N;
-    if (l.fade <= 0 || v >= l.line[0]) return {0, 0, 0, 0};
+    if (l.fade <= 0 || v >= l.line[0]) return {};
     const float soft = t.soft / SCREEN_H;
     // How far above each line the point lies, smoothed over a few pixels.
     std::array<float, N + 1> band{}, above{};
@@ -2751,7 +2755,7 @@ TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
     }
     // The top band has no tier over it: the mass above is shaded as the top of the last band.
     band[N] = band[N - 1];
-    TierLight out{0, 0, 0, 0};
+    TierLight out{};
     for (std::size_t k = 0; k <= N; ++k) {
         const float in = above[k] - (k < N ? above[k + 1] : 0.0f);
         if (in <= 0) continue;
@@ -2765,8 +2769,10 @@ TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
         // Lit broadly across its rounded underside, then fading up into the tier's shadow.
         const float lit = 1 - smooth(t.lip, 2.5f * t.lip, h);
         out.lip += in * lit * l.whole[k - 1];
+        out.under += in * (1 - smooth(0.0f, t.turn_reach, h));
     }
-    return {out.shade * l.fade, out.lip * l.fade, out.mass * l.fade, out.churn * l.fade};
+    return {out.shade * l.fade, out.lip * l.fade, out.mass * l.fade, out.churn * l.fade,
+            out.under * l.fade};
 }
 
 // A deck's colour with the shelf's tiers over it: shadowed under each overhang, lit along each
@@ -2804,8 +2810,9 @@ Col shelf_tiers(const Tiers& t, const TierLines& l, float u, float v, Col c) {
             1.0f);
         c = c * (1 + t.churn * (churn < 0 ? churn : t.churn_lit * churn));
     }
-    return c * (1 - t.shade * tl.shade) * (1 + t.lump_relief * lump) + lip_col * tl.lip +
-           t.cool * (t.lump_lit * std::max(0.0f, lump));
+    return (c * (1 - t.shade * tl.shade) * (1 + t.lump_relief * lump) + lip_col * tl.lip +
+            t.cool * (t.lump_lit * std::max(0.0f, lump))) *
+           (1 - t.turn * tl.under);
 }
 
 // How much of a shaft of rain from the low bellies lies over a point of the sky: thickest
