@@ -619,7 +619,7 @@ constexpr std::array<Deck, 1> DECKS{{
                    .hang = 1.6f,
                    .soft = 0.4f,
                    .opacity = 0.9f,
-                   .col = {0.60f, 0.58f, 0.64f},
+                   .col = {0.50f, 0.48f, 0.54f},
                    .lit = 0.3f,
                    .lit_col = {0.16f, 0.12f, 0.10f},
                    .lit_scale = 6.0f,
