@@ -138,6 +138,7 @@ struct Tiers {
     std::array<float, 3> rise;  // each lip above the bellies' tops at `until`, screen fraction
     float far_share;            // and this share of that at the left edge of the frame
     float lip;                  // the lip lit whole this share up its tier's band, fading over more
+    float turn, turn_reach;     // but dimmer by this where it turns under, this share up the band
     float soft;                 // its lower edge soft over this many pixels
     float blur;                 // or in stretches, this many times as many
     float crisp;                // and in others this share as many: crisp
@@ -176,6 +177,7 @@ struct Fractus {
     float lowest;          // and end above this row
     float scale, stretch;  // cycles per screen height, and this share as many across
     float warp;            // they wander up and down along their length this much
+    float follow;          // and lie along the base's outline this much, not level
     float thin;            // the noise must rise this far for a shred
     float hang;            // but near the outline less far, by up to this
     float soft;            // their edges soft over this much of it
@@ -556,6 +558,8 @@ constexpr std::array<Deck, 1> DECKS{{
      .tiers = {.rise = {0.045f, 0.10f, 0.17f},
                .far_share = 0.6f,
                .lip = 0.3f,
+               .turn = 0.1f,
+               .turn_reach = 0.25f,
                .soft = 5.0f,
                .blur = 4.0f,
                .crisp = 0.5f,
@@ -572,14 +576,14 @@ constexpr std::array<Deck, 1> DECKS{{
                .cool = {0.010f, 0.012f, 0.024f},
                .warm = 0.05f,
                .warm_radius = 0.45f,
-               .until = 0.30f,
-               .gone = 0.38f,
+               .until = 0.35f,
+               .gone = 0.44f,
                .lump_scale = 7.0f,
                .lump_stretch = 0.8f,
                .lump_step = 0.025f,
                .lump_relief = 0.18f,
                .lump_lit = 0.3f,
-               .churn = 0.3f,
+               .churn = 0.4f,
                .churn_scale = 10.0f,
                .churn_stretch = 0.2f,
                .churn_step = 0.01f,
@@ -597,6 +601,7 @@ constexpr std::array<Deck, 1> DECKS{{
                    .scale = 34.0f,
                    .stretch = 0.2f,
                    .warp = 0.6f,
+                   .follow = 0.0f,
                    .thin = 0.0f,
                    .hang = 0.35f,
                    .soft = 0.22f,
@@ -617,18 +622,19 @@ constexpr std::array<Deck, 1> DECKS{{
                    .rim_step = 0.004f,
                    .seed = 71},
                   {.reach = 0.071f,
-                   .inside = 0.014f,
+                   .inside = 0.008f,
                    .join = 0.05f,
                    .trail = 0.7f,
                    .lowest = 0.37f,
                    .scale = 21.0f,
                    .stretch = 0.35f,
                    .warp = 0.25f,
+                   .follow = 1.0f,
                    .thin = 0.08f,
                    .hang = 1.6f,
-                   .soft = 0.3f,
+                   .soft = 0.4f,
                    .opacity = 0.9f,
-                   .col = {0.60f, 0.58f, 0.64f},
+                   .col = {0.50f, 0.48f, 0.54f},
                    .lit = 0.3f,
                    .lit_col = {0.16f, 0.12f, 0.10f},
                    .lit_scale = 6.0f,
@@ -636,10 +642,10 @@ constexpr std::array<Deck, 1> DECKS{{
                    .whole = 0.24f,
                    .until = 0.28f,
                    .gone = 0.32f,
-                   .tip = 0.35f,
+                   .tip = 0.2f,
                    .fray = 0.2f,
                    .fray_scale = 5.0f,
-                   .rim = 1.0f,
+                   .rim = 0.5f,
                    .rim_col = {0.14f, 0.05f, -0.05f},
                    .rim_step = 0.004f,
                    .seed = 73}}},
@@ -2885,11 +2891,12 @@ struct TierLight {
     float shade, lip;
     float mass;   // how far into the mass above the top tier
     float churn;  // how much the tiers' churning shows: most low in each, near its lip
+    float under;  // how much a lip turns under there, away from the open sky below
 };
 
 TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
     constexpr std::size_t N = TierLines::N;
-    if (l.fade <= 0 || v >= l.line[0]) return {0, 0, 0, 0};
+    if (l.fade <= 0 || v >= l.line[0]) return {};
     const float soft = t.soft / SCREEN_H;
     // How far above each line the point lies, smoothed over a few pixels.
     std::array<float, N + 1> band{}, above{};
@@ -2900,7 +2907,7 @@ TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
     }
     // The top band has no tier over it: the mass above is shaded as the top of the last band.
     band[N] = band[N - 1];
-    TierLight out{0, 0, 0, 0};
+    TierLight out{};
     for (std::size_t k = 0; k <= N; ++k) {
         const float in = above[k] - (k < N ? above[k + 1] : 0.0f);
         if (in <= 0) continue;
@@ -2914,8 +2921,10 @@ TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
         // Lit broadly across its rounded underside, then fading up into the tier's shadow.
         const float lit = 1 - smooth(t.lip, 2.5f * t.lip, h);
         out.lip += in * lit * l.whole[k - 1];
+        out.under += in * (1 - smooth(0.0f, t.turn_reach, h));
     }
-    return {out.shade * l.fade, out.lip * l.fade, out.mass * l.fade, out.churn * l.fade};
+    return {out.shade * l.fade, out.lip * l.fade, out.mass * l.fade, out.churn * l.fade,
+            out.under * l.fade};
 }
 
 // A deck's colour with the shelf's tiers over it: shadowed under each overhang, lit along each
@@ -2948,13 +2957,16 @@ Col shelf_tiers(const Tiers& t, const TierLines& l, float u, float v, Col c) {
             const float n0 = noise(x, y, seed + 7), n1 = noise(2.1f * x + 5.1f, 2.1f * y, seed + 8);
             return std::sqrt(n0 * n0 + round) + 0.4f * std::sqrt(n1 * n1 + round);
         };
+        // Measured up from the shelf's base, so that they lean with its tiers.
+        const float up = v - l.line[0];
         const float churn = std::clamp(
-            (lumps(v * k) - lumps((v + t.churn_step) * k)) / (t.churn_step * k) * tl.churn, -1.0f,
-            1.0f);
+            (lumps(up * k) - lumps((up + t.churn_step) * k)) / (t.churn_step * k) * tl.churn,
+            -1.0f, 1.0f);
         c = c * (1 + t.churn * (churn < 0 ? churn : t.churn_lit * churn));
     }
-    return c * (1 - t.shade * tl.shade) * (1 + t.lump_relief * lump) + lip_col * tl.lip +
-           t.cool * (t.lump_lit * std::max(0.0f, lump));
+    return (c * (1 - t.shade * tl.shade) * (1 + t.lump_relief * lump) + lip_col * tl.lip +
+            t.cool * (t.lump_lit * std::max(0.0f, lump))) *
+           (1 - t.turn * tl.under);
 }
 
 // How much of a shaft of rain from the low bellies lies over a point of the sky: thickest
@@ -2988,7 +3000,8 @@ Col fractus_over(const Fractus& f, float base, float u, float v, Col c) {
     const float down = below / f.reach;
     const float need = f.thin + f.hang * (down - 0.35f);
     // Torn: the shreds wander up and down along their length and fray at their ends.
-    const float y = v * k + f.warp * fbm(x * 2, v * k, seed + 2, 2);
+    const float along = v - f.follow * (base - f.inside);
+    const float y = along * k + f.warp * fbm(x * 2, along * k, seed + 2, 2);
     const float n = fbm(x, y, seed, 4), n_below = fbm(x, y + 0.004f * k, seed, 4);
     // Frayed: finer noise tears their edges into wisps.
     const float fray =

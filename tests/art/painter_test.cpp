@@ -3813,5 +3813,26 @@ TEST_F(PaintingTheCumulus, ItsShadedBodyIsGroupedInBroadMasses) {
     RecordProperty("block_spread", std::to_string(spread));
     EXPECT_GT(spread, 7.3);
 }
+
+// Toward the break the torn scud hangs dark just beneath the base: in a good share of the
+// columns there some row a little below the deck's edge is much darker than the clear sky
+// farther down, as pale scraps would not be.
+TEST_F(Deck, ItsTornScudTowardTheBreakHangsDarkBeneathTheBase) {
+    constexpr int FROM = 8, REACH = 110, SKY_ROWS = 20;
+    std::vector<double> depth;
+    for (double u = 0.22; u < 0.28; u += 0.002) {
+        const std::vector<double> c = column(u, 0.20, 0.37);
+        const int edge = edge_row(c), last = std::min(int(c.size()) - SKY_ROWS, edge + REACH);
+        if (edge + FROM >= last) continue;
+        const double sky = median({c.end() - SKY_ROWS, c.end()});
+        const double darkest = *std::min_element(c.begin() + edge + FROM, c.begin() + last);
+        depth.push_back((sky - darkest) / sky);
+    }
+    ASSERT_GT(depth.size(), 20u);
+    std::sort(depth.begin(), depth.end());
+    const double deep = depth[depth.size() * 3 / 4];
+    RecordProperty("dip_under_sky_75th", std::to_string(deep));
+    EXPECT_GT(deep, 0.3);
+}
 }  // namespace
 }  // namespace morrowfen
