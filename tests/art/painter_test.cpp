@@ -3396,18 +3396,30 @@ TEST_F(Painting, TheNearSpireIsRoundAndStacked) {
     EXPECT_LT(stray, 6.0);
 }
 
-// The mesa cut by the right edge of the frame ends toward the sun in one sheer shoulder: from
-// just inside its end to the frame its top keeps to one level, not a stair of steps.
-TEST_F(Painting, TheMesaAtTheRightEdgeEndsInAShoulder) {
-    int highest = py(0.47), lowest = py(0.36);
-    for (int x = px(0.984); x < px(0.999); x += 2) {
-        const double sky = luma(x, py(0.37));
-        int y = py(0.37);
-        while (y < py(0.47) && luma(x, y) > 0.45 * sky) ++y;
-        highest = std::min(highest, y), lowest = std::max(lowest, y);
+// Each mesa cut by an edge of the frame ends toward the sun in one sheer shoulder: from the
+// frame to just short of its end its dark top keeps near one row, not a stair of steps
+// climbing out of the frame. At the left the paler mesa behind it stays above the threshold.
+TEST_F(Painting, TheMesasCutByTheFrameEndInAShoulder) {
+    struct Case {
+        const char* edge;
+        double from, to;      // the columns searched, as fractions of the width
+        double sky_v, top_v;  // where the sky is read, and the row the search starts from
+        double dark;          // how much darker than that sky the rock is
+        int most;             // the widest spread of the top allowed, in pixels
+    };
+    for (const Case& c : {Case{"right", 0.984, 0.999, 0.37, 0.37, 0.45, 30},
+                          Case{"left", 0.0, 0.016, 0.415, 0.43, 0.62, 10}}) {
+        SCOPED_TRACE(c.edge);
+        int highest = py(0.47), lowest = py(c.top_v);
+        for (int x = px(c.from); x < px(c.to); x += 2) {
+            const double sky = luma(x, py(c.sky_v));
+            int y = py(c.top_v);
+            while (y < py(0.47) && luma(x, y) > c.dark * sky) ++y;
+            highest = std::min(highest, y), lowest = std::max(lowest, y);
+        }
+        RecordProperty(std::string(c.edge) + "_top_spread_px", lowest - highest);
+        EXPECT_LT(lowest - highest, c.most);
     }
-    RecordProperty("top_spread_px", lowest - highest);
-    EXPECT_LT(lowest - highest, 30);
 }
 
 // The left group is no row of boxes of one height: its tallest top stands well over the
@@ -3701,21 +3713,6 @@ TEST_F(Painting, TheFirstRightMesasTalusIsNoPalerThanItsCliff) {
     const double talus = mean_luma(U0, U1, 0.449, 0.461);
     RecordProperty("talus_over_cliff", std::to_string(talus / cliff));
     EXPECT_LT(talus, 1.08 * cliff);
-}
-
-// The mesa cut by the left edge of the frame ends toward the sun in a sheer shoulder too: from
-// the frame to just short of its end its dark top keeps near one row, not a stair of steps
-// climbing out of the frame. (The paler mesa behind it stays above the threshold.)
-TEST_F(Painting, TheMesaAtTheLeftEdgeEndsInAShoulder) {
-    int highest = py(0.47), lowest = py(0.43);
-    for (int x = px(0.0); x < px(0.016); x += 2) {
-        const double sky = luma(x, py(0.415));
-        int y = py(0.43);
-        while (y < py(0.47) && luma(x, y) > 0.62 * sky) ++y;
-        highest = std::min(highest, y), lowest = std::max(lowest, y);
-    }
-    RecordProperty("top_spread_px", lowest - highest);
-    EXPECT_LT(lowest - highest, 10);
 }
 
 // Beyond the left group's tall butte the far landform is no second flat block beside the long
