@@ -1354,7 +1354,7 @@ constexpr StormForm FORM{
     .trail = 3.0f,
     .trail_scale = 25.0f,
     .wisp_soft = 3.0f,
-    .wisp_clear = 0.45f,
+    .wisp_clear = 0.8f,
     .base_wisp_clear = 0.9f,
     .texture_scale = 11.0f,
     .texture_step = 0.0012f,
@@ -1454,6 +1454,8 @@ struct StormLight {
     float rim_floor;                    // keeping this much of it in the breaks
     float wisp_glow;                    // torn shreds there glow through
     float wisp_tint;                    // and all of them take the sky's hue, dimmed this much
+    float wisp_warm;                    // and this much of the rim's gold hue: in key with the face
+    float wisp_value;                   // keeping this share of their value, no paler than it
     float texture_base, texture_shade;  // the fine texture's light from above
     float crease;                       // and its creases darker by this much
     float texture_bounce;               // and from the break and the land
@@ -1548,6 +1550,8 @@ constexpr StormLight STORM_LIGHT{
     .rim_floor = 0.5f,
     .wisp_glow = 0.30f,
     .wisp_tint = 0.5f,
+    .wisp_warm = 1.0f,
+    .wisp_value = 0.7f,
     .texture_base = 0.78f,
     .texture_shade = 0.2f,
     .crease = 0.08f,
@@ -2130,6 +2134,10 @@ class Mass {
             glow * ((L.rim * rim * (1 - L.base_rim_dim * base_low) +
                      L.wisp_glow * s.wisp * lerp(0.3f, 1.0f, to_sun) * (1 - base_low)) *
                     light * reach);
+        // Lit shreds keep their value but take the rim's gold hue, so they hang off the lit
+        // face in its own light rather than lie pale and cool on it.
+        c = mix(c, L.rim_col * (L.wisp_value * luma(c) / luma(L.rim_col)),
+                L.wisp_warm * s.wisp * (1 - base_low));
         // Under the base its torn scud and trails are dark with rain, lit by nothing.
         c = mix(c, L.base_grey, std::max(s.trail, base_low * s.wisp));
         // The hollow behind a nearer face is in its shade: the join is lost there, not lit.

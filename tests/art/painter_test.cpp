@@ -3840,5 +3840,21 @@ TEST_F(Painting, TheLeftGroupsTallButteStandsDarkAgainstItsSky) {
     RecordProperty("face_over_sky", std::to_string(face / sky));
     EXPECT_LT(face / sky, 0.6) << "face " << face << " sky " << sky;
 }
+
+// The torn shreds off the cumulus's sunlit flank over the break are in key with its gold face:
+// few pixels there are both pale and no warmer than the sky, as cool white wisps pasted on
+// beside it would be.
+TEST_F(PaintingTheCumulus, ItsTornShredsOffTheLitFlankAreNotPaleAndCool) {
+    constexpr double PALE = 140, WARM = 40;
+    long n = 0, cool = 0;
+    for (int y = py(0.156); y < py(0.237); ++y)
+        for (int x = px(0.692); x < px(0.749); ++x, ++n) {
+            const Rgba c = unpack(plate().at(x, y));
+            cool += luma(x, y) > PALE && double(c.r) - double(c.b) < WARM;
+        }
+    const double share = double(cool) / double(n);
+    RecordProperty("pale_cool_share", std::to_string(share));
+    EXPECT_LT(share, 0.07);
+}
 }  // namespace
 }  // namespace morrowfen
