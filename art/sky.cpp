@@ -3957,6 +3957,7 @@ Mist mist_at(const Veil& p, const VeilBank& b, const DriftColumn& d, float u, fl
 struct FarMistColumn {
     float top, density, show;  // show: how clearly the swells show through it
     std::array<float, 2> swells;
+    Col sky;  // the sky its top melts into
 };
 
 FarMistColumn far_mist_column(const FarMist& f, float u) {
@@ -3964,7 +3965,11 @@ FarMistColumn far_mist_column(const FarMist& f, float u) {
                                             0.4f * fbm(u * f.top_wave * 5, 1.5f, f.seed + 1, 2));
     const float stretch = smooth(-0.25f, 0.25f, fbm(u * f.patch, 2.5f, f.seed + 2, 2));
     const float away = 1 - smooth(f.to_from, f.to, u);
-    FarMistColumn out{top, lerp(f.thin, f.thick, stretch) * away, (1 - stretch) * away, {}};
+    FarMistColumn out{top,
+                      lerp(f.thin, f.thick, stretch) * away,
+                      (1 - stretch) * away,
+                      {},
+                      sky_behind(u, top - f.soft)};
     for (std::size_t i = 0; i < f.swells.size(); ++i)
         out.swells[i] =
             f.swells[i] + f.swell_roll * fbm(u * f.swell_wave, 3.5f + float(i), f.seed + 3, 3);
@@ -3987,7 +3992,7 @@ Col far_mist(const FarMist& f, const FarMistColumn& m, float u, float v, float s
     const float a = m.density * (1 - f.wisps + f.wisps * billow) *
                     smooth(m.top - f.soft, m.top + f.soft, v) *
                     (1 - smooth(m.top + 0.2f * f.depth, m.top + f.depth, v)) * seen;
-    return mix(c, sky_behind(u, m.top - f.soft), a);
+    return mix(c, m.sky, a);
 }
 
 void paint_veil(Canvas& cv) {
