@@ -1086,14 +1086,14 @@ float layer_at(const Rank& r, const Shape& s, float fx, float e) {
            0.3f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd, 2);
 }
 
-// The breaks and joints over a near cliff's face at (fx, e).
-Col joints(const Rank& r, const Shape& s, Col c, float fx, float e, float near) {
-    const float reach = smooth(JOINT.from_near, 1.0f, near);
+// The breaks and joints over a near cliff's face at (fx, e), `t` its layer_at there, and
+// `reach` how far they show on a rank this near.
+Col joints(const Rank& r, const Shape& s, Col c, float fx, float e, float t, float reach,
+           float near) {
     if (reach <= 0) return c;
     const float g = r.grain, sd = float(r.seed) + s.form().seed + 70;
     const std::uint64_t bs = r.seed * 53u + std::uint64_t(s.form().seed) + 11u;
     const float layer_h = s.height() / JOINT.layers;
-    const float t = layer_at(r, s, fx, e);
     const int k = int(std::floor(t));
     const float f = t - float(k);
     const float scale = 0.4f + 0.6f * near;
@@ -1246,8 +1246,11 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // Turned from the sun, the face lies in one shadow plane: its relief and beds show, but
     // flattened toward the shade's own value.
     c = mix(c, r.shade * sky, ROCK.face_flat * near_rank);
-    // But its breaks and joints are cut deep into it, and show clearly.
-    c = joints(r, s, c, fx, e, near_rank);
+    // But its breaks and joints are cut deep into it, and show clearly. On a near cliff the
+    // sunward corner keeps to the same layers (below).
+    const float stepped = smooth(JOINT.from_near, 1.0f, near_rank);
+    const float lt = stepped > 0 ? layer_at(r, s, fx, e) : 0.0f;
+    c = joints(r, s, c, fx, e, lt, stepped, near_rank);
     // The nearer the face turned to us, the less air lies over its shadow: darker and cooler.
     c = c * mix(Col{1, 1, 1}, ROCK.near_shadow, near_rank * near_rank);
     // Low on the cliff, just over its talus, the sunlit plain throws back a little warm light.
@@ -1263,10 +1266,8 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     const float to_edge = s.edge_at(e, sun_side) - dx * float(sun_side);
     // On a near cliff the corner keeps to each layer and steps at its breaks, layer by layer;
     // far off it only wanders.
-    const float stepped = smooth(JOINT.from_near, 1.0f, near_rank);
     float layer_w = 0;
     if (stepped > 0) {
-        const float lt = layer_at(r, s, fx, e);
         const int layer = int(std::floor(lt));
         layer_w = lerp(band_value(layer, std::uint64_t(sd) + 5u),
                        band_value(layer + 1, std::uint64_t(sd) + 5u),
