@@ -29,6 +29,9 @@ struct SkyParams {
     Halo spread;                // and its wide warm skirt, the light the sun throws about it
     Halo inner;                 // and its tight bright heart, so the disc stands out of the bloom
     Halo core;                  // the disc itself, hot enough to whiten
+    // Round the disc the light is a deeper gold than the wide glow: this tint thins its green and
+    // blue, fading out over the radius, so the white disc stands out of gold rather than cream.
+    Halo aureole;
     float rays;                 // how much the glow brightens and dims along broad rays
     float ray_scale;            // the rays' frequency around the sun
     float ray_from, ray_reach;  // they rise out of the bloom and fade with distance
@@ -42,10 +45,11 @@ constexpr SkyParams SKY{
     .warmth = {{0.40f, 0.21f, 0.05f}, 0.11f},
     .glow_flatten = 3.2f,
     .warmth_flatten = 1.5f,
-    .bloom = {{0.45f, 0.34f, 0.13f}, 0.032f},
-    .spread = {{0.40f, 0.22f, 0.045f}, 0.085f},
-    .inner = {{0.76f, 0.62f, 0.34f}, 0.015f},
-    .core = {{2.5f, 2.2f, 1.6f}, 0.011f},
+    .bloom = {{0.50f, 0.38f, 0.16f}, 0.030f},
+    .spread = {{0.40f, 0.20f, 0.03f}, 0.085f},
+    .inner = {{0.90f, 0.78f, 0.50f}, 0.016f},
+    .core = {{5.0f, 4.4f, 3.2f}, 0.0095f},
+    .aureole = {{1.0f, 0.87f, 0.68f}, 0.10f},
     .rays = 0.12f,
     .ray_scale = 3.2f,
     .ray_from = 0.05f,
@@ -1198,10 +1202,10 @@ constexpr Veil VEIL{
          .spill = 48.0f,
          .seed = 131},
     }},
-    .column_reach = 0.075f,
+    .column_reach = 0.09f,
     .column_row = 0.468f,
     .column_depth = 0.022f,
-    .column_glow = 0.14f,
+    .column_glow = 0.20f,
     .column_tint = {1.0f, 0.85f, 0.45f},
 };
 
@@ -2400,9 +2404,13 @@ Col sky_behind(float u, float v) {
     const float d = sun_distance(u, v), dg = glow_distance(u, v);
     // The golden air nearest the sun is nearly round about it, a bloom rather than an oval.
     const float dw = glow_distance(u, v, SKY.warmth_flatten);
-    return mix(SKY.zenith, SKY.horizon, std::pow(t, 1 + SKY.clear_low)) + halo(SKY.glow, dg) +
-           halo(SKY.warmth, dw) + halo(SKY.bloom, d) + halo(SKY.spread, d) + halo(SKY.inner, d) +
-           halo(SKY.core, d);
+    const Col glow = mix(SKY.zenith, SKY.horizon, std::pow(t, 1 + SKY.clear_low)) +
+                     halo(SKY.glow, dg) + halo(SKY.warmth, dw) + halo(SKY.bloom, d) +
+                     halo(SKY.spread, d) + halo(SKY.inner, d);
+    // The disc itself keeps its whiteness: the tint gives way to it over the heart's radius.
+    const float tinted = gauss(d * d / (SKY.aureole.radius * SKY.aureole.radius)) *
+                         (1 - gauss(d * d / (SKY.inner.radius * SKY.inner.radius)));
+    return glow * mix(Col{1, 1, 1}, SKY.aureole.colour, tinted) + halo(SKY.core, d);
 }
 
 Col haze_at(float u, float v) {
