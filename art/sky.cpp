@@ -1202,11 +1202,11 @@ constexpr Veil VEIL{
          .spill = 48.0f,
          .seed = 131},
     }},
-    .column_reach = 0.09f,
+    .column_reach = 0.075f,
     .column_row = 0.468f,
     .column_depth = 0.022f,
-    .column_glow = 0.20f,
-    .column_tint = {1.0f, 0.85f, 0.45f},
+    .column_glow = 0.26f,
+    .column_tint = {1.0f, 0.78f, 0.36f},
 };
 
 constexpr float SKY_BOTTOM = 0.54f;  // the sky is painted down to here, under the land
