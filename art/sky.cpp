@@ -885,6 +885,9 @@ struct WispLayer {
     float vanishing;     // the row where its plane would meet the eye's level
     float across, into;  // its features' frequency on the plane: long across, thin deep
     float warp;          // and how far broad swirls bend them
+    float spacing;       // and how far the same swirls crowd and part them in depth
+    float converge;      // they run a little obliquely on their plane, by this much in depth per
+                         // unit across, so that in perspective they fan from a far point
     float ridges;        // 0: soft banks; 1: thin streaks along the pattern's ridges
     float width;         // the share of the pattern it covers
     float edge;          // and the share of that over which its edges fade: less is crisper
@@ -909,6 +912,8 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .across = 1.1f,
      .into = 2.4f,
      .warp = 0.6f,
+     .spacing = 0.0f,
+     .converge = -0.12f,
      .ridges = 0.2f,
      .width = 0.50f,
      .edge = 0.6f,
@@ -930,6 +935,8 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .across = 0.22f,
      .into = 1.0f,
      .warp = 0.9f,
+     .spacing = 0.9f,
+     .converge = -0.12f,
      .ridges = 0.8f,
      .width = 0.22f,
      .edge = 0.3f,
@@ -951,6 +958,8 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .across = 0.20f,
      .into = 1.2f,
      .warp = 0.9f,
+     .spacing = 0.7f,
+     .converge = -0.12f,
      .ridges = 1.0f,
      .width = 0.14f,
      .edge = 0.3f,
@@ -972,6 +981,8 @@ constexpr std::array<WispLayer, 4> WISPS{{
      .across = 0.45f,
      .into = 3.2f,
      .warp = 2.0f,
+     .spacing = 0.4f,
+     .converge = -0.12f,
      .ridges = 1.0f,
      .width = 0.15f,
      .edge = 0.6f,
@@ -990,6 +1001,8 @@ constexpr std::array<WispLayer, 4> WISPS{{
 
 // No lit wisp is brighter than this, linear: they never outshine the sun's own bloom.
 constexpr float WISP_CEILING = 0.80f;
+// Right of the sun, over this many screen heights, the wisps come to crowd, part and fan out.
+constexpr float OPEN_WISPS = 0.2f;
 
 // One drift of mist lying in a hollow of the far land: its foot hidden behind the rolling
 // crest of the swell in front, its top soft and lumpy, thick in some stretches and gone in
@@ -3821,11 +3834,19 @@ float wisp_cover(const WispLayer& w, float u, float v) {
                         (w.clear_core > 0 ? smooth(0.6f * w.clear_core, w.clear_core, d) : 1);
     if (reach < 0.01f) return 0;
     const float z = 1.0f / (w.vanishing - v);
-    const float lx = (u - LIGHT.u) * ASPECT * z * w.across, lz = z * w.into;
-    const float fp = w.into * z * z / SCREEN_H;  // a pixel's height in the plane's units
+    // Right of the sun, where they lie open against the blue beside the storm, they run a
+    // little obliquely: each keeps to one depth on a line across that slants down to the right.
+    // Toward the sun and on the left they lie level as before.
+    const float dx = (u - LIGHT.u) * ASPECT, open = smooth(0.0f, OPEN_WISPS, dx);
+    const float slant = 1 + w.converge * open * dx;
+    const float lx = dx * z * w.across, lz = z * slant * w.into;
+    const float fp = w.into * slant * z * z / SCREEN_H;  // a pixel's height in the plane's units
     const float seed = float(w.seed);
     const float swirl = fbm_filtered(lx * 0.7f, lz * 0.3f, seed, 3, fp * 0.3f);
-    const float n = fbm_filtered(lx + w.warp * swirl, lz, seed + 1, 4, fp);
+    // The swirls that bend them also crowd them together in some places and part them in
+    // others, so they lie at uneven spacings rather than as the teeth of a comb.
+    const float n =
+        fbm_filtered(lx + w.warp * swirl, lz + open * w.spacing * swirl, seed + 1, 4, fp);
     // Soft banks follow the pattern's highs, streaks its ridges.
     const float shape = lerp(n + 0.5f, 1 - std::abs(n), w.ridges);
     // Each swells and thins along its length, soft where it swells and tapering out to
