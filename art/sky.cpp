@@ -56,6 +56,10 @@ constexpr SkyParams SKY{
     .ray_reach = 0.5f,
 };
 
+// Beyond this distance from the sun (screen heights) its bloom, disc and aureole change the sky
+// by less than a float's last place, so they are not worked out there.
+constexpr float SUN_REACH = 0.5f;
+
 Col halo(const Halo& h, float d) {
     return h.colour * gauss(d * d / (h.radius * h.radius));
 }
@@ -2410,20 +2414,32 @@ float glow_distance(float u, float v, float flatten = SKY.glow_flatten) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-}  // namespace
-
-Col sky_behind(float u, float v) {
-    const float t = smooth(0.0f, LIGHT.horizon, v);
-    const float d = sun_distance(u, v), dg = glow_distance(u, v);
+// The wide glow over the break and the golden air nearest the sun: the light its broad rays
+// brighten and dim.
+Col wide_glow(float u, float v) {
     // The golden air nearest the sun is nearly round about it, a bloom rather than an oval.
-    const float dw = glow_distance(u, v, SKY.warmth_flatten);
-    const Col glow = mix(SKY.zenith, SKY.horizon, std::pow(t, 1 + SKY.clear_low)) +
-                     halo(SKY.glow, dg) + halo(SKY.warmth, dw) + halo(SKY.bloom, d) +
-                     halo(SKY.spread, d) + halo(SKY.inner, d);
+    return halo(SKY.glow, glow_distance(u, v)) +
+           halo(SKY.warmth, glow_distance(u, v, SKY.warmth_flatten));
+}
+
+// The clear sky with that glow already found, and the sun's bloom, disc and aureole about it.
+Col sky_with(float u, float v, Col wide) {
+    const float t = smooth(0.0f, LIGHT.horizon, v);
+    const Col clear = mix(SKY.zenith, SKY.horizon, std::pow(t, 1 + SKY.clear_low)) + wide;
+    const float d = sun_distance(u, v);
+    if (d > SUN_REACH) return clear;
+    const Col glow =
+        clear + halo(SKY.bloom, d) + halo(SKY.spread, d) + halo(SKY.inner, d);
     // The disc itself keeps its whiteness: the tint gives way to it over the heart's radius.
     const float tinted = gauss(d * d / (SKY.aureole.radius * SKY.aureole.radius)) *
                          (1 - gauss(d * d / (SKY.inner.radius * SKY.inner.radius)));
     return glow * mix(Col{1, 1, 1}, SKY.aureole.colour, tinted) + halo(SKY.core, d);
+}
+
+}  // namespace
+
+Col sky_behind(float u, float v) {
+    return sky_with(u, v, wide_glow(u, v));
 }
 
 Col haze_at(float u, float v) {
@@ -2443,8 +2459,8 @@ void paint_sky(Canvas& cv) {
         const float k = p.ray_scale / std::max(d, 1e-4f);
         const float ray = noise(dx * k, dy * k, 53) * smooth(p.ray_from, 3 * p.ray_from, d) *
                           gauss(d * d / (p.ray_reach * p.ray_reach));
-        const float dg = glow_distance(u, v), dw = glow_distance(u, v, p.warmth_flatten);
-        return sky_behind(u, v) + (halo(p.glow, dg) + halo(p.warmth, dw)) * (p.rays * ray);
+        const Col wide = wide_glow(u, v);
+        return sky_with(u, v, wide) + wide * (p.rays * ray);
     });
 }
 namespace {
@@ -3860,6 +3876,7 @@ float wisp_cover(const WispLayer& w, float u, float v) {
     const float edge = lerp(w.edge, std::min(1.0f, w.edge + 0.5f), swell);
     const float body = smooth(1 - width, 1 - (1 - edge) * width, shape) *
                        lerp(1.0f, smooth(0.0f, 0.35f, swell), w.taper);
+    if (body <= 0) return 0;  // outside this stretch's own width: its gaps are not needed
     const float gaps =
         smooth(w.broken - 0.75f, w.broken - 0.25f,
                0.5f + 0.5f * fbm_filtered(lx * 1.3f, lz * 0.9f, seed + 2, 3, fp * 0.9f));
@@ -4032,11 +4049,13 @@ void paint_veil(Canvas& cv) {
     for (int x = 0; x < W; ++x)
         for (std::size_t i = 0; i < p.banks.size(); ++i)
             drifts[std::size_t(x)][i] = drift_column(p, p.banks[i], u_at(x));
-    // So are the thin places in the air and the colour of the air lit from behind.
-    std::vector<float> windows(static_cast<std::size_t>(W));
+    // So are the thin places in the air, the colour of the air lit from behind, and the veil's
+    // densest row, which wanders along the horizon: no ruled line cuts the land at one height.
+    std::vector<float> windows(static_cast<std::size_t>(W)), centres(static_cast<std::size_t>(W));
     std::vector<Col> lit_air(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) {
         const float u = u_at(x), side = (u - LIGHT.u) / p.lit_reach;
+        centres[std::size_t(x)] = p.centre + p.centre_roll * fbm(u * 6.0f, 9.5f, 87, 2);
         windows[std::size_t(x)] =
             1 - p.window_clear * smooth(0.0f, 0.4f, fbm(u * p.windows, 3.5f, 89, 2));
         lit_air[std::size_t(x)] = sky_behind(u, LIGHT.horizon) *
@@ -4052,14 +4071,15 @@ void paint_veil(Canvas& cv) {
         if (v > r.front_top && v < r.bottom) {
             const float fall = smooth(r.front_top, r.front_top + 0.04f, v) *
                                (1 - smooth(r.bottom - 0.05f, r.bottom, v));
-            // Before dark rock it is a thin grey veil and no brighter than a little over it.
-            const Col rain = mix(r.colour, haze_at(u, v), p.rain_haze);
-            const float over = smooth(0.0f, p.rain_dark_reach, luma(rain) - luma(c));
-            const float a = r.front * fall * rain_at(r, u, v) * (1 - p.rain_dark_thin * over);
-            if (a > 0) c = mix(c, rain, a);
+            const float falls = r.front * fall * rain_at(r, u, v);
+            if (falls > 0) {
+                // Before dark rock it is a thin grey veil and no brighter than a little over it.
+                const Col rain = mix(r.colour, haze_at(u, v), p.rain_haze);
+                const float over = smooth(0.0f, p.rain_dark_reach, luma(rain) - luma(c));
+                c = mix(c, rain, falls * (1 - p.rain_dark_thin * over));
+            }
         }
-        // Its densest row wanders along the horizon: no ruled line cuts the land at one height.
-        const float centre = p.centre + p.centre_roll * fbm(u * 6.0f, 9.5f, 87, 2);
+        const float centre = centres[std::size_t(x)];
         const float dv = (v - centre) / (v < centre ? p.above : p.below);
         const float du = (u - LIGHT.u) / p.sun_reach;
         const float sun = gauss(du * du);
