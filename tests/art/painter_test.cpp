@@ -3856,5 +3856,70 @@ TEST_F(PaintingTheCumulus, ItsTornShredsOffTheLitFlankAreNotPaleAndCool) {
     RecordProperty("pale_cool_share", std::to_string(share));
     EXPECT_LT(share, 0.07);
 }
+
+// The sun reads hot by contrast: its disc is white, and a little way out, in the aureole about
+// it, the light is already a deep gold, its blue far below its green and far below the disc's,
+// rather than a pale cream the disc hardly stands out of.
+TEST_F(Sun, ItsWhiteDiscStandsInADeepGoldAureole) {
+    const Mean disc = mean_at(sun_x(), sun_y(), 3);
+    Mean ring{0, 0, 0, 0};
+    for (int k = 0; k < 8; ++k) {
+        const double a = k * 3.14159265 / 4, r = 0.03 * PER_H;
+        const Mean m = mean_at(sun_x() + r * std::cos(a), sun_y() + r * std::sin(a), 3);
+        ring.r += m.r / 8, ring.g += m.g / 8, ring.b += m.b / 8;
+    }
+    RecordProperty("aureole_green_minus_blue", std::to_string(ring.g - ring.b));
+    RecordProperty("disc_blue_minus_aureole_blue", std::to_string(disc.b - ring.b));
+    EXPECT_GT(std::min({disc.r, disc.g, disc.b}), 230);
+    EXPECT_GT(ring.g - ring.b, 50);
+    EXPECT_GT(disc.b - ring.b, 60);
+    EXPECT_GT(ring.r, ring.g);
+}
+
+// Right of the sun, open against the blue, the thin streaks slant a little down to the right,
+// fanning toward the horizon, while on the left they lie level: a column's pattern of streaks
+// matches the one a little to its right best when shifted down there, and unshifted on the left.
+TEST_F(Painting, TheStreaksRightOfTheSunFanDownTowardTheHorizon) {
+    constexpr int GAP = 48, SHIFT = 6, SMOOTH = 8;
+    const auto median_shift = [&](double u0, double u1, double v0, double v1) {
+        const int y0 = py(v0), y1 = py(v1);
+        // A column's luma, less its own mean over a few rows: the streaks without the gradient.
+        const auto streaks = [&](int x) {
+            std::vector<double> c, out;
+            for (int y = y0 - SHIFT - SMOOTH; y < y1 + SHIFT + SMOOTH; ++y) {
+                double sum = 0;
+                for (int i = -2; i <= 2; ++i) sum += luma(x + i, y);
+                c.push_back(sum / 5);
+            }
+            for (std::size_t k = SMOOTH; k + SMOOTH < c.size(); ++k) {
+                double around = 0;
+                for (std::size_t j = k - SMOOTH; j <= k + SMOOTH; ++j) around += c[j];
+                out.push_back(c[k] - around / (2 * SMOOTH + 1));
+            }
+            return out;
+        };
+        std::vector<double> shifts;
+        for (int x = px(u0); x + GAP < px(u1); x += 24) {
+            const std::vector<double> a = streaks(x), b = streaks(x + GAP);
+            double best = 1e18;
+            int best_shift = 0;
+            for (int s = -SHIFT; s <= SHIFT; ++s) {
+                double miss = 0;
+                for (std::size_t k = SHIFT; k + SHIFT < a.size(); ++k)
+                    miss += std::abs(a[k] - b[std::size_t(int(k) + s)]);
+                if (miss < best) best = miss, best_shift = s;
+            }
+            shifts.push_back(best_shift);
+        }
+        std::sort(shifts.begin(), shifts.end());
+        return shifts[shifts.size() / 2];
+    };
+    const double right = median_shift(0.60, 0.75, 0.18, 0.36);
+    const double left = median_shift(0.28, 0.40, 0.30, 0.42);
+    RecordProperty("right_shift_px", std::to_string(right));
+    RecordProperty("left_shift_px", std::to_string(left));
+    EXPECT_GE(right, 1.0);
+    EXPECT_LE(std::abs(left), 0.5);
+}
 }  // namespace
 }  // namespace morrowfen
