@@ -49,7 +49,7 @@ constexpr SkyParams SKY{
     .spread = {{0.40f, 0.20f, 0.03f}, 0.085f},
     .inner = {{0.90f, 0.78f, 0.50f}, 0.016f},
     .core = {{5.0f, 4.4f, 3.2f}, 0.0095f},
-    .aureole = {{1.0f, 0.87f, 0.68f}, 0.10f},
+    .aureole = {{1.0f, 0.85f, 0.69f}, 0.12f},
     .rays = 0.12f,
     .ray_scale = 3.2f,
     .ray_from = 0.05f,
