@@ -1137,7 +1137,7 @@ constexpr Veil VEIL{
     .sun_reach = 0.22f,
     .colour = {0.68f, 0.50f, 0.27f},
     .shade = {0.32f, 0.30f, 0.32f},
-    .glow = 0.10f,
+    .glow = 0.14f,
     .drift = 0.6f,
     .drift_scale = 2.2f,
     .near_from = 0.70f,
