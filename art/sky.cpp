@@ -2428,8 +2428,7 @@ Col sky_with(float u, float v, Col wide) {
     const Col clear = mix(SKY.zenith, SKY.horizon, std::pow(t, 1 + SKY.clear_low)) + wide;
     const float d = sun_distance(u, v);
     if (d > SUN_REACH) return clear;
-    const Col glow =
-        clear + halo(SKY.bloom, d) + halo(SKY.spread, d) + halo(SKY.inner, d);
+    const Col glow = clear + halo(SKY.bloom, d) + halo(SKY.spread, d) + halo(SKY.inner, d);
     // The disc itself keeps its whiteness: the tint gives way to it over the heart's radius.
     const float tinted = gauss(d * d / (SKY.aureole.radius * SKY.aureole.radius)) *
                          (1 - gauss(d * d / (SKY.inner.radius * SKY.inner.radius)));
