@@ -3570,19 +3570,23 @@ TEST_F(PaintingTheCumulus, ItsLowSunlitBulgeMeltsIntoTheSky) {
 }
 
 // Inside its sunlit flank, away from the outline, the lit faces meet with their edges lost,
-// not each drawn round with a crisp line: steps of value over three pixels, each way, are
-// rarely steep there.
+// not each drawn round with a crisp line: a pixel there rarely stands off by more than a few
+// levels from the mean of its neighbours three pixels to either side, each way, as it does on
+// a thin drawn line. The flank's light may still end in one steep step into its core shadow:
+// a step is no line.
 TEST_F(PaintingTheCumulus, ItsLitFacesMeetWithoutOutlines) {
     constexpr int STEP = 3;
-    constexpr double STEEP = 4.0;
-    long n = 0, steep = 0;
+    constexpr double LINE = 3.0;
+    const auto off = [&](int x, int y, int dx, int dy) {
+        return std::abs(luma(x, y) - 0.5 * (luma(x - dx, y - dy) + luma(x + dx, y + dy)));
+    };
+    long n = 0, lines = 0;
     for (int y = py(0.13); y < py(0.19); ++y)
         for (int x = px(0.75); x < px(0.81); ++x, ++n)
-            steep += std::max(std::abs(luma(x + STEP, y) - luma(x, y)),
-                              std::abs(luma(x, y + STEP) - luma(x, y))) > STEEP;
-    const double share = double(steep) / double(n);
-    RecordProperty("steep_share", std::to_string(share));
-    EXPECT_LT(share, 0.042);
+            lines += std::max(off(x, y, STEP, 0), off(x, y, 0, STEP)) > LINE;
+    const double share = double(lines) / double(n);
+    RecordProperty("line_share", std::to_string(share));
+    EXPECT_LT(share, 0.013);
 }
 
 // The shelf's lips are no airbrushed bands: in many columns above the base some lit lip gives
