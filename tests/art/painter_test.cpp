@@ -3860,5 +3860,35 @@ TEST_F(PaintingTheCumulus, ItsTornShredsOffTheLitFlankAreNotPaleAndCool) {
     RecordProperty("pale_cool_share", std::to_string(share));
     EXPECT_LT(share, 0.07);
 }
+// The cumulus's sunlit flank ends on a definite terminator, not in a long smoky fade: along
+// the rows through it, inside its lit outline, from its brightest lit face in toward the
+// core shadow, most of the fall happens within a few tens of pixels.
+TEST_F(PaintingTheCumulus, ItsLitFlankEndsOnATerminator) {
+    constexpr int SOFT = 3, WINDOW = 40;
+    const auto soft = [&](int x, int y) {
+        double sum = 0;
+        for (int dy = -SOFT; dy <= SOFT; dy += SOFT)
+            for (int dx = -SOFT; dx <= SOFT; dx += SOFT) sum += luma(x + dx, y + dy);
+        return sum / 9;
+    };
+    std::vector<double> shares;
+    for (int y = py(0.10); y < py(0.16); y += 4) {
+        std::vector<double> row;
+        for (int x = px(0.735); x < px(0.86); ++x) row.push_back(soft(x, y));
+        const auto lit = std::max_element(row.begin(), row.end());
+        const double core = *std::min_element(lit, row.end());
+        if (*lit - core < 30) continue;
+        double steepest = 0;
+        for (auto at = lit; at + WINDOW < row.end(); ++at)
+            steepest = std::max(steepest, *at - *(at + WINDOW));
+        shares.push_back(steepest / (*lit - core));
+    }
+    ASSERT_GT(shares.size(), 10u);
+    std::sort(shares.begin(), shares.end());
+    const double middle = shares[shares.size() / 2];
+    RecordProperty("steepest_share", std::to_string(middle));
+    RecordProperty("rows", std::to_string(shares.size()));
+    EXPECT_GT(middle, 0.55);
+}
 }  // namespace
 }  // namespace morrowfen
