@@ -1523,6 +1523,17 @@ struct StormLight {
                                  // much of their own modelling: their edges are lost in the shade
     float dusk_to;               // fading out as that light grows to this
     float dusk_face;             // and are all turned as far down as this, toward the lit land
+    float terminator_at;         // the flank's light ends where it falls to this
+    float terminator_band;       // over this much of it either side: a definite step
+    float terminator_faces;      // a face turned to the sun holds it this share longer
+    float terminator_core;       // beyond it the flank keeps this share of its light
+    float terminator_lit;        // and before it no less than this: one broad family of light
+    Col core_bounce;             // the lit land's warm light on the core's faces turned down
+    float core_bounce_high;      // keeping this share of it high in the body
+    float nested;                // the small billows nested on the lit faces: how plainly
+    float nested_band;           // their light turns to shade over this much of their slant
+    float nested_lit, nested_dark;  // their lit sides this much brighter, the others darker
+    float nested_full;              // shown in full where the fine detail reaches this
 };
 
 constexpr StormLight STORM_LIGHT{
@@ -1624,6 +1635,18 @@ constexpr StormLight STORM_LIGHT{
     .dusk_lost = 0.8f,
     .dusk_to = 0.55f,
     .dusk_face = 0.45f,
+    .terminator_at = 0.45f,
+    .terminator_band = 0.08f,
+    .terminator_faces = 0.35f,
+    .terminator_core = 0.3f,
+    .terminator_lit = 0.55f,
+    .core_bounce = {0.022f, 0.012f, 0.008f},
+    .core_bounce_high = 0.25f,
+    .nested = 0.5f,
+    .nested_band = 0.15f,
+    .nested_lit = 0.15f,
+    .nested_dark = 0.24f,
+    .nested_full = 0.5f,
 };
 
 // Before any billow, the cumulus's shaded body is blocked in as a few great masses of unlike
@@ -1962,7 +1985,25 @@ class Mass {
         return s;
     }
 
-    Col shade(float u, float v, const Sample& in, float light, float flank) const {
+    Col shade(float u, float v, const Sample& in, float light, float flank_in) const {
+        // The flank's light ends on a terminator, not in a long smoky fade: where the light
+        // reaching into the flank falls below a level it turns to core shadow over a narrow
+        // band, which wanders with the faces turned toward the sun or away from it.
+        float flank = flank_in, shadowed = 0, sunlit = 0;
+        {
+            const StormLight& L = STORM_LIGHT;
+            const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
+            const float facing = (in.ox * sx + in.oy * sy) / (std::sqrt(sx * sx + sy * sy) + 1e-4f);
+            const float past =
+                smooth(L.terminator_at - L.terminator_band, L.terminator_at + L.terminator_band,
+                       flank * (1 + L.terminator_faces * facing));
+            // Over the rain-dark base the light fades as it did: no upright step hangs there.
+            const float kept = smooth(0.2f, 0.9f, in.belly) * ragged_base(u);
+            const float stepped =
+                lerp(L.terminator_core * flank, std::max(flank, L.terminator_lit), past);
+            flank = lerp(stepped, flank, kept);
+            shadowed = (1 - past) * (1 - kept), sunlit = past * (1 - kept);
+        }
         // Deep in the shade the faces melt together: only the light draws their edges.
         Sample s = in;
         {
@@ -2027,13 +2068,14 @@ class Mass {
         c = c * (1 - L.belly_shade * down) + L.skylight * (0.5f * from_above + L.tops * up);
         c = c * (1 - L.base_dark * base_low * smooth(-0.6f, 0.4f, rag));
         // The big billows of the body are darker beneath their heads, away from the light above.
+        float swell_under = 0;
         {
             const float wr = FORM.swell_relief;
             const float hx = -s.wx * wr, hy = -s.wy * wr;
             const float head =
                 (0.25f * hx - hy + 0.6f) / (std::sqrt(hx * hx + hy * hy + 1) * 1.19f);
-            const float under = 1 - clamp01(0.5f + 0.5f * head);
-            c = c * (1 - L.swell_shade * (1 - 0.7f * base_low) * under);
+            swell_under = 1 - clamp01(0.5f + 0.5f * head);
+            c = c * (1 - L.swell_shade * (1 - 0.7f * base_low) * swell_under);
         }
         // Broad masses of thicker and thinner cloud: mid-tone cores among darker parts.
         c = c * (1 + L.masses * fbm(u * ASPECT * L.masses_scale, v * L.masses_scale,
@@ -2106,6 +2148,14 @@ class Mass {
                     L.lobe_sky * (L.shade_grain_cool * shaded * clamp01(g));
             }
         }
+        // On the lit faces, toward the rim, small billows nest on the big ones, each lit on
+        // its side turned to the sun and shaded crisply on the other: cauliflower, not clay.
+        if (s.detail > 1e-3f && sunlit > 0) {
+            const float toward_sun = -(tnx * sx + tny * sy) / sd;
+            const float side = smooth(-L.nested_band, L.nested_band, toward_sun);
+            const float shown = L.nested * sunlit * std::min(1.0f, s.detail / L.nested_full);
+            c = c * (1 + shown * lerp(-L.nested_dark, L.nested_lit, side));
+        }
         // The great masses of the shaded body: broad light tops over dark undersides.
         {
             const float shown = (1 - smooth(GREAT.flank_from, GREAT.flank_to, flank)) *
@@ -2161,6 +2211,14 @@ class Mass {
                 L.wisp_warm * s.wisp * (1 - base_low));
         // Under the base its torn scud and trails are dark with rain, lit by nothing.
         c = mix(c, L.base_grey, std::max(s.trail, base_low * s.wisp));
+        // Beyond the terminator the undersides of the body's big billows, turned down toward
+        // the sunlit land, take a little of its warm light back, most low in the body, so the
+        // core shadow is not one flat value; the rain-dark base takes none of it.
+        {
+            const float down_face = smooth(0.2f, 0.8f, swell_under);
+            const float low = lerp(L.core_bounce_high, 1.0f, smooth(0.0f, 0.8f, s.belly));
+            c = c + L.core_bounce * (shadowed * down_face * low * (1 - base_low));
+        }
         // The hollow behind a nearer face is in its shade: the join is lost there, not lit.
         {
             const float hollow = s.valley * (1 - base_low) * smooth(CORE_FROM, CORE_TO, s.core);
@@ -2245,7 +2303,7 @@ class Mass {
             // The knobs stand out most about the outline: deeper in, the faces are broader.
             const float height = b.base + b.r * c * h;
             const float w =
-                std::exp(k * height) * smooth(0.0f, 0.3f, h) * (b.knob ? s.knobs : 1.0f);
+                std::exp(k * height) * smooth(0.0f, 0.7f, h) * (b.knob ? s.knobs : 1.0f);
             const float l = w / std::sqrt(gx * gx + gy * gy + gz * gz);
             w0 += w, nx += l * gx, ny += l * gy, nz += l * gz;
             top = std::max(top, height);

@@ -3570,19 +3570,23 @@ TEST_F(PaintingTheCumulus, ItsLowSunlitBulgeMeltsIntoTheSky) {
 }
 
 // Inside its sunlit flank, away from the outline, the lit faces meet with their edges lost,
-// not each drawn round with a crisp line: steps of value over three pixels, each way, are
-// rarely steep there.
+// not each drawn round with a crisp line: a pixel there rarely stands off by more than a few
+// levels from the mean of its neighbours three pixels to either side, each way, as it does on
+// a thin drawn line. The flank's light may still end in one steep step into its core shadow:
+// a step is no line.
 TEST_F(PaintingTheCumulus, ItsLitFacesMeetWithoutOutlines) {
     constexpr int STEP = 3;
-    constexpr double STEEP = 4.0;
-    long n = 0, steep = 0;
+    constexpr double LINE = 3.0;
+    const auto off = [&](int x, int y, int dx, int dy) {
+        return std::abs(luma(x, y) - 0.5 * (luma(x - dx, y - dy) + luma(x + dx, y + dy)));
+    };
+    long n = 0, lines = 0;
     for (int y = py(0.13); y < py(0.19); ++y)
         for (int x = px(0.75); x < px(0.81); ++x, ++n)
-            steep += std::max(std::abs(luma(x + STEP, y) - luma(x, y)),
-                              std::abs(luma(x, y + STEP) - luma(x, y))) > STEEP;
-    const double share = double(steep) / double(n);
-    RecordProperty("steep_share", std::to_string(share));
-    EXPECT_LT(share, 0.042);
+            lines += std::max(off(x, y, STEP, 0), off(x, y, 0, STEP)) > LINE;
+    const double share = double(lines) / double(n);
+    RecordProperty("line_share", std::to_string(share));
+    EXPECT_LT(share, 0.013);
 }
 
 // The shelf's lips are no airbrushed bands: in many columns above the base some lit lip gives
@@ -3920,6 +3924,36 @@ TEST_F(Painting, TheStreaksRightOfTheSunFanDownTowardTheHorizon) {
     RecordProperty("left_shift_px", std::to_string(left));
     EXPECT_GE(right, 1.0);
     EXPECT_LE(std::abs(left), 0.5);
+}
+// The cumulus's sunlit flank ends on a definite terminator, not in a long smoky fade: along
+// the rows through it, inside its lit outline, from its brightest lit face in toward the
+// core shadow, most of the fall happens within a few tens of pixels.
+TEST_F(PaintingTheCumulus, ItsLitFlankEndsOnATerminator) {
+    constexpr int SOFT = 3, WINDOW = 40;
+    const auto soft = [&](int x, int y) {
+        double sum = 0;
+        for (int dy = -SOFT; dy <= SOFT; dy += SOFT)
+            for (int dx = -SOFT; dx <= SOFT; dx += SOFT) sum += luma(x + dx, y + dy);
+        return sum / 9;
+    };
+    std::vector<double> shares;
+    for (int y = py(0.10); y < py(0.16); y += 4) {
+        std::vector<double> row;
+        for (int x = px(0.735); x < px(0.86); ++x) row.push_back(soft(x, y));
+        const auto lit = std::max_element(row.begin(), row.end());
+        const double core = *std::min_element(lit, row.end());
+        if (*lit - core < 30) continue;
+        double steepest = 0;
+        for (auto at = lit; at + WINDOW < row.end(); ++at)
+            steepest = std::max(steepest, *at - *(at + WINDOW));
+        shares.push_back(steepest / (*lit - core));
+    }
+    ASSERT_GT(shares.size(), 10u);
+    std::sort(shares.begin(), shares.end());
+    const double middle = shares[shares.size() / 2];
+    RecordProperty("steepest_share", std::to_string(middle));
+    RecordProperty("rows", std::to_string(shares.size()));
+    EXPECT_GT(middle, 0.55);
 }
 }  // namespace
 }  // namespace morrowfen
