@@ -28,6 +28,12 @@ struct Form {
     float ledge_out = 0.07f;    // how far the cliff below it steps out, in heights
     float spire = 0.0f;         // 1: a pinnacle, hardly any caprock lip, its top rounded
     float skirt = 1.0f;         // how strongly its debris is cut into spurs, gullies, slumps, fans
+    // How much of its face's modelling is lost in the haze: seen far off with the sun behind
+    // it, a face turned to us is one shadow.
+    float flat = 0.0f;
+    // How much of the soft glow grazing its sunward end and shoulders it takes: a low form far
+    // off keeps only the thread of its rim, or its top reads as lit from the front.
+    float halo = 1.0f;
     float seed = 1;
 };
 
@@ -58,6 +64,8 @@ constexpr std::array<Form, 4> FAR{{
      .saddle_width = 0.28f,
      .broken = 1,
      .broken_from = 0.5f,
+     .flat = 0.8f,
+     .halo = 0.2f,
      .seed = 3},
     // (A worn wedge rising toward the sun, notched: no second block beside the long mesa.)
     {.u = 0.165f,
@@ -69,6 +77,8 @@ constexpr std::array<Form, 4> FAR{{
      .saddle_width = 0.18f,
      .broken = -1,
      .broken_from = 0.3f,
+     .flat = 0.8f,
+     .halo = 0.2f,
      .seed = 61},
     {.u = 0.545f,
      .half_width = 0.050f,
@@ -119,6 +129,8 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .saddle_width = 0.18f,
      .broken = -1,
      .broken_from = 0.4f,
+     .flat = 0.8f,
+     .halo = 0.2f,
      .seed = 83},
     {.u = 0.156f,
      .half_width = 0.012f,
@@ -129,6 +141,8 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .broken = -1,
      .broken_from = 0.2f,
      .ledge = 0.55f,
+     .flat = 0.8f,
+     .halo = 0.2f,
      .seed = 89},
     {.u = 0.232f,
      .half_width = 0.0024f,
@@ -138,6 +152,8 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .tilt = -0.05f,
      .ledge_out = 0.0f,
      .spire = 1,
+     .flat = 0.8f,
+     .halo = 0.2f,
      .seed = 97},
     // Out on the open plain beyond it, a low ridge worn down into knobs.
     {.u = 0.292f,
@@ -151,6 +167,8 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .saddle_width = 0.25f,
      .broken = 1,
      .broken_from = 0.3f,
+     .flat = 0.8f,
+     .halo = 0.2f,
      .seed = 101},
 }};
 
@@ -166,6 +184,8 @@ constexpr std::array<Form, 4> NEAR_MIDDLE{{
      .saddle_at = -0.35f,
      .saddle = 0.16f,
      .saddle_width = 0.22f,
+     .flat = 0.8f,
+     .halo = 0.2f,
      .seed = 71},
     {.u = 0.668f,
      .half_width = 0.011f,
@@ -727,6 +747,13 @@ constexpr float CREST_ROUND = 0.12f;
 
 // How far the buttresses below a ledge are offset from those above, in buttress spacings.
 constexpr float TIER_SHIFT = 3.7f;
+
+// The value a flattened face takes (see Form::flat).
+struct FlatParams {
+    Col cast;        // its tint against the rock's shade: cool, the sky's light in the shadow
+    float gradient;  // how much lighter at its top than its foot, about
+};
+constexpr FlatParams FLAT{.cast = {0.92f, 0.96f, 1.12f}, .gradient = 0.06f};
 
 // Smooth maximum: two slopes meet in a rounded valley `k` wide instead of a sharp V.
 float smooth_max(float a, float b, float k) {
@@ -1603,7 +1630,7 @@ float rim_light(const Shape& s, const RimCache& cache, int x, float e, float nea
     // far ranks, whose forms would otherwise be lost in the haze.
     const float wide = ROCK.halo_px * (1 + 2.0f * (1 - near_rank));
     const float hs = std::max(to_edge, 0.0f) / wide, ht = std::max(rb + 0.8f, 0.0f) / wide;
-    const float halo = ROCK.halo * near *
+    const float halo = ROCK.halo * s.form().halo * near *
                        std::max(c.end_turned * gauss(hs * hs), 0.5f * c.turned * gauss(ht * ht)) *
                        (0.5f + 0.5f * c.gaps);
     // Far off, the top's rim thins to a thread: the ends turned to the sun keep theirs.
@@ -1611,6 +1638,13 @@ float rim_light(const Shape& s, const RimCache& cache, int x, float e, float nea
     return ROCK.rim_glow * std::max(near, ROCK.rim_far) *
                std::max(far_top, side * c.gaps * c.bright) +
            halo * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
+}
+
+// A face flattened into the haze: its shade, the little lighter toward its top that sees more
+// of the sky, a cooler cast than its rock's own.
+Col flat_face(const Rank& r, const Shape& s, float e) {
+    const float up = clamp01(e / s.height());
+    return r.shade * FLAT.cast * lerp(1 - FLAT.gradient, 1 + FLAT.gradient, up);
 }
 
 // The bare plain between and before the ranks at screen point (u, v): a dark olive-umber
@@ -1818,8 +1852,12 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const float in_shade = 1 - TALUS.contact_dark * near * gauss(gap * gap) * beside;
             if (d_body > -0.5f) {
                 cliff = 1 - std::min(on_debris, lost);
-                if (cliff > 0)
-                    col = mix(col, cliff_face(r, shapes[std::size_t(best)], x, e), cliff);
+                if (cliff > 0) {
+                    const Shape& s = shapes[std::size_t(best)];
+                    Col face = cliff_face(r, s, x, e);
+                    if (s.form().flat > 0) face = mix(face, flat_face(r, s, e), s.form().flat);
+                    col = mix(col, face, cliff);
+                }
             }
             col = col * in_shade;
         }
