@@ -114,27 +114,14 @@ constexpr std::array<Form, 2> MIDDLE{{
 }};
 
 // The left group, answering the near buttes on the right from well behind them: lower,
-// smaller, fewer and hazier, so that the right holds the weight. A long low mesa crumbling
-// away at its far end and notched in a saddle, a taller butte off its sunward end stepped
-// down on its far side, a thin spire standing out toward the open middle and a low eroded
-// ridge beyond it.
+// smaller, fewer and hazier, so that the right holds the weight. Its one large mass is a broad
+// mesa stepping down toward the sun, a taller butte rising off its far end; past its broken
+// end a thin spire stands before the farther wedge, and beyond a gap of open plain a low
+// eroded ridge.
 constexpr std::array<Form, 4> LEFT_GROUP{{
-    {.u = 0.092f,
-     .half_width = 0.044f,
-     .height = 0.029f,
-     .talus = 0.36f,
-     .tilt = 0.14f,
-     .saddle_at = -0.3f,
-     .saddle = 0.3f,
-     .saddle_width = 0.18f,
-     .broken = -1,
-     .broken_from = 0.4f,
-     .flat = 0.8f,
-     .halo = 0.2f,
-     .seed = 83},
-    {.u = 0.156f,
-     .half_width = 0.012f,
-     .height = 0.056f,
+    {.u = 0.066f,
+     .half_width = 0.013f,
+     .height = 0.060f,
      .talus = 0.34f,
      .batter = 0.17f,
      .tilt = -0.06f,
@@ -144,7 +131,20 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .flat = 0.8f,
      .halo = 0.2f,
      .seed = 89},
-    {.u = 0.232f,
+    {.u = 0.110f,
+     .half_width = 0.050f,
+     .height = 0.045f,
+     .talus = 0.36f,
+     .tilt = 0.04f,
+     .saddle_at = -0.15f,
+     .saddle = 0.14f,
+     .saddle_width = 0.25f,
+     .broken = 1,
+     .broken_from = 0.55f,
+     .flat = 0.8f,
+     .halo = 0.2f,
+     .seed = 83},
+    {.u = 0.200f,
      .half_width = 0.0024f,
      .height = 0.029f,
      .talus = 0.5f,
@@ -254,7 +254,7 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .forms = FAR,
      .rise = 0.0045f},
     {.foot = 0.477f,
-     .haze = 0.34f,
+     .haze = 0.23f,
      .swell = 0.0085f,
      .grain = 6,
      .shade = {0.070f, 0.048f, 0.062f},
@@ -264,7 +264,7 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .seed = 43,
      .forms = MIDDLE},
     {.foot = 0.480f,
-     .haze = 0.15f,
+     .haze = 0.23f,
      .swell = 0.006f,
      .grain = 7,
      .shade = {0.052f, 0.031f, 0.043f},
@@ -753,7 +753,7 @@ struct FlatParams {
     Col cast;        // its tint against the rock's shade: cool, the sky's light in the shadow
     float gradient;  // how much lighter at its top than its foot, about
 };
-constexpr FlatParams FLAT{.cast = {0.92f, 0.96f, 1.12f}, .gradient = 0.06f};
+constexpr FlatParams FLAT{.cast = {0.76f, 0.80f, 0.94f}, .gradient = 0.06f};
 
 // Smooth maximum: two slopes meet in a rounded valley `k` wide instead of a sharp V.
 float smooth_max(float a, float b, float k) {
@@ -1824,10 +1824,14 @@ void paint_rank(Canvas& cv, const Rank& r) {
                   smooth(0.0f, APRON_END_PX, c.own);
         }
         if (own > 0) {
-            Col face = debris_face(r, shapes[std::size_t(c.form)], c, x, e);
-            if (c.second_share > 0)
-                face = mix(face, debris_face(r, shapes[std::size_t(c.second)], c, x, e),
-                           c.second_share);
+            // (A flattened form's debris lies in the same one shadow as its face.)
+            const auto talus_face = [&](int i) {
+                const Shape& s = shapes[std::size_t(i)];
+                const Col d = debris_face(r, s, c, x, e);
+                return s.form().flat > 0 ? mix(d, r.debris * FLAT.cast, s.form().flat) : d;
+            };
+            Col face = talus_face(c.form);
+            if (c.second_share > 0) face = mix(face, talus_face(c.second), c.second_share);
             // The nearer the talus, the less air lies over it: it keeps the storm's shade that
             // its cliffs lie in, instead of standing out paler than they.
             face = face * mix(Col{1, 1, 1}, ROCK.talus_shade, near * near);

@@ -3835,8 +3835,8 @@ TEST_F(Deck, ItsTornScudTowardTheBreakHangsDarkBeneathTheBase) {
 // Hazy as it is, the left group's tall butte still reads as rock of its own: its face stands
 // well below the value of the sky over it, not melted halfway into it.
 TEST_F(Painting, TheLeftGroupsTallButteStandsDarkAgainstItsSky) {
-    const double face = mean_luma(0.148, 0.164, 0.44, 0.47);
-    const double sky = mean_luma(0.148, 0.164, 0.39, 0.41);
+    const double face = mean_luma(0.058, 0.074, 0.44, 0.47);
+    const double sky = mean_luma(0.058, 0.074, 0.39, 0.41);
     RecordProperty("face_over_sky", std::to_string(face / sky));
     EXPECT_LT(face / sky, 0.6) << "face " << face << " sky " << sky;
 }
