@@ -1641,9 +1641,10 @@ float rim_light(const Shape& s, const RimCache& cache, int x, float e, float nea
 }
 
 // A face flattened into the haze: its shade, the little lighter toward its top that sees more
-// of the sky, a cooler cast than its rock's own.
-Col flat_face(const Rank& r, const Shape& s, float e) {
-    const float up = clamp01(e / s.height());
+// of the sky, a cooler cast than its rock's own. `flat_h` is the height of the rank's tallest
+// flattened form: measured against one height, landforms run together show no seam.
+Col flat_face(const Rank& r, float e, float flat_h) {
+    const float up = clamp01(e / flat_h);
     return r.shade * FLAT.cast * lerp(1 - FLAT.gradient, 1 + FLAT.gradient, up);
 }
 
@@ -1733,6 +1734,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
     const float foot_y = y_at(r.foot);
     float tallest = r.swell * SCREEN_H;
     for (const Shape& s : shapes) tallest = std::max(tallest, s.height() * 1.1f);
+    float flat_h = 1;
+    for (const Shape& s : shapes)
+        if (s.form().flat > 0) flat_h = std::max(flat_h, s.height());
     const float v0 = r.foot - tallest / SCREEN_H - 0.004f;
     paint_rows(cv, v0, r.foot + 0.03f, [&](int x, int y, Col under) {
         const Column& c = cols[std::size_t(x)];
@@ -1859,7 +1863,8 @@ void paint_rank(Canvas& cv, const Rank& r) {
                 if (cliff > 0) {
                     const Shape& s = shapes[std::size_t(best)];
                     Col face = cliff_face(r, s, x, e);
-                    if (s.form().flat > 0) face = mix(face, flat_face(r, s, e), s.form().flat);
+                    if (s.form().flat > 0)
+                        face = mix(face, flat_face(r, e, flat_h), s.form().flat);
                     col = mix(col, face, cliff);
                 }
             }
@@ -1880,7 +1885,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // work, so the rock keeps more of its own cool shade there.
         const float du = (u - LIGHT.u) / ROCK.veil_reach;
         // More air lies over a landform's foot than over its top, so the bases fade first.
-        const float up = best >= 0 ? clamp01(e / shapes[std::size_t(best)].height()) : 0.0f;
+        // (Flattened forms run together, so theirs is measured against one height.)
+        const Shape* on = best >= 0 ? &shapes[std::size_t(best)] : nullptr;
+        const float up = on ? clamp01(e / (on->form().flat > 0 ? flat_h : on->height())) : 0.0f;
         // The nearest faces are clearest: only the nearest rank's cliffs lose much of it.
         const float near4 = near * near * near * near;
         const float own_haze =
