@@ -64,7 +64,7 @@ constexpr std::array<Form, 4> FAR{{
      .saddle_width = 0.28f,
      .broken = 1,
      .broken_from = 0.5f,
-     .flat = 0.8f,
+     .flat = 1.0f,
      .halo = 0.2f,
      .seed = 3},
     // (A worn wedge rising toward the sun, notched: no second block beside the long mesa.)
@@ -77,7 +77,7 @@ constexpr std::array<Form, 4> FAR{{
      .saddle_width = 0.18f,
      .broken = -1,
      .broken_from = 0.3f,
-     .flat = 0.8f,
+     .flat = 1.0f,
      .halo = 0.2f,
      .seed = 61},
     {.u = 0.545f,
@@ -128,7 +128,7 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .broken = -1,
      .broken_from = 0.2f,
      .ledge = 0.55f,
-     .flat = 0.8f,
+     .flat = 1.0f,
      .halo = 0.2f,
      .seed = 89},
     {.u = 0.110f,
@@ -141,7 +141,7 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .saddle_width = 0.25f,
      .broken = 1,
      .broken_from = 0.55f,
-     .flat = 0.8f,
+     .flat = 1.0f,
      .halo = 0.2f,
      .seed = 83},
     {.u = 0.200f,
@@ -152,7 +152,7 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .tilt = -0.05f,
      .ledge_out = 0.0f,
      .spire = 1,
-     .flat = 0.8f,
+     .flat = 1.0f,
      .halo = 0.2f,
      .seed = 97},
     // Out on the open plain beyond it, a low ridge worn down into knobs.
@@ -167,7 +167,7 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .saddle_width = 0.25f,
      .broken = 1,
      .broken_from = 0.3f,
-     .flat = 0.8f,
+     .flat = 1.0f,
      .halo = 0.2f,
      .seed = 101},
 }};
@@ -184,7 +184,7 @@ constexpr std::array<Form, 4> NEAR_MIDDLE{{
      .saddle_at = -0.35f,
      .saddle = 0.16f,
      .saddle_width = 0.22f,
-     .flat = 0.8f,
+     .flat = 1.0f,
      .halo = 0.2f,
      .seed = 71},
     {.u = 0.668f,
@@ -750,10 +750,21 @@ constexpr float TIER_SHIFT = 3.7f;
 
 // The value a flattened face takes (see Form::flat).
 struct FlatParams {
-    Col cast;        // its tint against the rock's shade: cool, the sky's light in the shadow
-    float gradient;  // how much lighter at its top than its foot, about
+    Col cast;            // its tint against the rock's shade: cool, the sky's light in the shadow
+    float gradient;      // how much lighter at its top than its foot, about
+    float chutes;        // how much its chutes and ribs still differ
+    float chute_grains;  // how far apart they are, in grains
+    float chute_length;  // and how much longer than wide
+    float chute_reach;   // how far down the face they run, as a share of its height
+    float recess;        // how dark the line under the caprock's lip is
 };
-constexpr FlatParams FLAT{.cast = {0.76f, 0.80f, 0.94f}, .gradient = 0.06f};
+constexpr FlatParams FLAT{.cast = {0.76f, 0.80f, 0.94f},
+                          .gradient = 0.06f,
+                          .chutes = 0.22f,
+                          .chute_grains = 3.0f,
+                          .chute_length = 6.0f,
+                          .chute_reach = 0.8f,
+                          .recess = 0.18f};
 
 // Smooth maximum: two slopes meet in a rounded valley `k` wide instead of a sharp V.
 float smooth_max(float a, float b, float k) {
@@ -1641,11 +1652,20 @@ float rim_light(const Shape& s, const RimCache& cache, int x, float e, float nea
 }
 
 // A face flattened into the haze: its shade, the little lighter toward its top that sees more
-// of the sky, a cooler cast than its rock's own. `flat_h` is the height of the rank's tallest
-// flattened form: measured against one height, landforms run together show no seam.
-Col flat_face(const Rank& r, float e, float flat_h) {
-    const float up = clamp01(e / flat_h);
-    return r.shade * FLAT.cast * lerp(1 - FLAT.gradient, 1 + FLAT.gradient, up);
+// of the sky, a cooler cast than its rock's own, and of its relief only the faint chutes the
+// runoff cut down from the rim and the dark line under the caprock's lip. `flat_h` is the
+// height of the rank's tallest flattened form: measured against one height, landforms run
+// together show no seam.
+Col flat_face(const Rank& r, const Shape& s, int x, float e, float flat_h) {
+    const float up = clamp01(e / flat_h), below = s.top_at(x) - e;
+    const float w = FLAT.chute_grains * r.grain;
+    const float chutes = fbm_aligned((float(x) + 0.5f) / w, e / (FLAT.chute_length * w),
+                                     float(r.seed) + 77, 2) *
+                         smooth(FLAT.chute_reach * s.height(), 0.0f, below);
+    const float lip = s.cap() + 0.5f, recess = (below - lip) / (0.5f * s.cap() + 1.0f);
+    return r.shade * FLAT.cast *
+           (lerp(1 - FLAT.gradient, 1 + FLAT.gradient, up) * (1 + FLAT.chutes * chutes) *
+            (1 - FLAT.recess * gauss(recess * recess)));
 }
 
 // The bare plain between and before the ranks at screen point (u, v): a dark olive-umber
@@ -1831,8 +1851,10 @@ void paint_rank(Canvas& cv, const Rank& r) {
             // (A flattened form's debris lies in the same one shadow as its face.)
             const auto talus_face = [&](int i) {
                 const Shape& s = shapes[std::size_t(i)];
+                const float flat = s.form().flat;
+                if (flat >= 1) return r.debris * FLAT.cast;
                 const Col d = debris_face(r, s, c, x, e);
-                return s.form().flat > 0 ? mix(d, r.debris * FLAT.cast, s.form().flat) : d;
+                return flat > 0 ? mix(d, r.debris * FLAT.cast, flat) : d;
             };
             Col face = talus_face(c.form);
             if (c.second_share > 0) face = mix(face, talus_face(c.second), c.second_share);
@@ -1861,10 +1883,11 @@ void paint_rank(Canvas& cv, const Rank& r) {
             if (d_body > -0.5f) {
                 cliff = 1 - std::min(on_debris, lost);
                 if (cliff > 0) {
+                    // (A wholly flattened face has nothing of its own modelling left to work out.)
                     const Shape& s = shapes[std::size_t(best)];
-                    Col face = cliff_face(r, s, x, e);
-                    if (s.form().flat > 0)
-                        face = mix(face, flat_face(r, e, flat_h), s.form().flat);
+                    const float flat = s.form().flat;
+                    Col face = flat >= 1 ? flat_face(r, s, x, e, flat_h) : cliff_face(r, s, x, e);
+                    if (flat > 0 && flat < 1) face = mix(face, flat_face(r, s, x, e, flat_h), flat);
                     col = mix(col, face, cliff);
                 }
             }
