@@ -3910,5 +3910,23 @@ TEST_F(Skyline, TheLeftGroupHasOneBroadMass) {
     EXPECT_GT(runs[0].to - runs[0].from, px(0.08) - px(0.0));
     EXPECT_GT(runs[0].area, 2.0 * runs[1].area);
 }
+
+// Where the left group's tall butte rises off its broad mesa the two run together as one
+// shadow: across the face, below both tops and above the mist, no line runs down it where
+// one landform's rock gives way to the other's.
+TEST_F(Painting, TheLeftGroupsButteAndMesaMeetWithoutASeam) {
+    std::vector<double> profile;
+    for (int x = px(0.062); x < px(0.135); ++x) {
+        double sum = 0;
+        int n = 0;
+        for (int y = py(0.445); y < py(0.46); ++y, ++n) sum += luma(x, y);
+        profile.push_back(sum / n);
+    }
+    double step = 0;
+    for (std::size_t i = 0; i + 2 < profile.size(); ++i)
+        step = std::max(step, std::abs(profile[i + 2] - profile[i]));
+    RecordProperty("largest_step", std::to_string(step));
+    EXPECT_LT(step, 2.5);
+}
 }  // namespace
 }  // namespace morrowfen
