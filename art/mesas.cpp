@@ -1659,9 +1659,9 @@ float rim_light(const Shape& s, const RimCache& cache, int x, float e, float nea
 Col flat_face(const Rank& r, const Shape& s, int x, float e, float flat_h) {
     const float up = clamp01(e / flat_h), below = s.top_at(x) - e;
     const float w = FLAT.chute_grains * r.grain;
-    const float chutes = fbm_aligned((float(x) + 0.5f) / w, e / (FLAT.chute_length * w),
-                                     float(r.seed) + 77, 2) *
-                         smooth(FLAT.chute_reach * s.height(), 0.0f, below);
+    const float chutes =
+        fbm_aligned((float(x) + 0.5f) / w, e / (FLAT.chute_length * w), float(r.seed) + 77, 2) *
+        smooth(FLAT.chute_reach * s.height(), 0.0f, below);
     const float lip = s.cap() + 0.5f, recess = (below - lip) / (0.5f * s.cap() + 1.0f);
     return r.shade * FLAT.cast *
            (lerp(1 - FLAT.gradient, 1 + FLAT.gradient, up) * (1 + FLAT.chutes * chutes) *
