@@ -254,7 +254,7 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .forms = FAR,
      .rise = 0.0045f},
     {.foot = 0.477f,
-     .haze = 0.23f,
+     .haze = 0.34f,
      .swell = 0.0085f,
      .grain = 6,
      .shade = {0.070f, 0.048f, 0.062f},
