@@ -28,6 +28,12 @@ struct Form {
     float ledge_out = 0.07f;    // how far the cliff below it steps out, in heights
     float spire = 0.0f;         // 1: a pinnacle, hardly any caprock lip, its top rounded
     float skirt = 1.0f;         // how strongly its debris is cut into spurs, gullies, slumps, fans
+    // How much of its face's modelling is lost in the haze: seen far off with the sun behind
+    // it, a face turned to us is one shadow.
+    float flat = 0.0f;
+    // How much of the soft glow grazing its sunward end and shoulders it takes: a low form far
+    // off keeps only the thread of its rim, or its top reads as lit from the front.
+    float halo = 1.0f;
     float seed = 1;
 };
 
@@ -58,6 +64,8 @@ constexpr std::array<Form, 4> FAR{{
      .saddle_width = 0.28f,
      .broken = 1,
      .broken_from = 0.5f,
+     .flat = 1.0f,
+     .halo = 0.2f,
      .seed = 3},
     // (A worn wedge rising toward the sun, notched: no second block beside the long mesa.)
     {.u = 0.165f,
@@ -69,6 +77,8 @@ constexpr std::array<Form, 4> FAR{{
      .saddle_width = 0.18f,
      .broken = -1,
      .broken_from = 0.3f,
+     .flat = 1.0f,
+     .halo = 0.2f,
      .seed = 61},
     {.u = 0.545f,
      .half_width = 0.050f,
@@ -104,33 +114,37 @@ constexpr std::array<Form, 2> MIDDLE{{
 }};
 
 // The left group, answering the near buttes on the right from well behind them: lower,
-// smaller, fewer and hazier, so that the right holds the weight. A long low mesa crumbling
-// away at its far end and notched in a saddle, a taller butte off its sunward end stepped
-// down on its far side, a thin spire standing out toward the open middle and a low eroded
-// ridge beyond it.
+// smaller, fewer and hazier, so that the right holds the weight. Its one large mass is a broad
+// mesa stepping down toward the sun, a taller butte rising off its far end; past its broken
+// end a thin spire stands before the farther wedge, and beyond a gap of open plain a low
+// eroded ridge.
 constexpr std::array<Form, 4> LEFT_GROUP{{
-    {.u = 0.092f,
-     .half_width = 0.044f,
-     .height = 0.029f,
-     .talus = 0.36f,
-     .tilt = 0.14f,
-     .saddle_at = -0.3f,
-     .saddle = 0.3f,
-     .saddle_width = 0.18f,
-     .broken = -1,
-     .broken_from = 0.4f,
-     .seed = 83},
-    {.u = 0.156f,
-     .half_width = 0.012f,
-     .height = 0.056f,
+    {.u = 0.066f,
+     .half_width = 0.013f,
+     .height = 0.060f,
      .talus = 0.34f,
      .batter = 0.17f,
      .tilt = -0.06f,
      .broken = -1,
      .broken_from = 0.2f,
      .ledge = 0.55f,
+     .flat = 1.0f,
+     .halo = 0.2f,
      .seed = 89},
-    {.u = 0.232f,
+    {.u = 0.110f,
+     .half_width = 0.050f,
+     .height = 0.045f,
+     .talus = 0.36f,
+     .tilt = 0.04f,
+     .saddle_at = -0.15f,
+     .saddle = 0.14f,
+     .saddle_width = 0.25f,
+     .broken = 1,
+     .broken_from = 0.55f,
+     .flat = 1.0f,
+     .halo = 0.2f,
+     .seed = 83},
+    {.u = 0.200f,
      .half_width = 0.0024f,
      .height = 0.029f,
      .talus = 0.5f,
@@ -138,6 +152,8 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .tilt = -0.05f,
      .ledge_out = 0.0f,
      .spire = 1,
+     .flat = 1.0f,
+     .halo = 0.2f,
      .seed = 97},
     // Out on the open plain beyond it, a low ridge worn down into knobs.
     {.u = 0.292f,
@@ -151,6 +167,8 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .saddle_width = 0.25f,
      .broken = 1,
      .broken_from = 0.3f,
+     .flat = 1.0f,
+     .halo = 0.2f,
      .seed = 101},
 }};
 
@@ -166,6 +184,8 @@ constexpr std::array<Form, 4> NEAR_MIDDLE{{
      .saddle_at = -0.35f,
      .saddle = 0.16f,
      .saddle_width = 0.22f,
+     .flat = 1.0f,
+     .halo = 0.2f,
      .seed = 71},
     {.u = 0.668f,
      .half_width = 0.011f,
@@ -244,7 +264,7 @@ constexpr std::array<Rank, RANK_COUNT> RANKS{{
      .seed = 43,
      .forms = MIDDLE},
     {.foot = 0.480f,
-     .haze = 0.15f,
+     .haze = 0.23f,
      .swell = 0.006f,
      .grain = 7,
      .shade = {0.052f, 0.031f, 0.043f},
@@ -727,6 +747,24 @@ constexpr float CREST_ROUND = 0.12f;
 
 // How far the buttresses below a ledge are offset from those above, in buttress spacings.
 constexpr float TIER_SHIFT = 3.7f;
+
+// The value a flattened face takes (see Form::flat).
+struct FlatParams {
+    Col cast;            // its tint against the rock's shade: cool, the sky's light in the shadow
+    float gradient;      // how much lighter at its top than its foot, about
+    float chutes;        // how much its chutes and ribs still differ
+    float chute_grains;  // how far apart they are, in grains
+    float chute_length;  // and how much longer than wide
+    float chute_reach;   // how far down the face they run, as a share of its height
+    float recess;        // how dark the line under the caprock's lip is
+};
+constexpr FlatParams FLAT{.cast = {0.76f, 0.80f, 0.94f},
+                          .gradient = 0.06f,
+                          .chutes = 0.22f,
+                          .chute_grains = 3.0f,
+                          .chute_length = 6.0f,
+                          .chute_reach = 0.8f,
+                          .recess = 0.18f};
 
 // Smooth maximum: two slopes meet in a rounded valley `k` wide instead of a sharp V.
 float smooth_max(float a, float b, float k) {
@@ -1603,7 +1641,7 @@ float rim_light(const Shape& s, const RimCache& cache, int x, float e, float nea
     // far ranks, whose forms would otherwise be lost in the haze.
     const float wide = ROCK.halo_px * (1 + 2.0f * (1 - near_rank));
     const float hs = std::max(to_edge, 0.0f) / wide, ht = std::max(rb + 0.8f, 0.0f) / wide;
-    const float halo = ROCK.halo * near *
+    const float halo = ROCK.halo * s.form().halo * near *
                        std::max(c.end_turned * gauss(hs * hs), 0.5f * c.turned * gauss(ht * ht)) *
                        (0.5f + 0.5f * c.gaps);
     // Far off, the top's rim thins to a thread: the ends turned to the sun keep theirs.
@@ -1611,6 +1649,23 @@ float rim_light(const Shape& s, const RimCache& cache, int x, float e, float nea
     return ROCK.rim_glow * std::max(near, ROCK.rim_far) *
                std::max(far_top, side * c.gaps * c.bright) +
            halo * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
+}
+
+// A face flattened into the haze: its shade, the little lighter toward its top that sees more
+// of the sky, a cooler cast than its rock's own, and of its relief only the faint chutes the
+// runoff cut down from the rim and the dark line under the caprock's lip. `flat_h` is the
+// height of the rank's tallest flattened form: measured against one height, landforms run
+// together show no seam.
+Col flat_face(const Rank& r, const Shape& s, int x, float e, float flat_h) {
+    const float up = clamp01(e / flat_h), below = s.top_at(x) - e;
+    const float w = FLAT.chute_grains * r.grain;
+    const float chutes =
+        fbm_aligned((float(x) + 0.5f) / w, e / (FLAT.chute_length * w), float(r.seed) + 77, 2) *
+        smooth(FLAT.chute_reach * s.height(), 0.0f, below);
+    const float lip = s.cap() + 0.5f, recess = (below - lip) / (0.5f * s.cap() + 1.0f);
+    return r.shade * FLAT.cast *
+           (lerp(1 - FLAT.gradient, 1 + FLAT.gradient, up) * (1 + FLAT.chutes * chutes) *
+            (1 - FLAT.recess * gauss(recess * recess)));
 }
 
 // The bare plain between and before the ranks at screen point (u, v): a dark olive-umber
@@ -1699,6 +1754,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
     const float foot_y = y_at(r.foot);
     float tallest = r.swell * SCREEN_H;
     for (const Shape& s : shapes) tallest = std::max(tallest, s.height() * 1.1f);
+    float flat_h = 1;
+    for (const Shape& s : shapes)
+        if (s.form().flat > 0) flat_h = std::max(flat_h, s.height());
     const float v0 = r.foot - tallest / SCREEN_H - 0.004f;
     paint_rows(cv, v0, r.foot + 0.03f, [&](int x, int y, Col under) {
         const Column& c = cols[std::size_t(x)];
@@ -1790,10 +1848,16 @@ void paint_rank(Canvas& cv, const Rank& r) {
                   smooth(0.0f, APRON_END_PX, c.own);
         }
         if (own > 0) {
-            Col face = debris_face(r, shapes[std::size_t(c.form)], c, x, e);
-            if (c.second_share > 0)
-                face = mix(face, debris_face(r, shapes[std::size_t(c.second)], c, x, e),
-                           c.second_share);
+            // (A flattened form's debris lies in the same one shadow as its face.)
+            const auto talus_face = [&](int i) {
+                const Shape& s = shapes[std::size_t(i)];
+                const float flat = s.form().flat;
+                if (flat >= 1) return r.debris * FLAT.cast;
+                const Col d = debris_face(r, s, c, x, e);
+                return flat > 0 ? mix(d, r.debris * FLAT.cast, flat) : d;
+            };
+            Col face = talus_face(c.form);
+            if (c.second_share > 0) face = mix(face, talus_face(c.second), c.second_share);
             // The nearer the talus, the less air lies over it: it keeps the storm's shade that
             // its cliffs lie in, instead of standing out paler than they.
             face = face * mix(Col{1, 1, 1}, ROCK.talus_shade, near * near);
@@ -1818,8 +1882,14 @@ void paint_rank(Canvas& cv, const Rank& r) {
             const float in_shade = 1 - TALUS.contact_dark * near * gauss(gap * gap) * beside;
             if (d_body > -0.5f) {
                 cliff = 1 - std::min(on_debris, lost);
-                if (cliff > 0)
-                    col = mix(col, cliff_face(r, shapes[std::size_t(best)], x, e), cliff);
+                if (cliff > 0) {
+                    // (A wholly flattened face has nothing of its own modelling left to work out.)
+                    const Shape& s = shapes[std::size_t(best)];
+                    const float flat = s.form().flat;
+                    Col face = flat >= 1 ? flat_face(r, s, x, e, flat_h) : cliff_face(r, s, x, e);
+                    if (flat > 0 && flat < 1) face = mix(face, flat_face(r, s, x, e, flat_h), flat);
+                    col = mix(col, face, cliff);
+                }
             }
             col = col * in_shade;
         }
@@ -1838,7 +1908,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
         // work, so the rock keeps more of its own cool shade there.
         const float du = (u - LIGHT.u) / ROCK.veil_reach;
         // More air lies over a landform's foot than over its top, so the bases fade first.
-        const float up = best >= 0 ? clamp01(e / shapes[std::size_t(best)].height()) : 0.0f;
+        // (Flattened forms run together, so theirs is measured against one height.)
+        const Shape* on = best >= 0 ? &shapes[std::size_t(best)] : nullptr;
+        const float up = on ? clamp01(e / (on->form().flat > 0 ? flat_h : on->height())) : 0.0f;
         // The nearest faces are clearest: only the nearest rank's cliffs lose much of it.
         const float near4 = near * near * near * near;
         const float own_haze =

@@ -3839,8 +3839,8 @@ TEST_F(Deck, ItsTornScudTowardTheBreakHangsDarkBeneathTheBase) {
 // Hazy as it is, the left group's tall butte still reads as rock of its own: its face stands
 // well below the value of the sky over it, not melted halfway into it.
 TEST_F(Painting, TheLeftGroupsTallButteStandsDarkAgainstItsSky) {
-    const double face = mean_luma(0.148, 0.164, 0.44, 0.47);
-    const double sky = mean_luma(0.148, 0.164, 0.39, 0.41);
+    const double face = mean_luma(0.058, 0.074, 0.44, 0.47);
+    const double sky = mean_luma(0.058, 0.074, 0.39, 0.41);
     RecordProperty("face_over_sky", std::to_string(face / sky));
     EXPECT_LT(face / sky, 0.6) << "face " << face << " sky " << sky;
 }
@@ -3954,6 +3954,78 @@ TEST_F(PaintingTheCumulus, ItsLitFlankEndsOnATerminator) {
     RecordProperty("steepest_share", std::to_string(middle));
     RecordProperty("rows", std::to_string(shares.size()));
     EXPECT_GT(middle, 0.55);
+}
+
+// With the sun low behind them, the left group's faces turned to us lie in one shadow: just
+// under the outline the rock is no paler than lower on the face, where a pale caprock would
+// make the tops look lit from the front. (The thread of warm rim along the tops turned to the
+// sun lifts a few columns' lips, never most of them.)
+TEST_F(Skyline, TheLeftGroupsTopsAreNoPalerThanTheirFaces) {
+    std::vector<double> lifts;
+    for (int x = px(0.03); x < px(0.30); x += 2) {
+        const double t = top_at(x);
+        if (t > 0.455) continue;
+        const int y = py(t);
+        double lip = 0, face = 0;
+        for (int k = 1; k <= 4; ++k) lip += luma(x, y + k) / 4;
+        for (int k = 10; k < 18; ++k) face += luma(x, y + k) / 8;
+        lifts.push_back(lip - face);
+    }
+    ASSERT_GT(lifts.size(), 100u);
+    std::sort(lifts.begin(), lifts.end());
+    const double median = lifts[lifts.size() / 2], upper = lifts[lifts.size() * 9 / 10];
+    RecordProperty("lip_over_face_median", std::to_string(median));
+    RecordProperty("lip_over_face_90th", std::to_string(upper));
+    EXPECT_LT(median, 1.0);
+    EXPECT_LT(upper, 20.0);
+}
+
+// The left group is not a row of like slabs: one broad mass, standing clear of the pale far
+// row, outweighs each of the other silhouettes there (width times height above the mist) at
+// least twice over.
+TEST_F(Skyline, TheLeftGroupHasOneBroadMass) {
+    constexpr double BASE = 0.462;  // the row the mist at the feet lies up to, about
+    constexpr int JOIN_PX = 8;      // a notch narrower than this does not split a silhouette
+    struct Run {
+        int from, to;
+        double area;
+    };
+    std::vector<Run> runs;
+    int last = -1000;
+    for (int x = px(0.0); x < px(0.32); ++x) {
+        const double t = top_at(x);
+        if (t > BASE - 0.004) continue;
+        // Only the nearer silhouettes, standing dark; the far row is nearly the sky's value.
+        const int y = py(t) + 10;
+        if (luma(x, y) > 0.7 * luma(x, py(0.40))) continue;
+        if (x - last > JOIN_PX) runs.push_back({x, x, 0});
+        runs.back().to = x, runs.back().area += BASE - t;
+        last = x;
+    }
+    ASSERT_GE(runs.size(), 2u);
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.area > b.area; });
+    RecordProperty("largest_width_px", runs[0].to - runs[0].from);
+    RecordProperty("largest_over_next", std::to_string(runs[0].area / runs[1].area));
+    EXPECT_GT(runs[0].to - runs[0].from, px(0.08) - px(0.0));
+    EXPECT_GT(runs[0].area, 2.0 * runs[1].area);
+}
+
+// Where the left group's tall butte rises off its broad mesa the two run together as one
+// shadow: across the face, below both tops and above the mist, no line runs down it where
+// one landform's rock gives way to the other's.
+TEST_F(Painting, TheLeftGroupsButteAndMesaMeetWithoutASeam) {
+    std::vector<double> profile;
+    for (int x = px(0.062); x < px(0.135); ++x) {
+        double sum = 0;
+        int n = 0;
+        for (int y = py(0.445); y < py(0.46); ++y, ++n) sum += luma(x, y);
+        profile.push_back(sum / n);
+    }
+    double step = 0;
+    for (std::size_t i = 0; i + 2 < profile.size(); ++i)
+        step = std::max(step, std::abs(profile[i + 2] - profile[i]));
+    RecordProperty("largest_step", std::to_string(step));
+    EXPECT_LT(step, 2.5);
 }
 }  // namespace
 }  // namespace morrowfen
