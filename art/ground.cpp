@@ -350,6 +350,12 @@ struct Plain {
     float from;                      // the row from which all this shows, below the far edge,
     float to;                        // and the row by which it has gone
     float seed;
+    // Nearer, under the open break, the cool light of the sky fills the storm's shade a little,
+    // so the band before the tall grass is no flat brown: the most it adds, the screen widths
+    // either side of the sun's column it reaches, and the rows over which it rises and goes.
+    Col sky_fill;
+    float fill_reach;
+    float fill_from, fill_full, fill_to;
 };
 
 constexpr Plain PLAIN{
@@ -369,6 +375,11 @@ constexpr Plain PLAIN{
     .from = 0.012f,
     .to = 0.86f,
     .seed = 171,
+    .sky_fill = {0.0035f, 0.0052f, 0.0085f},
+    .fill_reach = 0.16f,
+    .fill_from = 0.66f,
+    .fill_full = 0.74f,
+    .fill_to = 0.88f,
 };
 
 // The far field's dashes: two sizes in pixels, the smaller far off, the larger nearer.
@@ -780,7 +791,11 @@ void paint_ground(Canvas& cv) {
         // so its edge bends with the ground.
         sun = clamp01(sun + SUN_ON_RISE * shows * at.rise * smooth(0.0f, 0.3f, sun) *
                                 smooth(1.0f, 0.6f, sun) * smooth(top, top + FAR_RISES, v));
-        Col c = mix(shade * shadow, p.sunlit, sun);
+        const float fill_d = (u - LIGHT.u) / q.fill_reach;
+        const float fill = gauss(fill_d * fill_d) * smooth(LIGHT.u + 2 * q.fill_reach, LIGHT.u + q.fill_reach, u) *
+                           smooth(q.fill_from, q.fill_full, v) *
+                           smooth(q.fill_to, q.fill_full, v);
+        Col c = mix(shade * shadow + q.sky_fill * fill, p.sunlit, sun);
         // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
         // Just under the far edge, in the haze, they melt into flat ground's smooth value.
         const auto texture = [&](const GroundPt& on) {
