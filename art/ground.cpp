@@ -588,6 +588,9 @@ OnRises on_rises(float u, float v, const RisesAt& col) {
     // The eye's ray meets the ground where its drop over the depth equals the eye's height
     // over the ground there: z s = 1 - h(z). Its slopes are gentler than the rays, so one
     // root, found by a few of Newton's steps from the level plain's.
+    bool any = false;
+    for (const RiseAt& r : col) any = any || r.height > 0;
+    if (!any) return {g, level, 0.0f, 1.0f};
     float z = g.z, slope = 0;
     for (int i = 0; i < 3; ++i) {
         float h = 0;
@@ -783,13 +786,32 @@ std::pair<float, float> swell_crest(const GroundLine& l, float u) {
     return {ends, l.v - 1.5f * l.swell * hump + 1.6f * l.swell * fbm(u * 7.0f, 0.5f, l.seed, 3)};
 }
 
-// How the mist lies over the swells at a point: thinner over a crest, thicker in the hollow
-// at the foot of its near slope, as a factor on the haze.
-float mist_on_swells(float u, float v) {
-    float k = 1;
-    for (const GroundLine& l : GROUND_LINES) {
+// The swells where they cross one column: how far each has sunk there, the row of its crest,
+// and how far its crest's grass glows. They change only across the view, so they are found
+// once a column.
+struct SwellAt {
+    float ends, crest, broken;
+};
+using SwellsAt = std::array<SwellAt, GROUND_LINES.size()>;
+SwellsAt swells_across(float u) {
+    SwellsAt at{};
+    for (std::size_t i = 0; i < GROUND_LINES.size(); ++i) {
+        const GroundLine& l = GROUND_LINES[i];
         if (u < l.u0 || u > l.u1) continue;
         const auto [ends, crest] = swell_crest(l, u);
+        at[i] = {ends, crest, smooth(-0.1f, 0.5f, fbm(u * 40.0f, l.seed, 7, 2))};
+    }
+    return at;
+}
+
+// How the mist lies over the swells at a point: thinner over a crest, thicker in the hollow
+// at the foot of its near slope, as a factor on the haze.
+float mist_on_swells(float u, float v, const SwellsAt& at) {
+    float k = 1;
+    for (std::size_t i = 0; i < GROUND_LINES.size(); ++i) {
+        const GroundLine& l = GROUND_LINES[i];
+        if (u < l.u0 || u > l.u1) continue;
+        const float ends = at[i].ends, crest = at[i].crest;
         const float d = (v - crest) * SCREEN_H;
         const float fall = l.fall * SCREEN_H;
         const float on_crest = gauss((d + 1.0f) * (d + 1.0f) / (fall * fall));
@@ -799,17 +821,17 @@ float mist_on_swells(float u, float v) {
     return k;
 }
 
-float swells_at(float u, float v) {
+float swells_at(float u, float v, const SwellsAt& at) {
     float k = 1;
-    for (const GroundLine& l : GROUND_LINES) {
+    for (std::size_t i = 0; i < GROUND_LINES.size(); ++i) {
+        const GroundLine& l = GROUND_LINES[i];
         if (u < l.u0 || u > l.u1) continue;
-        const auto [ends, crest] = swell_crest(l, u);
+        const auto [ends, crest, broken] = at[i];
         const float d = (v - crest) * SCREEN_H;  // pixels below the crest
         const float fall = l.fall * SCREEN_H;
         // Soft on both sides: a few pixels into the crest, then the slope's shade fading down;
         // the crest's grass glows only here and there.
         const float below = smooth(-2.0f, 3.0f, d) * std::exp(-std::max(d, 0.0f) / fall);
-        const float broken = smooth(-0.1f, 0.5f, fbm(u * 40.0f, l.seed, 7, 2));
         const float rim = gauss((d + 1.5f) * (d + 1.5f) / 6.0f) * broken;
         k *= 1 + ends * SWELL_STRENGTH * (l.rim * rim - l.shade * below);
     }
@@ -853,7 +875,9 @@ void paint_ground(Canvas& cv) {
     // each column.
     std::vector<float> tops(W), drift(W), deeper(W);
     std::vector<RisesAt> rises(W);
+    std::vector<SwellsAt> swells(W);
     for (int x = 0; x < W; ++x) {
+        swells[std::size_t(x)] = swells_across(u_at(x));
         tops[std::size_t(x)] = top_at(u_at(x)), drift[std::size_t(x)] = dust_drift(u_at(x)),
         deeper[std::size_t(x)] = mist_deepening(u_at(x));
         for (std::size_t k = 0; k < RISES.size(); ++k)
@@ -969,7 +993,7 @@ void paint_ground(Canvas& cv) {
             (1 + p.stria_depth * (1 + q.swell_grain * rise) * stria * rows * soft);
         // Far off: a few low swells, and the grass seen as short broken dashes.
         if (v < top + p.dash_reach) {
-            c = c * swells_at(u, v);
+            c = c * swells_at(u, v, swells[std::size_t(x)]);
             const float dash_fade = smooth(top, top + 0.025f, v) *
                                     smooth(top + p.dash_reach, top + 0.6f * p.dash_reach, v);
             c = c * (1 + p.dash_depth * dash_fade * dashes_at(x, y, 1 - far));
@@ -983,7 +1007,8 @@ void paint_ground(Canvas& cv) {
             p.haze_depth * lerp(p.drift_min, p.drift_max, drifts) * deeper[std::size_t(x)];
         const float dv = v - top;
         // It pools in the swells' hollows and thins over their crests.
-        const float lie = v < top + p.dash_reach ? mist_on_swells(u, v) : 1.0f;
+        const float lie =
+            v < top + p.dash_reach ? mist_on_swells(u, v, swells[std::size_t(x)]) : 1.0f;
         const float haze =
             clamp01(lie * std::max(std::exp(-dv / depth) * lerp(p.edge_haze_min, p.haze, drifts) *
                                        (1 - p.edge_near_clear * smooth(p.lean_from, p.lean_to, u)),
