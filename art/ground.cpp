@@ -434,11 +434,11 @@ constexpr std::array<Rise, 2> RISES{{
 constexpr float RISE_END_FADE = 0.14f;  // screen widths over which a rise sinks into the plain
 // The sun's elevation, as a slope: a slope as steep facing it doubles the sun on the grass, one
 // facing away takes it all; the storm's shade, lit from the whole sky, changes by this share.
-constexpr float SUN_SLOPE = 0.085f, SKY_SLOPE = 0.45f;
+constexpr float SUN_SLOPE = 0.085f, SKY_SLOPE = 0.7f;
 // Where a far slope is seen so end on that its rows crowd to this many times their usual, and
 // more, its grass glows against the light, by up to this share, in stretches this many times
 // a width: no ruled line.
-constexpr float CREST_CROWD = 1.3f, CREST_FULL = 3.0f, CREST_GLOW = 0.16f, CREST_BREAKS = 9.0f;
+constexpr float CREST_CROWD = 1.3f, CREST_FULL = 3.0f, CREST_GLOW = 0.22f, CREST_BREAKS = 9.0f;
 // The most a slope facing the sun multiplies its light, and the least one facing away keeps:
 // the grass on it still stands up into the light.
 constexpr float SLOPE_MOST = 1.12f, SLOPE_LEAST = 0.8f;
