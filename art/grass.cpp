@@ -934,7 +934,7 @@ Col hue_against_mean(Col hue) {
 // How much of the sky's cool fill reaches the shaded grass at (u, v), 0 to 1.
 float sky_fill(float u, float v) {
     const float d = (u - LIGHT.u) / SKY_FILL_REACH;
-    return gauss(d * d) * smooth(0.67f, 0.6f, u) * smooth(0.91f, 0.85f, v);
+    return gauss(d * d) * smooth(0.67f, 0.6f, u) * smooth(0.88f, 0.82f, v);
 }
 
 // How tall and dense the foreground grass grows at column u (0 to 1).
@@ -1373,10 +1373,11 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
         const float glow = clamp01(light * rng.uniform(p.glow_min, p.glow_max) *
                                    lerp(0.35f, 1.0f, heads_gather(u, top)) *
                                    lerp(1.0f, WINGS.storm_glow * 0.7f, storm));
-        // Those standing high, over the shaded band, toned toward straw; the lowest, against
-        // the dark bottom edge, stay a deep warm gold.
+        // Those standing high over the shaded middle are toned toward straw; the lowest, against
+        // the dark bottom edge, and those before the storm's warm rows stay a deep warm gold.
         const Col gold = mix(rng.chance(p.russet) ? LIT_HUES.back().col : lit_hue(rng.uniform()),
-                             NEAR_STRAW, NEAR_STRAW_SHARE * smooth(0.93f, 0.87f, top));
+                             NEAR_STRAW,
+                             NEAR_STRAW_SHARE * smooth(0.93f, 0.87f, top) * smooth(0.7f, 0.62f, u));
         // Out of focus a spike bent over loses its curve and lies across the grass as a flat,
         // bright blade: this close the spikes stand up on their stalks.
         // Out of focus their hairs' light spreads and pales; kept warm, it does not read as a
