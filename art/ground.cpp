@@ -432,6 +432,7 @@ constexpr std::array<Rise, 2> RISES{{
      .seed = 193},
 }};
 constexpr float RISE_END_FADE = 0.14f;  // screen widths over which a rise sinks into the plain
+constexpr float RISE_REACH = 4.0f;      // its breadths from its crest a rise is followed
 // The sun's elevation, as a slope: a slope as steep facing it doubles the sun on the grass, one
 // facing away takes it all; the storm's shade, lit from the whole sky, changes by this share.
 constexpr float SUN_SLOPE = 0.085f, SKY_SLOPE = 0.7f;
@@ -588,15 +589,20 @@ OnRises on_rises(float u, float v, const RisesAt& col) {
     // The eye's ray meets the ground where its drop over the depth equals the eye's height
     // over the ground there: z s = 1 - h(z). Its slopes are gentler than the rays, so one
     // root, found by a few of Newton's steps from the level plain's.
-    bool any = false;
-    for (const RiseAt& r : col) any = any || r.height > 0;
-    if (!any) return {g, level, 0.0f, 1.0f};
+    // Beyond so many of its breadths from its crest a rise lifts the ground by nothing a pixel
+    // would show: there the plain is level.
+    bool near = false;
+    for (std::size_t k = 0; k < RISES.size(); ++k)
+        near = near || (col[k].height > 0 &&
+                        std::abs(g.z - col[k].z) < (RISE_REACH + 0.5f) * RISES[k].breadth);
+    if (!near) return {g, level, 0.0f, 1.0f};
     float z = g.z, slope = 0;
     for (int i = 0; i < 3; ++i) {
         float h = 0;
         slope = 0;
         for (std::size_t k = 0; k < RISES.size(); ++k) {
             const float b = RISES[k].breadth, d = (z - col[k].z) / b;
+            if (col[k].height <= 0 || std::abs(d) > RISE_REACH) continue;
             const float e = col[k].height * gauss(d * d);
             h += e, slope -= 2 * e * d / b;
         }
@@ -876,7 +882,12 @@ void paint_ground(Canvas& cv) {
     std::vector<float> tops(W), drift(W), deeper(W);
     std::vector<RisesAt> rises(W);
     std::vector<SwellsAt> swells(W);
+    std::vector<float> fills(W);
     for (int x = 0; x < W; ++x) {
+        const Plain& q = PLAIN;
+        const float fill_d = (u_at(x) - LIGHT.u) / q.fill_reach;
+        fills[std::size_t(x)] = gauss(fill_d * fill_d) *
+                                smooth(LIGHT.u + 2 * q.fill_reach, LIGHT.u + q.fill_reach, u_at(x));
         swells[std::size_t(x)] = swells_across(u_at(x));
         tops[std::size_t(x)] = top_at(u_at(x)), drift[std::size_t(x)] = dust_drift(u_at(x)),
         deeper[std::size_t(x)] = mist_deepening(u_at(x));
@@ -932,10 +943,8 @@ void paint_ground(Canvas& cv) {
         // so its edge bends with the ground.
         sun = clamp01(sun + SUN_ON_RISE * shows * at.rise * smooth(0.0f, 0.3f, sun) *
                                 smooth(1.0f, 0.6f, sun) * smooth(top, top + FAR_RISES, v));
-        const float fill_d = (u - LIGHT.u) / q.fill_reach;
-        const float fill = gauss(fill_d * fill_d) *
-                           smooth(LIGHT.u + 2 * q.fill_reach, LIGHT.u + q.fill_reach, u) *
-                           smooth(q.fill_from, q.fill_full, v) * smooth(q.fill_to, q.fill_full, v);
+        const float fill = fills[std::size_t(x)] * smooth(q.fill_from, q.fill_full, v) *
+                           smooth(q.fill_to, q.fill_full, v);
         // A slope facing the low sun takes more of it, one facing the viewer less; the shade,
         // lit from the whole sky, changes less.
         // The edges of the patches of sun keep their own light: only where the sun lies full
@@ -975,10 +984,11 @@ void paint_ground(Canvas& cv) {
             // it has run out of the rise it drains.
             const float course = shows * smooth(q.draw_far, 0.7f * q.draw_far, g.z) *
                                  smooth(q.draw_near, q.draw_near + 2.0f, g.z);
-            const float draw = course * gauss(dx * dx);
+            const float draw = course > 0 && std::abs(dx) < 4 ? course * gauss(dx * dx) : 0.0f;
             // The far bank lies on the side away from the middle of the view.
             const float beyond = (dx * (at.bed < 0 ? -1.0f : 1.0f) - q.lip_at) / q.lip_width;
-            const float lip = course * gauss(beyond * beyond);
+            const float lip =
+                course > 0 && std::abs(beyond) < 4 ? course * gauss(beyond * beyond) : 0.0f;
             const Col tint = mix(Col{1, 1, 1}, mix(q.olive, q.copper, at.kind),
                                  shows * q.patch_share * std::abs(2 * at.kind - 1));
             c = c * tint *
