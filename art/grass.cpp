@@ -264,6 +264,8 @@ struct EmergentStems {
     float stem_rim;    // how bright the sunward edge of a stem,
     float stem_lit_from;  // lit from this far up
     std::uint64_t seed;
+    float u_min = 0, u_max = 0;  // if given, they stand across these columns, not in the clumps
+    float head_share = 1;        // the share crowned by a head
 };
 
 constexpr EmergentStems EMERGENT{
@@ -280,6 +282,27 @@ constexpr EmergentStems EMERGENT{
     .stem_rim = 0.35f,
     .stem_lit_from = 0.25f,
     .seed = 6415,
+};
+
+// In the shaded middle of the near grass a few bare stems stand a little above the mass, each
+// with its sunward edge lit, so that the dark band there is broken by thin lines of light.
+constexpr EmergentStems CENTRE_STEMS{
+    .count = 30,
+    .root_min = 0.86f,
+    .root_max = 0.95f,
+    .top_min = 0.73f,
+    .top_max = 0.80f,
+    .width_min = 2.2f,
+    .width_max = 3.6f,
+    .head_min = 0.8f,
+    .head_max = 1.2f,
+    .pool_clear = 0.025f,
+    .stem_rim = 0.3f,
+    .stem_lit_from = 0.15f,
+    .seed = 6421,
+    .u_min = 0.36f,
+    .u_max = 0.66f,
+    .head_share = 0.35f,
 };
 
 // Close to the viewer the grass grows in tussocks, each a fan of blades from one crown, laid
@@ -372,7 +395,7 @@ constexpr NearHeads NEAR_HEADS{
     .blur_max = 5.0f,
     .glow_min = 0.35f,
     .glow_max = 1.1f,
-    .russet = 0.3f,
+    .russet = 0.12f,
     .lift = 0.3f,
     .stalk_width = 7.0f,
     .scatter = 0.06f,
@@ -408,7 +431,7 @@ constexpr NearGlow NEAR_GLOW{
     .alpha_min = 0.45f,
     .alpha_max = 0.75f,
     .lit_from = 0.45f,
-    .glow_min = 0.35f,
+    .glow_min = 0.38f,
     .glow_max = 1.15f,
     .shade_light = 0.35f,
     .scatter = 0.15f,
@@ -716,7 +739,20 @@ constexpr Col HOT_RIM{1.0f, 0.56f, 0.15f};        // an edge with the sun straig
 constexpr Col WHITE_GOLD{1.05f, 0.80f, 0.45f};    // the brightest hairs, nearly white
 constexpr Col HEAD_OCHRE{0.15f, 0.078f, 0.022f};  // a seed head's own colour in the shade
 constexpr float HEAD_BLOOM = 0.06f;               // the scattered light about the brightest heads
-constexpr Col NEAR_HAIR_WARMTH{1.0f, 0.64f, 0.26f};  // the hairs of the out-of-focus near heads
+constexpr Col NEAR_HAIR_WARMTH{1.0f, 0.74f, 0.40f};  // the hairs of the out-of-focus near heads
+// Out of focus a head's colour spreads into a soft patch; kept close to pale straw, it reads as
+// a head lit through rather than a stray smudge of orange: the share of its hue turned so.
+constexpr Col NEAR_STRAW{0.62f, 0.44f, 0.19f};
+constexpr float NEAR_STRAW_SHARE = 0.45f;
+// Under the open break the cool light of the sky fills the shade of the middle grass a little,
+// most just above where it sways, so that its dark band is no flat brown: the most it adds,
+// and the screen widths either side of the sun's column over which it reaches.
+constexpr Col SKY_FILL{0.0040f, 0.0060f, 0.0095f};
+constexpr float SKY_FILL_REACH = 0.16f;
+// The nearest soft blades lit through take this share of a deep amber, so that out of focus
+// they glow warm rather than turn a dull olive.
+constexpr Col GLOW_AMBER{0.78f, 0.30f, 0.035f};
+constexpr float GLOW_AMBER_SHARE = 0.5f;
 constexpr float NEAR_RIM_DIM = 0.8f;  // and their rims, kept below the encoder's pale shoulder
 constexpr float GAP_SHADE = 0.45f, GAP_GOLD = 0.08f;  // the tangle seen between near tussocks
 // The sunlit field beyond throws a little warm light back onto the shaded sides of the near
@@ -893,6 +929,12 @@ Col hue_against_mean(Col hue) {
     }();
     const float k = 1 / luma(hue);
     return {hue.r * k / mean.r, hue.g * k / mean.g, hue.b * k / mean.b};
+}
+
+// How much of the sky's cool fill reaches the shaded grass at (u, v), 0 to 1.
+float sky_fill(float u, float v) {
+    const float d = (u - LIGHT.u) / SKY_FILL_REACH;
+    return gauss(d * d) * smooth(0.67f, 0.6f, u) * smooth(0.88f, 0.82f, v);
 }
 
 // How tall and dense the foreground grass grows at column u (0 to 1).
@@ -1331,7 +1373,11 @@ void lay_near_heads(const Canvas& cv, std::vector<Blade>& out) {
         const float glow = clamp01(light * rng.uniform(p.glow_min, p.glow_max) *
                                    lerp(0.35f, 1.0f, heads_gather(u, top)) *
                                    lerp(1.0f, WINGS.storm_glow * 0.7f, storm));
-        const Col gold = rng.chance(p.russet) ? LIT_HUES.back().col : lit_hue(rng.uniform());
+        // Those standing high over the shaded middle are toned toward straw; the lowest, against
+        // the dark bottom edge, and those before the storm's warm rows stay a deep warm gold.
+        const Col gold = mix(rng.chance(p.russet) ? LIT_HUES.back().col : lit_hue(rng.uniform()),
+                             NEAR_STRAW,
+                             NEAR_STRAW_SHARE * smooth(0.93f, 0.87f, top) * smooth(0.7f, 0.62f, u));
         // Out of focus a spike bent over loses its curve and lies across the grass as a flat,
         // bright blade: this close the spikes stand up on their stalks.
         // Out of focus their hairs' light spreads and pales; kept warm, it does not read as a
@@ -1364,7 +1410,8 @@ void lay_near_glow(std::vector<Blade>& out) {
         const float storm = smooth(WINGS.storm_from, WINGS.storm_full, u);
         const float light = lerp(p.shade_light, 1.0f, contre_jour(u, 0.9f)) *
                             lerp(1.0f, WINGS.storm_glow * 0.6f, storm);
-        const Col gold = lit_hue(rng.uniform()) * (light * rng.uniform(p.glow_min, p.glow_max));
+        const Col gold = mix(lit_hue(rng.uniform()), GLOW_AMBER, GLOW_AMBER_SHARE) *
+                         (light * rng.uniform(p.glow_min, p.glow_max));
         const float width = rng.uniform(p.width_min, p.width_max);
         Blade b = blade(root, root.y - y_at(top), 0.4f * (u - 0.5f) + rng.uniform(-0.3f, 0.3f),
                         bow_of(rng.uniform(), 0.05f, 0.2f), width, 2.0f, dark, dark, 0.0f, soft);
@@ -1497,6 +1544,7 @@ void paint_foreground_grass(Canvas& cv) {
     struct Root {
         float u, v;
         bool emergent;
+        bool centre = false;      // an emergent stem of the shaded middle
         bool tussock = false;     // a tussock's blades fan out from its crown,
         float fan = 0, tone = 1;  // each tussock its own tone
         float hue = -1;           // and its own hue, a pick among the shadow hues
@@ -1543,16 +1591,27 @@ void paint_foreground_grass(Canvas& cv) {
             roots.push_back({.u = u, .v = v, .emergent = false, .id = id});
         }
     }
-    const EmergentStems& e = EMERGENT;
-    Rng erng(e.seed);
-    for (int i = 0; i < e.count; ++i) {
-        // They rise in the clumps, in twos and threes, not in a row across the view.
-        const Clump& c = CLUMPS[erng.chance(0.88f) ? (erng.chance(0.5f) ? 0 : 1) : 2];
-        float u = c.u + c.half_width * erng.uniform(-1.1f, 1.1f);
-        for (double pool : layout::POOL_X)
-            if (std::abs(u - float(pool)) < e.pool_clear)
-                u = float(pool) + (u < pool ? -e.pool_clear : e.pool_clear);
-        roots.push_back({.u = u, .v = erng.uniform(e.root_min, e.root_max), .emergent = true});
+    Rng stems_rng(EMERGENT.seed), crng(CENTRE_STEMS.seed);
+    for (const bool centre : {false, true}) {
+        const EmergentStems& e = centre ? CENTRE_STEMS : EMERGENT;
+        Rng& er = centre ? crng : stems_rng;
+        for (int i = 0; i < e.count; ++i) {
+            float u = 0;
+            if (centre) {
+                u = er.uniform(e.u_min, e.u_max);
+            } else {
+                // They rise in the clumps, in twos and threes, not in a row across the view.
+                const Clump& c = CLUMPS[er.chance(0.88f) ? (er.chance(0.5f) ? 0 : 1) : 2];
+                u = c.u + c.half_width * er.uniform(-1.1f, 1.1f);
+            }
+            for (double pool : layout::POOL_X)
+                if (std::abs(u - float(pool)) < e.pool_clear)
+                    u = float(pool) + (u < pool ? -e.pool_clear : e.pool_clear);
+            roots.push_back({.u = u,
+                             .v = er.uniform(e.root_min, e.root_max),
+                             .emergent = true,
+                             .centre = centre});
+        }
     }
     std::stable_sort(roots.begin(), roots.end(),
                      [](const Root& a, const Root& b) { return a.v < b.v; });
@@ -1564,6 +1623,8 @@ void paint_foreground_grass(Canvas& cv) {
                            mix(OLIVE_PATCH, COPPER_PATCH, kind);
         const float light = contre_jour(r.u, r.v);
         if (r.emergent) {
+            const EmergentStems& e = r.centre ? CENTRE_STEMS : EMERGENT;
+            Rng& erng = r.centre ? crng : stems_rng;
             // Dark against the lit field, gold only near the top, crowned by a glowing head.
             const float top = erng.uniform(e.top_min, e.top_max);
             const Pt root{x_at(r.u), y_at(r.v)};
@@ -1587,8 +1648,10 @@ void paint_foreground_grass(Canvas& cv) {
             strokes.push_back(tip_part(edge, e.stem_lit_from, 1.0f, edge.root_col * 0.3f,
                                        edge.tip_col, edge.alpha));
             const float glow = p.glow_max * lit;
-            add_head(strokes, b, pick_head(erng, 0.15f, 0.55f),
-                     erng.uniform(e.head_min, e.head_max), head_tone(ground, p.gold, glow), erng);
+            if (e.head_share >= 1 || erng.chance(e.head_share))
+                add_head(strokes, b, pick_head(erng, 0.15f, 0.55f),
+                         erng.uniform(e.head_min, e.head_max), head_tone(ground, p.gold, glow),
+                         erng);
             continue;
         }
         // Clumps of taller, denser grass make the top edge rise and fall; between them fewer,
@@ -1646,15 +1709,17 @@ void paint_foreground_grass(Canvas& cv) {
         // part lit from behind: gold where the light comes through, brightest under the break.
         // Straw, russet, olive, umber and cool stalks, in patches: all dark in the storm's shadow.
         const float pick = rng.uniform();
+        const float fill = sky_fill(r.u, r.v) * (1 - storm);
         const Col hue = blurred_hue(
             stalk_hue(r.hue < 0 ? pick : lerp(r.hue, pick, TUSSOCK_MIX), r.u, r.v), deep);
         const Col stalk = mix(mix(ground * 0.45f, hue, 0.75f + 0.2f * near) * (0.55f + 0.8f * r5),
                               ground * sd.haze_tint, layer) *
                               (1 - sd.dark * front_clump) +
-                          SKY_BOUNCE * (1 - light);
+                          SKY_BOUNCE * (1 - light) + SKY_FILL * fill;
         const Col tip = mix(mix(ground * p.tip_shade, p.gold * 0.5f, p.tip_glow * light) * value,
                             ground * 0.65f, layer) *
-                        mix(Col{1, 1, 1}, hue * (1 / luma(hue)), TIP_TINT * (1 - light));
+                            mix(Col{1, 1, 1}, hue * (1 / luma(hue)), TIP_TINT * (1 - light)) +
+                        SKY_FILL * fill;
         const float spread = r.tussock ? nt.own_lean : 1.0f;
         const float lean = p.lean + r.fan + spread * p.lean_spread * (2 * r6 - 1);
         const Blade b =

@@ -340,16 +340,31 @@ struct Plain {
     float swell_across, swell_into;  // the swells, cycles per unit of ground
     float swell_value;               // how far they lift and lower the ground's value
     float swell_grain;               // and how much finer and stronger its rows show on a crest
-    float draw_x;                    // the draw's line across the ground plane, in its units,
-    float draw_wander;               // how far it wanders from that,
+    // The draw's course: the columns its line lies under at its near and far ends, where it
+    // lies at these depths on the ground plane, and how far it winds from that, screen widths.
+    float draw_near_u, draw_far_u;
+    float draw_near_z, draw_far_z;
+    float draw_wander;
     float draw_width;                // its half width,
-    float draw_depth;                // how much darker it lies
+    float draw_depth;                // how much darker it lies,
+    float draw_soft;                 // and how much of the grass's texture it loses, lower
+    float draw_far;                  // the depth by which it has faded into the plain
+    float draw_near;                 // and the depth nearer than which it has too
+    // Its far bank's lip, seen across it, catches the light: where it lies, in half widths
+    // beyond its line, how wide, in the same, and how much lighter it is.
+    float lip_at, lip_width, lip_light;
     float patch_across, patch_into;  // the colour patches, cycles per unit of ground
     float patch_share;               // how far a patch takes its colour
     Col olive, copper;               // the two patch colours, as factors on the ground
     float from;                      // the row from which all this shows, below the far edge,
     float to;                        // and the row by which it has gone
     float seed;
+    // Nearer, under the open break, the cool light of the sky fills the storm's shade a little,
+    // so the band before the tall grass is no flat brown: the most it adds, the screen widths
+    // either side of the sun's column it reaches, and the rows over which it rises and goes.
+    Col sky_fill;
+    float fill_reach;
+    float fill_from, fill_full, fill_to;
 };
 
 constexpr Plain PLAIN{
@@ -357,10 +372,19 @@ constexpr Plain PLAIN{
     .swell_into = 0.22f,
     .swell_value = 0.20f,
     .swell_grain = 0.35f,
-    .draw_x = -1.2f,
-    .draw_wander = 0.45f,
-    .draw_width = 0.28f,
-    .draw_depth = 0.16f,
+    .draw_near_u = 0.40f,
+    .draw_far_u = 0.465f,
+    .draw_near_z = 9.0f,
+    .draw_far_z = 18.0f,
+    .draw_wander = 0.03f,
+    .draw_width = 0.45f,
+    .draw_depth = 0.30f,
+    .draw_soft = 0.5f,
+    .draw_far = 15.0f,
+    .draw_near = 7.5f,
+    .lip_at = 1.25f,
+    .lip_width = 0.35f,
+    .lip_light = 0.35f,
     .patch_across = 0.30f,
     .patch_into = 0.55f,
     .patch_share = 0.55f,
@@ -369,7 +393,56 @@ constexpr Plain PLAIN{
     .from = 0.012f,
     .to = 0.86f,
     .seed = 171,
+    .sky_fill = {0.0035f, 0.0052f, 0.0085f},
+    .fill_reach = 0.16f,
+    .fill_from = 0.66f,
+    .fill_full = 0.74f,
+    .fill_to = 0.88f,
 };
+
+// Two low rises of the plain, each a long ridge lying across the view: the grass on its near
+// slope, turned from the low sun, lies darker and seen more fully; on its crest and far slope,
+// turned to the sun and seen end on, it compresses into a soft lit line. The ground's height is
+// in the eye's heights above the plain, its depth in the ground plane's units into the view.
+struct Rise {
+    float u0, u1;        // the columns it rises from and sinks back into
+    float z;             // its crest's mean depth
+    float height;        // how high its crest stands
+    float breadth;       // how far its slopes reach to either side, in depth
+    float wander;        // how far its crest wanders nearer and farther, as a share of its depth
+    float wander_scale;  // cycles a width
+    float seed;
+};
+constexpr std::array<Rise, 2> RISES{{
+    {.u0 = -0.15f,
+     .u1 = 0.40f,
+     .z = 9.0f,
+     .height = 0.17f,
+     .breadth = 2.2f,
+     .wander = 0.18f,
+     .wander_scale = 2.6f,
+     .seed = 191},
+    {.u0 = 0.83f,
+     .u1 = 1.25f,
+     .z = 9.5f,
+     .height = 0.15f,
+     .breadth = 2.5f,
+     .wander = 0.18f,
+     .wander_scale = 2.4f,
+     .seed = 193},
+}};
+constexpr float RISE_END_FADE = 0.14f;  // screen widths over which a rise sinks into the plain
+constexpr float RISE_REACH = 4.0f;      // its breadths from its crest a rise is followed
+// The sun's elevation, as a slope: a slope as steep facing it doubles the sun on the grass, one
+// facing away takes it all; the storm's shade, lit from the whole sky, changes by this share.
+constexpr float SUN_SLOPE = 0.085f, SKY_SLOPE = 0.7f;
+// Where a far slope is seen so end on that its rows crowd to this many times their usual, and
+// more, its grass glows against the light, by up to this share, in stretches this many times
+// a width: no ruled line.
+constexpr float CREST_CROWD = 1.3f, CREST_FULL = 3.0f, CREST_GLOW = 0.22f, CREST_BREAKS = 9.0f;
+// The most a slope facing the sun multiplies its light, and the least one facing away keeps:
+// the grass on it still stands up into the light.
+constexpr float SLOPE_MOST = 1.12f, SLOPE_LEAST = 0.8f;
 
 // The far field's dashes: two sizes in pixels, the smaller far off, the larger nearer.
 struct DashSize {
@@ -489,6 +562,60 @@ GroundPt tufted(GroundPt g) {
     return g;
 }
 
+// A rise where it crosses a column: how high its crest stands there, and at what depth. Along a
+// column's line of sight the view's across coordinate is fixed, so this is found once a column.
+struct RiseAt {
+    float height, z;
+};
+RiseAt rise_at(const Rise& r, float u) {
+    const float ends =
+        smooth(r.u0, r.u0 + RISE_END_FADE, u) * smooth(r.u1, r.u1 - RISE_END_FADE, u);
+    return {r.height * ends, r.z * (1 + r.wander * fbm(u * r.wander_scale, 0.5f, r.seed, 2))};
+}
+using RisesAt = std::array<RiseAt, RISES.size()>;
+
+// The ground seen at a screen point over the rises: the point on it, as on the ground plane;
+// its slope up into the view, rising toward the viewer above 0; and how many times more
+// crowded its rows are than on level ground.
+struct OnRises {
+    GroundPt g, level;  // and the point the level plain would show there
+    float slope, crowd;
+};
+OnRises on_rises(float u, float v, const RisesAt& col) {
+    const GroundPt level = on_ground(u, v);
+    GroundPt g = level;
+    const float s = v - TRUE_HORIZON;
+    if (s <= 0.002f) return {g, level, 0.0f, 1.0f};
+    // The eye's ray meets the ground where its drop over the depth equals the eye's height
+    // over the ground there: z s = 1 - h(z). Its slopes are gentler than the rays, so one
+    // root, found by a few of Newton's steps from the level plain's.
+    // Beyond so many of its breadths from its crest a rise lifts the ground by nothing a pixel
+    // would show: there the plain is level.
+    bool near = false;
+    for (std::size_t k = 0; k < RISES.size(); ++k)
+        near = near || (col[k].height > 0 &&
+                        std::abs(g.z - col[k].z) < (RISE_REACH + 0.5f) * RISES[k].breadth);
+    if (!near) return {g, level, 0.0f, 1.0f};
+    float z = g.z, slope = 0;
+    for (int i = 0; i < 3; ++i) {
+        float h = 0;
+        slope = 0;
+        for (std::size_t k = 0; k < RISES.size(); ++k) {
+            const float b = RISES[k].breadth, d = (z - col[k].z) / b;
+            if (col[k].height <= 0 || std::abs(d) > RISE_REACH) continue;
+            const float e = col[k].height * gauss(d * d);
+            h += e, slope -= 2 * e * d / b;
+        }
+        z -= (z * s - 1 + h) / std::max(s + slope, 0.3f * s);
+    }
+    const float rate = std::max(s + slope, 0.3f * s);  // drop of the ray per unit of depth
+    const float across = g.x / g.z;
+    g.z = z, g.x = across * z;
+    g.px_x = ASPECT * z / SCREEN_W;
+    g.row_z = z / rate / SCREEN_H, g.row_x = across * g.row_z;
+    return {g, level, slope, s / rate};
+}
+
 // Fractal noise on the ground plane, kx and kz cycles per unit across and into the view. Each
 // octave fades out as its detail shrinks toward a pixel, so that the far field, where many
 // cycles fall into one row, turns to its mean instead of into streaks.
@@ -546,7 +673,10 @@ PlainAt plain_at(int x, int y) {
     const Plain& q = PLAIN;
     const GroundPt g = on_ground(u_at(ax), v_at(y));
     kept = {.rise = ground_fbm(g, q.swell_across, q.swell_into, q.seed, 2),
-            .bed = q.draw_x + q.draw_wander * noise(g.z * 0.18f, 1.5f, q.seed + 3),
+            .bed = (lerp(q.draw_near_u, q.draw_far_u,
+                         clamp01((g.z - q.draw_near_z) / (q.draw_far_z - q.draw_near_z))) +
+                    q.draw_wander * noise(g.z * 0.3f, 1.5f, q.seed + 3) - 0.5f) *
+                   ASPECT * g.z,
             // Kinds of grass grow in clumps that, like its tufts, keep some height far off.
             .kind = smooth(-0.35f, 0.35f,
                            ground_fbm(tufted(g), q.patch_across, q.patch_into, q.seed + 5, 1))};
@@ -662,13 +792,32 @@ std::pair<float, float> swell_crest(const GroundLine& l, float u) {
     return {ends, l.v - 1.5f * l.swell * hump + 1.6f * l.swell * fbm(u * 7.0f, 0.5f, l.seed, 3)};
 }
 
-// How the mist lies over the swells at a point: thinner over a crest, thicker in the hollow
-// at the foot of its near slope, as a factor on the haze.
-float mist_on_swells(float u, float v) {
-    float k = 1;
-    for (const GroundLine& l : GROUND_LINES) {
+// The swells where they cross one column: how far each has sunk there, the row of its crest,
+// and how far its crest's grass glows. They change only across the view, so they are found
+// once a column.
+struct SwellAt {
+    float ends, crest, broken;
+};
+using SwellsAt = std::array<SwellAt, GROUND_LINES.size()>;
+SwellsAt swells_across(float u) {
+    SwellsAt at{};
+    for (std::size_t i = 0; i < GROUND_LINES.size(); ++i) {
+        const GroundLine& l = GROUND_LINES[i];
         if (u < l.u0 || u > l.u1) continue;
         const auto [ends, crest] = swell_crest(l, u);
+        at[i] = {ends, crest, smooth(-0.1f, 0.5f, fbm(u * 40.0f, l.seed, 7, 2))};
+    }
+    return at;
+}
+
+// How the mist lies over the swells at a point: thinner over a crest, thicker in the hollow
+// at the foot of its near slope, as a factor on the haze.
+float mist_on_swells(float u, float v, const SwellsAt& at) {
+    float k = 1;
+    for (std::size_t i = 0; i < GROUND_LINES.size(); ++i) {
+        const GroundLine& l = GROUND_LINES[i];
+        if (u < l.u0 || u > l.u1) continue;
+        const float ends = at[i].ends, crest = at[i].crest;
         const float d = (v - crest) * SCREEN_H;
         const float fall = l.fall * SCREEN_H;
         const float on_crest = gauss((d + 1.0f) * (d + 1.0f) / (fall * fall));
@@ -678,17 +827,17 @@ float mist_on_swells(float u, float v) {
     return k;
 }
 
-float swells_at(float u, float v) {
+float swells_at(float u, float v, const SwellsAt& at) {
     float k = 1;
-    for (const GroundLine& l : GROUND_LINES) {
+    for (std::size_t i = 0; i < GROUND_LINES.size(); ++i) {
+        const GroundLine& l = GROUND_LINES[i];
         if (u < l.u0 || u > l.u1) continue;
-        const auto [ends, crest] = swell_crest(l, u);
+        const auto [ends, crest, broken] = at[i];
         const float d = (v - crest) * SCREEN_H;  // pixels below the crest
         const float fall = l.fall * SCREEN_H;
         // Soft on both sides: a few pixels into the crest, then the slope's shade fading down;
         // the crest's grass glows only here and there.
         const float below = smooth(-2.0f, 3.0f, d) * std::exp(-std::max(d, 0.0f) / fall);
-        const float broken = smooth(-0.1f, 0.5f, fbm(u * 40.0f, l.seed, 7, 2));
         const float rim = gauss((d + 1.5f) * (d + 1.5f) / 6.0f) * broken;
         k *= 1 + ends * SWELL_STRENGTH * (l.rim * rim - l.shade * below);
     }
@@ -731,9 +880,20 @@ void paint_ground(Canvas& cv) {
     // The far edge and the drifts of dust over it change only across the view: found once for
     // each column.
     std::vector<float> tops(W), drift(W), deeper(W);
-    for (int x = 0; x < W; ++x)
+    std::vector<RisesAt> rises(W);
+    std::vector<SwellsAt> swells(W);
+    std::vector<float> fills(W);
+    for (int x = 0; x < W; ++x) {
+        const Plain& q = PLAIN;
+        const float fill_d = (u_at(x) - LIGHT.u) / q.fill_reach;
+        fills[std::size_t(x)] = gauss(fill_d * fill_d) *
+                                smooth(LIGHT.u + 2 * q.fill_reach, LIGHT.u + q.fill_reach, u_at(x));
+        swells[std::size_t(x)] = swells_across(u_at(x));
         tops[std::size_t(x)] = top_at(u_at(x)), drift[std::size_t(x)] = dust_drift(u_at(x)),
         deeper[std::size_t(x)] = mist_deepening(u_at(x));
+        for (std::size_t k = 0; k < RISES.size(); ++k)
+            rises[std::size_t(x)][k] = rise_at(RISES[k], u_at(x));
+    }
     const float from = p.top - 2 * (p.roll + p.left_roll) - TOP_BLEND;
     paint_rows(cv, from, 1.01f, [&](int x, int y, Col under) {
         const float u = u_at(x), v = v_at(y);
@@ -741,7 +901,10 @@ void paint_ground(Canvas& cv) {
         // The far edge melts into the land beyond over a few rows: no ruled line.
         const float cover = smooth(top - TOP_BLEND, top + TOP_BLEND, v);
         if (cover <= 0) return under;
-        const GroundPt g = on_ground(u, v);
+        // The ground's texture lies on the rises: stretched on their near slopes, crowded
+        // on their crests and far slopes.
+        const OnRises ground = on_rises(u, v, rises[std::size_t(x)]);
+        const GroundPt& g = ground.g;
         // Far off the light's contrast compresses, and it breaks into lit and dull stretches
         // a few times wider than tall, never into long ruled streaks.
         const float far = 1 - smooth(top, top + p.far_reach, v);
@@ -780,38 +943,67 @@ void paint_ground(Canvas& cv) {
         // so its edge bends with the ground.
         sun = clamp01(sun + SUN_ON_RISE * shows * at.rise * smooth(0.0f, 0.3f, sun) *
                                 smooth(1.0f, 0.6f, sun) * smooth(top, top + FAR_RISES, v));
-        Col c = mix(shade * shadow, p.sunlit, sun);
+        const float fill = fills[std::size_t(x)] * smooth(q.fill_from, q.fill_full, v) *
+                           smooth(q.fill_to, q.fill_full, v);
+        // A slope facing the low sun takes more of it, one facing the viewer less; the shade,
+        // lit from the whole sky, changes less.
+        // The edges of the patches of sun keep their own light: only where the sun lies full
+        // does the slope change it.
+        const float facing = ground.slope / SUN_SLOPE;
+        const float on_slope =
+            lerp(1.0f, std::clamp(1 - facing, SLOPE_LEAST, SLOPE_MOST), smooth(0.7f, 0.95f, sun));
+        Col c = mix((shade * shadow) * (1 - SKY_SLOPE * std::clamp(facing, -1.0f, 1.0f)) +
+                        q.sky_fill * fill,
+                    p.sunlit * on_slope, sun);
+        // On a crest seen end on against the light the grass glows, here and there.
+        if (ground.crowd > CREST_CROWD)
+            c = c * (1 + CREST_GLOW * smooth(CREST_CROWD, CREST_FULL, ground.crowd) *
+                             smooth(-0.2f, 0.5f, fbm(u * CREST_BREAKS, 3.5f, 197, 2)));
         // Grass texture in perspective: broad swaths combed by the wind, fine rows of heads.
         // Just under the far edge, in the haze, they melt into flat ground's smooth value.
-        const auto texture = [&](const GroundPt& on) {
-            return std::pair{ground_fbm(on, p.swath_scale, p.swath_scale * 2.5f, 43, 4),
-                             ground_fbm(on, p.stria_scale * 0.25f, p.stria_scale, 47, 4)};
+        // The broad swaths, lying across the rises, are left as they fall on the level plain;
+        // the fine rows crowd on a crest.
+        const auto texture = [&](const GroundPt& broad, const GroundPt& fine) {
+            return std::pair{ground_fbm(broad, p.swath_scale, p.swath_scale * 2.5f, 43, 4),
+                             ground_fbm(fine, p.stria_scale * 0.25f, p.stria_scale, 47, 4)};
         };
         const float tufts = smooth(top + TUFT_FROM, top + 2 * TUFT_FROM, v);
-        auto [swath, stria] = texture(tufts > 0 ? tufted(g) : g);
+        const GroundPt& level = ground.level;
+        auto [swath, stria] = tufts > 0 ? texture(tufted(level), tufted(g)) : texture(level, g);
         if (tufts < 1) {
-            const auto [flat_swath, flat_stria] = texture(g);
+            const auto [flat_swath, flat_stria] = texture(level, g);
             swath = lerp(flat_swath, swath, tufts), stria = lerp(flat_stria, stria, tufts);
         }
         // Near the horizon the rows of heads blur into smooth value.
         const float rows = smooth(top + 0.02f, top + 0.08f, v);
-        float rise = 0;
+        float rise = 0, soft = 1;
         if (shows > 0) {
             rise = shows * at.rise;
             const float dx = (g.x - at.bed) / q.draw_width;
-            const float draw = shows * gauss(dx * dx);
+            // Far off, where it would narrow to a ruled line, it fades into the plain; nearer,
+            // it has run out of the rise it drains.
+            const float course = shows * smooth(q.draw_far, 0.7f * q.draw_far, g.z) *
+                                 smooth(q.draw_near, q.draw_near + 2.0f, g.z);
+            const float draw = course > 0 && std::abs(dx) < 4 ? course * gauss(dx * dx) : 0.0f;
+            // The far bank lies on the side away from the middle of the view.
+            const float beyond = (dx * (at.bed < 0 ? -1.0f : 1.0f) - q.lip_at) / q.lip_width;
+            const float lip =
+                course > 0 && std::abs(beyond) < 4 ? course * gauss(beyond * beyond) : 0.0f;
             const Col tint = mix(Col{1, 1, 1}, mix(q.olive, q.copper, at.kind),
                                  shows * q.patch_share * std::abs(2 * at.kind - 1));
-            c = c * tint * ((1 + q.swell_value * rise) * (1 - q.draw_depth * draw));
+            c = c * tint *
+                ((1 + q.swell_value * rise) * (1 - q.draw_depth * draw) *
+                 (1 + q.lip_light * lip * (0.4f + 0.6f * sun)));
+            soft = 1 - q.draw_soft * draw;
         }
         // In the sun the combed swaths show more, the light catching some and not others.
         // Far off, where their tufts crowd together, the swaths' light and shade compress.
         const float swaths = lerp(TUFT_FAR, 1.0f, smooth(top + 0.04f, top + 0.14f, v));
-        c = c * (1 + (p.swath_depth + p.swath_sunlit * sun) * swaths * swath) *
-            (1 + p.stria_depth * (1 + q.swell_grain * rise) * stria * rows);
+        c = c * (1 + (p.swath_depth + p.swath_sunlit * sun) * swaths * swath * soft) *
+            (1 + p.stria_depth * (1 + q.swell_grain * rise) * stria * rows * soft);
         // Far off: a few low swells, and the grass seen as short broken dashes.
         if (v < top + p.dash_reach) {
-            c = c * swells_at(u, v);
+            c = c * swells_at(u, v, swells[std::size_t(x)]);
             const float dash_fade = smooth(top, top + 0.025f, v) *
                                     smooth(top + p.dash_reach, top + 0.6f * p.dash_reach, v);
             c = c * (1 + p.dash_depth * dash_fade * dashes_at(x, y, 1 - far));
@@ -825,7 +1017,8 @@ void paint_ground(Canvas& cv) {
             p.haze_depth * lerp(p.drift_min, p.drift_max, drifts) * deeper[std::size_t(x)];
         const float dv = v - top;
         // It pools in the swells' hollows and thins over their crests.
-        const float lie = v < top + p.dash_reach ? mist_on_swells(u, v) : 1.0f;
+        const float lie =
+            v < top + p.dash_reach ? mist_on_swells(u, v, swells[std::size_t(x)]) : 1.0f;
         const float haze =
             clamp01(lie * std::max(std::exp(-dv / depth) * lerp(p.edge_haze_min, p.haze, drifts) *
                                        (1 - p.edge_near_clear * smooth(p.lean_from, p.lean_to, u)),

@@ -4027,5 +4027,69 @@ TEST_F(Painting, TheLeftGroupsButteAndMesaMeetWithoutASeam) {
     RecordProperty("largest_step", std::to_string(step));
     EXPECT_LT(step, 2.5);
 }
+
+// The plain is no level floor: a low rise lies across its shaded left, and the near slope under
+// its crest, turned from the low sun, lies clearly darker than the crest and the rows just beyond
+// it. Row means over the shaded left, smoothed over nine rows.
+TEST_F(Prairie, ARiseAcrossItsShadedLeftHasADarkNearSlopeUnderALitCrest) {
+    std::vector<double> rows;
+    const int y0 = py(0.545), y1 = py(0.665);
+    for (int y = y0; y < y1; ++y) {
+        double sum = 0;
+        int n = 0;
+        for (int x = px(0.02); x < px(0.22); x += 2, ++n) sum += luma(x, y);
+        rows.push_back(sum / n);
+    }
+    const auto at = [&](int i) {
+        double sum = 0;
+        for (int k = i - 4; k <= i + 4; ++k) sum += rows[std::size_t(k)];
+        return sum / 9;
+    };
+    int darkest = -1;
+    for (int i = py(0.57) - y0; i < py(0.64) - y0; ++i)
+        if (darkest < 0 || at(i) < at(darkest)) darkest = i;
+    double crest = 0;
+    for (int i = std::max(4, darkest - 100); i < darkest; ++i) crest = std::max(crest, at(i));
+    RecordProperty("slope_over_crest", std::to_string(at(darkest) / crest));
+    EXPECT_LT(at(darkest) / crest, 0.65);
+}
+
+// Out of focus, the near heads over the shaded middle are lit through in straw and gold: few of
+// the pixels there are a saturated rust orange, red far above green, which reads as a smudge.
+TEST_F(NearGrass, ItsSoftHeadsOverTheShadedMiddleAreStrawNotRust) {
+    long lit = 0, rust = 0;
+    for (int y = py(0.79); y < py(0.85); ++y)
+        for (int x = px(0.40); x < px(0.52); ++x) {
+            if (luma(x, y) < 60) continue;
+            const Rgba c = unpack(plate().at(x, y));
+            ++lit;
+            rust += double(c.g) < 0.6 * double(c.r);
+        }
+    ASSERT_GT(lit, 0);
+    RecordProperty("rust_share", std::to_string(double(rust) / double(lit)));
+    EXPECT_LT(double(rust) / double(lit), 0.02);
+}
+
+// Under the open break the sky's cool light fills the shade of the middle grass, above where it
+// sways: its darker half there is bluer against its red than the same rows' at the left, which
+// lie under the storm.
+TEST_F(Prairie, TheShadeOfTheMiddleGrassTakesTheSkysCoolFill) {
+    const auto blue_over_red = [](double u0, double u1) {
+        const std::vector<double> l = sorted_lumas(u0, u1, 0.74, 0.84);
+        const double median = l[l.size() / 2];
+        double r = 0, b = 0;
+        for (int y = py(0.74); y < py(0.84); ++y)
+            for (int x = px(u0); x < px(u1); ++x) {
+                if (luma(x, y) >= median) continue;
+                const Rgba c = unpack(plate().at(x, y));
+                r += c.r, b += c.b;
+            }
+        return b / r;
+    };
+    const double middle = blue_over_red(0.40, 0.54), left = blue_over_red(0.08, 0.20);
+    RecordProperty("middle_blue_over_red", std::to_string(middle));
+    RecordProperty("left_blue_over_red", std::to_string(left));
+    EXPECT_GT(middle, 1.15 * left);
+}
 }  // namespace
 }  // namespace morrowfen
