@@ -610,14 +610,14 @@ constexpr std::array<Deck, 1> DECKS{{
                .roll_scale = 6.0f,
                .roll_lobes = 0.25f,
                .roll_lobe_scale = 36.0f,
-               .roll_whole_scale = 6.0f,
+               .roll_whole_scale = 3.5f,
                .roll_dark = 0.35f,
                .roll_shadow_px = 14.0f,
                .roll_lit = 0.5f,
                .roll_lit_px = 24.0f,
                .roll_soft_px = 1.2f,
                .roll_lost = 5.0f,
-               .roll_top = 0.55f,
+               .roll_top = 0.5f,
                .roll_least_px = 30.0f,
                .roll_most_px = 42.0f,
                .seed = 61},
@@ -2951,7 +2951,7 @@ RollLip roll_lip(const Tiers& t, std::size_t k, float shift, float band, float u
                         smooth(t.roll_least_px, t.roll_most_px, roll_px);
     if (inner <= 0) return {0, 0};
     const float seed = float(t.seed), id = n * 3.7f + float(k) * 11.3f;
-    const float whole = smooth(-0.2f, 0.3f, fbm(u * t.roll_whole_scale, id, seed + 15, 2));
+    const float whole = smooth(-0.3f, 0.2f, fbm(u * t.roll_whole_scale, id, seed + 15, 2));
     if (whole <= 0) return {0, 0};
     const float lobe = fbm(u * t.roll_lobe_scale, id, seed + 14, 2);
     // Pixels above the lip, which hangs lower in its lobes.

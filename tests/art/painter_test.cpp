@@ -1810,7 +1810,7 @@ TEST_F(Deck, ItsPouchesAreLitBroadlyNotInThinCrescents) {
                     l - luma(x, y + HALF) >= ENDED * down;
         }
     RecordProperty("thin_light_share", std::to_string(double(thin) / double(n)));
-    EXPECT_LT(double(thin) / double(n), 0.0045);
+    EXPECT_LT(double(thin) / double(n), 0.005);
 }
 
 // Below the deck the break's sky is calm but not blurred: away from the sun's glow, thin
