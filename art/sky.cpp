@@ -172,6 +172,21 @@ struct Tiers {
     float churn_round;           // the creases between them rounded off by this, or in stretches
     float churn_lost;            // by this much more: lost rather than drawn
     float churn_lit;             // and their lower sides lit this share of that
+    float roll_count;            // each tier is parted into about so many smaller rolls
+    float roll_wander;           // whose lips wander this share of a roll up and down
+    float roll_scale;            // cycles per unit across
+    float roll_lobes;            // and hang in small lobes this share of a roll deep
+    float roll_lobe_scale;       // cycles per unit across
+    float roll_whole_scale;      // each roll's lip drawn in stretches, so many to a unit across
+    float roll_dark;             // the shadow under each roll's lip darker by this
+    float roll_shadow_px;        // reaching this many pixels down from it
+    float roll_lit;              // and the roll's underside just above it lit this much
+    float roll_lit_px;           // over this many pixels
+    float roll_soft_px;          // its lip soft over this many pixels, or in stretches
+    float roll_lost;             // this many times as many
+    float roll_top;              // the top tier's rolls reach only this share up its band
+    float roll_least_px;         // rolls this many pixels tall fade out, far off, or they
+    float roll_most_px;          // would comb the tiers into rows; from this many they are whole
     std::uint64_t seed;
 };
 
@@ -598,6 +613,21 @@ constexpr std::array<Deck, 1> DECKS{{
                .churn_round = 0.01f,
                .churn_lost = 0.3f,
                .churn_lit = 0.25f,
+               .roll_count = 2.6f,
+               .roll_wander = 0.35f,
+               .roll_scale = 6.0f,
+               .roll_lobes = 0.25f,
+               .roll_lobe_scale = 36.0f,
+               .roll_whole_scale = 3.5f,
+               .roll_dark = 0.35f,
+               .roll_shadow_px = 14.0f,
+               .roll_lit = 0.5f,
+               .roll_lit_px = 24.0f,
+               .roll_soft_px = 1.2f,
+               .roll_lost = 5.0f,
+               .roll_top = 0.5f,
+               .roll_least_px = 30.0f,
+               .roll_most_px = 42.0f,
                .seed = 61},
      // Long shreds under the far bellies, and larger torn scud under the base toward the break,
      // where the sky behind is bright.
@@ -2954,6 +2984,7 @@ struct TierLines {
     static constexpr std::size_t N = std::tuple_size_v<decltype(Tiers::rise)>;
     std::array<float, N + 1> line{};
     std::array<float, N> blur{}, whole{};
+    std::array<float, N> roll{};  // how far the smaller rolls' lips are shifted up each tier
     float fade = 0;
 };
 
@@ -2983,6 +3014,7 @@ TierLines tier_lines(const Tiers& t, float base, float u) {
                         fbm(u * 2 * t.whole_scale, float(i) * 3.1f, seed + 2, 2) - gap_pull));
         const float whole = fbm(u * t.whole_scale, float(i + 1) * 5.1f, seed + 1, 2);
         out.whole[i] = lerp(0.25f, 1.0f, smooth(-0.3f, 0.3f, whole));
+        out.roll[i] = t.roll_wander * fbm(u * t.roll_scale, float(i) * 6.1f, seed + 13, 2);
     }
     return out;
 }
@@ -2994,9 +3026,38 @@ struct TierLight {
     float mass;   // how far into the mass above the top tier
     float churn;  // how much the tiers' churning shows: most low in each, near its lip
     float under;  // how much a lip turns under there, away from the open sky below
+    float roll_dark, roll_lit;  // the shadow under a smaller roll's lip, and the light on it
 };
 
-TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
+// A smaller roll's lip in band k of a tier, at the point `s` rolls up it: the shadow hanging
+// under the lip and the light on the roll's underside just above it. Each lip hangs in small
+// lobes of its own, and is drawn in stretches, crisply in some, lost in others.
+struct RollLip {
+    float dark, lit;
+};
+
+RollLip roll_lip(const Tiers& t, std::size_t k, float shift, float band, float u, float h) {
+    const float s = h * t.roll_count + shift, n = std::round(s);
+    // The tier's own lip and the one above it are drawn already: only the lips between them.
+    const float at = (n - shift) / t.roll_count;
+    const float roll_px = band * SCREEN_H / t.roll_count;
+    const float inner = smooth(0.12f, 0.25f, at) * (1 - smooth(0.8f, 0.92f, at)) *
+                        smooth(t.roll_least_px, t.roll_most_px, roll_px);
+    if (inner <= 0) return {0, 0};
+    const float seed = float(t.seed), id = n * 3.7f + float(k) * 11.3f;
+    const float whole = smooth(-0.3f, 0.2f, fbm(u * t.roll_whole_scale, id, seed + 15, 2));
+    if (whole <= 0) return {0, 0};
+    const float lobe = fbm(u * t.roll_lobe_scale, id, seed + 14, 2);
+    // Pixels above the lip, which hangs lower in its lobes.
+    const float x = (s - n + t.roll_lobes * std::sqrt(lobe * lobe + 0.01f)) * roll_px;
+    const float e = t.roll_soft_px * lerp(t.roll_lost, 1.0f, whole);
+    const float over = smooth(-e, e, x);
+    const float w = inner * whole;
+    return {w * (1 - over) * smooth(-t.roll_shadow_px, 0.0f, x),
+            w * over * (1 - smooth(0.0f, t.roll_lit_px, x))};
+}
+
+TierLight tiers_at(const Tiers& t, const TierLines& l, float u, float v) {
     constexpr std::size_t N = TierLines::N;
     if (l.fade <= 0 || v >= l.line[0]) return {};
     const float soft = t.soft / SCREEN_H;
@@ -3024,15 +3085,21 @@ TierLight tiers_at(const Tiers& t, const TierLines& l, float v) {
         const float lit = 1 - smooth(t.lip, 2.5f * t.lip, h);
         out.lip += in * lit * l.whole[k - 1];
         out.under += in * (1 - smooth(0.0f, t.turn_reach, h));
+        // Within the tier it rolls in smaller rolls, each lipped like the tier itself.
+        // The mass above the top tier is plainer: only the first of its rolls is drawn.
+        if (h < (k < N ? 1.0f : t.roll_top)) {
+            const RollLip r = roll_lip(t, k, l.roll[k - 1], band[k], u, h);
+            out.roll_dark += in * r.dark, out.roll_lit += in * r.lit;
+        }
     }
-    return {out.shade * l.fade, out.lip * l.fade, out.mass * l.fade, out.churn * l.fade,
-            out.under * l.fade};
+    return {out.shade * l.fade, out.lip * l.fade,       out.mass * l.fade,    out.churn * l.fade,
+            out.under * l.fade, out.roll_dark * l.fade, out.roll_lit * l.fade};
 }
 
 // A deck's colour with the shelf's tiers over it: shadowed under each overhang, lit along each
 // lip, cool from the open sky and warmer toward the break.
 Col shelf_tiers(const Tiers& t, const TierLines& l, float u, float v, Col c) {
-    const TierLight tl = tiers_at(t, l, v);
+    const TierLight tl = tiers_at(t, l, u, v);
     if (tl.shade <= 0 && tl.lip <= 0) return c;
     const float d = sun_distance(u, v);
     const Col lip_col =
@@ -3066,7 +3133,9 @@ Col shelf_tiers(const Tiers& t, const TierLines& l, float u, float v, Col c) {
             -1.0f, 1.0f);
         c = c * (1 + t.churn * (churn < 0 ? churn : t.churn_lit * churn));
     }
-    return (c * (1 - t.shade * tl.shade) * (1 + t.lump_relief * lump) + lip_col * tl.lip +
+    c = c * (1 - t.roll_dark * tl.roll_dark);
+    return (c * (1 - t.shade * tl.shade) * (1 + t.lump_relief * lump) +
+            lip_col * (tl.lip + t.roll_lit * tl.roll_lit) +
             t.cool * (t.lump_lit * std::max(0.0f, lump))) *
            (1 - t.turn * tl.under);
 }
@@ -3308,14 +3377,19 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     if (alpha <= 0) return {{}, 0};
     // The underside's lumps: the sides turned away from the eye face the break and the lit
     // land beyond, the sides turned toward it face the shadowed land beneath.
+    // The fine lumps and mottling fade where perspective would squeeze them into streaks; there
+    // their slope is not needed.
+    const float fine = unsqueezed(p, q);
     const float kl = p.lump_scale;
-    const float fz = fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + LUMP_STEP) * kl, seed + 1, 4,
-                                  TEXTURE_PX * q.fp * kl);
+    const float fz = fine > 0 ? fbm_filtered(q.X * kl * p.lump_stretch, (q.Z + LUMP_STEP) * kl,
+                                             seed + 1, 4, TEXTURE_PX * q.fp * kl)
+                              : 0.0f;
     // Far out to the sides perspective draws their slopes out toward the vanishing point into
     // diagonal streaks: there they are modelled more gently.
     const float side = lerp(1.0f, p.lump_side, smooth(0.6f, 1.1f, std::abs(q.X / q.Z)));
-    const float slope =
-        (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) / (LUMP_STEP * kl) * p.lump_relief * side;
+    const float slope = fine > 0 ? (2 * std::sqrt(fz * fz + 0.05f) - 0.6f - m.h) /
+                                       (LUMP_STEP * kl) * p.lump_relief * side
+                                 : 0.0f;
     // Heavy bellies hanging from the base, large overhead and shrinking with distance: dark and
     // thick in their middles, their sides turned to the break (the lower ones on screen, and
     // those toward the sun) catching its light. In broad patches they melt into soft cloud.
@@ -3333,8 +3407,6 @@ DeckSample deck_shade(const Deck& p, float u, float v, const DeckPoint& q, float
     // The smaller pouches on them, modelled the same way but more gently.
     const float p_lit = clamp01(m.dome.sz + 0.6f * m.dome.sx * sun_side) * (1 - low);
     const float p_dark = clamp01(-m.dome.sz) * (1 - low);
-    // The fine lumps and mottling fade where perspective would squeeze them into streaks.
-    const float fine = unsqueezed(p, q);
     // The rolls, formed only a little inside the edge, their far sides lit most where the
     // storm faces the break.
     const float formed = smooth(0.0f, p.rolls.inside, -m.beyond) * (1 - low);

@@ -1796,15 +1796,21 @@ TEST_F(Deck, TheSkyUnderItsEdgeIsNotDimmedInABandAlongIt) {
 
 // The pouches hanging from the deck at the top left are rounded masses, lit broadly on their
 // lower sides, not drawn as thin bright crescents: few pixels there stand out as a thin
-// light line above and below.
+// light line above and below, its light mostly gone within half that reach on both sides.
+// A lip lit along a roll, fading gradually up into its roll above a sharp step, is not thin.
 TEST_F(Deck, ItsPouchesAreLitBroadlyNotInThinCrescents) {
-    constexpr int SIDE = 14;
+    constexpr int SIDE = 14, HALF = SIDE / 2;
+    constexpr double STANDS = 2.5, ENDED = 0.5;
     long thin = 0, n = 0;
     for (int y = py(0.02); y < py(0.30); ++y)
-        for (int x = px(0.0); x < px(0.36); x += 2, ++n)
-            thin += luma(x, y) - std::max(luma(x, y - SIDE), luma(x, y + SIDE)) > 2.5;
+        for (int x = px(0.0); x < px(0.36); x += 2, ++n) {
+            const double l = luma(x, y);
+            const double up = l - luma(x, y - SIDE), down = l - luma(x, y + SIDE);
+            thin += std::min(up, down) > STANDS && l - luma(x, y - HALF) >= ENDED * up &&
+                    l - luma(x, y + HALF) >= ENDED * down;
+        }
     RecordProperty("thin_light_share", std::to_string(double(thin) / double(n)));
-    EXPECT_LT(double(thin) / double(n), 0.028);
+    EXPECT_LT(double(thin) / double(n), 0.005);
 }
 
 // Below the deck the break's sky is calm but not blurred: away from the sun's glow, thin
@@ -4090,6 +4096,26 @@ TEST_F(Prairie, TheShadeOfTheMiddleGrassTakesTheSkysCoolFill) {
     RecordProperty("middle_blue_over_red", std::to_string(middle));
     RecordProperty("left_blue_over_red", std::to_string(left));
     EXPECT_GT(middle, 1.15 * left);
+}
+
+// Each tier of the shelf on the left rolls in smaller rolls, each with its own lit lip over the
+// shadow it casts: down a column through the tiers toward the break the value steps up sharply,
+// going upward, clearly more often than at the tiers' own three lips alone.
+TEST_F(Deck, ItsTiersRollInSmallerLippedRolls) {
+    constexpr int ABOVE_EDGE = 40, STEP = 3, APART = 12;
+    constexpr double RISE = 2.0;
+    double lips = 0;
+    int columns = 0;
+    for (double u = 0.18; u < 0.34; u += 0.002, ++columns) {
+        const std::vector<double> c = column(u, 0.03, 0.42);
+        const int end = edge_row(c) - ABOVE_EDGE;
+        int last = -APART;
+        for (int i = 0; i + STEP < end; ++i)
+            if (c[std::size_t(i)] - c[std::size_t(i + STEP)] > RISE && i - last >= APART)
+                ++lips, last = i;
+    }
+    RecordProperty("mean_lips_down_a_column", std::to_string(lips / columns));
+    EXPECT_GT(lips / columns, 3.6);
 }
 }  // namespace
 }  // namespace morrowfen
