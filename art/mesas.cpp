@@ -1282,16 +1282,26 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // fallen below this point, softly as the step is steep, so its light has no stair steps.
     // The nearer the step's edge, the more light: looked for at a few distances ahead, each
     // the dimmer the farther, so the step's light fades inward instead of ending in a line.
-    float step = 0;
-    for (int k = 0; k < END.step_looks; ++k) {
-        const float d = end_w * lerp(END.step_near, END.step_far,
-                                     (float(k) + 0.5f + 0.4f * flute) / float(END.step_looks));
-        const int xa = x + sun_side * int(d + 0.5f);
+    // Once a look finds a step, every column out to the farthest look is looked at, so the
+    // light fades with the true distance to the edge: left to the looks alone it would stand
+    // in strips a look apart, a comb down the step's face and along its foot.
+    const auto open_at = [&](int d) {
+        const int xa = x + sun_side * d;
         const float ahead = s.top_at(xa) - e;
         const float soft = 0.5f * (1 + std::abs(s.top_at(xa + 1) - s.top_at(xa)));
-        step = std::max(step, smooth(soft, -soft, ahead) *
-                                  smooth(END.step_far, END.step_near, d / end_w));
+        return smooth(soft, -soft, ahead);
+    };
+    const auto nearness = [&](float d) { return smooth(END.step_far, END.step_near, d / end_w); };
+    bool found = false;
+    for (int k = 0; k < END.step_looks && !found; ++k) {
+        const float d = end_w * lerp(END.step_near, END.step_far,
+                                     (float(k) + 0.5f + 0.4f * flute) / float(END.step_looks));
+        found = open_at(int(d + 0.5f)) > 0;
     }
+    float step = 0;
+    // (Past the point where even a fully open column would be dimmer, none is looked at.)
+    for (int d = 1; found && nearness(float(d)) > step; ++d)
+        step = std::max(step, open_at(d) * nearness(float(d)));
     // The end's light turns away from the sun round its corner: brightest at the edge, dying
     // off inward over a wandering width, never a strip with a ruled inner side.
     // The fade's width wanders only where some of it can reach.
