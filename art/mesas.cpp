@@ -1059,9 +1059,11 @@ struct JointParams {
     float chance;       // the share of them that cut through any one layer
     float dark;         // how dark a joint's cleft is
     float width_px;     // and how wide, at the nearest rank
-    float open;         // how much wider it opens at the top of its layer
-    float lip;          // how much lighter the rock along its edge is
-    float wander;       // how far it wanders from plumb, in grains
+    float core;         // how much paler its sides are than its depth
+    float to_foot;      // the share of them that run to the layer's foot, not to a bed above it
+    float lean;         // how far one leans off plumb, at most, in pixels across per pixel down
+    float lip;          // how much lighter the rock along its edge toward the sun is
+    float wander;       // how far it wanders from its line, in grains
 };
 constexpr JointParams JOINT{.from_near = 0.55f,
                             .layers = 6.5f,
@@ -1072,11 +1074,13 @@ constexpr JointParams JOINT{.from_near = 0.55f,
                             .break_whole = 0.7f,
                             .spacing = 4.5f,
                             .chance = 0.45f,
-                            .dark = 0.5f,
-                            .width_px = 1.8f,
-                            .open = 1.5f,
-                            .lip = 0.12f,
-                            .wander = 0.35f};
+                            .dark = 0.7f,
+                            .width_px = 2.8f,
+                            .core = 0.35f,
+                            .to_foot = 0.55f,
+                            .lean = 0.06f,
+                            .lip = 0.3f,
+                            .wander = 0.06f};
 
 // Which of a cliff's layers (fx, e) lies in, counted up from the foot, and how far up it.
 float layer_at(const Rank& r, const Shape& s, float fx, float e) {
@@ -1121,23 +1125,31 @@ Col joints(const Rank& r, const Shape& s, Col c, float fx, float e, float t, flo
         if (const float deep = jut(k - 1); deep > 0)
             c = c * (1 + reach * deep * JOINT.break_lip * smooth(1.6f, 0.3f, above));
     }
-    // The joints: in each cell across the face at most one, cutting this layer or not.
+    // The joints: in each cell across the face at most one, cutting this layer or not. Each
+    // is a straight, sharp-sided cleft of one width, darkest in its depth, its edge on the
+    // sun's side catching a little light; it runs down from the break over its layer and ends
+    // square at a bed, at the layer's foot or partway down.
     const float cell = JOINT.spacing * g;
     const float wx = fx + JOINT.wander * g * fbm(e / (g * 4.0f), fx / (cell * 3.0f), sd + 3, 2);
     const int i0 = int(std::floor(wx / cell));
+    const int sun = LIGHT.u > s.form().u ? 1 : -1;
     float crack = 0, lip = 0;
-    const float w = JOINT.width_px * scale * (1 + JOINT.open * smooth(0.4f, 1.0f, f));
     for (int i = i0 - 1; i <= i0 + 1; ++i) {
         Rng h(std::uint64_t(std::int64_t(i) * 92821 + std::int64_t(k) * 68917) + bs);
         if (!h.chance(JOINT.chance)) continue;
         const float at = cell * (float(i) + h.uniform(0.15f, 0.85f));
-        const float d = (wx - at) / w;
-        if (std::abs(d) > 5) continue;
-        // It dies out just short of the layer's foot and top, where the breaks take over.
-        const float ends = smooth(0.0f, 0.3f, f) * smooth(1.0f, 0.92f, f) * h.uniform(0.6f, 1.0f);
-        crack = std::max(crack, ends * gauss(d * d));
-        const float side = d - 1.8f;
-        lip = std::max(lip, ends * gauss(side * side));
+        const float half = 0.5f * JOINT.width_px * scale * h.uniform(0.7f, 1.4f);
+        const float lean = h.uniform(-JOINT.lean, JOINT.lean) * (above - 0.5f * layer_h);
+        const float d = wx - at - lean;
+        if (std::abs(d) > half + 4) continue;
+        const float foot = h.chance(JOINT.to_foot) ? 1.0f : h.uniform(0.3f, 1.0f) * layer_h;
+        const float ends = smooth(foot - 0.6f, foot + 0.6f, above) *
+                           smooth(layer_h - 0.4f, layer_h - 1.6f, above) * h.uniform(0.6f, 1.0f);
+        const float cleft = smooth(half + 0.6f, half - 0.6f, std::abs(d));
+        const float depth = 1 - JOINT.core * smooth(0.0f, half, std::abs(d));
+        crack = std::max(crack, ends * cleft * depth);
+        const float edge = (float(sun) * d - half - 0.8f) / 0.7f;
+        lip = std::max(lip, ends * gauss(edge * edge));
     }
     return c * (1 - reach * (JOINT.dark * crack - JOINT.lip * lip));
 }
