@@ -522,6 +522,9 @@ struct TalusParams {
     float gully_crowd;  // how unevenly the gullies are spaced, in gully spacings
     float lopsided;     // how much farther the debris spreads on one side than the other
     float slope_turn;   // how much lighter a slope turned to the sun is than one turned away
+    float stretch;      // how far a ridge runs down its fall line, in gully spacings
+    float meander;      // and how far it bends from side to side as it runs, likewise
+    float floor_worn;   // how much lower the ridges are worn along a valley's floor
     std::array<Scatter, 1> stones;
     float gather;          // the chance in the thick of a tongue of stones, as a share of the mean
     float stone_sky;       // how much lighter a stone's top is than its face
@@ -545,6 +548,9 @@ constexpr TalusParams TALUS{
     .gully_crowd = 0.6f,
     .lopsided = 0.35f,
     .slope_turn = 0.2f,
+    .stretch = 2.5f,
+    .meander = 0.3f,
+    .floor_worn = 0.7f,
     // Scree rather than boulders: many small stones, most of them near the cliff's foot, none
     // big enough to stand alone on the slope as a dark speck.
     .stones =
@@ -1441,12 +1447,19 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
                     TALUS.gully_crowd * spacing * fbm(fx / (2.7f * spacing), sd + 22, 3, 2);
     // Channels run down the fall lines where the relief crosses zero: dark, widest near the
     // top, with ribs between them whose sides turned to the sun are paler.
-    const float stretch = spacing * 4.0f;
-    const float relief = fbm_aligned(q / spacing, e / stretch, sd + 6, 3);
+    // The ridges and gullies bend as they run down, each its own way, and break up within a
+    // few spacings: drawn out far down the fall line they would read as stretched streaks.
+    const float stretch = spacing * TALUS.stretch;
+    const float qm = q + TALUS.meander * spacing * fbm(e / (1.5f * spacing), q / (3.0f * spacing),
+                                                      sd + 24, 2);
+    const float relief = fbm_aligned(qm / spacing, e / stretch, sd + 6, 3);
     const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
     const float toward =
-        fbm_aligned((q + 2.0f * float(sun_side)) / spacing, e / stretch, sd + 6, 3);
-    const float facing = clamp01((relief - toward) * spacing * 0.25f);
+        fbm_aligned((qm + 2.0f * float(sun_side)) / spacing, e / stretch, sd + 6, 3);
+    // (Down the floor where two slopes meet, the ridges are worn low by the gully they share,
+    // so no lit flank stands beside it as a pale stripe.)
+    const float worn = 1 - TALUS.floor_worn * c.valley;
+    const float facing = clamp01((relief - toward) * spacing * 0.25f) * worn;
     const float fade = smooth(-2.0f, 0.6f * s.talus(), e);
     const float width = 0.08f + 0.18f * clamp01(e / s.talus());
     // Each gully runs its own way down the slope before it silts up.
@@ -1479,7 +1492,7 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     // fall lines; sharp only in their gullies.
     const float sway = std::clamp((relief - toward) * spacing * 0.35f, -1.0f, 1.0f);
     const float round = std::sqrt(relief * relief + TALUS.ridge_round * TALUS.ridge_round);
-    const float flank = sway * smooth(0.0f, 0.5f, round);
+    const float flank = sway * smooth(0.0f, 0.5f, round) * worn;
     col = col * (1 + fade * (0.8f + 0.2f * near) *
                          (flank > 0 ? TALUS.ridge_light * flank : TALUS.ridge_shade * flank));
     // The slopes turned to the sun are lighter, those turned from it darker, and the ones
