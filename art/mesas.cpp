@@ -1003,16 +1003,22 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     const std::uint64_t bs = r.seed * 31u + std::uint64_t(s.form().seed) + 7u;
     const float here = band_value(k, bs), above = band_value(k + 1, bs),
                 beneath = band_value(k - 1, bs);
-    const float value = lerp(here, above, smooth(0.85f, 1.0f, f));
+    // A hard bed's edge is broken along the face: here it juts, there it has fallen away.
+    const auto whole_at = [&](int bed) {
+        return smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(bed), sd + 1, 3));
+    };
+    const auto whole = [&](int bed) {
+        return whole_at(bed) * (0.75f + 0.25f * fbm(fx / (g * 1.2f), float(bed) + 0.5f, sd + 5, 2));
+    };
+    const float px = f * thick;  // pixels above the bed's foot
+    // Where a hard bed overhangs a softer one their meeting is a crisp line, where it has
+    // weathered back it blurs over a few pixels.
+    const float crisp = above > ROCK.hard_from ? whole_at(k + 1) : 0.0f;
+    const float meet = lerp(0.15f * thick, 0.9f, crisp);
+    const float value = lerp(here, above, smooth(thick - meet, thick, px));
     const float depth = 0.8f + 0.2f * near;
     const float layers = 1 + ROCK.far_layers * (1 - near);
     c = c * (1 + ROCK.strata_step * depth * layers * value);
-    // A hard bed's edge is broken along the face: here it juts, there it has fallen away.
-    const auto whole = [&](int bed) {
-        return smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(bed), sd + 1, 3)) *
-               (0.75f + 0.25f * fbm(fx / (g * 1.2f), float(bed) + 0.5f, sd + 5, 2));
-    };
-    const float px = f * thick;  // pixels above the bed's foot
     // A hard bed's top catches the sky up to its edge, and the light runs on over the pixel
     // or so past it, so the line is smooth wherever it crosses the rows. Far off the ledges'
     // thin lines of light are lost in the air.
@@ -1027,9 +1033,7 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     if (above > ROCK.hard_from) {
         const float lip = smooth(thick, thick - (0.5f * g + 1.5f), px);
         const float under = smooth(thick - 0.3f * g - 3.0f, thick - 1.0f, px);
-        const float lip_whole =
-            smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(k + 1), sd + 1, 3));
-        c = c * (1 - ROCK.ledge_shadow * depth * lip_whole * lip * under);
+        c = c * (1 - ROCK.ledge_shadow * depth * crisp * lip * under);
     }
     // The rock within a bed is mottled.
     const float mottle = fbm(fx / (0.4f * g + 1.0f), e / (0.3f * g + 1.0f), sd + 7, 2);
@@ -1041,7 +1045,7 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     // deeper shadow and their floors catching a little of the sky.
     const float soft = soft_bed(value);
     const auto hollow = [&](float at) {
-        return soft * smooth(0.05f, 0.4f, fbm(fx / (g * 5.0f), at / (g * 1.6f), sd + 2, 3));
+        return soft * smooth(0.12f, 0.26f, fbm(fx / (g * 5.0f), at / (g * 1.6f), sd + 2, 3));
     };
     const float a = hollow(e), up = hollow(e + 0.6f * g + 1.0f);
     const float roof = std::max(0.0f, a - up), floor = std::max(0.0f, up - a);
@@ -1256,11 +1260,14 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     c = strata(r, s, c, fx, e, near_rank);
     // Dark streaks of varnish hang from the rim where runoff stains the rock, each of its
     // own length.
-    const float streak =
-        smooth(0.15f, 0.6f, fbm_aligned(fx / (g * 0.9f), e / (g * 40.0f), sd + 14, 2));
+    // (Past three of its lengths down the face a streak is nothing: it is not worked out there.)
     const float reach =
         s.height() * (0.15f + 0.5f * (0.5f + 0.5f * fbm(fx / (g * 3.0f), sd, 15, 2)));
-    c = c * (1 - ROCK.varnish * streak * gauss(below * below / (reach * reach)));
+    if (const float hang = below * below / (reach * reach); hang < 9) {
+        const float streak =
+            smooth(0.15f, 0.6f, fbm_aligned(fx / (g * 0.9f), e / (g * 40.0f), sd + 14, 2));
+        c = c * (1 - ROCK.varnish * streak * gauss(hang));
+    }
     // Turned from the sun, the face lies in one shadow plane: its relief and beds show, but
     // flattened toward the shade's own value.
     c = mix(c, r.shade * sky, ROCK.face_flat * near_rank);
