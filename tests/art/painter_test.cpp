@@ -3925,5 +3925,21 @@ TEST_F(Painting, TheNearMesasJointsAreNarrowStraightClefts) {
     EXPECT_LT(double(wide) / n, 0.05);
     EXPECT_GT(double(carried) / n, 0.6);
 }
+
+// The pools of dust along the far edge before the right buttes are soft puffs, not thin flat
+// streaks: down the rows there the value bends (over and above the haze's steady fall toward
+// the horizon) not much more than it does along them, as it would across a sliver of pale
+// dust a few rows thick.
+TEST_F(Painting, TheDustAtTheFarEdgeLiesInPuffsNotThinStreaks) {
+    constexpr int STEP = 2;
+    double down = 0, along = 0;
+    for (int y = py(0.5005); y < py(0.5097); ++y)
+        for (int x = px(0.7516); x < px(0.9078); ++x) {
+            down += std::abs(luma(x, y + STEP) - 2 * luma(x, y) + luma(x, y - STEP));
+            along += std::abs(luma(x + STEP, y) - 2 * luma(x, y) + luma(x - STEP, y));
+        }
+    RecordProperty("down_over_along", std::to_string(down / along));
+    EXPECT_LT(down / along, 2.8);
+}
 }  // namespace
 }  // namespace morrowfen
