@@ -1259,13 +1259,13 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     c = c * (1 + ROCK.bed_depth * bed * beds);
     c = strata(r, s, c, fx, e, near_rank);
     // Dark streaks of varnish hang from the rim where runoff stains the rock, each of its
-    // own length.
+    // own length, broken where the runoff spread: unbroken, they would rule the face.
     // (Past three of its lengths down the face a streak is nothing: it is not worked out there.)
     const float reach =
         s.height() * (0.15f + 0.5f * (0.5f + 0.5f * fbm(fx / (g * 3.0f), sd, 15, 2)));
     if (const float hang = below * below / (reach * reach); hang < 9) {
         const float streak =
-            smooth(0.15f, 0.6f, fbm_aligned(fx / (g * 0.9f), e / (g * 40.0f), sd + 14, 2));
+            smooth(0.15f, 0.6f, fbm_aligned(fx / (g * 1.3f), e / (g * 12.0f), sd + 14, 2));
         c = c * (1 - ROCK.varnish * streak * gauss(hang));
     }
     // Turned from the sun, the face lies in one shadow plane: its relief and beds show, but
