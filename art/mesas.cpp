@@ -1073,7 +1073,6 @@ struct JointParams {
     float to_foot;      // the share of them that run to the layer's foot, not to a bed above it
     float lean;         // how far one leans off plumb, at most, in pixels across per pixel down
     float lip;          // how much lighter the rock along its edge toward the sun is
-    float wander;       // how far it wanders from its line, in grains
 };
 constexpr JointParams JOINT{.from_near = 0.55f,
                             .layers = 6.5f,
@@ -1089,8 +1088,7 @@ constexpr JointParams JOINT{.from_near = 0.55f,
                             .core = 0.35f,
                             .to_foot = 0.55f,
                             .lean = 0.06f,
-                            .lip = 0.3f,
-                            .wander = 0.06f};
+                            .lip = 0.3f};
 
 // Which of a cliff's layers (fx, e) lies in, counted up from the foot, and how far up it.
 float layer_at(const Rank& r, const Shape& s, float fx, float e) {
@@ -1100,10 +1098,9 @@ float layer_at(const Rank& r, const Shape& s, float fx, float e) {
            0.3f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd, 2);
 }
 
-// The breaks and joints over a near cliff's face at (fx, e), `t` its layer_at there, and
+// The breaks and joints over a near cliff's face at column fx, `t` its layer_at there, and
 // `reach` how far they show on a rank this near.
-Col joints(const Rank& r, const Shape& s, Col c, float fx, float e, float t, float reach,
-           float near) {
+Col joints(const Rank& r, const Shape& s, Col c, float fx, float t, float reach, float near) {
     if (reach <= 0) return c;
     const float g = r.grain, sd = float(r.seed) + s.form().seed + 70;
     const std::uint64_t bs = r.seed * 53u + std::uint64_t(s.form().seed) + 11u;
@@ -1140,8 +1137,7 @@ Col joints(const Rank& r, const Shape& s, Col c, float fx, float e, float t, flo
     // sun's side catching a little light; it runs down from the break over its layer and ends
     // square at a bed, at the layer's foot or partway down.
     const float cell = JOINT.spacing * g;
-    const float wx = fx + JOINT.wander * g * fbm(e / (g * 4.0f), fx / (cell * 3.0f), sd + 3, 2);
-    const int i0 = int(std::floor(wx / cell));
+    const int i0 = int(std::floor(fx / cell));
     const int sun = LIGHT.u > s.form().u ? 1 : -1;
     float crack = 0, lip = 0;
     for (int i = i0 - 1; i <= i0 + 1; ++i) {
@@ -1150,7 +1146,7 @@ Col joints(const Rank& r, const Shape& s, Col c, float fx, float e, float t, flo
         const float at = cell * (float(i) + h.uniform(0.15f, 0.85f));
         const float half = 0.5f * JOINT.width_px * scale * h.uniform(0.7f, 1.4f);
         const float lean = h.uniform(-JOINT.lean, JOINT.lean) * (above - 0.5f * layer_h);
-        const float d = wx - at - lean;
+        const float d = fx - at - lean;
         if (std::abs(d) > half + 4) continue;
         const float foot = h.chance(JOINT.to_foot) ? 1.0f : h.uniform(0.3f, 1.0f) * layer_h;
         const float ends = smooth(foot - 0.6f, foot + 0.6f, above) *
@@ -1275,7 +1271,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // sunward corner keeps to the same layers (below).
     const float stepped = smooth(JOINT.from_near, 1.0f, near_rank);
     const float lt = stepped > 0 ? layer_at(r, s, fx, e) : 0.0f;
-    c = joints(r, s, c, fx, e, lt, stepped, near_rank);
+    c = joints(r, s, c, fx, lt, stepped, near_rank);
     // The nearer the face turned to us, the less air lies over its shadow: darker and cooler.
     c = c * mix(Col{1, 1, 1}, ROCK.near_shadow, near_rank * near_rank);
     // Low on the cliff, just over its talus, the sunlit plain throws back a little warm light.
@@ -1457,8 +1453,8 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     // The ridges and gullies bend as they run down, each its own way, and break up within a
     // few spacings: drawn out far down the fall line they would read as stretched streaks.
     const float stretch = spacing * TALUS.stretch;
-    const float qm = q + TALUS.meander * spacing * fbm(e / (1.5f * spacing), q / (3.0f * spacing),
-                                                      sd + 24, 2);
+    const float qm =
+        q + TALUS.meander * spacing * fbm(e / (1.5f * spacing), q / (3.0f * spacing), sd + 24, 1);
     const float relief = fbm_aligned(qm / spacing, e / stretch, sd + 6, 3);
     const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
     const float toward =
