@@ -994,10 +994,11 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     const float sd = float(r.seed) + s.form().seed + 40;
     const float thick = ROCK.strata_grain * g + 2;
     // Beds wander gently across the face, thin and thicken along it and pinch out, each
-    // of its own thickness: no two run evenly parallel for long.
+    // of its own thickness: no two run evenly parallel for long. (Their finest wobble is a
+    // single octave: a finer one would move them by less than a pixel.)
     const float t = e / thick + 0.35f * fbm_aligned(fx / (g * 25.0f), e / (g * 8.0f), sd, 2) +
                     ROCK.strata_pinch * fbm(fx / (g * 45.0f), e / (3.0f * thick), sd + 11, 2) +
-                    0.08f * fbm(fx / (g * 1.5f), e / thick, sd + 3, 2);
+                    0.08f * fbm(fx / (g * 1.5f), e / thick, sd + 3, 1);
     const int k = int(std::floor(t));
     const float f = t - float(k);
     const std::uint64_t bs = r.seed * 31u + std::uint64_t(s.form().seed) + 7u;
