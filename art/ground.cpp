@@ -477,8 +477,8 @@ constexpr float DUST_ROLL = 1.6f, DUST_ROLL_SCALE = 11.0f, DUST_BREAK = 0.85f;
 // Within a layer the dust lies in pools, lens-shaped, some dense, some thin, with clear gaps
 // between, never one ruled stripe: their size in pixels across and down, the thinnest share
 // of a layer between them and the most a dense pool gathers.
-constexpr float DUST_POOL_W = 90.0f, DUST_POOL_H = 12.0f;
-constexpr float DUST_POOL_GAP = 0.1f, DUST_POOL_DENSE = 1.3f;
+constexpr float DUST_POOL_W = 90.0f, DUST_POOL_H = 20.0f;
+constexpr float DUST_POOL_GAP = 0.05f, DUST_POOL_DENSE = 1.45f;
 
 // How much the layers of dust hide at a point of the far plain `below` pixels under its far
 // edge, and the glow along their tops.
@@ -506,7 +506,7 @@ std::pair<float, float> edge_dust(int x, float below, float drifts) {
             (below + 8.0f * noise(float(x) / 400.0f, 0.5f, l.seed + 13)) / DUST_POOL_H;
         const float pool =
             lerp(DUST_POOL_GAP, DUST_POOL_DENSE,
-                 smooth(-0.3f, 0.45f, fbm(float(x) / DUST_POOL_W, pool_y, l.seed + 11, 3)));
+                 smooth(-0.3f, 0.45f, fbm(float(x) / DUST_POOL_W, pool_y, l.seed + 11, 2)));
         const float thick =
             pool * l.density * lerp(0.5f, 1.4f, drifts) *
             smooth(-0.4f, 0.4f, fbm(u * l.wave * 2.6f, 3.5f, l.seed, 3)) *

@@ -542,6 +542,9 @@ struct TalusParams {
     float gully_crowd;  // how unevenly the gullies are spaced, in gully spacings
     float lopsided;     // how much farther the debris spreads on one side than the other
     float slope_turn;   // how much lighter a slope turned to the sun is than one turned away
+    float stretch;      // how far a ridge runs down its fall line, in gully spacings
+    float meander;      // and how far it bends from side to side as it runs, likewise
+    float floor_worn;   // how much lower the ridges are worn along a valley's floor
     std::array<Scatter, 1> stones;
     float gather;          // the chance in the thick of a tongue of stones, as a share of the mean
     float stone_sky;       // how much lighter a stone's top is than its face
@@ -565,6 +568,9 @@ constexpr TalusParams TALUS{
     .gully_crowd = 0.6f,
     .lopsided = 0.35f,
     .slope_turn = 0.2f,
+    .stretch = 2.5f,
+    .meander = 0.3f,
+    .floor_worn = 0.7f,
     // Scree rather than boulders: many small stones, most of them near the cliff's foot, none
     // big enough to stand alone on the slope as a dark speck.
     .stones =
@@ -1026,25 +1032,32 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     const float sd = float(r.seed) + s.form().seed + 40;
     const float thick = ROCK.strata_grain * g + 2;
     // Beds wander gently across the face, thin and thicken along it and pinch out, each
-    // of its own thickness: no two run evenly parallel for long.
+    // of its own thickness: no two run evenly parallel for long. (Their finest wobble is a
+    // single octave: a finer one would move them by less than a pixel.)
     const float t = e / thick + 0.35f * fbm_aligned(fx / (g * 25.0f), e / (g * 8.0f), sd, 2) +
                     ROCK.strata_pinch * fbm(fx / (g * 45.0f), e / (3.0f * thick), sd + 11, 2) +
-                    0.08f * fbm(fx / (g * 1.5f), e / thick, sd + 3, 2);
+                    0.08f * fbm(fx / (g * 1.5f), e / thick, sd + 3, 1);
     const int k = int(std::floor(t));
     const float f = t - float(k);
     const std::uint64_t bs = r.seed * 31u + std::uint64_t(s.form().seed) + 7u;
     const float here = band_value(k, bs), above = band_value(k + 1, bs),
                 beneath = band_value(k - 1, bs);
-    const float value = lerp(here, above, smooth(0.85f, 1.0f, f));
+    // A hard bed's edge is broken along the face: here it juts, there it has fallen away.
+    const auto whole_at = [&](int bed) {
+        return smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(bed), sd + 1, 3));
+    };
+    const auto whole = [&](int bed) {
+        return whole_at(bed) * (0.75f + 0.25f * fbm(fx / (g * 1.2f), float(bed) + 0.5f, sd + 5, 2));
+    };
+    const float px = f * thick;  // pixels above the bed's foot
+    // Where a hard bed overhangs a softer one their meeting is a crisp line, where it has
+    // weathered back it blurs over a few pixels.
+    const float crisp = above > ROCK.hard_from ? whole_at(k + 1) : 0.0f;
+    const float meet = lerp(0.15f * thick, 0.9f, crisp);
+    const float value = lerp(here, above, smooth(thick - meet, thick, px));
     const float depth = 0.8f + 0.2f * near;
     const float layers = 1 + ROCK.far_layers * (1 - near);
     c = c * (1 + ROCK.strata_step * depth * layers * value);
-    // A hard bed's edge is broken along the face: here it juts, there it has fallen away.
-    const auto whole = [&](int bed) {
-        return smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(bed), sd + 1, 3)) *
-               (0.75f + 0.25f * fbm(fx / (g * 1.2f), float(bed) + 0.5f, sd + 5, 2));
-    };
-    const float px = f * thick;  // pixels above the bed's foot
     // A hard bed's top catches the sky up to its edge, and the light runs on over the pixel
     // or so past it, so the line is smooth wherever it crosses the rows. Far off the ledges'
     // thin lines of light are lost in the air.
@@ -1059,9 +1072,7 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     if (above > ROCK.hard_from) {
         const float lip = smooth(thick, thick - (0.5f * g + 1.5f), px);
         const float under = smooth(thick - 0.3f * g - 3.0f, thick - 1.0f, px);
-        const float lip_whole =
-            smooth(-0.15f, 0.35f, fbm(fx / (g * 7.0f), float(k + 1), sd + 1, 3));
-        c = c * (1 - ROCK.ledge_shadow * depth * lip_whole * lip * under);
+        c = c * (1 - ROCK.ledge_shadow * depth * crisp * lip * under);
     }
     // The rock within a bed is mottled.
     const float mottle = fbm(fx / (0.4f * g + 1.0f), e / (0.3f * g + 1.0f), sd + 7, 2);
@@ -1073,7 +1084,7 @@ Col strata(const Rank& r, const Shape& s, Col c, float fx, float e, float near) 
     // deeper shadow and their floors catching a little of the sky.
     const float soft = soft_bed(value);
     const auto hollow = [&](float at) {
-        return soft * smooth(0.05f, 0.4f, fbm(fx / (g * 5.0f), at / (g * 1.6f), sd + 2, 3));
+        return soft * smooth(0.12f, 0.26f, fbm(fx / (g * 5.0f), at / (g * 1.6f), sd + 2, 3));
     };
     const float a = hollow(e), up = hollow(e + 0.6f * g + 1.0f);
     const float roof = std::max(0.0f, a - up), floor = std::max(0.0f, up - a);
@@ -1097,9 +1108,10 @@ struct JointParams {
     float chance;       // the share of them that cut through any one layer
     float dark;         // how dark a joint's cleft is
     float width_px;     // and how wide, at the nearest rank
-    float open;         // how much wider it opens at the top of its layer
-    float lip;          // how much lighter the rock along its edge is
-    float wander;       // how far it wanders from plumb, in grains
+    float core;         // how much paler its sides are than its depth
+    float to_foot;      // the share of them that run to the layer's foot, not to a bed above it
+    float lean;         // how far one leans off plumb, at most, in pixels across per pixel down
+    float lip;          // how much lighter the rock along its edge toward the sun is
 };
 constexpr JointParams JOINT{.from_near = 0.55f,
                             .layers = 6.5f,
@@ -1110,11 +1122,12 @@ constexpr JointParams JOINT{.from_near = 0.55f,
                             .break_whole = 0.7f,
                             .spacing = 4.5f,
                             .chance = 0.45f,
-                            .dark = 0.5f,
-                            .width_px = 1.8f,
-                            .open = 1.5f,
-                            .lip = 0.12f,
-                            .wander = 0.35f};
+                            .dark = 0.7f,
+                            .width_px = 2.8f,
+                            .core = 0.35f,
+                            .to_foot = 0.55f,
+                            .lean = 0.06f,
+                            .lip = 0.3f};
 
 // Which of a cliff's layers (fx, e) lies in, counted up from the foot, and how far up it.
 float layer_at(const Rank& r, const Shape& s, float fx, float e) {
@@ -1124,10 +1137,9 @@ float layer_at(const Rank& r, const Shape& s, float fx, float e) {
            0.3f * fbm_aligned(fx / (g * 30.0f), e / (g * 3.0f), sd, 2);
 }
 
-// The breaks and joints over a near cliff's face at (fx, e), `t` its layer_at there, and
+// The breaks and joints over a near cliff's face at column fx, `t` its layer_at there, and
 // `reach` how far they show on a rank this near.
-Col joints(const Rank& r, const Shape& s, Col c, float fx, float e, float t, float reach,
-           float near) {
+Col joints(const Rank& r, const Shape& s, Col c, float fx, float t, float reach, float near) {
     if (reach <= 0) return c;
     const float g = r.grain, sd = float(r.seed) + s.form().seed + 70;
     const std::uint64_t bs = r.seed * 53u + std::uint64_t(s.form().seed) + 11u;
@@ -1159,23 +1171,30 @@ Col joints(const Rank& r, const Shape& s, Col c, float fx, float e, float t, flo
         if (const float deep = jut(k - 1); deep > 0)
             c = c * (1 + reach * deep * JOINT.break_lip * smooth(1.6f, 0.3f, above));
     }
-    // The joints: in each cell across the face at most one, cutting this layer or not.
+    // The joints: in each cell across the face at most one, cutting this layer or not. Each
+    // is a straight, sharp-sided cleft of one width, darkest in its depth, its edge on the
+    // sun's side catching a little light; it runs down from the break over its layer and ends
+    // square at a bed, at the layer's foot or partway down.
     const float cell = JOINT.spacing * g;
-    const float wx = fx + JOINT.wander * g * fbm(e / (g * 4.0f), fx / (cell * 3.0f), sd + 3, 2);
-    const int i0 = int(std::floor(wx / cell));
+    const int i0 = int(std::floor(fx / cell));
+    const int sun = LIGHT.u > s.form().u ? 1 : -1;
     float crack = 0, lip = 0;
-    const float w = JOINT.width_px * scale * (1 + JOINT.open * smooth(0.4f, 1.0f, f));
     for (int i = i0 - 1; i <= i0 + 1; ++i) {
         Rng h(std::uint64_t(std::int64_t(i) * 92821 + std::int64_t(k) * 68917) + bs);
         if (!h.chance(JOINT.chance)) continue;
         const float at = cell * (float(i) + h.uniform(0.15f, 0.85f));
-        const float d = (wx - at) / w;
-        if (std::abs(d) > 5) continue;
-        // It dies out just short of the layer's foot and top, where the breaks take over.
-        const float ends = smooth(0.0f, 0.3f, f) * smooth(1.0f, 0.92f, f) * h.uniform(0.6f, 1.0f);
-        crack = std::max(crack, ends * gauss(d * d));
-        const float side = d - 1.8f;
-        lip = std::max(lip, ends * gauss(side * side));
+        const float half = 0.5f * JOINT.width_px * scale * h.uniform(0.7f, 1.4f);
+        const float lean = h.uniform(-JOINT.lean, JOINT.lean) * (above - 0.5f * layer_h);
+        const float d = fx - at - lean;
+        if (std::abs(d) > half + 4) continue;
+        const float foot = h.chance(JOINT.to_foot) ? 1.0f : h.uniform(0.3f, 1.0f) * layer_h;
+        const float ends = smooth(foot - 0.6f, foot + 0.6f, above) *
+                           smooth(layer_h - 0.4f, layer_h - 1.6f, above) * h.uniform(0.6f, 1.0f);
+        const float cleft = smooth(half + 0.6f, half - 0.6f, std::abs(d));
+        const float depth = 1 - JOINT.core * smooth(0.0f, half, std::abs(d));
+        crack = std::max(crack, ends * cleft * depth);
+        const float edge = (float(sun) * d - half - 0.8f) / 0.7f;
+        lip = std::max(lip, ends * gauss(edge * edge));
     }
     return c * (1 - reach * (JOINT.dark * crack - JOINT.lip * lip));
 }
@@ -1275,12 +1294,15 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     c = c * (1 + ROCK.bed_depth * bed * beds);
     c = strata(r, s, c, fx, e, near_rank);
     // Dark streaks of varnish hang from the rim where runoff stains the rock, each of its
-    // own length.
-    const float streak =
-        smooth(0.15f, 0.6f, fbm_aligned(fx / (g * 0.9f), e / (g * 40.0f), sd + 14, 2));
+    // own length, broken where the runoff spread: unbroken, they would rule the face.
+    // (Past three of its lengths down the face a streak is nothing: it is not worked out there.)
     const float reach =
         s.height() * (0.15f + 0.5f * (0.5f + 0.5f * fbm(fx / (g * 3.0f), sd, 15, 2)));
-    c = c * (1 - ROCK.varnish * streak * gauss(below * below / (reach * reach)));
+    if (const float hang = below * below / (reach * reach); hang < 9) {
+        const float streak =
+            smooth(0.15f, 0.6f, fbm_aligned(fx / (g * 1.3f), e / (g * 12.0f), sd + 14, 2));
+        c = c * (1 - ROCK.varnish * streak * gauss(hang));
+    }
     // Turned from the sun, the face lies in one shadow plane: its relief and beds show, but
     // flattened toward the shade's own value.
     c = mix(c, r.shade * sky, ROCK.face_flat * near_rank);
@@ -1288,7 +1310,7 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // sunward corner keeps to the same layers (below).
     const float stepped = smooth(JOINT.from_near, 1.0f, near_rank);
     const float lt = stepped > 0 ? layer_at(r, s, fx, e) : 0.0f;
-    c = joints(r, s, c, fx, e, lt, stepped, near_rank);
+    c = joints(r, s, c, fx, lt, stepped, near_rank);
     // The nearer the face turned to us, the less air lies over its shadow: darker and cooler.
     c = c * mix(Col{1, 1, 1}, ROCK.near_shadow, near_rank * near_rank);
     // Low on the cliff, just over its talus, the sunlit plain throws back a little warm light.
@@ -1320,16 +1342,26 @@ Col cliff_face(const Rank& r, const Shape& s, int x, float e) {
     // fallen below this point, softly as the step is steep, so its light has no stair steps.
     // The nearer the step's edge, the more light: looked for at a few distances ahead, each
     // the dimmer the farther, so the step's light fades inward instead of ending in a line.
-    float step = 0;
-    for (int k = 0; k < END.step_looks; ++k) {
-        const float d = end_w * lerp(END.step_near, END.step_far,
-                                     (float(k) + 0.5f + 0.4f * flute) / float(END.step_looks));
-        const int xa = x + sun_side * int(d + 0.5f);
+    // Once a look finds a step, every column out to the farthest look is looked at, so the
+    // light fades with the true distance to the edge: left to the looks alone it would stand
+    // in strips a look apart, a comb down the step's face and along its foot.
+    const auto open_at = [&](int d) {
+        const int xa = x + sun_side * d;
         const float ahead = s.top_at(xa) - e;
         const float soft = 0.5f * (1 + std::abs(s.top_at(xa + 1) - s.top_at(xa)));
-        step = std::max(step, smooth(soft, -soft, ahead) *
-                                  smooth(END.step_far, END.step_near, d / end_w));
+        return smooth(soft, -soft, ahead);
+    };
+    const auto nearness = [&](float d) { return smooth(END.step_far, END.step_near, d / end_w); };
+    bool found = false;
+    for (int k = 0; k < END.step_looks && !found; ++k) {
+        const float d = end_w * lerp(END.step_near, END.step_far,
+                                     (float(k) + 0.5f + 0.4f * flute) / float(END.step_looks));
+        found = open_at(int(d + 0.5f)) > 0;
     }
+    float step = 0;
+    // (Past the point where even a fully open column would be dimmer, none is looked at.)
+    for (int d = 1; found && nearness(float(d)) > step; ++d)
+        step = std::max(step, open_at(d) * nearness(float(d)));
     // The end's light turns away from the sun round its corner: brightest at the edge, dying
     // off inward over a wandering width, never a strip with a ruled inner side.
     // The fade's width wanders only where some of it can reach.
@@ -1457,12 +1489,19 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
                     TALUS.gully_crowd * spacing * fbm(fx / (2.7f * spacing), sd + 22, 3, 2);
     // Channels run down the fall lines where the relief crosses zero: dark, widest near the
     // top, with ribs between them whose sides turned to the sun are paler.
-    const float stretch = spacing * 4.0f;
-    const float relief = fbm_aligned(q / spacing, e / stretch, sd + 6, 3);
+    // The ridges and gullies bend as they run down, each its own way, and break up within a
+    // few spacings: drawn out far down the fall line they would read as stretched streaks.
+    const float stretch = spacing * TALUS.stretch;
+    const float qm =
+        q + TALUS.meander * spacing * fbm(e / (1.5f * spacing), q / (3.0f * spacing), sd + 24, 1);
+    const float relief = fbm_aligned(qm / spacing, e / stretch, sd + 6, 3);
     const int sun_side = LIGHT.u > s.form().u ? 1 : -1;
     const float toward =
-        fbm_aligned((q + 2.0f * float(sun_side)) / spacing, e / stretch, sd + 6, 3);
-    const float facing = clamp01((relief - toward) * spacing * 0.25f);
+        fbm_aligned((qm + 2.0f * float(sun_side)) / spacing, e / stretch, sd + 6, 3);
+    // (Down the floor where two slopes meet, the ridges are worn low by the gully they share,
+    // so no lit flank stands beside it as a pale stripe.)
+    const float worn = 1 - TALUS.floor_worn * c.valley;
+    const float facing = clamp01((relief - toward) * spacing * 0.25f) * worn;
     const float fade = smooth(-2.0f, 0.6f * s.talus(), e);
     const float width = 0.08f + 0.18f * clamp01(e / s.talus());
     // Each gully runs its own way down the slope before it silts up.
@@ -1495,7 +1534,7 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
     // fall lines; sharp only in their gullies.
     const float sway = std::clamp((relief - toward) * spacing * 0.35f, -1.0f, 1.0f);
     const float round = std::sqrt(relief * relief + TALUS.ridge_round * TALUS.ridge_round);
-    const float flank = sway * smooth(0.0f, 0.5f, round);
+    const float flank = sway * smooth(0.0f, 0.5f, round) * worn;
     col = col * (1 + fade * (0.8f + 0.2f * near) *
                          (flank > 0 ? TALUS.ridge_light * flank : TALUS.ridge_shade * flank));
     // The slopes turned to the sun are lighter, those turned from it darker, and the ones

@@ -4117,5 +4117,90 @@ TEST_F(Deck, ItsTiersRollInSmallerLippedRolls) {
     RecordProperty("mean_lips_down_a_column", std::to_string(lips / columns));
     EXPECT_GT(lips / columns, 3.6);
 }
+
+// The near mesa's broken step toward the sun is lit across its face by a light that fades
+// steadily inward from the step's edge: along each of its rows the value changes smoothly,
+// with no comb of strips a few pixels apart, and the face is lit well above the shaded cliff
+// beside it.
+TEST_F(Painting, TheNearMesasBrokenStepIsLitWithoutAComb) {
+    const int x0 = px(0.8354), x1 = px(0.8432), y0 = py(0.3861), y1 = py(0.3935);
+    double worst = 0, lit = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        double bends = 0;
+        for (int x = x0; x < x1; ++x, ++n) {
+            bends += std::abs(luma(x - 1, y) - 2 * luma(x, y) + luma(x + 1, y));
+            lit += luma(x, y);
+        }
+        worst = std::max(worst, bends / double(x1 - x0));
+    }
+    const double face = mean_luma(0.8600, 0.8678, 0.3861, 0.3935);
+    RecordProperty("worst_row_bend", std::to_string(worst));
+    RecordProperty("lit_over_face", std::to_string(lit / n / face));
+    EXPECT_LT(worst, 4.0);
+    EXPECT_GT(lit / n, 1.4 * face);
+}
+
+// The near mesa's joints are straight, sharp clefts of one width: each cleft crossing a row
+// is only a few pixels wide at half its depth, none widening into a drip toward the top of its
+// layer, and it runs on down the rows below within a pixel of its line.
+TEST_F(Painting, TheNearMesasJointsAreNarrowStraightClefts) {
+    constexpr int SIDE = 8, DOWN = 3, WIDEST = 5;
+    constexpr double DEPTH = 3.0;
+    const int x0 = px(0.845), x1 = px(0.905);
+    struct Cleft {
+        int at, width;
+    };
+    const auto clefts = [&](int y) {
+        std::vector<Cleft> found;
+        for (int x = x0; x < x1; ++x) {
+            const double l = luma(x, y), rock = std::min(luma(x - SIDE, y), luma(x + SIDE, y));
+            if (l > luma(x - 1, y) || l >= luma(x + 1, y) || l > rock - DEPTH) continue;
+            const double half = 0.5 * (l + rock);
+            int a = x, b = x;
+            while (a > x - SIDE && luma(a - 1, y) < half) --a;
+            while (b < x + SIDE && luma(b + 1, y) < half) ++b;
+            found.push_back({x, b - a + 1});
+        }
+        return found;
+    };
+    // (A cleft is one that runs on both up and down the face: the ends of the shallow
+    // alcoves, lying across it, do not.)
+    const auto runs_on = [](const std::vector<Cleft>& row, const Cleft& c) {
+        return std::any_of(row.begin(), row.end(),
+                           [&](const Cleft& d) { return std::abs(d.at - c.at) <= 1; });
+    };
+    int n = 0, wide = 0, carried = 0;
+    for (int y = py(0.400); y < py(0.445); ++y) {
+        const auto above = clefts(y - DOWN), below = clefts(y + DOWN);
+        for (const Cleft& c : clefts(y)) {
+            ++n;
+            const bool on = runs_on(below, c);
+            carried += on;
+            wide += on && runs_on(above, c) && c.width > WIDEST;
+        }
+    }
+    ASSERT_GT(n, 50);
+    RecordProperty("wide_share", std::to_string(double(wide) / n));
+    RecordProperty("carried_share", std::to_string(double(carried) / n));
+    EXPECT_LT(double(wide) / n, 0.05);
+    EXPECT_GT(double(carried) / n, 0.6);
+}
+
+// The pools of dust along the far edge before the right buttes are soft puffs, not thin flat
+// streaks: down the rows there the value bends (over and above the haze's steady fall toward
+// the horizon) not much more than it does along them, as it would across a sliver of pale
+// dust a few rows thick.
+TEST_F(Painting, TheDustAtTheFarEdgeLiesInPuffsNotThinStreaks) {
+    constexpr int STEP = 2;
+    double down = 0, along = 0;
+    for (int y = py(0.5005); y < py(0.5097); ++y)
+        for (int x = px(0.7516); x < px(0.9078); ++x) {
+            down += std::abs(luma(x, y + STEP) - 2 * luma(x, y) + luma(x, y - STEP));
+            along += std::abs(luma(x + STEP, y) - 2 * luma(x, y) + luma(x - STEP, y));
+        }
+    RecordProperty("down_over_along", std::to_string(down / along));
+    EXPECT_LT(down / along, 2.8);
+}
 }  // namespace
 }  // namespace morrowfen
