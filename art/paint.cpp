@@ -14,6 +14,11 @@ namespace {
 constexpr float OCTAVE_COS = 0.829f, OCTAVE_SIN = 0.559f, LACUNARITY = 2.03f;
 constexpr float OCTAVE_SHIFT = 17.31f;
 constexpr int SEGMENTS = 8;  // straight pieces per blade
+// Pixels beyond a blade's reach by more than this get no cover from it at all (a pixel's cover
+// is rounded to within a thousandth of a pixel), and a segment rising less than this per
+// pixel is searched over its whole box rather than along the rows it crosses.
+constexpr double REACH_SPARE = 0.25;
+constexpr float STEEP_RISE = 1e-3f;
 
 int g_threads = 0;
 
@@ -224,9 +229,14 @@ void paint_rows(Canvas& cv, float v0, float v1, const std::function<Col(int, int
 namespace {
 
 // Coverage is gathered per curve segment into a scratch buffer, taking the largest of the
-// segments' coverages so that the joints are not laid twice, and then laid once.
+// segments' coverages so that the joints are not laid twice, and then laid once. Each row
+// keeps the span of columns its segments reached, so that only those are cleared and laid.
+struct Span {
+    int lo, hi;  // columns, relative to the blade's box; empty while lo > hi
+};
+
 void lay_one(Canvas& cv, const Blade& s, int band0, int band1, std::vector<float>& cover,
-             std::vector<float>& where) {
+             std::vector<float>& where, std::vector<Span>& spans) {
     std::array<Pt, SEGMENTS + 1> p;
     for (int i = 0; i <= SEGMENTS; ++i) p[i] = along(s, float(i) / SEGMENTS);
     const float pad = std::max(s.root_width, s.tip_width) * 0.5f + s.soft + 1;
@@ -243,7 +253,12 @@ void lay_one(Canvas& cv, const Blade& s, int band0, int band1, std::vector<float
     const int bw = xb - xa + 1, bh = yb - ya + 1;
     const std::size_t n = std::size_t(bw) * bh;
     if (cover.size() < n) cover.resize(n), where.resize(n);
-    std::fill_n(cover.begin(), n, 0.0f);
+    spans.assign(std::size_t(bh), Span{bw, -1});
+    // No pixel farther than this from a segment's line gets any cover from it: the widest
+    // half width plus the falloff's half, with room to spare for rounding.
+    const bool falls_off = 1 + s.soft > 0;
+    const double reach =
+        0.5 * std::max(s.root_width, s.tip_width) + 0.5 * (1 + s.soft) + REACH_SPARE;
     for (int i = 0; i < SEGMENTS; ++i) {
         const float ex = p[i + 1].x - p[i].x, ey = p[i + 1].y - p[i].y;
         const float len2 = ex * ex + ey * ey + 1e-6f;
@@ -251,10 +266,34 @@ void lay_one(Canvas& cv, const Blade& s, int band0, int band1, std::vector<float
         const int sx1 = std::min(xb, int(std::ceil(std::max(p[i].x, p[i + 1].x) + pad)));
         const int sy0 = std::max(ya, int(std::floor(std::min(p[i].y, p[i + 1].y) - pad)));
         const int sy1 = std::min(yb, int(std::ceil(std::max(p[i].y, p[i + 1].y) + pad)));
+        // A segment that is not near level crosses each row in a short run: the columns
+        // within reach of its line, found from the cross product with its direction.
+        const bool steep = falls_off && std::abs(ey) > STEEP_RISE;
+        const double slope = double(ex) / ey;
+        const double across = reach * std::sqrt(double(ex) * ex + double(ey) * ey) / std::abs(ey);
         for (int y = sy0; y <= sy1; ++y) {
             const float fy = y + 0.5f;
+            int lo = sx0, hi = sx1;
+            if (steep) {
+                // The line's column at this row's centre, less half a pixel for the centres.
+                const double mid = p[i].x + (double(fy) - p[i].y) * slope - 0.5;
+                lo = int(std::max(double(sx0), std::floor(mid - across)));
+                hi = int(std::min(double(sx1), std::ceil(mid + across)));
+                if (lo > hi) continue;
+            }
             const std::size_t row = std::size_t(y - ya) * bw - xa;
-            for (int x = sx0; x <= sx1; ++x) {
+            Span& sp = spans[std::size_t(y - ya)];
+            // Clear what this run adds to the row's span; the span stays one run.
+            if (sp.lo > sp.hi) {
+                std::fill(&cover[row + lo], &cover[row + hi] + 1, 0.0f);
+                sp = {lo - xa, hi - xa};
+            } else {
+                if (lo - xa < sp.lo) std::fill(&cover[row + lo], &cover[row + xa + sp.lo], 0.0f);
+                if (hi - xa > sp.hi)
+                    std::fill(&cover[row + xa + sp.hi] + 1, &cover[row + hi] + 1, 0.0f);
+                sp = {std::min(sp.lo, lo - xa), std::max(sp.hi, hi - xa)};
+            }
+            for (int x = lo; x <= hi; ++x) {
                 const float fx = x + 0.5f;
                 const float t = clamp01(((fx - p[i].x) * ex + (fy - p[i].y) * ey) / len2);
                 const float dx = fx - p[i].x - t * ex, dy = fy - p[i].y - t * ey;
@@ -267,8 +306,9 @@ void lay_one(Canvas& cv, const Blade& s, int band0, int band1, std::vector<float
         }
     }
     for (int y = ya; y <= yb; ++y) {
+        const Span sp = spans[std::size_t(y - ya)];
         const std::size_t row = std::size_t(y - ya) * bw;
-        for (int x = xa; x <= xb; ++x) {
+        for (int x = xa + sp.lo; x <= xa + sp.hi; ++x) {
             const float c = cover[row + x - xa];
             if (c <= 0) continue;
             Col& d = cv.at(x, y);
@@ -290,9 +330,10 @@ void lay(Canvas& cv, const std::vector<Blade>& blades) {
     }
     parallel_rows(0, H, [&](int a, int b) {
         std::vector<float> cover, where;
+        std::vector<Span> spans;
         for (std::size_t i = 0; i < blades.size(); ++i)
             if (rows[i].second >= a && rows[i].first < b)
-                lay_one(cv, blades[i], a, b, cover, where);
+                lay_one(cv, blades[i], a, b, cover, where, spans);
     });
 }
 
