@@ -15,8 +15,8 @@ namespace {
 constexpr float OCTAVE_COS = 0.829f, OCTAVE_SIN = 0.559f, LACUNARITY = 2.03f;
 constexpr float OCTAVE_SHIFT = 17.31f;
 constexpr int SEGMENTS = 8;  // straight pieces per blade
-// Pixels beyond a blade's reach by more than this get no cover from it at all (a pixel's cover
-// is rounded to within a thousandth of a pixel), and a segment rising less than this per
+// Room left around a blade's reach, far more than the rounding of the distances its cover is
+// found from (well under a thousandth of a pixel); and a segment rising less than this per
 // pixel is searched over its whole box rather than along the rows it crosses.
 constexpr double REACH_SPARE = 0.25;
 constexpr float STEEP_RISE = 1e-3f;
