@@ -2,7 +2,6 @@
 #include "art/paint.hpp"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <thread>
 
@@ -118,31 +117,6 @@ inline float lattice_noise(float x, float y, const Cell& cz) {
     return lerp(n0, n1, cx.ease);
 }
 
-// The cells along z of a fractal sum's octaves depend on its seed alone, and the sums are
-// asked for again and again with the same few seeds: each thread keeps those it met last.
-constexpr int KEPT_OCTAVES = 16, KEPT_SEEDS = 16;
-struct OctaveCells {
-    std::uint32_t seed = 0;
-    int count = -1;  // -1 until first used
-    std::array<Cell, KEPT_OCTAVES> cells;
-};
-
-// The cells of the first `octaves` octaves for a seed, or none for a sum too long to keep.
-const Cell* octave_cells(float seed, int octaves) {
-    thread_local std::array<OctaveCells, KEPT_SEEDS> kept;
-    if (octaves > KEPT_OCTAVES) return nullptr;
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(seed);
-    OctaveCells& k = kept[(bits * 0x9E3779B1u) >> 28];
-    if (k.count < 0 || k.seed != bits) k.seed = bits, k.count = 0;
-    for (; k.count < octaves; ++k.count) k.cells[k.count] = cell(seed + OCTAVE_SHIFT * k.count);
-    return k.cells.data();
-}
-
-// Octave i's noise at (x, y), from the kept cells if there are any.
-inline float octave_noise(float x, float y, float seed, int i, const Cell* cells) {
-    return lattice_noise(x, y, cells ? cells[i] : cell(seed + OCTAVE_SHIFT * i));
-}
-
 }  // namespace
 
 float noise(float x, float y, float z) {
@@ -150,10 +124,9 @@ float noise(float x, float y, float z) {
 }
 
 float fbm(float x, float y, float seed, int octaves, float gain) {
-    const Cell* cells = octave_cells(seed, octaves);
     float sum = 0, amp = 1, norm = 0;
     for (int i = 0; i < octaves; ++i) {
-        sum += amp * octave_noise(x, y, seed, i, cells);
+        sum += amp * lattice_noise(x, y, cell(seed + OCTAVE_SHIFT * i));
         norm += amp;
         const float nx = OCTAVE_COS * x - OCTAVE_SIN * y, ny = OCTAVE_SIN * x + OCTAVE_COS * y;
         x = nx * LACUNARITY + 3.7f;
@@ -177,13 +150,12 @@ FbmSplit fbm_filtered_split(float x, float y, float seed, int octaves, int broad
         if (i < broad) broad_norm += a;
         a *= gain;
     }
-    const Cell* cells = octave_cells(seed, octaves);
     float sum = 0, broad_sum = 0, amp = 1, period = 1;
     for (int i = 0; i < octaves; ++i) {
         // An octave fades out as its period shrinks from four pixels to two.
         const float keep = smooth(2 * footprint, 4 * footprint, period);
         if (keep <= 0) break;
-        sum += amp * keep * octave_noise(x, y, seed, i, cells);
+        sum += amp * keep * lattice_noise(x, y, cell(seed + OCTAVE_SHIFT * i));
         if (i < broad) broad_sum = sum;
         const float nx = OCTAVE_COS * x - OCTAVE_SIN * y, ny = OCTAVE_SIN * x + OCTAVE_COS * y;
         x = nx * LACUNARITY + 3.7f;
@@ -195,10 +167,9 @@ FbmSplit fbm_filtered_split(float x, float y, float seed, int octaves, int broad
 }
 
 float billows(float x, float y, float seed, int octaves) {
-    const Cell* cells = octave_cells(seed, octaves);
     float sum = 0, amp = 1, norm = 0;
     for (int i = 0; i < octaves; ++i) {
-        sum += amp * (1 - 2 * std::abs(octave_noise(x, y, seed, i, cells)));
+        sum += amp * (1 - 2 * std::abs(lattice_noise(x, y, cell(seed + OCTAVE_SHIFT * i))));
         norm += amp;
         const float nx = OCTAVE_COS * x - OCTAVE_SIN * y, ny = OCTAVE_SIN * x + OCTAVE_COS * y;
         x = nx * LACUNARITY + 5.1f;
@@ -209,10 +180,9 @@ float billows(float x, float y, float seed, int octaves) {
 }
 
 float fbm_aligned(float x, float y, float seed, int octaves) {
-    const Cell* cells = octave_cells(seed, octaves);
     float sum = 0, amp = 1, norm = 0;
     for (int i = 0; i < octaves; ++i) {
-        sum += amp * octave_noise(x, y, seed, i, cells);
+        sum += amp * lattice_noise(x, y, cell(seed + OCTAVE_SHIFT * i));
         norm += amp;
         x = x * LACUNARITY + 3.7f;
         y = y * LACUNARITY - 1.9f;

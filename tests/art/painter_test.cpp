@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "art/parts.hpp"
@@ -3986,38 +3985,5 @@ INSTANTIATE_TEST_SUITE_P(
         BladeCase{"CurvedSoftAndSteep", {1500, 1700}, {1530, 1500}, {1525, 1300}, 10, 2, 0.4f,
                   18}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The fractal sums are pure functions of their arguments: what a thread asked for before (the
-// seeds and octave counts it met, which it keeps the lattice cells of) changes nothing.
-TEST(PainterNoise, FractalSumsDoNotDependOnWhatWasAskedBefore) {
-    struct Ask {
-        float x, y, seed;
-        int octaves;
-    };
-    using Sum = float (*)(const Ask&);
-    const Sum sums[] = {
-        [](const Ask& a) { return art::fbm(a.x, a.y, a.seed, a.octaves); },
-        [](const Ask& a) { return art::fbm_filtered(a.x, a.y, a.seed, a.octaves, 0.01f); },
-        [](const Ask& a) { return art::billows(a.x, a.y, a.seed, a.octaves); },
-        [](const Ask& a) { return art::fbm_aligned(a.x, a.y, a.seed, a.octaves); },
-    };
-    // Many more seeds than a thread keeps, and octave counts either side of its longest.
-    art::Rng rng(0xA5C);
-    std::vector<Ask> asks;
-    for (int i = 0; i < 300; ++i)
-        asks.push_back({rng.uniform(-60, 60), rng.uniform(-60, 60),
-                        float(int(rng.uniform(0, 48))) * 1.37f - 20, 1 + int(rng.uniform(0, 20))});
-    for (const Sum sum : sums) {
-        // Each asked alone, on a thread of its own, then all in turn on this one.
-        std::vector<float> alone(asks.size());
-        for (std::size_t i = 0; i < asks.size(); ++i)
-            std::thread([&, i] { alone[i] = sum(asks[i]); }).join();
-        for (std::size_t i = 0; i < asks.size(); ++i)
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(sum(asks[i])),
-                      std::bit_cast<std::uint32_t>(alone[i]))
-                << "ask " << i << ": seed " << asks[i].seed << ", " << asks[i].octaves
-                << " octaves";
-    }
-}
 }  // namespace
 }  // namespace morrowfen
