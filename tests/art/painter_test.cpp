@@ -48,14 +48,18 @@ std::vector<std::string> chunk_types(const std::string& png) {
 struct ThreadCase {
     const char* name;
     const char* threads;
+    // The C library picks its maths functions by processor; these tunables make it take the
+    // ones a processor without fused multiply-adds gets, whose last bits can differ.
+    const char* tunables = nullptr;
 };
 
 class PainterThreads : public ::testing::TestWithParam<ThreadCase> {};
 
 TEST_P(PainterThreads, PaintsTheBuiltPlateByteForByte) {
     support::TempDir dir;
-    const auto o = support::run({support::painter_path(), dir / "again.png"},
-                                {{"MORROWFEN_PAINTER_THREADS", GetParam().threads}}, PAINT_TIMEOUT);
+    support::EnvChanges env{{"MORROWFEN_PAINTER_THREADS", GetParam().threads}};
+    if (GetParam().tunables) env["GLIBC_TUNABLES"] = GetParam().tunables;
+    const auto o = support::run({support::painter_path(), dir / "again.png"}, env, PAINT_TIMEOUT);
     ASSERT_EQ(o.status, 0) << o.err;
     // Not EXPECT_EQ: a mismatch would print two 30 MB strings.
     EXPECT_TRUE(support::read_file(dir / "again.png") == plate_bytes());
@@ -64,7 +68,8 @@ TEST_P(PainterThreads, PaintsTheBuiltPlateByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Painter, PainterThreads,
                          ::testing::Values(ThreadCase{"OneThread", "1"},
                                            ThreadCase{"ThreeThreads", "3"},
-                                           ThreadCase{"ElevenThreads", "11"}),
+                                           ThreadCase{"ElevenThreadsWithoutFusedMaths", "11",
+                                                      "glibc.cpu.hwcaps=-AVX2,-FMA,-FMA4"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Painter, RefusesANonsenseThreadCount) {
