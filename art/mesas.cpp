@@ -1112,6 +1112,8 @@ struct JointParams {
     float to_foot;      // the share of them that run to the layer's foot, not to a bed above it
     float lean;         // how far one leans off plumb, at most, in pixels across per pixel down
     float lip;          // how much lighter the rock along its edge toward the sun is
+    float waver_px;     // how far a joint wavers to either side as it runs down, at most
+    float waver_period; // over about this many pixels down (times 2 pi), at the nearest rank
 };
 constexpr JointParams JOINT{.from_near = 0.55f,
                             .layers = 6.5f,
@@ -1122,12 +1124,14 @@ constexpr JointParams JOINT{.from_near = 0.55f,
                             .break_whole = 0.7f,
                             .spacing = 4.5f,
                             .chance = 0.45f,
-                            .dark = 0.7f,
+                            .dark = 0.6f,
                             .width_px = 2.8f,
                             .core = 0.35f,
                             .to_foot = 0.55f,
                             .lean = 0.06f,
-                            .lip = 0.3f};
+                            .lip = 0.3f,
+                            .waver_px = 0.9f,
+                            .waver_period = 7.0f};
 
 // Which of a cliff's layers (fx, e) lies in, counted up from the foot, and how far up it.
 float layer_at(const Rank& r, const Shape& s, float fx, float e) {
@@ -1185,11 +1189,16 @@ Col joints(const Rank& r, const Shape& s, Col c, float fx, float t, float reach,
         const float at = cell * (float(i) + h.uniform(0.15f, 0.85f));
         const float half = 0.5f * JOINT.width_px * scale * h.uniform(0.7f, 1.4f);
         const float lean = h.uniform(-JOINT.lean, JOINT.lean) * (above - 0.5f * layer_h);
-        const float d = fx - at - lean;
-        if (std::abs(d) > half + 4) continue;
         const float foot = h.chance(JOINT.to_foot) ? 1.0f : h.uniform(0.3f, 1.0f) * layer_h;
+        const float strength = h.uniform(0.6f, 1.0f);
+        // A cleft follows the rock's own weaknesses: it wavers a little as it runs down, never
+        // a ruled line.
+        const float waver = JOINT.waver_px * scale * h.uniform(0.5f, 1.0f) *
+                            std::sin(above / (JOINT.waver_period * scale) + h.uniform(0.0f, 6.3f));
+        const float d = fx - at - lean - waver;
+        if (std::abs(d) > half + 4) continue;
         const float ends = smooth(foot - 0.6f, foot + 0.6f, above) *
-                           smooth(layer_h - 0.4f, layer_h - 1.6f, above) * h.uniform(0.6f, 1.0f);
+                           smooth(layer_h - 0.4f, layer_h - 1.6f, above) * strength;
         const float cleft = smooth(half + 0.6f, half - 0.6f, std::abs(d));
         const float depth = 1 - JOINT.core * smooth(0.0f, half, std::abs(d));
         crack = std::max(crack, ends * cleft * depth);
