@@ -2618,6 +2618,30 @@ struct DomeSum {
     Dome dome() const { return {std::log(sum) / crease, sx / sum, sz / sum}; }
 };
 
+// What a dome's cell draws from its seed: where in the cell it stands, its size (already
+// biased toward small ones) and the draw that keeps it or not.
+struct DomeDraws {
+    std::uint64_t seed;
+    float x, z, size, keep;
+};
+
+DomeDraws draw_dome(std::uint64_t seed) {
+    Rng r(seed);
+    const float x = r.uniform(), z = r.uniform(), size = r.uniform(), keep = r.uniform();
+    return {seed, x, z, std::pow(size, 1.6f), keep};
+}
+
+// The draws of a cell, kept per thread: each pixel looks at nine cells that its neighbours
+// looked at too, and the generator and the power cost more than the look-up.
+const DomeDraws& dome_draws(std::uint64_t seed) {
+    constexpr std::size_t SLOTS = 4096;
+    thread_local std::array<DomeDraws, SLOTS> kept{};
+    thread_local std::array<bool, SLOTS> filled{};
+    const std::size_t slot = std::size_t((seed ^ (seed >> 23) ^ (seed >> 41)) & (SLOTS - 1));
+    if (!filled[slot] || kept[slot].seed != seed) kept[slot] = draw_dome(seed), filled[slot] = true;
+    return kept[slot];
+}
+
 // The grid lies across the view by angle, `a` (distance across over depth), each row at its
 // own mean depth, so no dome is sheared by perspective where the view looks out to the side.
 // Each row is also narrowed across by `widen` times its depth (when that is above 1), so that
@@ -2637,16 +2661,16 @@ void add_domes(DomeSum& s, const DomeGrid& g, float a, float z, float fp, float 
         const float gx = a * depth * narrow / g.size;
         const int ix = int(std::floor(gx));
         for (int i = -1; i <= 1; ++i) {
-            Rng r(g.seed * 0xD6E8FEB86659FD93ull +
-                  std::uint64_t(std::int64_t(ix + i)) * 0x9E3779B97F4A7C15ull +
-                  std::uint64_t(std::int64_t(iz + j)) * 0xC2B2AE3D27D4EB4Full);
-            const float cx = float(ix + i) + r.uniform(), cz = row + r.uniform();
-            const float size_draw = r.uniform();
-            if (!r.chance(g.keep)) continue;
+            const DomeDraws& r =
+                dome_draws(g.seed * 0xD6E8FEB86659FD93ull +
+                           std::uint64_t(std::int64_t(ix + i)) * 0x9E3779B97F4A7C15ull +
+                           std::uint64_t(std::int64_t(iz + j)) * 0xC2B2AE3D27D4EB4Full);
+            const float cx = float(ix + i) + r.x, cz = row + r.z;
+            if (!(r.keep < g.keep)) continue;
             const float ox = gx - cx, oz = gz - cz;
             if (ox * ox + oz * oz >= g.max_radius * g.max_radius) continue;
             // Most are small, a few large; a radius within a cell keeps each whole.
-            const float rad = lerp(g.min_radius, g.max_radius, std::pow(size_draw, 1.6f));
+            const float rad = lerp(g.min_radius, g.max_radius, r.size);
             const float dx = ox / rad, dz = oz / rad;
             const float q = 1 - dx * dx - dz * dz;
             if (q <= 0) continue;
