@@ -13,7 +13,8 @@ namespace morrowfen {
 namespace {
 
 // A blade laid alone on black in white paint covers every pixel whose centre lies nearer its
-// curve than its half width plus half its edge falloff, and touches none beyond that, whether
+// curve than its half width plus half its edge falloff, at full strength well inside that
+// however its pieces meet, and touches none beyond that, whether
 // it stands upright, lies level, is soft and wide, runs off the canvas or crosses the bands
 // the rows are shared out in.
 struct BladeCase {
@@ -54,18 +55,25 @@ TEST_P(PainterBrush, CoversWhatLiesWithinItsReachAndNothingBeyond) {
     const double falloff = 0.5 * (1 + b.soft);
     const double inside = 0.5 * std::min(b.root_width, b.tip_width) + falloff - SPARE;
     const double beyond = 0.5 * std::max(b.root_width, b.tip_width) + falloff + SPARE;
+    // Nearer than this to the curve every segment's own falloff is behind it: laid at full
+    // strength, whichever segment's cover the pixel kept.
+    const double core = 0.5 * std::min(b.root_width, b.tip_width) - falloff - SPARE;
     float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
     for (const art::Pt& q : curve)
         x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y),
         y1 = std::max(y1, q.y);
     const int margin = int(beyond) + 4;
-    long covered = 0, bare = 0;
+    long covered = 0, bare = 0, cored = 0;
     for (int y = std::max(0, int(y0) - margin); y <= std::min(art::H - 1, int(y1) + margin); ++y)
         for (int x = std::max(0, int(x0) - margin); x <= std::min(art::W - 1, int(x1) + margin);
              ++x) {
             const double d = distance(x + 0.5, y + 0.5);
             const art::Col c = cv->at(x, y);
             const bool painted = c.r != black.r || c.g != black.g || c.b != black.b;
+            if (d < core) {
+                ++cored;
+                EXPECT_NEAR(c.r, k.alpha, 1e-4) << "weak at " << x << ", " << y << ", " << d;
+            }
             if (d < inside) {
                 ++covered;
                 EXPECT_TRUE(painted) << "bare at " << x << ", " << y << ", " << d << " px in";
@@ -76,6 +84,9 @@ TEST_P(PainterBrush, CoversWhatLiesWithinItsReachAndNothingBeyond) {
         }
     EXPECT_GT(covered, 20);
     EXPECT_GT(bare, 20);
+    if (core > 0.5) {
+        EXPECT_GT(cored, 20);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
