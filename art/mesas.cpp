@@ -28,6 +28,7 @@ struct Form {
     float ledge_out = 0.07f;    // how far the cliff below it steps out, in heights
     float spire = 0.0f;         // 1: a pinnacle, hardly any caprock lip, its top rounded
     float skirt = 1.0f;         // how strongly its debris is cut into spurs, gullies, slumps, fans
+    float rough = 1.0f;         // how broken its top's line is: notches bitten from its edge
     // How much of its face's modelling is lost in the haze: seen far off with the sun behind
     // it, a face turned to us is one shadow.
     float flat = 0.0f;
@@ -128,6 +129,8 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .broken = -1,
      .broken_from = 0.2f,
      .ledge = 0.55f,
+     // (A lone butte's lid is worn smooth: notches along it read as battlements.)
+     .rough = 0.0f,
      .flat = 1.0f,
      .halo = 0.2f,
      .seed = 89},
@@ -933,13 +936,14 @@ class Shape {
             // A pinnacle's top: rounded shoulders, a little uneven.
             t -= h_ * ROCK.pinnacle_round * (s * s + 0.4f * fbm(x / (1.5f * hw_), f_.seed, 8, 2));
         }
-        t += ROCK.top_rough * h_ * fbm(x / (0.12f * hw_ + 8.0f), f_.seed, 9, 3) +
+        t += lerp(0.3f, 1.0f, f_.rough) * ROCK.top_rough * h_ *
+                 fbm(x / (0.12f * hw_ + 8.0f), f_.seed, 9, 3) +
              0.25f * fbm(x / 5.0f, f_.seed, 10, 2);
         const float chip = smooth(0.4f, 0.75f, fbm(x / CHIP_PX, f_.seed, 22, 2)) *
                            smooth(0.05f, 0.35f, fbm(x / (5 * CHIP_PX), f_.seed, 23, 2));
         // (On a thin far caprock the notches would read as crenellations against the sky.)
-        t -= CHIP_DEPTH * cap_ * (1 - f_.spire) * smooth(CHIP_FROM_PX, 2 * CHIP_FROM_PX, cap_) *
-             chip;
+        t -= CHIP_DEPTH * cap_ * (1 - f_.spire) * f_.rough *
+             smooth(CHIP_FROM_PX, 2 * CHIP_FROM_PX, cap_) * chip;
         return t;
     }
 
