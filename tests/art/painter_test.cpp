@@ -4207,5 +4207,30 @@ TEST_F(Painting, TheDustAtTheFarEdgeLiesInPuffsNotThinStreaks) {
     RecordProperty("down_over_along", std::to_string(down / along));
     EXPECT_LT(down / along, 2.8);
 }
+
+// The left group's tall butte wears a worn lid: its top's line against the sky wanders a
+// little and steps once, not bitten into a row of notches that read as battlements. Its
+// length, column by column across the top, is not much more than its fall from end to end.
+TEST_F(Painting, TheLeftGroupsTallButteHasAWornLidNotBattlements) {
+    const int y0 = py(0.4079), y1 = py(0.4357);
+    std::vector<double> top;
+    for (int x = px(0.0641); x < px(0.0771); ++x) {
+        double rock = 255;
+        for (int y = y0; y < y1; ++y) rock = std::min(rock, luma(x, y));
+        const double half = 0.5 * (luma(x, y0) + rock);
+        int y = y0 + 1;
+        while (y < y1 && luma(x, y) >= half) ++y;
+        ASSERT_LT(y, y1);
+        // (Where between the rows the edge crosses the mid value, so a pixel's step is no jump.)
+        top.push_back(y - 1 + (luma(x, y - 1) - half) / (luma(x, y - 1) - luma(x, y)));
+    }
+    double length = 0;
+    for (std::size_t i = 1; i < top.size(); ++i) length += std::abs(top[i] - top[i - 1]);
+    const double fall = std::abs(top.back() - top.front());
+    RecordProperty("top_length", std::to_string(length));
+    RecordProperty("top_fall", std::to_string(fall));
+    EXPECT_LT(length, 26.0);
+    EXPECT_LT(length, fall + 20.0);
+}
 }  // namespace
 }  // namespace morrowfen
