@@ -35,6 +35,10 @@ struct Form {
     // How much of the soft glow grazing its sunward end and shoulders it takes: a low form far
     // off keeps only the thread of its rim, or its top reads as lit from the front.
     float halo = 1.0f;
+    // How much sun its edges catch: a low worn form keeps one thin thread along its top, no
+    // glints off its steps.
+    float rim = 1.0f;
+    float air = 0.0f;  // more haze over it than its rank's: it lies farther back than the rest
     float seed = 1;
 };
 
@@ -172,6 +176,8 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .broken_from = 0.3f,
      .flat = 1.0f,
      .halo = 0.2f,
+     .rim = 0.65f,
+     .air = 0.25f,
      .seed = 101},
 }};
 
@@ -1645,7 +1651,8 @@ RimCache rim_cache(const Shape& s) {
             clamp01((s.top_at(x) - 0.5f * (s.top_at(x - RIM.spur_px) + s.top_at(x + RIM.spur_px))) /
                     RIM.spur_rise);
         const float wide_by = lerp(RIM.thin, RIM.thick, smooth(0.2f, 0.8f, ledge)) *
-                              (1 + RIM.spur * spur) * (0.5f + 0.5f * turned);
+                              (1 + RIM.spur * spur) * (0.5f + 0.5f * turned) *
+                              lerp(0.4f, 1.0f, s.form().rim);
         // Long gaps where the edge has crumbled back, short chips between the lit pieces, and
         // the light itself coming and going in brightness.
         const float gaps =
@@ -1689,8 +1696,9 @@ float rim_light(const Shape& s, const RimCache& cache, int x, float e, float nea
                        (0.5f + 0.5f * c.gaps);
     // Far off, the top's rim thins to a thread: the ends turned to the sun keep theirs.
     const float far_top = top * c.turned * c.broken * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
-    return ROCK.rim_glow * std::max(near, ROCK.rim_far) *
-               std::max(far_top, side * c.gaps * c.bright) +
+    const float own = s.form().rim;
+    return ROCK.rim_glow * std::max(near, ROCK.rim_far) * own *
+               std::max(far_top, own * side * c.gaps * c.bright) +
            halo * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
 }
 
@@ -1956,10 +1964,11 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float up = on ? clamp01(e / (on->form().flat > 0 ? flat_h : on->height())) : 0.0f;
         // The nearest faces are clearest: only the nearest rank's cliffs lose much of it.
         const float near4 = near * near * near * near;
-        const float own_haze =
+        float own_haze =
             std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, smooth(0.0f, 0.7f, up))) *
             (1 - ROCK.veil_share * gauss(du * du)) *
             (1 - ROCK.near_clear * near4 * std::max(cliff, ROCK.talus_clear * own));
+        if (on) own_haze = 1 - (1 - own_haze) * (1 - on->form().air * std::max(cliff, own));
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
         // (Under its debris the cliff is hidden: where the debris runs out, the plain shows.)
         const float open = (1 - own) * (1 - cliff);

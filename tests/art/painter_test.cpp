@@ -4232,5 +4232,26 @@ TEST_F(Painting, TheLeftGroupsTallButteHasAWornLidNotBattlements) {
     EXPECT_LT(length, 26.0);
     EXPECT_LT(length, fall + 20.0);
 }
+
+// The low worn ridge out on the plain nearest the sun lies far back in the haze: its face
+// keeps close to the sky's value, and the sun catches its top in one thin thread, with no
+// glints off its steps standing out paler than the sky beside it.
+TEST_F(Painting, TheWornRidgeNearestTheSunIsHazyWithNoGlints) {
+    std::vector<double> sky, ridge;
+    for (int y = py(0.4519); y < py(0.4565); ++y)
+        for (int x = px(0.2672); x < px(0.3193); ++x) sky.push_back(luma(x, y));
+    for (int y = py(0.4634); y < py(0.4773); ++y)
+        for (int x = px(0.2672); x < px(0.3193); ++x) ridge.push_back(luma(x, y));
+    std::sort(sky.begin(), sky.end());
+    std::sort(ridge.begin(), ridge.end());
+    const double over = sky[sky.size() / 2];
+    const auto glints =
+        std::count_if(ridge.begin(), ridge.end(), [&](double l) { return l > over + 15; });
+    const double face = ridge[ridge.size() / 10];
+    RecordProperty("glints", std::to_string(glints));
+    RecordProperty("darkest_tenth_over_sky", std::to_string(face / over));
+    EXPECT_LT(glints, 15);
+    EXPECT_GT(face / over, 0.6);
+}
 }  // namespace
 }  // namespace morrowfen
