@@ -548,6 +548,7 @@ struct TalusParams {
     float ridge_light;  // how much lighter a ridge's flank turned to the sun is
     float ridge_shade;  // and how much darker its flank turned away
     float ridge_round;  // how rounded a ridge's crest is, as a share of its relief
+    float even_ribs;    // how much of its ribs' modelling an even, uncut skirt keeps
     float gully_crowd;  // how unevenly the gullies are spaced, in gully spacings
     float lopsided;     // how much farther the debris spreads on one side than the other
     float slope_turn;   // how much lighter a slope turned to the sun is than one turned away
@@ -574,6 +575,7 @@ constexpr TalusParams TALUS{
     .ridge_light = 0.35f,
     .ridge_shade = 0.3f,
     .ridge_round = 0.25f,
+    .even_ribs = 0.3f,
     .gully_crowd = 0.6f,
     .lopsided = 0.35f,
     .slope_turn = 0.2f,
@@ -1510,7 +1512,10 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
         fbm_aligned((qm + 2.0f * float(sun_side)) / spacing, e / stretch, sd + 6, 3);
     // (Down the floor where two slopes meet, the ridges are worn low by the gully they share,
     // so no lit flank stands beside it as a pale stripe.)
-    const float worn = 1 - TALUS.floor_worn * c.valley;
+    // (On an even skirt the flanks of its fine ribs, drawn down the fall lines, would read as
+    // streaks combed down the slope.)
+    const float worn =
+        (1 - TALUS.floor_worn * c.valley) * lerp(TALUS.even_ribs, 1.0f, s.form().skirt);
     const float facing = clamp01((relief - toward) * spacing * 0.25f) * worn;
     const float fade = smooth(-2.0f, 0.6f * s.talus(), e);
     const float width = 0.08f + 0.18f * clamp01(e / s.talus());
