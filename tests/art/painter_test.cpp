@@ -4253,5 +4253,28 @@ TEST_F(Painting, TheWornRidgeNearestTheSunIsHazyWithNoGlints) {
     EXPECT_LT(glints, 15);
     EXPECT_GT(face / over, 0.6);
 }
+
+// The centre mesa's even skirt, just above the mist at its foot, is no comb of fine pale
+// streaks down its fall lines: averaged down the rows there, the columns' values hardly
+// stand off those of their neighbours.
+TEST_F(Painting, TheCentreMesasSkirtIsNotCombedIntoStreaks) {
+    const int x0 = px(0.5823), x1 = px(0.6578), y0 = py(0.4542), y1 = py(0.4611);
+    std::vector<double> cols;
+    for (int x = x0; x < x1; ++x) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y) sum += luma(x, y);
+        cols.push_back(sum / (y1 - y0));
+    }
+    constexpr int HALF = 4;
+    double off = 0;
+    for (std::size_t i = HALF; i + HALF < cols.size(); ++i) {
+        double mean = 0;
+        for (std::size_t k = i - HALF; k <= i + HALF; ++k) mean += cols[k];
+        off += std::abs(cols[i] - mean / (2 * HALF + 1));
+    }
+    off /= double(cols.size() - 2 * HALF);
+    RecordProperty("mean_offset_from_neighbours", std::to_string(off));
+    EXPECT_LT(off, 0.31);
+}
 }  // namespace
 }  // namespace morrowfen
