@@ -28,12 +28,17 @@ struct Form {
     float ledge_out = 0.07f;    // how far the cliff below it steps out, in heights
     float spire = 0.0f;         // 1: a pinnacle, hardly any caprock lip, its top rounded
     float skirt = 1.0f;         // how strongly its debris is cut into spurs, gullies, slumps, fans
+    float rough = 1.0f;         // how broken its top's line is: notches bitten from its edge
     // How much of its face's modelling is lost in the haze: seen far off with the sun behind
     // it, a face turned to us is one shadow.
     float flat = 0.0f;
     // How much of the soft glow grazing its sunward end and shoulders it takes: a low form far
     // off keeps only the thread of its rim, or its top reads as lit from the front.
     float halo = 1.0f;
+    // How much sun its edges catch: a low worn form keeps one thin thread along its top, no
+    // glints off its steps.
+    float rim = 1.0f;
+    float air = 0.0f;  // more haze over it than its rank's: it lies farther back than the rest
     float seed = 1;
 };
 
@@ -128,6 +133,8 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .broken = -1,
      .broken_from = 0.2f,
      .ledge = 0.55f,
+     // (A lone butte's lid is worn smooth: notches along it read as battlements.)
+     .rough = 0.0f,
      .flat = 1.0f,
      .halo = 0.2f,
      .seed = 89},
@@ -169,6 +176,8 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .broken_from = 0.3f,
      .flat = 1.0f,
      .halo = 0.2f,
+     .rim = 0.65f,
+     .air = 0.25f,
      .seed = 101},
 }};
 
@@ -539,6 +548,7 @@ struct TalusParams {
     float ridge_light;  // how much lighter a ridge's flank turned to the sun is
     float ridge_shade;  // and how much darker its flank turned away
     float ridge_round;  // how rounded a ridge's crest is, as a share of its relief
+    float even_ribs;    // how much of its ribs' modelling an even, uncut skirt keeps
     float gully_crowd;  // how unevenly the gullies are spaced, in gully spacings
     float lopsided;     // how much farther the debris spreads on one side than the other
     float slope_turn;   // how much lighter a slope turned to the sun is than one turned away
@@ -565,6 +575,7 @@ constexpr TalusParams TALUS{
     .ridge_light = 0.35f,
     .ridge_shade = 0.3f,
     .ridge_round = 0.25f,
+    .even_ribs = 0.3f,
     .gully_crowd = 0.6f,
     .lopsided = 0.35f,
     .slope_turn = 0.2f,
@@ -933,13 +944,14 @@ class Shape {
             // A pinnacle's top: rounded shoulders, a little uneven.
             t -= h_ * ROCK.pinnacle_round * (s * s + 0.4f * fbm(x / (1.5f * hw_), f_.seed, 8, 2));
         }
-        t += ROCK.top_rough * h_ * fbm(x / (0.12f * hw_ + 8.0f), f_.seed, 9, 3) +
+        t += lerp(0.3f, 1.0f, f_.rough) * ROCK.top_rough * h_ *
+                 fbm(x / (0.12f * hw_ + 8.0f), f_.seed, 9, 3) +
              0.25f * fbm(x / 5.0f, f_.seed, 10, 2);
         const float chip = smooth(0.4f, 0.75f, fbm(x / CHIP_PX, f_.seed, 22, 2)) *
                            smooth(0.05f, 0.35f, fbm(x / (5 * CHIP_PX), f_.seed, 23, 2));
         // (On a thin far caprock the notches would read as crenellations against the sky.)
-        t -= CHIP_DEPTH * cap_ * (1 - f_.spire) * smooth(CHIP_FROM_PX, 2 * CHIP_FROM_PX, cap_) *
-             chip;
+        t -= CHIP_DEPTH * cap_ * (1 - f_.spire) * f_.rough *
+             smooth(CHIP_FROM_PX, 2 * CHIP_FROM_PX, cap_) * chip;
         return t;
     }
 
@@ -1509,7 +1521,10 @@ Col debris_face(const Rank& r, const Shape& s, const Column& c, int x, float e) 
         fbm_aligned((qm + 2.0f * float(sun_side)) / spacing, e / stretch, sd + 6, 3);
     // (Down the floor where two slopes meet, the ridges are worn low by the gully they share,
     // so no lit flank stands beside it as a pale stripe.)
-    const float worn = 1 - TALUS.floor_worn * c.valley;
+    // (On an even skirt the flanks of its fine ribs, drawn down the fall lines, would read as
+    // streaks combed down the slope.)
+    const float worn =
+        (1 - TALUS.floor_worn * c.valley) * lerp(TALUS.even_ribs, 1.0f, s.form().skirt);
     const float facing = clamp01((relief - toward) * spacing * 0.25f) * worn;
     const float fade = smooth(-2.0f, 0.6f * s.talus(), e);
     const float width = 0.08f + 0.18f * clamp01(e / s.talus());
@@ -1650,7 +1665,8 @@ RimCache rim_cache(const Shape& s) {
             clamp01((s.top_at(x) - 0.5f * (s.top_at(x - RIM.spur_px) + s.top_at(x + RIM.spur_px))) /
                     RIM.spur_rise);
         const float wide_by = lerp(RIM.thin, RIM.thick, smooth(0.2f, 0.8f, ledge)) *
-                              (1 + RIM.spur * spur) * (0.5f + 0.5f * turned);
+                              (1 + RIM.spur * spur) * (0.5f + 0.5f * turned) *
+                              lerp(0.4f, 1.0f, s.form().rim);
         // Long gaps where the edge has crumbled back, short chips between the lit pieces, and
         // the light itself coming and going in brightness.
         const float gaps =
@@ -1694,8 +1710,9 @@ float rim_light(const Shape& s, const RimCache& cache, int x, float e, float nea
                        (0.5f + 0.5f * c.gaps);
     // Far off, the top's rim thins to a thread: the ends turned to the sun keep theirs.
     const float far_top = top * c.turned * c.broken * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
-    return ROCK.rim_glow * std::max(near, ROCK.rim_far) *
-               std::max(far_top, side * c.gaps * c.bright) +
+    const float own = s.form().rim;
+    return ROCK.rim_glow * std::max(near, ROCK.rim_far) * own *
+               std::max(far_top, own * side * c.gaps * c.bright) +
            halo * lerp(ROCK.rim_far_rank, 1.0f, near_rank);
 }
 
@@ -1961,10 +1978,11 @@ void paint_rank(Canvas& cv, const Rank& r) {
         const float up = on ? clamp01(e / (on->form().flat > 0 ? flat_h : on->height())) : 0.0f;
         // The nearest faces are clearest: only the nearest rank's cliffs lose much of it.
         const float near4 = near * near * near * near;
-        const float own_haze =
+        float own_haze =
             std::min(1.0f, r.haze * lerp(ROCK.haze_foot, ROCK.haze_top, smooth(0.0f, 0.7f, up))) *
             (1 - ROCK.veil_share * gauss(du * du)) *
             (1 - ROCK.near_clear * near4 * std::max(cliff, ROCK.talus_clear * own));
+        if (on) own_haze = 1 - (1 - own_haze) * (1 - on->form().air * std::max(cliff, own));
         // Bare ground, seen at a grazing angle through more air, fades further than the rock.
         // (Under its debris the cliff is hidden: where the debris runs out, the plain shows.)
         const float open = (1 - own) * (1 - cliff);

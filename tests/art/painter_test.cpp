@@ -4207,5 +4207,74 @@ TEST_F(Painting, TheDustAtTheFarEdgeLiesInPuffsNotThinStreaks) {
     RecordProperty("down_over_along", std::to_string(down / along));
     EXPECT_LT(down / along, 2.8);
 }
+
+// The left group's tall butte wears a worn lid: its top's line against the sky wanders a
+// little and steps once, not bitten into a row of notches that read as battlements. Its
+// length, column by column across the top, is not much more than its fall from end to end.
+TEST_F(Painting, TheLeftGroupsTallButteHasAWornLidNotBattlements) {
+    const int y0 = py(0.4079), y1 = py(0.4357);
+    std::vector<double> top;
+    for (int x = px(0.0641); x < px(0.0771); ++x) {
+        double rock = 255;
+        for (int y = y0; y < y1; ++y) rock = std::min(rock, luma(x, y));
+        const double half = 0.5 * (luma(x, y0) + rock);
+        int y = y0 + 1;
+        while (y < y1 && luma(x, y) >= half) ++y;
+        ASSERT_LT(y, y1);
+        // (Where between the rows the edge crosses the mid value, so a pixel's step is no jump.)
+        top.push_back(y - 1 + (luma(x, y - 1) - half) / (luma(x, y - 1) - luma(x, y)));
+    }
+    double length = 0;
+    for (std::size_t i = 1; i < top.size(); ++i) length += std::abs(top[i] - top[i - 1]);
+    const double fall = std::abs(top.back() - top.front());
+    RecordProperty("top_length", std::to_string(length));
+    RecordProperty("top_fall", std::to_string(fall));
+    EXPECT_LT(length, 26.0);
+    EXPECT_LT(length, fall + 20.0);
+}
+
+// The low worn ridge out on the plain nearest the sun lies far back in the haze: its face
+// keeps close to the sky's value, and the sun catches its top in one thin thread, with no
+// glints off its steps standing out paler than the sky beside it.
+TEST_F(Painting, TheWornRidgeNearestTheSunIsHazyWithNoGlints) {
+    std::vector<double> sky, ridge;
+    for (int y = py(0.4519); y < py(0.4565); ++y)
+        for (int x = px(0.2672); x < px(0.3193); ++x) sky.push_back(luma(x, y));
+    for (int y = py(0.4634); y < py(0.4773); ++y)
+        for (int x = px(0.2672); x < px(0.3193); ++x) ridge.push_back(luma(x, y));
+    std::sort(sky.begin(), sky.end());
+    std::sort(ridge.begin(), ridge.end());
+    const double over = sky[sky.size() / 2];
+    const auto glints =
+        std::count_if(ridge.begin(), ridge.end(), [&](double l) { return l > over + 15; });
+    const double face = ridge[ridge.size() / 10];
+    RecordProperty("glints", std::to_string(glints));
+    RecordProperty("darkest_tenth_over_sky", std::to_string(face / over));
+    EXPECT_LT(glints, 15);
+    EXPECT_GT(face / over, 0.6);
+}
+
+// The centre mesa's even skirt, just above the mist at its foot, is no comb of fine pale
+// streaks down its fall lines: averaged down the rows there, the columns' values hardly
+// stand off those of their neighbours.
+TEST_F(Painting, TheCentreMesasSkirtIsNotCombedIntoStreaks) {
+    const int x0 = px(0.5823), x1 = px(0.6578), y0 = py(0.4542), y1 = py(0.4611);
+    std::vector<double> cols;
+    for (int x = x0; x < x1; ++x) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y) sum += luma(x, y);
+        cols.push_back(sum / (y1 - y0));
+    }
+    constexpr int HALF = 4;
+    double off = 0;
+    for (std::size_t i = HALF; i + HALF < cols.size(); ++i) {
+        double mean = 0;
+        for (std::size_t k = i - HALF; k <= i + HALF; ++k) mean += cols[k];
+        off += std::abs(cols[i] - mean / (2 * HALF + 1));
+    }
+    off /= double(cols.size() - 2 * HALF);
+    RecordProperty("mean_offset_from_neighbours", std::to_string(off));
+    EXPECT_LT(off, 0.31);
+}
 }  // namespace
 }  // namespace morrowfen
