@@ -161,6 +161,7 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .spire = 1,
      .flat = 1.0f,
      .halo = 0.2f,
+     .air = 0.12f,
      .seed = 97},
     // Out on the open plain beyond it, a low ridge worn down into knobs.
     {.u = 0.292f,
@@ -177,7 +178,7 @@ constexpr std::array<Form, 4> LEFT_GROUP{{
      .flat = 1.0f,
      .halo = 0.2f,
      .rim = 0.65f,
-     .air = 0.25f,
+     .air = 0.4f,
      .seed = 101},
 }};
 
