@@ -2019,11 +2019,12 @@ class Mass {
         // The flank's light ends on a terminator, not in a long smoky fade: where the light
         // reaching into the flank falls below a level it turns to core shadow over a narrow
         // band, which wanders with the faces turned toward the sun or away from it.
+        const StormLight& L = STORM_LIGHT;
+        const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
+        const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
         float flank = flank_in, shadowed = 0, sunlit = 0;
         {
-            const StormLight& L = STORM_LIGHT;
-            const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
-            const float facing = (in.ox * sx + in.oy * sy) / (std::sqrt(sx * sx + sy * sy) + 1e-4f);
+            const float facing = (in.ox * sx + in.oy * sy) / sd;
             const float past =
                 smooth(L.terminator_at - L.terminator_band, L.terminator_at + L.terminator_band,
                        flank * (1 + L.terminator_faces * facing));
@@ -2047,9 +2048,6 @@ class Mass {
         // light of the break and of the lit land below it falls on the billows and lumps
         // turned down and toward the sun, a little inside each billow's edge. Only thin torn
         // edges let the sun through.
-        const StormLight& L = STORM_LIGHT;
-        const float sx = (LIGHT.u - u) * ASPECT, sy = LIGHT.v - v;
-        const float sd = std::sqrt(sx * sx + sy * sy) + 1e-4f;
         const float near_sun = gauss(sd * sd / (L.reach_radius * L.reach_radius));
         const float reach = lerp(L.reach_floor, 1, near_sun);
         // The bounce comes from below and from the sun's side.
