@@ -970,7 +970,7 @@ void paint_ground(Canvas& cv) {
         const float tufts = smooth(top + TUFT_FROM, top + 2 * TUFT_FROM, v);
         const GroundPt& level = ground.level;
         auto [swath, stria] = tufts > 0 ? texture(tufted(level), tufted(g)) : texture(level, g);
-        if (tufts < 1) {
+        if (tufts > 0 && tufts < 1) {
             const auto [flat_swath, flat_stria] = texture(level, g);
             swath = lerp(flat_swath, swath, tufts), stria = lerp(flat_stria, stria, tufts);
         }
