@@ -1189,9 +1189,9 @@ Col joints(const Rank& r, const Shape& s, Col c, float fx, float t, float reach,
             c = c * (1 + reach * deep * JOINT.break_lip * smooth(1.6f, 0.3f, above));
     }
     // The joints: in each cell across the face at most one, cutting this layer or not. Each
-    // is a straight, sharp-sided cleft of one width, darkest in its depth, its edge on the
-    // sun's side catching a little light; it runs down from the break over its layer and ends
-    // square at a bed, at the layer's foot or partway down.
+    // is a sharp-sided cleft of one width, darkest in its depth, its edge on the sun's side
+    // catching a little light; it runs down from the break over its layer and ends square at
+    // a bed, at the layer's foot or partway down.
     const float cell = JOINT.spacing * g;
     const int i0 = int(std::floor(fx / cell));
     const int sun = LIGHT.u > s.form().u ? 1 : -1;
@@ -1734,6 +1734,15 @@ Col flat_face(const Rank& r, const Shape& s, int x, float e, float flat_h) {
             (1 - FLAT.recess * gauss(recess * recess)));
 }
 
+// A face or its debris `flat` of the way into the haze's one shadow, from its full modelling
+// and its flattened value. Wholly flattened, its own modelling is lost: it is not worked out.
+template <class Full, class Flat>
+Col flattened(float flat, const Full& full, const Flat& flat_value) {
+    if (flat >= 1) return flat_value();
+    const Col c = full();
+    return flat > 0 ? mix(c, flat_value(), flat) : c;
+}
+
 // The bare plain between and before the ranks at screen point (u, v): a dark olive-umber
 // fading into the haze with distance, the haze drifting in long swathes, pooling at the feet
 // of the landforms and thinning in front of the lit ground under the break. Just under each
@@ -1917,10 +1926,9 @@ void paint_rank(Canvas& cv, const Rank& r) {
             // (A flattened form's debris lies in the same one shadow as its face.)
             const auto talus_face = [&](int i) {
                 const Shape& s = shapes[std::size_t(i)];
-                const float flat = s.form().flat;
-                if (flat >= 1) return r.debris * FLAT.cast;
-                const Col d = debris_face(r, s, c, x, e);
-                return flat > 0 ? mix(d, r.debris * FLAT.cast, flat) : d;
+                return flattened(
+                    s.form().flat, [&] { return debris_face(r, s, c, x, e); },
+                    [&] { return r.debris * FLAT.cast; });
             };
             Col face = talus_face(c.form);
             if (c.second_share > 0) face = mix(face, talus_face(c.second), c.second_share);
@@ -1949,11 +1957,10 @@ void paint_rank(Canvas& cv, const Rank& r) {
             if (d_body > -0.5f) {
                 cliff = 1 - std::min(on_debris, lost);
                 if (cliff > 0) {
-                    // (A wholly flattened face has nothing of its own modelling left to work out.)
                     const Shape& s = shapes[std::size_t(best)];
-                    const float flat = s.form().flat;
-                    Col face = flat >= 1 ? flat_face(r, s, x, e, flat_h) : cliff_face(r, s, x, e);
-                    if (flat > 0 && flat < 1) face = mix(face, flat_face(r, s, x, e, flat_h), flat);
+                    const Col face = flattened(
+                        s.form().flat, [&] { return cliff_face(r, s, x, e); },
+                        [&] { return flat_face(r, s, x, e, flat_h); });
                     col = mix(col, face, cliff);
                 }
             }
