@@ -58,6 +58,8 @@ void lay_one(Canvas& cv, const Blade& s, int band0, int band1, std::vector<float
         const bool steep = falls_off && std::abs(ey) > STEEP_RISE;
         const double slope = double(ex) / ey;
         const double across = reach * std::sqrt(double(ex) * ex + double(ey) * ey) / std::abs(ey);
+        const float px = p[i].x, py = p[i].y, rw = s.root_width, tw = s.tip_width;
+        const float fall = 1 + s.soft, seg = float(i);
         for (int y = sy0; y <= sy1; ++y) {
             const float fy = y + 0.5f;
             int lo = sx0, hi = sx1;
@@ -84,20 +86,13 @@ void lay_one(Canvas& cv, const Blade& s, int band0, int band1, std::vector<float
             // pixels at a time; each pixel's arithmetic is the same.
             float* const cv_row = cover.data() + row;
             float* const at_row = where.data() + row;
-            const float px = p[i].x, py = p[i].y, rw = s.root_width, tw = s.tip_width;
-            const float fall = 1 + s.soft, seg = float(i);
-            // clamp01's result, without the branches that keep the loop to one pixel at a time.
-            const auto unit = [](float v) {
-                const float up = v < 0.0f ? 0.0f : v;
-                return 1.0f < up ? 1.0f : up;
-            };
             for (int x = lo; x <= hi; ++x) {
                 const float fx = x + 0.5f;
-                const float t = unit(((fx - px) * ex + (fy - py) * ey) / len2);
+                const float t = clamp01(((fx - px) * ex + (fy - py) * ey) / len2);
                 const float dx = fx - px - t * ex, dy = fy - py - t * ey;
                 const float at = (seg + t) / SEGMENTS;
                 const float half = 0.5f * lerp(rw, tw, at);
-                const float c = unit((half - std::sqrt(dx * dx + dy * dy)) / fall + 0.5f);
+                const float c = clamp01((half - std::sqrt(dx * dx + dy * dy)) / fall + 0.5f);
                 const bool more = c > cv_row[x];
                 const float was_c = cv_row[x], was_at = at_row[x];
                 cv_row[x] = more ? c : was_c;

@@ -56,8 +56,11 @@ inline float luma(Col c) {
     return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
 }
 
+// std::clamp's result to the bit (NaN and -0 included), written as two selects so that loops
+// over it can run several values at a time.
 inline float clamp01(float x) {
-    return std::clamp(x, 0.0f, 1.0f);
+    const float up = x < 0.0f ? 0.0f : x;
+    return 1.0f < up ? 1.0f : up;
 }
 inline float lerp(float a, float b, float t) {
     return a + (b - a) * t;
